@@ -1,0 +1,24 @@
+# tavoni_add_test(<name> LABEL unit|integration|ui SOURCES ... [LIBS ...] [GUI])
+# One GoogleTest executable per area; every test case is registered with ctest and carries the label.
+# GUI tests get a QGuiApplication (offscreen under ctest), the others a QCoreApplication.
+function(tavoni_add_test name)
+    cmake_parse_arguments(T "GUI" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    if(NOT T_LABEL)
+        message(FATAL_ERROR "tavoni_add_test(${name}): LABEL is required")
+    endif()
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    add_executable(${name} ${T_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+    if(T_GUI)
+        target_link_libraries(${name} PRIVATE tavoni_test_main_gui)
+    else()
+        target_link_libraries(${name} PRIVATE tavoni_test_main)
+    endif()
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT}
+                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVONI_LOG=")
+endfunction()

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/time/instant.h"
+
+namespace tavoni::time {
+
+/// Wall and monotonic time in one seam, so tests can move both together.
+/// Age windows and time-outs read `monotonic()`; anything stored or sent reads `now()`.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    virtual Instant now() const = 0;
+    /// Microseconds on a clock that never jumps; only differences mean anything.
+    virtual Micros monotonic() const = 0;
+};
+
+/// The real clocks of the machine.
+class SystemClock final : public Clock
+{
+public:
+    Instant now() const override;
+    Micros monotonic() const override;
+};
+
+/// A clock that moves only when told to; `advance` moves both readings.
+class ManualClock final : public Clock
+{
+public:
+    explicit ManualClock(Instant start = Instant::fromSeconds(1700000000)) : m_now(start) { }
+    Instant now() const override { return m_now; }
+    Micros monotonic() const override { return m_mono; }
+    void advance(Micros d)
+    {
+        m_now += d;
+        m_mono += d;
+    }
+    /// Moves the wall clock only, as when the user changes the system time.
+    void setNow(Instant t) { m_now = t; }
+
+private:
+    Instant m_now;
+    Micros m_mono{0};
+};
+
+/// The process-wide clock; the system clock unless a test installed another.
+Clock &clock();
+
+/// Installs `c` (not owned) as the process clock; nullptr restores the system clock.
+void setClock(Clock *c);
+
+} // namespace tavoni::time

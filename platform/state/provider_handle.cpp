@@ -1,0 +1,78 @@
+#include "platform/state/provider_handle.h"
+
+#include "platform/state/container.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQmlInfo>
+
+namespace tavoni::state {
+
+namespace {
+
+QHash<const QQmlEngine *, QPointer<Container>> &served()
+{
+    static QHash<const QQmlEngine *, QPointer<Container>> table;
+    return table;
+}
+
+} // namespace
+
+ProviderHandle::ProviderHandle(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void ProviderHandle::serve(QQmlEngine &engine, Container &container)
+{
+    const QQmlEngine *key = &engine;
+    served().insert(key, &container);
+    QObject::connect(&engine, &QObject::destroyed, &container, [key] { served().remove(key); });
+}
+
+void ProviderHandle::setProvider(const QString &provider)
+{
+    if (provider == m_provider)
+        return;
+    m_provider = provider;
+    Q_EMIT providerChanged();
+    subscribe();
+}
+
+void ProviderHandle::setKey(const QVariant &key)
+{
+    if (key == m_key)
+        return;
+    m_key = key;
+    Q_EMIT keyChanged();
+    subscribe();
+}
+
+void ProviderHandle::componentComplete()
+{
+    m_complete = true;
+    subscribe();
+}
+
+void ProviderHandle::subscribe()
+{
+    // Until the component is complete the provider and key may be half set.
+    if (!m_complete)
+        return;
+    m_subscription.reset();
+    const ProviderBase *provider = ProviderBase::find(m_provider);
+    Container *container = served().value(qmlEngine(this));
+    QVariant key = m_key;
+    if (!container)
+        qmlWarning(this) << "no provider container serves this engine";
+    else if (!provider)
+        qmlWarning(this) << "no provider is named \"" << m_provider << "\"";
+    else if (!provider->adoptKey(key))
+        qmlWarning(this) << "the key " << m_key.toString() << " does not fit provider \"" << m_provider << "\"";
+    else
+        m_subscription = container->listenAny(*provider, key, [this] { Q_EMIT notifierChanged(); });
+    Q_EMIT notifierChanged();
+}
+
+} // namespace tavoni::state

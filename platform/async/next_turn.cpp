@@ -1,0 +1,46 @@
+#include "platform/async/next_turn.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+
+namespace tavoni::async {
+
+namespace {
+
+// Turns are queued to an object of our own so that draining them touches no one else's posted events.
+QObject &receiver()
+{
+    static QObject *object = [] {
+        auto *o = new QObject;
+        if (auto *app = QCoreApplication::instance())
+            o->moveToThread(app->thread());
+        return o;
+    }();
+    return *object;
+}
+
+int pendingTurns = 0;
+
+} // namespace
+
+void postToNextTurn(std::function<void()> work)
+{
+    ++pendingTurns;
+    QMetaObject::invokeMethod(
+        &receiver(),
+        [work = std::move(work)] {
+            --pendingTurns;
+            work();
+        },
+        Qt::QueuedConnection);
+}
+
+void runPostedTurns()
+{
+    // A turn that keeps posting new turns forever would hang the caller; the bound turns that into a visible stall.
+    for (int round = 0; pendingTurns > 0 && round < 100000; ++round)
+        QCoreApplication::sendPostedEvents(&receiver(), QEvent::MetaCall);
+}
+
+} // namespace tavoni::async

@@ -1,0 +1,94 @@
+#include "platform/async/manual_timers.h"
+#include "platform/async/next_turn.h"
+#include "tests/support/event_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+namespace {
+
+using namespace std::chrono_literals;
+using tavoni::async::ManualTime;
+using tavoni::async::Micros;
+using tavoni::async::QtTimers;
+
+TEST(ManualTimers, FireInTimeOrderWithTheClockAtEachDeadline)
+{
+    ManualTime time;
+    QList<std::pair<QString, Micros>> fired;
+    const auto note = [&](QString name) {
+        return [&fired, &time, name] { fired.append({ name, time.clock.monotonic() }); };
+    };
+    time.timers.start(3s, note(QStringLiteral("3s")));
+    time.timers.start(1s, note(QStringLiteral("1s")));
+    time.timers.start(1s, note(QStringLiteral("1s, started later")));
+    time.timers.start(10s, note(QStringLiteral("10s")));
+
+    time.advance(5s);
+
+    const QList<std::pair<QString, Micros>> expected { { QStringLiteral("1s"), 1s },
+        { QStringLiteral("1s, started later"), 1s }, { QStringLiteral("3s"), 3s } };
+    EXPECT_EQ(fired, expected);
+    EXPECT_EQ(time.elapsed(), 5s);
+    EXPECT_EQ(time.timers.pendingCount(), 1);
+}
+
+TEST(ManualTimers, ATimerStartedByACallbackFiresInTheSameAdvanceWhenItFallsDue)
+{
+    ManualTime time;
+    QStringList fired;
+    time.timers.start(1s, [&] {
+        fired << QStringLiteral("outer");
+        time.timers.start(2s, [&] { fired << QStringLiteral("inner at ") + QString::number(time.elapsed().count()); });
+    });
+
+    time.advance(3s);
+
+    EXPECT_EQ(fired, (QStringList { QStringLiteral("outer"), QStringLiteral("inner at 3000000") }));
+}
+
+TEST(ManualTimers, TurnsPostedByACallbackRunBeforeTheNextTimer)
+{
+    ManualTime time;
+    QStringList order;
+    time.timers.start(1s, [&] { tavoni::async::postToNextTurn([&] { order << QStringLiteral("posted"); }); });
+    time.timers.start(2s, [&] { order << QStringLiteral("second timer"); });
+
+    time.advance(2s);
+
+    EXPECT_EQ(order, (QStringList { QStringLiteral("posted"), QStringLiteral("second timer") }));
+}
+
+TEST(ManualTimers, ACancelledTimerNeverFiresAndZeroDelayWaitsForAnAdvance)
+{
+    ManualTime time;
+    int cancelledCalls = 0;
+    int zeroCalls = 0;
+    const auto id = time.timers.start(1s, [&] { ++cancelledCalls; });
+    time.timers.start(0s, [&] { ++zeroCalls; });
+    time.timers.cancel(id);
+    EXPECT_EQ(zeroCalls, 0);
+
+    time.advance(0s);
+    EXPECT_EQ(zeroCalls, 1);
+    time.advance(2s);
+    EXPECT_EQ(cancelledCalls, 0);
+}
+
+TEST(QtTimers, FireOnTheEventLoopUnlessCancelled)
+{
+    QtTimers timers;
+    bool fired = false;
+    bool cancelledFired = false;
+    const auto cancelled = timers.start(1ms, [&] { cancelledFired = true; });
+    timers.start(2ms, [&] { fired = true; });
+    timers.cancel(cancelled);
+    EXPECT_FALSE(fired) << "fired inside start";
+
+    ASSERT_TRUE(tavoni::test::spinUntil([&] { return fired; }));
+    tavoni::test::drainEvents();
+    EXPECT_FALSE(cancelledFired);
+}
+
+} // namespace

@@ -37,6 +37,9 @@ TEST(DbCrash, EveryAcknowledgedCommitSurvivesAKillAtARandomMoment)
         QProcess writer;
         writer.start(QStringLiteral(TAVONI_DB_CRASH_WRITER), { dir.path(), QString::number(run) });
         ASSERT_TRUE(writer.waitForStarted());
+        // On a loaded machine the writer may need longer than the whole random window just to start; the kill
+        // must land while commits are flowing, so the window opens with its first acknowledgement.
+        ASSERT_TRUE(writer.waitForReadyRead(30000)) << writer.readAllStandardError().toStdString();
         QThread::msleep(static_cast<unsigned long>(delayMs(random)));
         ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
         ASSERT_TRUE(writer.waitForFinished());

@@ -1,0 +1,248 @@
+#include "host/recording/capture_recovery.h"
+
+#include "host/recording/aac_capture_writer.h"
+#include "host/recording/adts_frames.h"
+#include "host/recording/audio_error.h"
+#include "host/recording/capture_folder.h"
+#include "platform/log/log.h"
+#include "tests/host/recording/capture_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace tavoni;
+using namespace tavoni::testing;
+
+/// Byte offsets of each frame in a well-formed capture, and the end.
+std::vector<qsizetype> frameOffsets(const QByteArray &bytes)
+{
+    std::vector<qsizetype> offsets;
+    for (qsizetype at = 0; at + 6 < bytes.size();) {
+        offsets.push_back(at);
+        const auto *h = reinterpret_cast<const std::uint8_t *>(bytes.constData() + at);
+        at += (h[3] & 0x03) * 2048 + h[4] * 8 + h[5] / 32;
+    }
+    offsets.push_back(bytes.size());
+    return offsets;
+}
+
+class CaptureRecoveryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // One real capture, made once: 21 frames of a tone.
+        const std::filesystem::path source = dir() / "source.aac";
+        AacCaptureWriter writer;
+        writer.open(source);
+        writer.writeSamples(toneSamples(20'000));
+        writer.finalize();
+        m_encoded = readBytes(source);
+        m_offsets = frameOffsets(m_encoded);
+        ASSERT_EQ(m_offsets.size(), 22u);
+    }
+
+    std::filesystem::path dir() const { return std::filesystem::path(m_dir.path().toStdString()); }
+    std::filesystem::path capture() const { return dir() / "capture.aac"; }
+    QByteArray firstFrames(int count) const { return m_encoded.left(m_offsets[std::size_t(count)]); }
+
+    std::string failureOf() const
+    {
+        try {
+            recoverCapture(capture());
+        } catch (const std::exception &error) {
+            return error.what();
+        }
+        return {};
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_encoded;
+    std::vector<qsizetype> m_offsets;
+};
+
+TEST_F(CaptureRecoveryTest, SalvagesTheCompleteFramesOfACaptureCutShort)
+{
+    const QByteArray cut = firstFrames(10) + m_encoded.mid(m_offsets[10], 3);
+    writeBytes(capture(), cut);
+
+    const CaptureRecovery recovery = recoverCapture(capture());
+    EXPECT_EQ(recovery.frames, 10u);
+    EXPECT_EQ(recovery.validBytes, std::uint64_t(m_offsets[10]));
+    EXPECT_EQ(recovery.durationMs, 232u);
+    EXPECT_FALSE(recovery.damagedAt);
+    EXPECT_EQ(recovery.recoveredPath, recoveredPathOf(capture()));
+    EXPECT_EQ(readBytes(recovery.recoveredPath), firstFrames(10));
+    EXPECT_EQ(readBytes(capture()), cut);
+    EXPECT_FALSE(std::filesystem::exists(recoveredPartPathOf(capture())));
+    const DecodedCapture decoded = decodeCapture(recovery.recoveredPath);
+    EXPECT_EQ(decoded.packets, 10);
+    EXPECT_EQ(decoded.failedPackets, 0);
+
+    // Recovering again finds the same copy and gives the same answer.
+    const auto inode = std::filesystem::last_write_time(recovery.recoveredPath);
+    const CaptureRecovery again = recoverCapture(capture());
+    EXPECT_EQ(again.validBytes, recovery.validBytes);
+    EXPECT_EQ(again.frames, recovery.frames);
+    EXPECT_EQ(std::filesystem::last_write_time(recovery.recoveredPath), inode);
+}
+
+TEST_F(CaptureRecoveryTest, KeepsTheRecordingBeforeDamageAndRecordsWhereItWasCut)
+{
+    QByteArray middle = m_encoded;
+    middle[m_offsets[15]] = 0;
+    QByteArray garbage = firstFrames(12) + QByteArray(300, '\x5a');
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        std::uint64_t frames;
+    } cases[] = {
+        { "zeroes after a power cut", firstFrames(21) + QByteArray(8192, '\0'), 21 },
+        { "damage in the middle", middle, 15 },
+        { "garbage after the last frame", garbage, 12 },
+        { "a whole capture", m_encoded, 21 },
+    };
+    QStringList lines;
+    log::setSink([&](const QString &line) { lines << line; });
+    for (const auto &c : cases) {
+        std::filesystem::remove(recoveredPathOf(capture()));
+        std::filesystem::remove(capture());
+        writeBytes(capture(), c.bytes);
+        lines.clear();
+        const CaptureRecovery recovery = recoverCapture(capture());
+        EXPECT_EQ(recovery.frames, c.frames) << c.name;
+        EXPECT_EQ(readBytes(recovery.recoveredPath), firstFrames(int(c.frames))) << c.name;
+        const bool damaged = c.bytes.size() > m_offsets[c.frames];
+        EXPECT_EQ(recovery.damagedAt, damaged ? std::optional<std::uint64_t>(m_offsets[c.frames]) : std::nullopt)
+            << c.name;
+        // Bytes left behind are never dropped silently.
+        EXPECT_EQ(lines.size() == 1 && lines[0].startsWith(u"[CaptureRecovery] "), damaged) << c.name;
+        EXPECT_EQ(decodeCapture(recovery.recoveredPath).failedPackets, 0) << c.name;
+    }
+    log::setSink({});
+}
+
+TEST_F(CaptureRecoveryTest, RefusesCapturesWithNothingToSalvage)
+{
+    const std::string none = "온전한 녹음 프레임이 없습니다.";
+    const std::string damaged = "녹음 중간에 손상되거나 지원하지 않는 ADTS 프레임이 있습니다.";
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        std::string failure;
+    } cases[] = {
+        { "an empty capture", QByteArray(), none },
+        { "a partial first frame", m_encoded.left(m_offsets[1] - 1), none },
+        { "zeroes only", QByteArray(4096, '\0'), damaged },
+        { "a text file", QByteArray("no audio here\n"), damaged },
+        { "a first frame with a damaged header", QByteArray(1, '\x7f') + m_encoded.mid(1), damaged },
+    };
+    for (const auto &c : cases) {
+        std::filesystem::remove(capture());
+        writeBytes(capture(), c.bytes);
+        EXPECT_EQ(failureOf(), c.failure) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(recoveredPathOf(capture()))) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(recoveredPartPathOf(capture()))) << c.name;
+    }
+
+    std::filesystem::remove(capture());
+    EXPECT_EQ(failureOf(), "녹음 원본을 열 수 없습니다.");
+    writeBytes(dir() / "other.aac", m_encoded);
+    std::filesystem::create_symlink(dir() / "other.aac", capture());
+    EXPECT_EQ(failureOf(), "녹음 원본을 열 수 없습니다.");
+}
+
+TEST_F(CaptureRecoveryTest, RefusesASalvageThatDoesNotPlayAtItsStartOrNearItsEnd)
+{
+    // Valid frame headers around payloads that are noise: the scan accepts them, a decoder does not.
+    const auto withNoise = [this](std::size_t from, std::size_t to) {
+        QByteArray bytes = m_encoded;
+        std::uint32_t seed = 12345;
+        for (std::size_t i = from; i < to; ++i) {
+            for (qsizetype at = m_offsets[i] + qsizetype(kAdtsHeaderSize); at < m_offsets[i + 1]; ++at) {
+                seed = seed * 1664525u + 1013904223u;
+                bytes[at] = char(seed >> 24);
+            }
+        }
+        return bytes;
+    };
+    // 21 frames last 487 ms; the end is checked at 337 ms, in frame 14.
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool plays;
+    } cases[] = {
+        { "noise throughout", withNoise(0, 21), false },
+        { "noise from the end position on", withNoise(14, 21), false },
+        { "noise only after the end position", withNoise(15, 21), true },
+    };
+    for (const auto &c : cases) {
+        std::filesystem::remove(recoveredPathOf(capture()));
+        std::filesystem::remove(capture());
+        writeBytes(capture(), c.bytes);
+        const std::string failure = failureOf();
+        if (c.plays) {
+            EXPECT_EQ(failure, "") << c.name;
+        } else {
+            EXPECT_TRUE(failure.rfind("회수 음성 디코딩 실패 (0x", 0) == 0
+                || failure == "회수한 음성의 처음과 끝을 읽지 못했습니다.")
+                << c.name << ": " << failure;
+        }
+        EXPECT_EQ(std::filesystem::exists(recoveredPathOf(capture())), c.plays) << c.name;
+    }
+}
+
+TEST_F(CaptureRecoveryTest, NeverReplacesASalvagedFileThatDiffersAndNeverWritesThroughALink)
+{
+    writeBytes(capture(), m_encoded);
+    const std::string mismatch = "기존 회수 파일이 원본과 일치하지 않습니다.";
+
+    // A different salvage stays as it is.
+    QByteArray altered = m_encoded;
+    altered[altered.size() - 1] = char(altered[altered.size() - 1] ^ 0x01);
+    for (const QByteArray &existing : { altered, firstFrames(20) }) {
+        writeBytes(recoveredPathOf(capture()), existing);
+        EXPECT_EQ(failureOf(), mismatch);
+        EXPECT_EQ(readBytes(recoveredPathOf(capture())), existing);
+    }
+
+    // The same content, but reached through a link.
+    std::filesystem::remove(recoveredPathOf(capture()));
+    writeBytes(dir() / "copy.aac", m_encoded);
+    std::filesystem::create_symlink(dir() / "copy.aac", recoveredPathOf(capture()));
+    EXPECT_EQ(failureOf(), mismatch);
+    std::filesystem::remove(recoveredPathOf(capture()));
+
+    // A leftover of an interrupted salvage is replaced; a link in its place is refused and left alone.
+    std::filesystem::create_symlink(dir() / "copy.aac", recoveredPartPathOf(capture()));
+    EXPECT_EQ(failureOf(), "회수 임시 경로가 올바르지 않습니다.");
+    EXPECT_TRUE(std::filesystem::is_symlink(recoveredPartPathOf(capture())));
+    EXPECT_EQ(readBytes(dir() / "copy.aac"), m_encoded);
+    std::filesystem::remove(recoveredPartPathOf(capture()));
+
+    writeBytes(recoveredPartPathOf(capture()), "half a salvage");
+    EXPECT_EQ(failureOf(), "");
+    EXPECT_EQ(readBytes(recoveredPathOf(capture())), m_encoded);
+    EXPECT_FALSE(std::filesystem::exists(recoveredPartPathOf(capture())));
+}
+
+TEST_F(CaptureRecoveryTest, AShortSalvageIsCheckedAtItsStart)
+{
+    // 1, 6 and 7 frames last 23, 139 and 162 ms: the first two are checked at 0 only, the last near its end.
+    for (const int frames : { 1, 6, 7 }) {
+        std::filesystem::remove(recoveredPathOf(capture()));
+        std::filesystem::remove(capture());
+        writeBytes(capture(), firstFrames(frames));
+        const CaptureRecovery recovery = recoverCapture(capture());
+        EXPECT_EQ(recovery.frames, std::uint64_t(frames));
+    }
+}
+
+} // namespace

@@ -1,0 +1,30 @@
+#include "app/navigation/app_lifecycle.h"
+
+namespace tavoni {
+
+QString lifecycleStateName(AppLifecycleState state)
+{
+    switch (state) {
+    case AppLifecycleState::resumed:
+        return QStringLiteral("resumed");
+    case AppLifecycleState::inactive:
+        return QStringLiteral("inactive");
+    case AppLifecycleState::hidden:
+        return QStringLiteral("hidden");
+    case AppLifecycleState::paused:
+        return QStringLiteral("paused");
+    case AppLifecycleState::detached:
+        return QStringLiteral("detached");
+    }
+    return QString();
+}
+
+void ManualAppLifecycle::set(AppLifecycleState state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged(state);
+}
+
+} // namespace tavoni

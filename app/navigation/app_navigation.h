@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/navigation/auth_state_source.h"
+#include "platform/router/router.h"
+
+#include <QObject>
+
+namespace tavoni {
+
+/// The app's router, made once by the start-up: the app's routes, redirects by the sign-in phase, a fresh
+/// redirect on every phase change, and registration as the root navigator. `auth` must outlive it.
+class AppNavigation : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(tavoni::router::Router *router READ router CONSTANT)
+public:
+    explicit AppNavigation(AuthStateSource &auth, QObject *parent = nullptr);
+    ~AppNavigation() override;
+
+    router::Router *router() const { return m_router; }
+
+private:
+    router::Router *m_router;
+};
+
+} // namespace tavoni

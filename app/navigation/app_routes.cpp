@@ -1,0 +1,38 @@
+#include "app/navigation/app_routes.h"
+
+namespace tavoni {
+
+QUrl appViewUrl(const QString &pathInApp)
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Tavoni/App/") + pathInApp);
+}
+
+router::RouterConfig appRouterConfig(router::Redirect redirect)
+{
+    // Screens that are not built yet show a placeholder with the route's name; each screen's own view replaces
+    // its placeholder here when it lands.
+    const QUrl placeholder = appViewUrl(QStringLiteral("views/root/PlaceholderPage.qml"));
+    router::RouterConfig config;
+    config.routes = {
+        { QStringLiteral("/boot"), QStringLiteral("boot"), placeholder },
+        { QStringLiteral("/login"), QStringLiteral("login"), placeholder },
+        { QStringLiteral("/consent"), QStringLiteral("consent"), placeholder },
+        { QStringLiteral("/dashboard"), QStringLiteral("dashboard"), placeholder },
+        { QStringLiteral("/detail/:lectureId"), QStringLiteral("detail"), placeholder },
+        { QStringLiteral("/recording"), QStringLiteral("recording"), placeholder },
+        { QStringLiteral("/settings"), QStringLiteral("settings"), placeholder },
+        { QStringLiteral("/legal/:type"), QStringLiteral("legal"), placeholder },
+        { QStringLiteral("/trash"), QStringLiteral("trash"), placeholder },
+        { QStringLiteral("/chats"), QStringLiteral("chats"), placeholder },
+        { QStringLiteral("/unified-chat"), QStringLiteral("unifiedChat"), placeholder },
+    };
+    config.notFound
+        = { QString(), QStringLiteral("notFound"), appViewUrl(QStringLiteral("views/root/NotFoundPage.qml")) };
+    // The desktop names no start route of its own, so the app starts where "/" would have led.
+    config.initialLocation = QStringLiteral("/boot");
+    config.homeLocation = QStringLiteral("/dashboard");
+    config.redirect = std::move(redirect);
+    return config;
+}
+
+} // namespace tavoni

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/models/auth_state.h"
+
+#include <QObject>
+
+namespace tavoni {
+
+/// Where the router and the root read the sign-in state: its current value and every change of it.
+class AuthStateSource : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual AuthState current() const = 0;
+
+Q_SIGNALS:
+    /// The state became `state`; `current()` already answers it.
+    void changed(const tavoni::AuthState &state);
+};
+
+/// A sign-in state set by hand: the stand-in until the sign-in notifier exists, and the tests' source.
+class ManualAuthStateSource final : public AuthStateSource
+{
+    Q_OBJECT
+public:
+    explicit ManualAuthStateSource(AuthState initial = {}, QObject *parent = nullptr)
+        : AuthStateSource(parent)
+        , m_state(std::move(initial))
+    {
+    }
+
+    AuthState current() const override { return m_state; }
+
+    /// Takes `state` and tells the listeners, unless it equals the current one.
+    void set(const AuthState &state);
+    /// A state of `phase` for `userId`.
+    void set(AuthPhase phase, std::optional<QString> userId = std::nullopt);
+
+private:
+    AuthState m_state;
+};
+
+} // namespace tavoni

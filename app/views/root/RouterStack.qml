@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Templates as T
+import Tavoni.Platform
+
+// Shows a router's stack as it changes: each page is made from its route's view with the page as `route`.
+// The plain template view has no transitions of its own; the look comes with the design kit.
+T.StackView {
+    id: stack
+
+    required property Router router
+
+    function show(page, operation) {
+        stack.push(page.view.toString(), {
+            "route": page
+        }, operation);
+    }
+
+    function rebuild() {
+        stack.clear(T.StackView.Immediate);
+        const pages = stack.router.pages;
+        for (let i = 0; i < pages.length; ++i)
+            show(pages[i], T.StackView.Immediate);
+    }
+
+    Connections {
+        target: stack.router
+
+        function onPagePushed(page) {
+            stack.show(page, T.StackView.PushTransition);
+        }
+
+        function onPagePopped(page) {
+            stack.pop();
+        }
+
+        function onStackReset() {
+            stack.rebuild();
+        }
+    }
+
+    Component.onCompleted: {
+        rebuild();
+        router.attachView();
+    }
+
+    Component.onDestruction: {
+        if (stack.router)
+            stack.router.detachView();
+    }
+}

@@ -1,0 +1,212 @@
+#include "platform/router/router.h"
+
+#include "platform/log/log.h"
+
+#include <QJSEngine>
+
+namespace tavoni::router {
+
+Router::Router(RouterConfig config, QObject *parent)
+    : QObject(parent)
+    , m_config(std::move(config))
+{
+    const Target start = resolve(m_config.initialLocation);
+    m_stack.append(makePage(start, QVariant()));
+}
+
+Router::~Router()
+{
+    // Whoever still awaits a page must not wait for ever.
+    for (RoutePage *page : std::as_const(m_stack))
+        page->finish(QVariant());
+}
+
+Router::Target Router::resolve(const QString &asked) const
+{
+    Location location = Location::parse(asked);
+    for (int redirects = 0; m_config.redirect; ++redirects) {
+        const std::optional<QString> next = m_config.redirect(location);
+        if (!next)
+            break;
+        const Location nextLocation = Location::parse(*next);
+        if (nextLocation == location)
+            break;
+        if (redirects == m_config.redirectLimit) {
+            // The path only: a query may carry a code or a token.
+            log::write(QStringLiteral("[router] 리다이렉트가 %1번을 넘어 멈췄어요: %2")
+                           .arg(m_config.redirectLimit)
+                           .arg(Location::parse(asked).path()));
+            return Target { Location::parse(asked), m_config.notFound, {} };
+        }
+        location = nextLocation;
+    }
+    for (const Route &route : m_config.routes) {
+        if (std::optional<QVariantMap> params = matchPattern(route.pattern, location.path()))
+            return Target { location, route, *params };
+    }
+    return Target { location, m_config.notFound, {} };
+}
+
+RoutePage *Router::makePage(const Target &target, const QVariant &extra)
+{
+    return new RoutePage(this, target.route, target.location, target.params, extra, !m_dialogs.isEmpty());
+}
+
+void Router::go(const QString &location, const QVariant &extra)
+{
+    replaceStack(resolve(location), extra);
+}
+
+void Router::replaceStack(const Target &target, const QVariant &extra)
+{
+    const QList<RoutePage *> old = std::exchange(m_stack, { makePage(target, extra) });
+    Q_EMIT stackReset();
+    for (RoutePage *page : old)
+        retire(page, QVariant());
+    Q_EMIT locationChanged();
+}
+
+async::Future<QVariant> Router::push(const QString &location, const QVariant &extra)
+{
+    RoutePage *page = makePage(resolve(location), extra);
+    m_stack.append(page);
+    Q_EMIT pagePushed(page);
+    updateCoverage();
+    Q_EMIT locationChanged();
+    return page->result();
+}
+
+void Router::pushPage(const QString &location, const QVariant &extra)
+{
+    push(location, extra);
+}
+
+bool Router::pop(const QVariant &result)
+{
+    if (!canPop())
+        return false;
+    RoutePage *page = m_stack.takeLast();
+    Q_EMIT pagePopped(page);
+    updateCoverage();
+    retire(page, result);
+    Q_EMIT locationChanged();
+    return true;
+}
+
+bool Router::maybePop(const QVariant &result)
+{
+    if (!canPop())
+        return false;
+    if (top()->blocksPop()) {
+        Q_EMIT top()->popBlocked();
+        return false;
+    }
+    return pop(result);
+}
+
+void Router::popOrGoHome()
+{
+    if (canPop())
+        pop();
+    else
+        go(m_config.homeLocation);
+}
+
+void Router::refresh()
+{
+    RoutePage *here = top();
+    const Target target = resolve(here->locationText());
+    if (target.location == here->location() && target.route.name == here->route().name)
+        return;
+    replaceStack(target, QVariant());
+}
+
+Location Router::location() const
+{
+    return top()->location();
+}
+
+DialogCover Router::coverWithDialog()
+{
+    return DialogCover(this, beginDialog());
+}
+
+int Router::beginDialog()
+{
+    const int token = m_nextDialog++;
+    m_dialogs.insert(token);
+    updateCoverage();
+    return token;
+}
+
+void Router::endDialog(int token)
+{
+    if (m_dialogs.remove(token))
+        updateCoverage();
+}
+
+void Router::attachView()
+{
+    if (++m_views == 1)
+        Q_EMIT viewAttachedChanged();
+}
+
+void Router::detachView()
+{
+    if (m_views == 0)
+        return;
+    if (--m_views == 0)
+        Q_EMIT viewAttachedChanged();
+}
+
+void Router::updateCoverage()
+{
+    for (RoutePage *page : std::as_const(m_stack)) {
+        const bool isTop = page == m_stack.last();
+        page->setCurrent(isTop);
+        if (page->setCovered(!isTop || !m_dialogs.isEmpty())) {
+            if (page->isCovered())
+                Q_EMIT pageCovered(page);
+            else
+                Q_EMIT pageUncovered(page);
+        }
+    }
+}
+
+void Router::retire(RoutePage *page, const QVariant &result)
+{
+    page->setCurrent(false);
+    page->finish(result);
+    page->setParent(nullptr);
+    // A view being taken down may still read the page; the engine lets it go once nothing refers to it.
+    if (qjsEngine(page))
+        QJSEngine::setObjectOwnership(page, QJSEngine::JavaScriptOwnership);
+    else
+        page->deleteLater();
+}
+
+void DialogCover::release()
+{
+    if (m_router && m_token != 0)
+        m_router->endDialog(m_token);
+    m_router.clear();
+    m_token = 0;
+}
+
+DialogCover::DialogCover(DialogCover &&other) noexcept
+    : m_router(std::exchange(other.m_router, nullptr))
+    , m_token(std::exchange(other.m_token, 0))
+{
+}
+
+DialogCover &DialogCover::operator=(DialogCover &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_router = std::exchange(other.m_router, nullptr);
+        m_token = std::exchange(other.m_token, 0);
+    }
+    return *this;
+}
+
+} // namespace tavoni::router

@@ -1,0 +1,159 @@
+#include "app/navigation/app_navigation.h"
+#include "app/navigation/app_routes.h"
+#include "app/navigation/root_navigator.h"
+#include "app/navigation/root_overlay_state.h"
+#include "tests/app/navigation/auth_states.h"
+#include "tests/platform/router/qt_printers.h"
+#include "tests/support/event_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace tavoni {
+namespace {
+
+using router::RoutePage;
+
+/// The root view mounted in an offscreen window, signed in.
+class RootViewTest : public ::testing::Test
+{
+protected:
+    RootViewTest()
+    {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine, appViewUrl(QStringLiteral("views/root/RootView.qml")));
+        root.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+            { { QStringLiteral("router"), QVariant::fromValue(navigation.router()) },
+                { QStringLiteral("overlays"), QVariant::fromValue<QObject *>(&overlays) } })));
+        EXPECT_TRUE(root) << component.errorString().toStdString();
+        if (!root)
+            return;
+        root->setParentItem(window.contentItem());
+        window.resize(640, 480);
+        window.show();
+    }
+    ~RootViewTest() override { root.reset(); }
+
+    QQuickItem *find(QObject *in, const char *name) const
+    {
+        return in ? in->findChild<QQuickItem *>(QString::fromLatin1(name)) : nullptr;
+    }
+    QQuickItem *stack() const { return find(root.get(), "routerStack"); }
+    QQuickItem *shownPage() const { return stack()->property("currentItem").value<QQuickItem *>(); }
+    RoutePage *shownRoute() const { return shownPage()->property("route").value<RoutePage *>(); }
+    int depth() const { return stack()->property("depth").toInt(); }
+    QString textOf(QObject *in, const char *name) const
+    {
+        QQuickItem *item = find(in, name);
+        return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
+    }
+
+    ManualAuthStateSource auth { test::authState(AuthPhase::authenticated, QStringLiteral("u1")) };
+    AppNavigation navigation { auth };
+    RootOverlayState overlays { auth };
+    router::Router &router = *navigation.router();
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> root;
+};
+
+TEST_F(RootViewTest, ShowsTheRoutedPagesAsTheRouterGoesPushesAndPops)
+{
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(RootNavigator::isMounted());
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(shownRoute()->name(), QStringLiteral("dashboard"));
+    EXPECT_EQ(textOf(shownPage(), "routeName"), QStringLiteral("dashboard"));
+
+    router.go(QStringLiteral("/settings"));
+    EXPECT_EQ(depth(), 1);
+    RoutePage *settings = shownRoute();
+    EXPECT_EQ(settings->name(), QStringLiteral("settings"));
+
+    const async::Future<QVariant> result
+        = router.push(QStringLiteral("/detail/42?chat=7"), QStringLiteral("from the tour"));
+    EXPECT_EQ(depth(), 2);
+    RoutePage *detail = shownRoute();
+    EXPECT_EQ(detail->params().value(QStringLiteral("lectureId")), QVariant(QStringLiteral("42")));
+    EXPECT_EQ(detail->extra(), QVariant(QStringLiteral("from the tour")));
+    EXPECT_TRUE(settings->isCovered());
+    EXPECT_FALSE(detail->isCovered());
+
+    router.pop(QStringLiteral("done"));
+    ASSERT_TRUE(test::spinUntil([&] { return result.isFinished(); }));
+    EXPECT_EQ(result.result(), QVariant(QStringLiteral("done")));
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(shownRoute(), settings);
+    EXPECT_FALSE(settings->isCovered());
+
+    {
+        router::DialogCover dialog = router.coverWithDialog();
+        EXPECT_TRUE(settings->isCovered());
+    }
+    EXPECT_FALSE(settings->isCovered());
+
+    root.reset();
+    EXPECT_FALSE(RootNavigator::isMounted());
+}
+
+TEST_F(RootViewTest, AnUnknownLocationShowsTheNotFoundPageWhoseButtonLeadsHome)
+{
+    ASSERT_TRUE(root);
+    router.go(QStringLiteral("/no/such/screen"));
+    QQuickItem *page = shownPage();
+    EXPECT_EQ(textOf(page, "title"), QStringLiteral("페이지를 찾을 수 없어요"));
+    EXPECT_EQ(textOf(page, "body"), QStringLiteral("요청하신 페이지가 존재하지 않아요."));
+    EXPECT_EQ(textOf(page, "homeButton"), QStringLiteral("홈으로 돌아가기"));
+
+    QMetaObject::invokeMethod(find(page, "homeButton"), "clicked");
+    EXPECT_EQ(router.locationText(), QStringLiteral("/dashboard"));
+    EXPECT_EQ(shownRoute()->name(), QStringLiteral("dashboard"));
+}
+
+TEST_F(RootViewTest, TheOverlaysStackWithTheForcedUpdateScreenOnTop)
+{
+    ASSERT_TRUE(root);
+    QQmlComponent gate(&engine);
+    gate.setData("import QtQuick\nRectangle { objectName: \"gate\"; color: \"black\" }\n", QUrl());
+    QQmlComponent intro(&engine);
+    intro.setData("import QtQuick\nRectangle { objectName: \"intro\"; signal finished }\n", QUrl());
+    root->setProperty("forceUpdateHost", QVariant::fromValue(&gate));
+    root->setProperty("introMotion", QVariant::fromValue(&intro));
+    QSignalSpy introFinished(root.get(), SIGNAL(introFinished()));
+
+    auth.set(AuthPhase::signingOut, QStringLiteral("u1"));
+    EXPECT_EQ(textOf(root.get(), "signingOutText"), QStringLiteral("로그아웃하고 있어요"));
+    EXPECT_EQ(router.locationText(), QStringLiteral("/dashboard")) << "signing out never moves the screen";
+
+    overlays.setIntroDue(true);
+    EXPECT_EQ(find(root.get(), "intro"), nullptr) << "no intro over a sign-out";
+    auth.set(AuthPhase::unauthenticated);
+    QQuickItem *introItem = find(root.get(), "intro");
+    ASSERT_NE(introItem, nullptr);
+    ASSERT_NE(find(root.get(), "gate"), nullptr);
+
+    // Bottom to top: the routed screen with its hosts, then the intro, then the forced-update screen.
+    QStringList layers;
+    for (QQuickItem *child : root->childItems())
+        layers << child->objectName();
+    EXPECT_EQ(layers, (QStringList { "belowIntro", "introLayer", "forceUpdateLayer" }));
+    QStringList below;
+    for (QQuickItem *child : find(root.get(), "belowIntro")->childItems())
+        below << child->objectName();
+    EXPECT_EQ(below,
+        (QStringList {
+            "routerStack", "snackBarLayer", "orientationLayer", "uploadFolderNoticeLayer", "signingOutLayer" }));
+
+    QMetaObject::invokeMethod(introItem, "finished");
+    EXPECT_EQ(introFinished.count(), 1) << "the intro's end reaches whoever marks it seen";
+}
+
+} // namespace
+} // namespace tavoni

@@ -1,0 +1,13 @@
+target_sources(app PRIVATE
+    embedded_json.h embedded_json.cpp
+    chat_message_entity.h chat_message_entity.cpp
+    chat_conversation_entity.h chat_conversation_entity.cpp
+    quiz_session_entity.h quiz_session_entity.cpp
+    wrong_answer_entity.h wrong_answer_entity.cpp
+    self_check_attempt_entity.h self_check_attempt_entity.cpp
+    study_check_entity.h study_check_entity.cpp
+    book_manifest_entity.h book_manifest_entity.cpp
+    book_overview_entity.h book_overview_entity.cpp
+    book_chapter_summary_entity.h book_chapter_summary_entity.cpp
+    audio_play_event_entity.h audio_play_event_entity.cpp
+    user_profile_entity.h user_profile_entity.cpp)

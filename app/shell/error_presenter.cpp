@@ -1,0 +1,30 @@
+#include "app/shell/error_presenter.h"
+
+namespace tavoni {
+
+void ErrorPresenter::show(
+    const QObject *context, const QString &message, std::optional<QString> actionLabel, std::function<void()> onAction)
+{
+    if (!context)
+        return;
+    SnackBarHost::Bar bar;
+    bar.kind = SnackBarHost::Kind::Error;
+    bar.message = message;
+    bar.actionLabel = std::move(actionLabel);
+    bar.onAction = std::move(onAction);
+    bar.duration = std::chrono::seconds(4);
+    SnackBarHost::instance().show(std::move(bar));
+}
+
+std::optional<SnackBarController> ErrorPresenter::showSuccess(const QObject *context, const QString &message)
+{
+    if (!context)
+        return std::nullopt;
+    SnackBarHost::Bar bar;
+    bar.kind = SnackBarHost::Kind::Success;
+    bar.message = message;
+    bar.duration = std::chrono::seconds(2);
+    return SnackBarHost::instance().show(std::move(bar));
+}
+
+} // namespace tavoni

@@ -1,0 +1,55 @@
+#include "app/shell/network_information_connectivity.h"
+
+namespace tavoni {
+
+ConnectivityResults connectivityResultsOf(
+    QNetworkInformation::Reachability reachability, QNetworkInformation::TransportMedium medium)
+{
+    using Reachability = QNetworkInformation::Reachability;
+    using Medium = QNetworkInformation::TransportMedium;
+    if (reachability == Reachability::Disconnected)
+        return { ConnectivityResult::none };
+    if (reachability == Reachability::Unknown)
+        return { ConnectivityResult::other };
+    switch (medium) {
+    case Medium::Ethernet:
+        return { ConnectivityResult::ethernet };
+    case Medium::WiFi:
+        return { ConnectivityResult::wifi };
+    case Medium::Cellular:
+        return { ConnectivityResult::mobile };
+    case Medium::Bluetooth:
+        return { ConnectivityResult::bluetooth };
+    case Medium::Unknown:
+        break;
+    }
+    return { ConnectivityResult::other };
+}
+
+std::unique_ptr<NetworkInformationConnectivity> NetworkInformationConnectivity::load()
+{
+    if (!QNetworkInformation::loadDefaultBackend() || !QNetworkInformation::instance())
+        return nullptr;
+    return std::unique_ptr<NetworkInformationConnectivity>(
+        new NetworkInformationConnectivity(*QNetworkInformation::instance()));
+}
+
+NetworkInformationConnectivity::NetworkInformationConnectivity(QNetworkInformation &info)
+    : m_info(info)
+{
+    // Both properties feed one answer; a medium change without a reachability change is still a change.
+    connect(&m_info, &QNetworkInformation::reachabilityChanged, this, [this] { Q_EMIT changed(now()); });
+    connect(&m_info, &QNetworkInformation::transportMediumChanged, this, [this] { Q_EMIT changed(now()); });
+}
+
+QCoro::Task<ConnectivityResults> NetworkInformationConnectivity::checkConnectivity()
+{
+    co_return now();
+}
+
+ConnectivityResults NetworkInformationConnectivity::now() const
+{
+    return connectivityResultsOf(m_info.reachability(), m_info.transportMedium());
+}
+
+} // namespace tavoni

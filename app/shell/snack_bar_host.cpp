@@ -1,0 +1,83 @@
+#include "app/shell/snack_bar_host.h"
+
+#include <QQmlEngine>
+
+namespace tavoni {
+
+void SnackBarController::close() const
+{
+    if (m_host)
+        m_host->closeIfCurrent(m_id, SnackBarClosedReason::hide);
+}
+
+SnackBarHost::SnackBarHost(QObject *parent)
+    : QObject(parent)
+{
+}
+
+SnackBarHost::~SnackBarHost()
+{
+    if (m_current && m_current->timer)
+        async::timers().cancel(m_current->timer);
+}
+
+SnackBarHost &SnackBarHost::instance()
+{
+    static SnackBarHost host(nullptr);
+    return host;
+}
+
+SnackBarHost *SnackBarHost::create(QQmlEngine *, QJSEngine *)
+{
+    SnackBarHost *host = &instance();
+    QQmlEngine::setObjectOwnership(host, QQmlEngine::CppOwnership);
+    return host;
+}
+
+SnackBarController SnackBarHost::show(Bar bar)
+{
+    closeCurrent(SnackBarClosedReason::hide);
+    const quint64 id = m_nextId++;
+    // Without a label there is no action to press, so nothing would ever take a lasting bar away.
+    if (bar.actionLabel && bar.actionLabel->isEmpty())
+        bar.actionLabel.reset();
+    const bool lasting = bar.actionLabel.has_value();
+    m_current.emplace(Shown { id, std::move(bar), {}, 0 });
+    if (!lasting) {
+        m_current->timer = async::timers().start(
+            m_current->bar.duration, [this, id] { closeIfCurrent(id, SnackBarClosedReason::timeout); });
+    }
+    SnackBarController controller(this, id, m_current->closed.future());
+    Q_EMIT barChanged();
+    return controller;
+}
+
+void SnackBarHost::pressAction()
+{
+    if (!m_current || !m_current->bar.actionLabel)
+        return;
+    std::function<void()> onAction = m_current->bar.onAction;
+    closeCurrent(SnackBarClosedReason::action);
+    if (onAction)
+        onAction();
+}
+
+void SnackBarHost::closeCurrent(SnackBarClosedReason reason)
+{
+    if (!m_current)
+        return;
+    Shown shown = std::move(*m_current);
+    m_current.reset();
+    if (shown.timer)
+        async::timers().cancel(shown.timer);
+    Q_EMIT barChanged();
+    shown.closed.setValue(reason);
+}
+
+void SnackBarHost::closeIfCurrent(quint64 id, SnackBarClosedReason reason)
+{
+    if (m_current && m_current->id == id)
+        closeCurrent(reason);
+}
+
+} // namespace tavoni

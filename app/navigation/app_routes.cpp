@@ -14,7 +14,8 @@ router::RouterConfig appRouterConfig(router::Redirect redirect)
     const QUrl placeholder = appViewUrl(QStringLiteral("views/root/PlaceholderPage.qml"));
     router::RouterConfig config;
     config.routes = {
-        { QStringLiteral("/boot"), QStringLiteral("boot"), placeholder },
+        { QStringLiteral("/boot"), QStringLiteral("boot"),
+            appViewUrl(QStringLiteral("views/boot/BootSplashScreen.qml")) },
         { QStringLiteral("/login"), QStringLiteral("login"), placeholder },
         { QStringLiteral("/consent"), QStringLiteral("consent"), placeholder },
         { QStringLiteral("/dashboard"), QStringLiteral("dashboard"), placeholder },

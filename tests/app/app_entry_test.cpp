@@ -1,31 +1,75 @@
+#include "app/navigation/root_navigator.h"
+#include "app/shell/snack_bar_host.h"
+#include "app/startup/app_startup.h"
 #include "platform/embedding/app_context.h"
+#include "platform/router/route_page.h"
+#include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>
 
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 
 namespace {
 
-TEST(AppEntry, PutsItsRootItemIntoTheHostWindow)
+using tavoni::test::spinUntil;
+
+QQuickItem *find(QObject *in, const char *name)
 {
+    return in ? in->findChild<QQuickItem *>(QString::fromLatin1(name)) : nullptr;
+}
+
+QString shownRouteName(QQuickWindow &window)
+{
+    QQuickItem *stack = find(window.contentItem(), "routerStack");
+    auto *page = stack ? stack->property("currentItem").value<QQuickItem *>() : nullptr;
+    auto *route = page ? page->property("route").value<tavoni::router::RoutePage *>() : nullptr;
+    return route ? route->name() : QString();
+}
+
+TEST(AppEntry, ShowsTheBootSplashAtOnceThenStartsUpToTheLoginScreenWithTheOverlaysInPlace)
+{
+    QTemporaryDir data;
+    qputenv("TAVONI_DATA_DIR", data.path().toUtf8());
     QQmlEngine engine;
     QQuickWindow window;
+    window.resize(1024, 700);
     char arg0[] = "mirelo";
-    char *argv[] = {arg0, nullptr};
-    TavoniAppContext context{1, argv, nullptr, &engine, &window};
+    char *argv[] = { arg0, nullptr };
+    TavoniAppContext context { 1, argv, nullptr, &engine, &window };
 
     ASSERT_EQ(tavoni_app_main(&context), 0);
+    // The host shows its window once something is in it, before the start-up has run.
+    QQuickItem *splashText = find(window.contentItem(), "bootSplashText");
+    ASSERT_NE(splashText, nullptr);
+    EXPECT_EQ(splashText->property("text").toString(), QStringLiteral("불러오는 중..."));
 
-    auto *title = window.contentItem()->findChild<QQuickItem *>(QStringLiteral("placeholderTitle"));
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->property("text").toString(), QStringLiteral("Tavoni"));
+    ASSERT_TRUE(spinUntil([&] { return shownRouteName(window) == QLatin1String("login"); }))
+        << "shown: " << shownRouteName(window).toStdString();
+    EXPECT_EQ(find(window.contentItem(), "bootSplashText"), nullptr);
+    EXPECT_TRUE(QFile::exists(data.filePath(QStringLiteral("default.sqlite3"))));
+
+    QQuickItem *snackBarLayer = find(window.contentItem(), "snackBarLayer");
+    QQuickItem *forceUpdateLayer = find(window.contentItem(), "forceUpdateLayer");
+    ASSERT_NE(snackBarLayer, nullptr);
+    ASSERT_NE(forceUpdateLayer, nullptr);
+    EXPECT_NE(snackBarLayer->property("item").value<QQuickItem *>(), nullptr);
+    EXPECT_NE(forceUpdateLayer->property("item").value<QQuickItem *>(), nullptr);
+
+    // With the router on screen, the offline queue's notice about another account's dropped requests shows.
+    ASSERT_TRUE(tavoni::RootNavigator::isMounted());
+    tavoni::showDroppedOfflineEntries(3);
+    EXPECT_TRUE(tavoni::SnackBarHost::instance().visible());
+    EXPECT_EQ(tavoni::SnackBarHost::instance().message(), QStringLiteral("못 보낸 기록 3건이 사라집니다"));
+    tavoni::SnackBarHost::instance().hideCurrent();
+    qunsetenv("TAVONI_DATA_DIR");
 }
 
 TEST(AppEntry, RefusesAContextWithoutEngineOrWindow)
 {
-    TavoniAppContext context{0, nullptr, nullptr, nullptr, nullptr};
+    TavoniAppContext context { 0, nullptr, nullptr, nullptr, nullptr };
     EXPECT_NE(tavoni_app_main(&context), 0);
     EXPECT_NE(tavoni_app_main(nullptr), 0);
 }

@@ -1,0 +1,117 @@
+#include "app/startup/app_composition.h"
+
+#include "app/core/app_version.h"
+#include "app/data/local_database.h"
+#include "app/navigation/auth_state_source.h"
+#include "app/navigation/window_app_lifecycle.h"
+#include "app/services/app_runtime.h"
+#include "app/startup/app_startup.h"
+#include "app/startup/error_hooks.h"
+#include "app/startup/standin_services.h"
+#include "app/startup/window_startup_screens.h"
+#include "platform/async/next_turn.h"
+#include "platform/async/spawn.h"
+#include "platform/embedding/app_context.h"
+#include "platform/paths/app_paths.h"
+#include "platform/prefs/file_preferences.h"
+
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+extern void qml_register_types_Tavoni_App();
+
+namespace tavoni {
+
+namespace {
+
+/// Everything the start-up made that lives as long as the process; owned by the host's engine.
+class AppComposition : public QObject
+{
+public:
+    AppComposition(const TavoniAppContext &context, QStringList arguments)
+        : QObject(context.engine)
+        , m_window(context.window)
+        , m_runtime(new AppRuntime(std::move(arguments), context.messenger, this))
+        , m_preferences(paths::dataRoot())
+        // Booting until the sign-in part settles the session; the stand-in settles on "nobody signed in".
+        , m_auth(new ManualAuthStateSource(AuthState {}, this))
+        , m_lifecycle(new WindowAppLifecycle(this))
+        , m_screens(new WindowStartupScreens(
+              { *context.engine, *context.window, *m_auth, *m_lifecycle,
+                  { m_standIns, m_standIns, m_standIns, m_standIns }, QStringLiteral(TAVONI_SUPPORT_EMAIL) },
+              this))
+        , m_startup(dependencies())
+    {
+    }
+
+    bool showSplash() { return m_screens->showSplash(); }
+
+    QCoro::Task<void> start()
+    {
+        const StartupOutcome outcome = co_await m_startup.run();
+        if (outcome == StartupOutcome::running)
+            m_auth->set(AuthPhase::unauthenticated);
+    }
+
+private:
+    AppStartup::Dependencies dependencies()
+    {
+        return {
+            .readAppVersion = [] { AppVersion::initialize(); },
+            .openDatabase = [this]() -> QCoro::Task<void> { co_await LocalDatabase::initialize(m_preferences); },
+            .uploadLedger = m_standIns,
+            .pendingUserFiles = m_standIns,
+            .sampleLecture = m_standIns,
+            .sweeps = m_standIns,
+            .signIn = m_standIns,
+            .offlineQueue = m_standIns,
+            .preferences = m_preferences,
+            .initialWindowWidth = [window = QPointer<QQuickWindow>(m_window)]() -> std::optional<double> {
+                // Qt Quick sizes are logical pixels already.
+                if (!window)
+                    return std::nullopt;
+                return double(window->width());
+            },
+            .notifications = m_standIns,
+            .lifecycle = *m_lifecycle,
+            .auth = *m_auth,
+            .lifecycleServices = { m_standIns, m_standIns, m_standIns, m_standIns, m_standIns },
+            .screens = *m_screens,
+        };
+    }
+
+    QQuickWindow *m_window;
+    StandInServices m_standIns;
+    AppRuntime *m_runtime;
+    prefs::FilePreferences m_preferences;
+    ManualAuthStateSource *m_auth;
+    WindowAppLifecycle *m_lifecycle;
+    WindowStartupScreens *m_screens;
+    AppStartup m_startup;
+};
+
+} // namespace
+
+int startApplication(const TavoniAppContext &context, QStringList arguments)
+{
+    // Before anything can fail: Qt's debug lines go nowhere and its warnings become log lines, escaped failures
+    // of detached work reach one handler, and QML errors are logged instead of printed.
+    installPlatformErrorHook();
+    installZoneErrorHandler();
+    qml_register_types_Tavoni_App();
+    context.engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    installQmlErrorHook(*context.engine);
+
+    auto *composition = new AppComposition(context, std::move(arguments));
+    if (!composition->showSplash())
+        return 1;
+    // The host expects the entry point back at once; the sequence runs on the event loop behind the splash.
+    async::postToNextTurn([composition = QPointer<AppComposition>(composition)] {
+        if (composition)
+            async::spawn(composition->start(), QStringLiteral("[main] "));
+    });
+    return 0;
+}
+
+} // namespace tavoni

@@ -1,0 +1,68 @@
+#include "app/startup/app_lifecycle_observer.h"
+
+#include "platform/async/spawn.h"
+
+namespace tavoni {
+
+namespace {
+
+const QString tag = QStringLiteral("[main] ");
+
+// A service that fails before its task even starts must not keep the next one from running.
+template<typename F> void startDetached(F &&start)
+{
+    try {
+        async::spawn(start(), tag);
+    } catch (...) {
+        async::reportError(tag, async::describeFailure(std::current_exception()));
+    }
+}
+
+} // namespace
+
+AppLifecycleObserver::AppLifecycleObserver(
+    AppLifecycleSource &lifecycle, AuthStateSource &auth, Services services, QObject *parent)
+    : QObject(parent)
+    , m_auth(auth)
+    , m_services(services)
+{
+    connect(&lifecycle, &AppLifecycleSource::stateChanged, this, &AppLifecycleObserver::onStateChanged);
+}
+
+void AppLifecycleObserver::onStateChanged(AppLifecycleState state)
+{
+    switch (state) {
+    case AppLifecycleState::paused:
+        onPaused();
+        break;
+    case AppLifecycleState::resumed:
+        onResumed();
+        break;
+    case AppLifecycleState::inactive:
+    case AppLifecycleState::hidden:
+    case AppLifecycleState::detached:
+        break;
+    }
+}
+
+void AppLifecycleObserver::onPaused()
+{
+    startDetached([this] { return m_services.audio.pause(); });
+    startDetached([this] { return m_services.playEvents.flush(); });
+    startDetached([this] { return m_services.sweeps.storageSaverSweep(); });
+}
+
+void AppLifecycleObserver::onResumed()
+{
+    // Signed out too: the list then reconciles what is left on the device.
+    const std::optional<QString> userId = m_auth.current().userId;
+    startDetached([this, userId] { return m_services.lectures.syncLectures(userId, true); });
+    try {
+        if (m_services.chat.chatStateExists())
+            m_services.chat.onAppResumed();
+    } catch (...) {
+        async::reportError(tag, async::describeFailure(std::current_exception()));
+    }
+}
+
+} // namespace tavoni

@@ -1,0 +1,150 @@
+#include "app/startup/app_startup.h"
+
+#include "app/navigation/root_navigator.h"
+#include "app/shell/error_presenter.h"
+#include "app/startup/layout_state.h"
+#include "platform/async/spawn.h"
+#include "platform/log/log.h"
+#include "platform/state/container.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
+namespace tavoni {
+
+namespace {
+
+const QString tag = QStringLiteral("[main] ");
+
+void logMain(const QString &text)
+{
+    log::write(tag + text);
+}
+
+QString describe(const std::exception_ptr &failure)
+{
+    return async::describeFailure(failure);
+}
+
+QCoro::Task<void> startNotifications(DesktopNotificationsStartup &notifications, state::Container &container)
+{
+    try {
+        co_await notifications.initialize(container);
+    } catch (...) {
+        logMain(QStringLiteral("데스크톱 알림 초기화 실패: ") + failureTypeName(std::current_exception()));
+    }
+}
+
+// Work started without waiting: a failure, even one thrown before the work began, goes to the zone handler.
+template<typename F> void startDetached(F &&start)
+{
+    try {
+        async::spawn(start(), tag);
+    } catch (...) {
+        async::reportError(tag, describe(std::current_exception()));
+    }
+}
+
+} // namespace
+
+AppStartup::AppStartup(Dependencies dependencies)
+    : m_deps(std::move(dependencies))
+{
+}
+
+AppStartup::~AppStartup() = default;
+
+QCoro::Task<StartupOutcome> AppStartup::run()
+{
+    try {
+        m_deps.readAppVersion();
+    } catch (...) {
+        logMain(QStringLiteral("앱 버전 정보 초기화 실패(무시): ") + describe(std::current_exception()));
+    }
+
+    // Never deleted or recreated on failure: the database holds the ledger of recordings not uploaded yet.
+    std::exception_ptr failure;
+    try {
+        co_await m_deps.openDatabase();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        logMain(QStringLiteral("로컬 DB 초기화 실패: ") + describe(failure));
+        m_deps.screens.showBootFailure();
+        co_return StartupOutcome::failed;
+    }
+
+    try {
+        co_await m_deps.uploadLedger.reconcileStartup();
+    } catch (...) {
+        logMain(QStringLiteral("로컬 작업 복구 보류: ") + describe(std::current_exception()));
+    }
+    try {
+        co_await m_deps.pendingUserFiles.retryPendingUserFiles();
+    } catch (...) {
+        logMain(QStringLiteral("보류 파일 정리 실패(파일 목록 유지): ") + describe(std::current_exception()));
+    }
+    try {
+        co_await m_deps.sampleLecture.ensureInstalled();
+    } catch (...) {
+        logMain(QStringLiteral("샘플 강의 설치 실패(무시): ") + describe(std::current_exception()));
+    }
+    startDetached([this] { return m_deps.sweeps.storageSaverSweep(); });
+    startDetached([this] { return m_deps.sweeps.sweepOldRecordings(); });
+
+    try {
+        co_await m_deps.signIn.initializeClient();
+        m_deps.signIn.startLinkListener();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        logMain(QStringLiteral("인증 클라이언트 초기화 실패: ") + describe(failure));
+        m_deps.screens.showBootFailure();
+        co_return StartupOutcome::failed;
+    }
+
+    m_deps.offlineQueue.setOnForeignEntriesDropped(showDroppedOfflineEntries);
+
+    const std::optional<double> width = m_deps.initialWindowWidth();
+    const DetailPaneState pane = loadDetailPaneState(m_deps.preferences, width);
+    const PlayerDock dock = loadPlayerDock(m_deps.preferences);
+    m_container = std::make_unique<state::Container>(
+        state::Overrides()
+            .with(detailPaneInitialProvider, [pane](state::Ref &) { return new DetailPaneInitial(pane); })
+            .with(playerDockInitialProvider, [dock](state::Ref &) { return new PlayerDockInitial(dock); }));
+
+    startDetached([this] { return startNotifications(m_deps.notifications, *m_container); });
+
+    m_observer = std::make_unique<AppLifecycleObserver>(m_deps.lifecycle, m_deps.auth, m_deps.lifecycleServices);
+    m_deps.screens.showRoot(*m_container);
+    co_return StartupOutcome::running;
+}
+
+void showDroppedOfflineEntries(int dropped)
+{
+    router::Router *router = RootNavigator::mountedRouter();
+    if (!router)
+        return;
+    ErrorPresenter::show(router, QStringLiteral("못 보낸 기록 %1건이 사라집니다").arg(dropped));
+}
+
+QString failureTypeName(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        int status = 0;
+        char *demangled = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+        const QString name = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(e).name());
+        std::free(demangled);
+        return name;
+    } catch (...) {
+        return QStringLiteral("unknown");
+    }
+}
+
+} // namespace tavoni

@@ -1,0 +1,79 @@
+#include "app/startup/error_hooks.h"
+
+#include "platform/async/spawn.h"
+#include "platform/log/log.h"
+
+#include <QQmlEngine>
+#include <QQmlError>
+
+#include <atomic>
+
+namespace tavoni {
+
+namespace {
+
+const QString zoneTag = QStringLiteral("[ZoneError] ");
+const QString qmlTag = QStringLiteral("[QmlError] ");
+const QString platformTag = QStringLiteral("[PlatformError] ");
+
+QtMessageHandler previousHandler = nullptr;
+
+void platformHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (const auto line = platformMessageLine(type, message))
+        log::write(*line);
+    // Qt ends the process after a fatal message only once its handler returns; the previous handler still gets
+    // the message so the reason reaches standard error even when the log goes nowhere.
+    if (type == QtFatalMsg && previousHandler)
+        previousHandler(type, context, message);
+}
+
+} // namespace
+
+void installZoneErrorHandler()
+{
+    async::setErrorSink([](const QString &tag, const QString &message) { log::write(zoneTag + tag + message); });
+}
+
+QStringList qmlErrorLines(const QQmlError &error)
+{
+    QString where = error.url().toString();
+    if (error.line() > 0)
+        where += QStringLiteral(":%1:%2").arg(error.line()).arg(error.column());
+    return { qmlTag + error.description(), qmlTag + where };
+}
+
+void installQmlErrorHook(QQmlEngine &engine)
+{
+    engine.setOutputWarningsToStandardError(false);
+    QObject::connect(&engine, &QQmlEngine::warnings, &engine, [](const QList<QQmlError> &errors) {
+        for (const QQmlError &error : errors) {
+            for (const QString &line : qmlErrorLines(error))
+                log::write(line);
+        }
+    });
+}
+
+std::optional<QString> platformMessageLine(QtMsgType type, const QString &message)
+{
+    switch (type) {
+    case QtDebugMsg:
+    case QtInfoMsg:
+        return std::nullopt;
+    case QtWarningMsg:
+    case QtCriticalMsg:
+    case QtFatalMsg:
+        break;
+    }
+    return platformTag + message;
+}
+
+void installPlatformErrorHook()
+{
+    static std::atomic_bool installed = false;
+    if (installed.exchange(true))
+        return;
+    previousHandler = qInstallMessageHandler(platformHandler);
+}
+
+} // namespace tavoni

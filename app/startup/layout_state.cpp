@@ -1,0 +1,89 @@
+#include "app/startup/layout_state.h"
+
+#include "platform/prefs/preferences.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace tavoni {
+
+namespace {
+
+const QString widthKey = QStringLiteral("detail_pane_width_px");
+const QString collapsedKey = QStringLiteral("detail_pane_user_collapsed");
+const QString legacyFractionKey = QStringLiteral("detail_split_left_fraction");
+const QString dockKey = QStringLiteral("player_dock");
+
+constexpr double defaultWidth = 360;
+constexpr double minWidth = 300;
+constexpr double maxWidth = 560;
+
+// A width may have been stored as a whole or a fractional number.
+std::optional<double> numberAt(const prefs::Preferences &preferences, const QString &key)
+{
+    if (const auto real = preferences.getDouble(key))
+        return *real;
+    if (const auto whole = preferences.getInt(key))
+        return double(*whole);
+    return std::nullopt;
+}
+
+DetailPaneState load(prefs::Preferences &preferences, std::optional<double> availableWidth)
+{
+    std::optional<double> width = numberAt(preferences, widthKey);
+    if (preferences.contains(legacyFractionKey)) {
+        const std::optional<double> fraction = numberAt(preferences, legacyFractionKey);
+        preferences.remove(legacyFractionKey);
+        if (!width) {
+            const bool usable = fraction && *fraction > 0 && *fraction < 1 && availableWidth && *availableWidth > 0;
+            width = usable ? *fraction * *availableWidth : defaultWidth;
+            preferences.setDouble(widthKey, *width);
+        }
+    }
+    // NaN would pass the clamp untouched and lay the pane out at no width at all.
+    const double stored = width && !std::isnan(*width) ? *width : defaultWidth;
+    return { std::clamp(stored, minWidth, maxWidth), preferences.getBool(collapsedKey).value_or(false) };
+}
+
+} // namespace
+
+DetailPaneState loadDetailPaneState(prefs::Preferences &preferences, std::optional<double> availableWidth)
+{
+    try {
+        return load(preferences, availableWidth);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+PlayerDock loadPlayerDock(const prefs::Preferences &preferences)
+{
+    const QString stored = preferences.getString(dockKey).value_or(QString());
+    if (stored == QLatin1String("left"))
+        return PlayerDock::left;
+    if (stored == QLatin1String("right"))
+        return PlayerDock::right;
+    return PlayerDock::center;
+}
+
+QString PlayerDockInitial::dockName() const
+{
+    switch (m_dock) {
+    case PlayerDock::left:
+        return QStringLiteral("left");
+    case PlayerDock::right:
+        return QStringLiteral("right");
+    case PlayerDock::center:
+        break;
+    }
+    return QStringLiteral("center");
+}
+
+const state::Provider<DetailPaneInitial> detailPaneInitialProvider { QStringLiteral("detailPaneInitial"),
+    state::Lifetime::KeepAlive, [](state::Ref &) { return new DetailPaneInitial(); } };
+
+const state::Provider<PlayerDockInitial> playerDockInitialProvider { QStringLiteral("playerDockInitial"),
+    state::Lifetime::KeepAlive, [](state::Ref &) { return new PlayerDockInitial(); } };
+
+} // namespace tavoni

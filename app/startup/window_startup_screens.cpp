@@ -1,0 +1,98 @@
+#include "app/startup/window_startup_screens.h"
+
+#include "app/navigation/app_navigation.h"
+#include "app/navigation/app_routes.h"
+#include "app/navigation/root_overlay_state.h"
+#include "platform/log/log.h"
+#include "platform/state/provider_handle.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+namespace tavoni {
+
+WindowStartupScreens::WindowStartupScreens(Parts parts, QObject *parent)
+    : QObject(parent)
+    , m_parts(std::move(parts))
+{
+}
+
+WindowStartupScreens::~WindowStartupScreens()
+{
+    // The root view reads the navigation and overlays; it must go before them.
+    delete m_current;
+}
+
+bool WindowStartupScreens::showSplash()
+{
+    QQuickItem *splash = create(QStringLiteral("views/boot/BootSplashScreen.qml"), {});
+    replaceContent(splash);
+    return splash != nullptr;
+}
+
+void WindowStartupScreens::showBootFailure()
+{
+    replaceContent(create(QStringLiteral("views/boot/BootFailureScreen.qml"),
+        { { QStringLiteral("supportEmail"), m_parts.supportEmail } }));
+}
+
+void WindowStartupScreens::showRoot(state::Container &container)
+{
+    state::ProviderHandle::serve(m_parts.engine, container);
+    m_navigation = new AppNavigation(m_parts.auth, this);
+    m_overlays = new RootOverlayState(m_parts.auth, this);
+    // Made after the start-up's lifecycle observer, so the observer hears each change first.
+    m_rootLifecycle = new RootLifecycle(m_parts.lifecycle, m_parts.auth, m_parts.rootServices, this);
+
+    QVariantMap properties {
+        { QStringLiteral("router"), QVariant::fromValue(m_navigation->router()) },
+        { QStringLiteral("overlays"), QVariant::fromValue<QObject *>(m_overlays) },
+    };
+    if (QQmlComponent *snackBar = slotComponent(QStringLiteral("shell/SnackBarOverlay.qml")))
+        properties.insert(QStringLiteral("snackBarHost"), QVariant::fromValue(snackBar));
+    if (QQmlComponent *forceUpdate = slotComponent(QStringLiteral("views/update/ForceUpdateOverlay.qml")))
+        properties.insert(QStringLiteral("forceUpdateHost"), QVariant::fromValue(forceUpdate));
+    replaceContent(create(QStringLiteral("views/root/RootView.qml"), properties));
+}
+
+QQuickItem *WindowStartupScreens::create(const QString &view, const QVariantMap &properties)
+{
+    QQmlComponent component(&m_parts.engine, appViewUrl(view));
+    QObject *made = component.createWithInitialProperties(properties);
+    auto *item = qobject_cast<QQuickItem *>(made);
+    if (!item) {
+        log::write(QStringLiteral("[main] 화면을 만들지 못했어요 (%1): %2").arg(view, component.errorString()));
+        delete made;
+    }
+    return item;
+}
+
+QQmlComponent *WindowStartupScreens::slotComponent(const QString &view)
+{
+    auto *component = new QQmlComponent(&m_parts.engine, appViewUrl(view), this);
+    if (component->isReady())
+        return component;
+    // An overlay that cannot load leaves its slot empty; the app still runs without it.
+    log::write(QStringLiteral("[main] 오버레이를 불러오지 못했어요 (%1): %2").arg(view, component->errorString()));
+    delete component;
+    return nullptr;
+}
+
+void WindowStartupScreens::replaceContent(QQuickItem *item)
+{
+    QQuickItem *previous = m_current;
+    m_current = item;
+    if (item) {
+        item->setParentItem(m_parts.window.contentItem());
+        item->setParent(m_parts.window.contentItem());
+    }
+    // Deleted on a later turn: the swap may come from inside a handler of the item being replaced.
+    if (previous) {
+        previous->setParentItem(nullptr);
+        previous->setParent(nullptr);
+        previous->deleteLater();
+    }
+}
+
+} // namespace tavoni

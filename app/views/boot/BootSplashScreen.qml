@@ -1,0 +1,53 @@
+import QtQuick
+
+// Shown while the app starts and while the sign-in settles. Plain until the design kit brings its own spinner.
+Rectangle {
+    id: splash
+    anchors.fill: parent
+    color: "#FAFAFA"
+
+    // Set when the router shows this screen at its boot route; the splash needs nothing of it.
+    property var route: null
+
+    Column {
+        anchors.centerIn: parent
+        spacing: 16
+
+        Canvas {
+            id: spinner
+            objectName: "bootSpinner"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 36
+            height: 36
+            onPaint: {
+                const ctx = getContext("2d");
+                ctx.reset();
+                ctx.lineWidth = 4;
+                ctx.lineCap = "round";
+                ctx.strokeStyle = "#10B981";
+                ctx.beginPath();
+                ctx.arc(width / 2, height / 2, width / 2 - ctx.lineWidth, 0, Math.PI * 1.5);
+                ctx.stroke();
+            }
+
+            RotationAnimator on rotation {
+                from: 0
+                to: 360
+                duration: 1000
+                loops: Animation.Infinite
+                running: splash.visible
+            }
+        }
+
+        Text {
+            objectName: "bootSplashText"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "불러오는 중..."
+            font.family: "Pretendard"
+            font.pixelSize: 14
+            font.weight: Font.Normal
+            lineHeight: 1.5
+            color: "#1B1B1B"
+        }
+    }
+}

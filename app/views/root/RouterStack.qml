@@ -9,10 +9,26 @@ T.StackView {
 
     required property Router router
 
+    // A view that fails to build still takes its place on the stack, as the error surface, so the stack stays in
+    // step with the router and the user can close it. The failure itself goes to the log.
     function show(page, operation) {
-        stack.push(page.view.toString(), {
+        const view = Qt.createComponent(page.view);
+        if (view.status === Component.Error) {
+            console.warn("page " + page.name + " failed to build: " + view.errorString());
+            stack.push(buildError, {
+                "route": page
+            }, operation);
+            return;
+        }
+        stack.push(view, {
             "route": page
         }, operation);
+    }
+
+    Component {
+        id: buildError
+
+        BuildErrorPage {}
     }
 
     function rebuild() {

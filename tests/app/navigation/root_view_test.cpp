@@ -155,5 +155,34 @@ TEST_F(RootViewTest, TheOverlaysStackWithTheForcedUpdateScreenOnTop)
     EXPECT_EQ(introFinished.count(), 1) << "the intro's end reaches whoever marks it seen";
 }
 
+TEST(RouterStackTest, APageWhoseViewFailsToBuildShowsTheErrorSurfaceAndCanBeClosed)
+{
+    router::RouterConfig config;
+    config.routes = { { QStringLiteral("/home"), QStringLiteral("home"),
+                          appViewUrl(QStringLiteral("views/root/PlaceholderPage.qml")) },
+        { QStringLiteral("/broken"), QStringLiteral("broken"), QUrl(QStringLiteral("qrc:/nowhere/Broken.qml")) } };
+    config.notFound
+        = { QString(), QStringLiteral("notFound"), appViewUrl(QStringLiteral("views/root/NotFoundPage.qml")) };
+    config.initialLocation = QStringLiteral("/home");
+    config.homeLocation = QStringLiteral("/home");
+    router::Router router(config);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine, appViewUrl(QStringLiteral("views/root/RouterStack.qml")));
+    std::unique_ptr<QQuickItem> stack(qobject_cast<QQuickItem *>(
+        component.createWithInitialProperties({ { QStringLiteral("router"), QVariant::fromValue(&router) } })));
+    ASSERT_TRUE(stack) << component.errorString().toStdString();
+    auto shown = [&] { return stack->property("currentItem").value<QQuickItem *>(); };
+
+    router.push(QStringLiteral("/broken"));
+
+    EXPECT_EQ(stack->property("depth").toInt(), 2);
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(shown()->objectName(), QStringLiteral("buildErrorPage"));
+    router.pop();
+    EXPECT_EQ(stack->property("depth").toInt(), 1);
+    EXPECT_NE(shown()->objectName(), QStringLiteral("buildErrorPage"));
+}
+
 } // namespace
 } // namespace tavoni

@@ -1,6 +1,7 @@
 #include "app/data/chat_message_entity.h"
 
 #include "app/data/collection_schemas.h"
+#include "app/data/stored_texts.h"
 #include "platform/db/query.h"
 
 #include <array>
@@ -10,42 +11,22 @@ namespace tavoni {
 
 namespace {
 
-template<typename E, std::size_t N> using TextTable = std::array<std::pair<E, QLatin1String>, N>;
-
-constexpr TextTable<ChatDelivery, 4> kDeliveries { { { ChatDelivery::Sending, QLatin1String("sending") },
+constexpr StoredTexts<ChatDelivery, 4> kDeliveries { { { ChatDelivery::Sending, QLatin1String("sending") },
     { ChatDelivery::Sent, QLatin1String("sent") }, { ChatDelivery::Unconfirmed, QLatin1String("unconfirmed") },
     { ChatDelivery::NotSent, QLatin1String("not_sent") } } };
 
-constexpr TextTable<ChatGeneration, 6> kGenerations { { { ChatGeneration::Waiting, QLatin1String("waiting") },
+constexpr StoredTexts<ChatGeneration, 6> kGenerations { { { ChatGeneration::Waiting, QLatin1String("waiting") },
     { ChatGeneration::Streaming, QLatin1String("streaming") },
     { ChatGeneration::Finishing, QLatin1String("finishing") }, { ChatGeneration::Done, QLatin1String("done") },
     { ChatGeneration::Incomplete, QLatin1String("incomplete") },
     { ChatGeneration::Superseded, QLatin1String("superseded") } } };
 
-constexpr TextTable<ChatNotSentReason, 3> kReasons { { { ChatNotSentReason::Rate, QLatin1String("rate") },
+constexpr StoredTexts<ChatNotSentReason, 3> kReasons { { { ChatNotSentReason::Rate, QLatin1String("rate") },
     { ChatNotSentReason::Rejected, QLatin1String("rejected") },
     { ChatNotSentReason::NotReached, QLatin1String("not_reached") } } };
 
 constexpr std::array kFinishReasons { QLatin1String("error"), QLatin1String("aborted"), QLatin1String("length"),
     QLatin1String("local_incomplete") };
-
-template<typename E, std::size_t N> QString textOf(const TextTable<E, N> &table, E value)
-{
-    for (const auto &[entry, text] : table) {
-        if (entry == value)
-            return text;
-    }
-    return {};
-}
-
-template<typename E, std::size_t N> std::optional<E> valueOf(const TextTable<E, N> &table, const QString &text)
-{
-    for (const auto &[entry, name] : table) {
-        if (name == text)
-            return entry;
-    }
-    return std::nullopt;
-}
 
 using Message = ChatMessageEntity;
 
@@ -75,36 +56,36 @@ const db::CollectionSchema &chatMessageEntitySchema()
 
 QString storedText(ChatDelivery delivery)
 {
-    return textOf(kDeliveries, delivery);
+    return storedTextIn(kDeliveries, delivery);
 }
 
 QString storedText(ChatGeneration generation)
 {
-    return textOf(kGenerations, generation);
+    return storedTextIn(kGenerations, generation);
 }
 
 QString storedText(ChatNotSentReason reason)
 {
-    return textOf(kReasons, reason);
+    return storedTextIn(kReasons, reason);
 }
 
 std::optional<ChatDelivery> readDelivery(const std::optional<QString> &stored)
 {
     if (!stored)
         return std::nullopt;
-    return valueOf(kDeliveries, *stored).value_or(ChatDelivery::Sent);
+    return readStoredText(kDeliveries, *stored).value_or(ChatDelivery::Sent);
 }
 
 std::optional<ChatGeneration> readGeneration(const std::optional<QString> &stored)
 {
     if (!stored)
         return std::nullopt;
-    return valueOf(kGenerations, *stored).value_or(ChatGeneration::Done);
+    return readStoredText(kGenerations, *stored).value_or(ChatGeneration::Done);
 }
 
 std::optional<ChatNotSentReason> readNotSentReason(const std::optional<QString> &stored)
 {
-    return stored ? valueOf(kReasons, *stored) : std::nullopt;
+    return stored ? readStoredText(kReasons, *stored) : std::nullopt;
 }
 
 std::optional<QString> readFinishReason(const std::optional<QString> &stored)

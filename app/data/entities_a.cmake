@@ -8,6 +8,7 @@ target_sources(app PRIVATE
     folder_entity.h folder_entity.cpp
     lecture_entity.h lecture_entity.cpp
     lecture_result_entity.h lecture_result_entity.cpp
+    stored_texts.h
     media_upload_job_states.h media_upload_job_states.cpp
     media_upload_job_entity.h media_upload_job_entity.cpp
     media_asset_entity.h media_asset_entity.cpp

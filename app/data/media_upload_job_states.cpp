@@ -1,86 +1,95 @@
 #include "app/data/media_upload_job_states.h"
-
-#include <array>
-#include <cstddef>
+#include "app/data/stored_texts.h"
 
 namespace tavoni {
 
 namespace {
 
-// Indexed by the enumerators' values, which run from 0 without gaps.
-constexpr std::array<QLatin1String, 9> kUploadStates { QLatin1String("waiting"), QLatin1String("preparing"),
-    QLatin1String("initializing"), QLatin1String("uploading"), QLatin1String("finalizing"),
-    QLatin1String("transientFailed"), QLatin1String("actionRequired"), QLatin1String("completed"),
-    QLatin1String("paused") };
+constexpr StoredTexts<MediaJobUploadState, 9> kUploadStates {
+    { { MediaJobUploadState::Waiting, QLatin1String("waiting") },
+        { MediaJobUploadState::Preparing, QLatin1String("preparing") },
+        { MediaJobUploadState::Initializing, QLatin1String("initializing") },
+        { MediaJobUploadState::Uploading, QLatin1String("uploading") },
+        { MediaJobUploadState::Finalizing, QLatin1String("finalizing") },
+        { MediaJobUploadState::TransientFailed, QLatin1String("transientFailed") },
+        { MediaJobUploadState::ActionRequired, QLatin1String("actionRequired") },
+        { MediaJobUploadState::Completed, QLatin1String("completed") },
+        { MediaJobUploadState::Paused, QLatin1String("paused") } }
+};
 
-constexpr std::array<QLatin1String, 11> kServerStates { QLatin1String("none"), QLatin1String("created"),
-    QLatin1String("uploading"), QLatin1String("finalizing"), QLatin1String("queued"), QLatin1String("assigned"),
-    QLatin1String("processing"), QLatin1String("completed"), QLatin1String("failed"), QLatin1String("canceled"),
-    QLatin1String("archived") };
+constexpr StoredTexts<MediaJobServerState, 11> kServerStates { { { MediaJobServerState::None, QLatin1String("none") },
+    { MediaJobServerState::Created, QLatin1String("created") },
+    { MediaJobServerState::Uploading, QLatin1String("uploading") },
+    { MediaJobServerState::Finalizing, QLatin1String("finalizing") },
+    { MediaJobServerState::Queued, QLatin1String("queued") },
+    { MediaJobServerState::Assigned, QLatin1String("assigned") },
+    { MediaJobServerState::Processing, QLatin1String("processing") },
+    { MediaJobServerState::Completed, QLatin1String("completed") },
+    { MediaJobServerState::Failed, QLatin1String("failed") },
+    { MediaJobServerState::Canceled, QLatin1String("canceled") },
+    { MediaJobServerState::Archived, QLatin1String("archived") } } };
 
-constexpr std::array<QLatin1String, 5> kSourceKinds { QLatin1String("appRecording"), QLatin1String("pickedFile"),
-    QLatin1String("webRecording"), QLatin1String("sharedFile"), QLatin1String("legacyRecording") };
+constexpr StoredTexts<MediaJobSourceKind, 5> kSourceKinds {
+    { { MediaJobSourceKind::AppRecording, QLatin1String("appRecording") },
+        { MediaJobSourceKind::PickedFile, QLatin1String("pickedFile") },
+        { MediaJobSourceKind::WebRecording, QLatin1String("webRecording") },
+        { MediaJobSourceKind::SharedFile, QLatin1String("sharedFile") },
+        { MediaJobSourceKind::LegacyRecording, QLatin1String("legacyRecording") } }
+};
 
-constexpr std::array<QLatin1String, 10> kReasons { QLatin1String("none"), QLatin1String("authRequired"),
-    QLatin1String("aiConsentRequired"), QLatin1String("duplicateDecision"), QLatin1String("fileMissing"),
-    QLatin1String("fileInvalid"), QLatin1String("storageRequired"), QLatin1String("reselectRequired"),
-    QLatin1String("recoveredRecording"), QLatin1String("userCancelled") };
-
-template<typename Enum, std::size_t N> QString nameOf(const std::array<QLatin1String, N> &names, Enum value)
-{
-    return QString(names.at(static_cast<std::size_t>(value)));
-}
-
-template<typename Enum, std::size_t N>
-std::optional<Enum> find(const std::array<QLatin1String, N> &names, QStringView stored)
-{
-    for (std::size_t i = 0; i < N; ++i) {
-        if (stored == names[i])
-            return static_cast<Enum>(i);
-    }
-    return std::nullopt;
-}
+constexpr StoredTexts<MediaJobActionRequiredReason, 10> kReasons {
+    { { MediaJobActionRequiredReason::None, QLatin1String("none") },
+        { MediaJobActionRequiredReason::AuthRequired, QLatin1String("authRequired") },
+        { MediaJobActionRequiredReason::AiConsentRequired, QLatin1String("aiConsentRequired") },
+        { MediaJobActionRequiredReason::DuplicateDecision, QLatin1String("duplicateDecision") },
+        { MediaJobActionRequiredReason::FileMissing, QLatin1String("fileMissing") },
+        { MediaJobActionRequiredReason::FileInvalid, QLatin1String("fileInvalid") },
+        { MediaJobActionRequiredReason::StorageRequired, QLatin1String("storageRequired") },
+        { MediaJobActionRequiredReason::ReselectRequired, QLatin1String("reselectRequired") },
+        { MediaJobActionRequiredReason::RecoveredRecording, QLatin1String("recoveredRecording") },
+        { MediaJobActionRequiredReason::UserCancelled, QLatin1String("userCancelled") } }
+};
 
 } // namespace
 
 QString storedText(MediaJobUploadState state)
 {
-    return nameOf(kUploadStates, state);
+    return storedTextIn(kUploadStates, state);
 }
 
 QString storedText(MediaJobServerState state)
 {
-    return nameOf(kServerStates, state);
+    return storedTextIn(kServerStates, state);
 }
 
 QString storedText(MediaJobSourceKind kind)
 {
-    return nameOf(kSourceKinds, kind);
+    return storedTextIn(kSourceKinds, kind);
 }
 
 QString storedText(MediaJobActionRequiredReason reason)
 {
-    return nameOf(kReasons, reason);
+    return storedTextIn(kReasons, reason);
 }
 
 MediaJobUploadState readUploadState(QStringView stored)
 {
-    return find<MediaJobUploadState>(kUploadStates, stored).value_or(MediaJobUploadState::Paused);
+    return readStoredText(kUploadStates, stored).value_or(MediaJobUploadState::Paused);
 }
 
 MediaJobServerState readServerState(QStringView stored)
 {
-    return find<MediaJobServerState>(kServerStates, stored).value_or(MediaJobServerState::None);
+    return readStoredText(kServerStates, stored).value_or(MediaJobServerState::None);
 }
 
 MediaJobSourceKind readSourceKind(QStringView stored)
 {
-    return find<MediaJobSourceKind>(kSourceKinds, stored).value_or(MediaJobSourceKind::PickedFile);
+    return readStoredText(kSourceKinds, stored).value_or(MediaJobSourceKind::PickedFile);
 }
 
 std::optional<MediaJobActionRequiredReason> readActionRequiredReason(QStringView stored)
 {
-    return find<MediaJobActionRequiredReason>(kReasons, stored);
+    return readStoredText(kReasons, stored);
 }
 
 } // namespace tavoni

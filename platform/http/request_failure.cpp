@@ -39,6 +39,17 @@ void Headers::add(const QString &name, const QString &value)
     m_entries.append({ name, value });
 }
 
+void Headers::set(const QString &name, const QString &value)
+{
+    remove(name);
+    add(name, value);
+}
+
+void Headers::remove(QStringView name)
+{
+    m_entries.removeIf([name](const auto &entry) { return name.compare(entry.first, Qt::CaseInsensitive) == 0; });
+}
+
 QStringList Headers::values(QStringView name) const
 {
     QStringList found;

@@ -20,6 +20,9 @@ public:
     Headers(std::initializer_list<std::pair<QString, QString>> entries);
 
     void add(const QString &name, const QString &value);
+    /// Replaces every value given under `name` by `value`.
+    void set(const QString &name, const QString &value);
+    void remove(QStringView name);
     /// Every value given under `name`, in order.
     QStringList values(QStringView name) const;
     /// The value of a header that occurs exactly once. A header given more than once is refused (none), since

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/async/cancel_token.h"
+#include "platform/http/request_failure.h"
+#include "platform/time/instant.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace tavoni::http {
+
+using time::Micros;
+
+/// How the body of a reply is handed to the caller.
+enum class ResponseKind {
+    Json, // decoded: a QVariantMap for an object, a QVariantList for a list, null for an empty body
+    Bytes, // the raw bytes as a QByteArray
+    Stream, // a BodyStream that yields the chunks as they arrive
+};
+
+/// Per-request settings; an unset value takes the client's default. A time-out of zero or less means no limit.
+struct RequestOptions
+{
+    /// Until the connection stands (the request goes out or an answer begins).
+    std::optional<Micros> connectTimeout;
+    /// Longest pause while the body is being sent.
+    std::optional<Micros> sendTimeout;
+    /// Longest pause between pieces of the answer once the request is sent.
+    std::optional<Micros> receiveTimeout;
+    ResponseKind responseKind = ResponseKind::Json;
+};
+
+/// One HTTP request as it travels through the interceptors and the transport. Copies are independent, except the
+/// cancel token, which is a shared handle.
+struct Request
+{
+    QByteArray method = "GET";
+    /// Absolute, or a path (with query) joined to the client's base URL.
+    QUrl url;
+    Headers headers;
+    QByteArray body;
+    RequestOptions options;
+    std::optional<async::CancelToken> cancelToken;
+    /// State of this request that interceptors keep between its sends; never sent to the server.
+    QVariantMap extras;
+
+    /// Uses `document` in compact form as the body and marks it as JSON unless a content type is already set.
+    void setJson(const QJsonDocument &document);
+};
+
+/// A URL path made of `segments`, each percent-encoded so that it stays one segment ("a/b" cannot add a level and
+/// ".." cannot climb). An empty segment, "." or ".." is refused with std::invalid_argument before anything is sent.
+QString pathFromSegments(const QStringList &segments);
+
+} // namespace tavoni::http

@@ -1,0 +1,305 @@
+#include "platform/http/transfer.h"
+
+#include "platform/async/timers.h"
+#include "platform/http/body_stream.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+namespace tavoni::http::detail {
+
+namespace {
+
+using Kind = RequestFailure::Kind;
+
+// Which failure kind a transport error is; none when the answer's status decides instead.
+std::optional<Kind> transportKind(QNetworkReply::NetworkError error)
+{
+    const int code = int(error);
+    if (error == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 401 && code <= 499))
+        return std::nullopt;
+    switch (error) {
+    case QNetworkReply::OperationCanceledError:
+        return Kind::Cancelled;
+    case QNetworkReply::TimeoutError:
+        return Kind::ConnectionTimeout;
+    case QNetworkReply::SslHandshakeFailedError:
+        return Kind::BadCertificate;
+    default:
+        break;
+    }
+    return code < 200 ? Kind::ConnectionError : Kind::Unknown;
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// A JSON reply of any top-level value: wrapped in a list so scalars parse too; a list of other than one item means
+// the bytes were not one JSON value.
+std::optional<QVariant> decodeJson(const QByteArray &bytes)
+{
+    if (bytes.trimmed().isEmpty())
+        return QVariant();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson('[' + bytes + ']', &error);
+    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+        return std::nullopt;
+    return document.array().first().toVariant();
+}
+
+class Transfer : public QObject
+{
+public:
+    Transfer(QNetworkAccessManager &manager, const Request &request)
+        : m_method(request.method)
+        , m_path(request.url.path())
+        , m_options(request.options)
+        , m_hasBody(!request.body.isEmpty())
+    {
+        // Without a body no upload device is made: Qt reports a request as sent only when it has none or a
+        // non-empty one, and that report is what ends the connect phase.
+        m_reply = request.body.isEmpty()
+            ? manager.sendCustomRequest(networkRequest(request), request.method)
+            : manager.sendCustomRequest(networkRequest(request), request.method, request.body);
+        m_reply->setParent(this);
+        connect(m_reply, &QNetworkReply::requestSent, this, [this] { onConnected(); });
+        connect(m_reply, &QNetworkReply::uploadProgress, this,
+            [this](qint64 sent, qint64 total) { onUploadProgress(sent, total); });
+        connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] { onMetaData(); });
+        connect(m_reply, &QNetworkReply::readyRead, this, [this] { onReadyRead(); });
+        connect(m_reply, &QNetworkReply::finished, this, [this] { onFinished(); });
+        if (request.cancelToken) {
+            m_cancel = request.cancelToken->onCancel(
+                [this, token = *request.cancelToken] { abortWith(Kind::Cancelled, cancelMessage(token)); });
+        }
+        arm(Kind::ConnectionTimeout, *m_options.connectTimeout);
+    }
+
+    ~Transfer() override { async::timers().cancel(m_timer); }
+
+    async::Future<Response> future() const { return m_promise.future(); }
+
+    static QString cancelMessage(const async::CancelToken &token)
+    {
+        return token.reason().isEmpty() ? QStringLiteral("cancelled") : token.reason();
+    }
+
+private:
+    enum class Phase { Connecting, Sending, Receiving };
+
+    static QNetworkRequest networkRequest(const Request &request)
+    {
+        QNetworkRequest out(request.url);
+        for (const auto &[name, value] : request.headers.entries())
+            out.setRawHeader(name.toLatin1(), value.toUtf8());
+        out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+        out.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        out.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        out.setTransferTimeout(0);
+        // Methods that carry a body say that it is empty; a server may otherwise wait for one until it times out.
+        static const QByteArrayList bodiless { "GET", "HEAD", "OPTIONS", "TRACE" };
+        if (request.body.isEmpty() && !bodiless.contains(request.method.toUpper()))
+            out.setHeader(QNetworkRequest::ContentLengthHeader, 0);
+        return out;
+    }
+
+    QString describe(const QString &what) const
+    {
+        // Method and path only: a query or header may carry secrets.
+        return QStringLiteral("%1 (%2 %3)").arg(what, QString::fromLatin1(m_method), m_path);
+    }
+
+    void arm(Kind kind, Micros limit)
+    {
+        async::timers().cancel(m_timer);
+        m_timer = 0;
+        if (limit.count() <= 0)
+            return;
+        QPointer<Transfer> self(this);
+        m_timer = async::timers().start(limit, [self, kind] {
+            if (!self)
+                return;
+            self->m_timer = 0;
+            self->abortWith(kind,
+                kind == Kind::ConnectionTimeout ? QStringLiteral("connection timed out")
+                    : kind == Kind::SendTimeout ? QStringLiteral("sending the request timed out")
+                                                : QStringLiteral("no answer within the receive time-out"));
+        });
+    }
+
+    void enterReceiving()
+    {
+        m_phase = Phase::Receiving;
+        arm(Kind::ReceiveTimeout, *m_options.receiveTimeout);
+    }
+
+    void onConnected()
+    {
+        if (m_phase != Phase::Connecting)
+            return;
+        if (m_hasBody) {
+            m_phase = Phase::Sending;
+            arm(Kind::SendTimeout, *m_options.sendTimeout);
+        } else {
+            enterReceiving();
+        }
+    }
+
+    void onUploadProgress(qint64 sent, qint64 total)
+    {
+        if (sent <= 0 || m_phase == Phase::Receiving)
+            return;
+        onConnected();
+        if (total > 0 && sent >= total)
+            enterReceiving();
+        else
+            arm(Kind::SendTimeout, *m_options.sendTimeout);
+    }
+
+    void onMetaData()
+    {
+        enterReceiving();
+        const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (m_options.responseKind != ResponseKind::Stream || m_settled || !status.isValid()
+            || isRedirect(status.toInt()))
+            return;
+        // A streamed reply is handed over as soon as its head is in; the body follows through the stream.
+        QPointer<Transfer> self(this);
+        BodyStream stream([self] {
+            if (self)
+                self->abortWith(Kind::Cancelled, QStringLiteral("the reader left the stream"));
+        });
+        m_stream = BodyStreamWriter(stream);
+        settle(responseOrFailure(status.toInt(), QVariant::fromValue(stream)));
+    }
+
+    void onReadyRead()
+    {
+        enterReceiving();
+        if (m_options.responseKind == ResponseKind::Stream && m_settled)
+            m_stream.push(m_reply->readAll());
+    }
+
+    void abortWith(Kind kind, const QString &message)
+    {
+        if (m_abortedWith || m_reply->isFinished())
+            return;
+        m_abortedWith = RequestFailure(kind, message);
+        m_reply->abort();
+    }
+
+    void onFinished()
+    {
+        async::timers().cancel(m_timer);
+        m_timer = 0;
+        m_cancel = {};
+        deleteLater();
+
+        std::optional<RequestFailure> failure = m_abortedWith;
+        if (!failure) {
+            if (const auto kind = transportKind(m_reply->error()))
+                failure = RequestFailure(*kind, describe(errorName(m_reply->error())));
+        }
+        if (m_settled) {
+            if (!failure)
+                m_stream.push(m_reply->readAll());
+            m_stream.finish(failure);
+            return;
+        }
+        if (failure) {
+            m_promise.setException(std::make_exception_ptr(*failure));
+            return;
+        }
+        const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) {
+            m_promise.setException(
+                std::make_exception_ptr(RequestFailure(Kind::Unknown, describe(QStringLiteral("no HTTP answer")))));
+            return;
+        }
+        const QByteArray bytes = m_reply->readAll();
+        if (m_options.responseKind == ResponseKind::Stream) {
+            BodyStream stream([] {});
+            BodyStreamWriter writer(stream);
+            writer.push(bytes);
+            writer.finish();
+            settle(responseOrFailure(status.toInt(), QVariant::fromValue(stream)));
+        } else if (m_options.responseKind == ResponseKind::Bytes) {
+            settle(responseOrFailure(status.toInt(), bytes));
+        } else if (const auto body = decodeJson(bytes)) {
+            settle(responseOrFailure(status.toInt(), *body));
+        } else if (status.toInt() >= 200 && status.toInt() < 300) {
+            // A success whose body is not JSON is a broken answer, not a success the reader would choke on later.
+            m_promise.setException(std::make_exception_ptr(
+                RequestFailure(Kind::Unknown, describe(QStringLiteral("the answer is not valid JSON")),
+                    Response { status.toInt(), QString::fromUtf8(bytes), headers() })));
+        } else {
+            settle(responseOrFailure(status.toInt(), QString::fromUtf8(bytes)));
+        }
+    }
+
+    std::variant<Response, RequestFailure> responseOrFailure(int status, QVariant body) const
+    {
+        Response response { status, std::move(body), headers() };
+        if (status >= 200 && status < 300)
+            return response;
+        return RequestFailure(Kind::BadResponse, describe(QStringLiteral("HTTP %1").arg(status)), std::move(response));
+    }
+
+    void settle(std::variant<Response, RequestFailure> outcome)
+    {
+        m_settled = true;
+        if (auto *response = std::get_if<Response>(&outcome))
+            m_promise.setValue(std::move(*response));
+        else
+            m_promise.setException(std::make_exception_ptr(std::get<RequestFailure>(outcome)));
+    }
+
+    Headers headers() const
+    {
+        Headers out;
+        for (const auto &[name, value] : m_reply->rawHeaderPairs())
+            out.add(QString::fromLatin1(name), QString::fromUtf8(value));
+        return out;
+    }
+
+    static QString errorName(QNetworkReply::NetworkError error)
+    {
+        const char *key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
+        return key ? QString::fromLatin1(key) : QStringLiteral("network error %1").arg(int(error));
+    }
+
+    QByteArray m_method;
+    QString m_path;
+    RequestOptions m_options;
+    bool m_hasBody;
+    QNetworkReply *m_reply = nullptr;
+    async::Promise<Response> m_promise;
+    Phase m_phase = Phase::Connecting;
+    async::Timers::Id m_timer = 0;
+    std::optional<RequestFailure> m_abortedWith;
+    async::CancelRegistration m_cancel;
+    bool m_settled = false;
+    BodyStreamWriter m_stream;
+};
+
+} // namespace
+
+async::Future<Response> startTransfer(QNetworkAccessManager &manager, const Request &request)
+{
+    if (request.cancelToken && request.cancelToken->isCancelled()) {
+        return async::Future<Response>::failed(
+            std::make_exception_ptr(RequestFailure(Kind::Cancelled, Transfer::cancelMessage(*request.cancelToken))));
+    }
+    auto *transfer = new Transfer(manager, request);
+    return transfer->future();
+}
+
+} // namespace tavoni::http::detail

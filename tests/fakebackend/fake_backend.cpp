@@ -1,0 +1,292 @@
+#include "tests/fakebackend/fake_backend.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace tavoni::fakebackend {
+
+namespace {
+
+bool sameName(const std::string &a, const std::string &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+const char *anyPath = "[\\s\\S]*";
+
+} // namespace
+
+std::optional<std::string> RecordedRequest::header(const std::string &name) const
+{
+    for (const auto &[n, v] : headers) {
+        if (sameName(n, name))
+            return v;
+    }
+    return std::nullopt;
+}
+
+Reply Reply::json(int status, std::string body)
+{
+    Reply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    return reply;
+}
+
+Reply Reply::serverError(int status)
+{
+    return json(status, R"({"error":"SERVER_ERROR","message":"temporarily unavailable"})");
+}
+
+Reply Reply::tooManyRequests(int seconds)
+{
+    Reply reply = json(429, R"({"error":"RATE_LIMITED"})");
+    reply.headers.emplace_back("Retry-After", std::to_string(seconds));
+    return reply;
+}
+
+Reply Reply::malformedJson()
+{
+    return json(200, R"({"items": [1, 2,)");
+}
+
+Reply Reply::stream(std::vector<std::string> chunks, milliseconds pause, std::string contentType)
+{
+    Reply reply;
+    reply.chunks = std::move(chunks);
+    reply.chunkPause = pause;
+    reply.contentType = std::move(contentType);
+    return reply;
+}
+
+struct FakeBackend::Private
+{
+    struct Route
+    {
+        Handler handler;
+        RouteOptions options;
+    };
+
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+
+    mutable std::mutex mutex;
+    std::map<std::pair<std::string, std::string>, Route> routes;
+    std::vector<RecordedRequest> log;
+
+    // Every wait of a handler goes through here, so stop() never waits out a long test delay.
+    std::mutex stopMutex;
+    std::condition_variable stopped;
+    bool stopping = false;
+
+    /// Waits `duration`; false when the server is stopping.
+    bool pause(milliseconds duration)
+    {
+        std::unique_lock lock(stopMutex);
+        return !stopped.wait_for(lock, duration, [this] { return stopping; });
+    }
+
+    static std::string rawPath(const httplib::Request &req) { return req.target.substr(0, req.target.find('?')); }
+
+    std::optional<Route> find(const std::string &method, const std::string &path) const
+    {
+        std::lock_guard lock(mutex);
+        const auto it = routes.find({ method, path });
+        if (it == routes.end())
+            return std::nullopt;
+        return it->second;
+    }
+
+    void handle(const httplib::Request &req, std::string body, httplib::Response &res)
+    {
+        RecordedRequest recorded;
+        recorded.method = req.method;
+        recorded.path = rawPath(req);
+        const auto question = req.target.find('?');
+        if (question != std::string::npos)
+            recorded.query = req.target.substr(question + 1);
+        for (const auto &[name, value] : req.headers)
+            recorded.headers.emplace_back(name, value);
+        recorded.body = std::move(body);
+        {
+            std::lock_guard lock(mutex);
+            log.push_back(recorded);
+        }
+
+        const std::optional<Route> route = find(recorded.method, recorded.path);
+        const Reply reply = route ? route->handler(recorded) : Reply::json(404, R"({"error":"NOT_FOUND"})");
+        if (reply.delay.count() > 0 && !pause(reply.delay)) {
+            res.status = 503;
+            return;
+        }
+        res.status = reply.status;
+        for (const auto &[name, value] : reply.headers)
+            res.set_header(name, value);
+
+        if (!reply.chunks.empty()) {
+            res.set_chunked_content_provider(reply.contentType,
+                [this, chunks = reply.chunks, pauseLength = reply.chunkPause](size_t, httplib::DataSink &sink) {
+                    for (size_t i = 0; i < chunks.size(); ++i) {
+                        if (i > 0 && pauseLength.count() > 0 && !pause(pauseLength))
+                            return false;
+                        if (!sink.write(chunks[i].data(), chunks[i].size()))
+                            return false;
+                    }
+                    sink.done();
+                    return true;
+                });
+        } else if (reply.dropMidBody) {
+            res.set_content_provider(reply.body.size(), reply.contentType,
+                [half = reply.body.substr(0, reply.body.size() / 2)](size_t, size_t, httplib::DataSink &sink) {
+                    sink.write(half.data(), half.size());
+                    return false; // the server drops the connection here
+                });
+        } else {
+            res.set_content(reply.body, reply.contentType);
+        }
+    }
+
+    void withBody(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader)
+    {
+        if (const auto route = find(req.method, rawPath(req)); route && route->options.readBodyAfter.count() > 0) {
+            if (!pause(route->options.readBodyAfter))
+                return;
+        }
+        std::string body;
+        reader([&body](const char *data, size_t length) {
+            body.append(data, length);
+            return true;
+        });
+        handle(req, std::move(body), res);
+    }
+};
+
+FakeBackend::FakeBackend()
+    : d(std::make_unique<Private>())
+{
+    auto plain = [this](const httplib::Request &req, httplib::Response &res) { d->handle(req, req.body, res); };
+    auto reading = [this](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
+        d->withBody(req, res, reader);
+    };
+    // One request per connection: an idle kept-alive connection would hold stop() for the keep-alive time-out.
+    d->server.set_keep_alive_max_count(1);
+    d->server.Get(anyPath, plain);
+    d->server.Options(anyPath, plain);
+    d->server.Post(anyPath, reading);
+    d->server.Put(anyPath, reading);
+    d->server.Patch(anyPath, reading);
+    d->server.Delete(anyPath, reading);
+}
+
+FakeBackend::~FakeBackend()
+{
+    stop();
+}
+
+int FakeBackend::start(int port)
+{
+    if (d->thread.joinable())
+        return d->port;
+    {
+        std::lock_guard lock(d->stopMutex);
+        d->stopping = false;
+    }
+    if (port == 0) {
+        d->port = d->server.bind_to_any_port("127.0.0.1");
+    } else {
+        d->port = d->server.bind_to_port("127.0.0.1", port) ? port : -1;
+    }
+    if (d->port <= 0)
+        throw std::runtime_error("the fake backend cannot listen on 127.0.0.1:" + std::to_string(port));
+    d->thread = std::thread([this] { d->server.listen_after_bind(); });
+    // A stop() before the server thread reached its accept loop would be lost and the join would never return.
+    for (int waited = 0; !d->server.is_running(); ++waited) {
+        if (waited == 5000) {
+            d->server.stop();
+            d->thread.join();
+            throw std::runtime_error("the fake backend did not start listening");
+        }
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    return d->port;
+}
+
+void FakeBackend::stop()
+{
+    if (!d->thread.joinable())
+        return;
+    {
+        std::lock_guard lock(d->stopMutex);
+        d->stopping = true;
+    }
+    d->stopped.notify_all();
+    d->server.stop();
+    d->thread.join();
+}
+
+int FakeBackend::port() const
+{
+    return d->port;
+}
+
+std::string FakeBackend::baseUrl() const
+{
+    return "http://127.0.0.1:" + std::to_string(d->port);
+}
+
+void FakeBackend::on(const std::string &method, const std::string &path, Handler handler, RouteOptions options)
+{
+    std::lock_guard lock(d->mutex);
+    d->routes[{ method, path }] = Private::Route { std::move(handler), options };
+}
+
+void FakeBackend::on(const std::string &method, const std::string &path, Reply reply, RouteOptions options)
+{
+    on(
+        method, path, [reply](const RecordedRequest &) { return reply; }, options);
+}
+
+void FakeBackend::onSequence(const std::string &method, const std::string &path, std::vector<Reply> replies)
+{
+    if (replies.empty())
+        throw std::invalid_argument("onSequence needs at least one reply");
+    auto next = std::make_shared<std::pair<std::mutex, size_t>>();
+    on(method, path, [replies = std::move(replies), next](const RecordedRequest &) {
+        std::lock_guard lock(next->first);
+        const size_t index = std::min(next->second++, replies.size() - 1);
+        return replies[index];
+    });
+}
+
+std::vector<RecordedRequest> FakeBackend::requests() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->log;
+}
+
+std::vector<RecordedRequest> FakeBackend::requestsTo(const std::string &method, const std::string &path) const
+{
+    std::vector<RecordedRequest> found;
+    for (const RecordedRequest &request : requests()) {
+        if (request.method == method && request.path == path)
+            found.push_back(request);
+    }
+    return found;
+}
+
+void FakeBackend::clearLog()
+{
+    std::lock_guard lock(d->mutex);
+    d->log.clear();
+}
+
+} // namespace tavoni::fakebackend

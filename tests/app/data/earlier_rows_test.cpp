@@ -1,4 +1,5 @@
 #include "tests/app/data/entities_b_support.h"
+#include "tests/app/data/id_only_rows.h"
 
 #include "app/data/embedded_json.h"
 
@@ -11,48 +12,20 @@
 namespace tavoni::test {
 namespace {
 
-template<std::size_t N> struct Literal
-{
-    constexpr Literal(const char (&text)[N]) { std::copy_n(text, N, chars); }
-    char chars[N];
-};
-
-/// A collection as a build from before any of its properties existed declared it: the id alone.
-template<Literal Name, Literal IdColumn = "id"> struct BareRow
-{
-    std::int64_t id = db::kAutoId;
-
-    static const db::Schema<BareRow> &schema()
-    {
-        static const db::Schema<BareRow> schema { QString::fromLatin1(Name.chars), QString::fromLatin1(IdColumn.chars),
-            &BareRow::id, {} };
-        return schema;
-    }
-};
-
-using BareMessage = BareRow<"ChatMessageEntity">;
-using BareConversation = BareRow<"ChatConversationEntity", "localId">;
-using BareQuizSet = BareRow<"QuizSessionEntity">;
-using BareNote = BareRow<"WrongAnswerEntity">;
-using BareStudyCheck = BareRow<"StudyCheckEntity">;
-using BareAttempt = BareRow<"SelfCheckAttemptEntity">;
-using BareSummary = BareRow<"BookChapterSummaryEntity">;
-using BareOverview = BareRow<"BookOverviewEntity">;
-using BareEvent = BareRow<"AudioPlayEventEntity">;
-using BareProfile = BareRow<"UserProfileEntity">;
-
-constexpr std::int64_t kMissingNumber = std::numeric_limits<std::int64_t>::min();
+using BareMessage = IdOnlyRow<"ChatMessageEntity">;
+using BareConversation = IdOnlyRow<"ChatConversationEntity", "localId">;
+using BareQuizSet = IdOnlyRow<"QuizSessionEntity">;
+using BareNote = IdOnlyRow<"WrongAnswerEntity">;
+using BareStudyCheck = IdOnlyRow<"StudyCheckEntity">;
+using BareAttempt = IdOnlyRow<"SelfCheckAttemptEntity">;
+using BareSummary = IdOnlyRow<"BookChapterSummaryEntity">;
+using BareOverview = IdOnlyRow<"BookOverviewEntity">;
+using BareEvent = IdOnlyRow<"AudioPlayEventEntity">;
+using BareProfile = IdOnlyRow<"UserProfileEntity">;
 
 class EarlierRowsTest : public EntitiesTest
 {
 protected:
-    template<typename Bare> std::int64_t storeBare(db::Database &earlier)
-    {
-        Bare row;
-        earlier.writeTxn([&](db::WriteTxn &txn) { earlier.collection<Bare>().put(txn, row); });
-        return row.id;
-    }
-
     template<typename E> E readBack(std::int64_t id)
     {
         const std::optional<E> row = current->collection<E>().get(id);
@@ -74,10 +47,11 @@ TEST_F(EarlierRowsTest, RowsStoredBeforeTheirColumnsExistedReadTheAbsentValues)
                        &BareStudyCheck::schema(), &BareAttempt::schema(), &BareSummary::schema(),
                        &BareOverview::schema(), &BareEvent::schema(), &BareProfile::schema() },
                 history.path());
-        ids = { storeBare<BareMessage>(*earlier), storeBare<BareConversation>(*earlier),
-            storeBare<BareQuizSet>(*earlier), storeBare<BareNote>(*earlier), storeBare<BareStudyCheck>(*earlier),
-            storeBare<BareAttempt>(*earlier), storeBare<BareSummary>(*earlier), storeBare<BareOverview>(*earlier),
-            storeBare<BareEvent>(*earlier), storeBare<BareProfile>(*earlier) };
+        ids = { storeIdOnlyRow<BareMessage>(*earlier), storeIdOnlyRow<BareConversation>(*earlier),
+            storeIdOnlyRow<BareQuizSet>(*earlier), storeIdOnlyRow<BareNote>(*earlier),
+            storeIdOnlyRow<BareStudyCheck>(*earlier), storeIdOnlyRow<BareAttempt>(*earlier),
+            storeIdOnlyRow<BareSummary>(*earlier), storeIdOnlyRow<BareOverview>(*earlier),
+            storeIdOnlyRow<BareEvent>(*earlier), storeIdOnlyRow<BareProfile>(*earlier) };
     }
     current = open(entitySchemas(), history.path());
 

@@ -1,4 +1,5 @@
 #include "tests/app/data/entities_a_support.h"
+#include "tests/app/data/id_only_rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,43 +9,15 @@
 namespace tavoni::test {
 namespace {
 
-template<std::size_t N> struct Name
-{
-    constexpr Name(const char (&text)[N]) { std::copy_n(text, N, chars); }
-    char chars[N];
-};
-
-/// A collection as a build from before any of its properties existed declared it: the id alone.
-template<Name Collection> struct EarliestRow
-{
-    std::int64_t id = db::kAutoId;
-
-    static const db::Schema<EarliestRow> &schema()
-    {
-        static const db::Schema<EarliestRow> schema { QString::fromLatin1(Collection.chars), QStringLiteral("id"),
-            &EarliestRow::id, {} };
-        return schema;
-    }
-};
-
-using EarliestLecture = EarliestRow<"LectureEntity">;
-using EarliestResult = EarliestRow<"LectureResultEntity">;
-using EarliestFolder = EarliestRow<"FolderEntity">;
-using EarliestJob = EarliestRow<"MediaUploadJobEntity">;
-using EarliestAsset = EarliestRow<"MediaAssetEntity">;
-
-constexpr std::int64_t kMissingNumber = std::numeric_limits<std::int64_t>::min();
+using EarliestLecture = IdOnlyRow<"LectureEntity">;
+using EarliestResult = IdOnlyRow<"LectureResultEntity">;
+using EarliestFolder = IdOnlyRow<"FolderEntity">;
+using EarliestJob = IdOnlyRow<"MediaUploadJobEntity">;
+using EarliestAsset = IdOnlyRow<"MediaAssetEntity">;
 
 class StoredRowsTest : public CollectionsTest
 {
 protected:
-    template<typename Earliest> std::int64_t storeEarliest(db::Database &earlier)
-    {
-        Earliest row;
-        earlier.writeTxn([&](db::WriteTxn &txn) { earlier.collection<Earliest>().put(txn, row); });
-        return row.id;
-    }
-
     template<typename E> E readBack(const db::Database &current, std::int64_t id)
     {
         const std::optional<E> row = current.collection<E>().get(id);
@@ -62,11 +35,11 @@ TEST_F(StoredRowsTest, RowsStoredBeforeTheirColumnsExistedReadTheAbsentValuesNot
         const auto earlier = db::Database::open(history.path(), QStringLiteral("default"),
             { &EarliestLecture::schema(), &EarliestResult::schema(), &EarliestFolder::schema(), &EarliestJob::schema(),
                 &EarliestAsset::schema() });
-        lectureId = storeEarliest<EarliestLecture>(*earlier);
-        resultId = storeEarliest<EarliestResult>(*earlier);
-        folderId = storeEarliest<EarliestFolder>(*earlier);
-        jobId = storeEarliest<EarliestJob>(*earlier);
-        assetId = storeEarliest<EarliestAsset>(*earlier);
+        lectureId = storeIdOnlyRow<EarliestLecture>(*earlier);
+        resultId = storeIdOnlyRow<EarliestResult>(*earlier);
+        folderId = storeIdOnlyRow<EarliestFolder>(*earlier);
+        jobId = storeIdOnlyRow<EarliestJob>(*earlier);
+        assetId = storeIdOnlyRow<EarliestAsset>(*earlier);
     }
     const auto current = open(history.path());
 

@@ -24,6 +24,8 @@ std::optional<Kind> transportKind(QNetworkReply::NetworkError error)
     if (error == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 401 && code <= 499))
         return std::nullopt;
     switch (error) {
+    case QNetworkReply::ProtocolInvalidOperationError: // Qt's name for an answer of status 400
+        return std::nullopt;
     case QNetworkReply::OperationCanceledError:
         return Kind::Cancelled;
     case QNetworkReply::TimeoutError:

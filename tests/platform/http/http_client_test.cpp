@@ -199,6 +199,8 @@ TEST_F(HttpClientTest, AnErrorStatusFailsAsABadResponseWithItsBodyAndHeaders)
             QStringLiteral("12") },
         { "not JSON", Reply::json(502, "<html>bad gateway</html>"), 502, QStringLiteral("<html>bad gateway</html>"),
             std::nullopt },
+        { "bad request", Reply::json(400, R"({"error":"INVALID"})"), 400, QVariantMap { { "error", "INVALID" } },
+            std::nullopt },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

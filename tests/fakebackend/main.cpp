@@ -1,8 +1,12 @@
-// The fake backend for local runs: listens on the loopback port of the default backend base URL until stopped.
+// The fake backend for local runs: listens on the loopback port of the default backend base URL until stopped, with
+// the fake authentication service on the same port. The demo account's password comes from TAVONI_DEMO_PASSWORD or
+// is made fresh at every start; the app itself holds none.
+#include "tests/fakebackend/fake_auth_service.h"
 #include "tests/fakebackend/fake_backend.h"
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 int main()
@@ -15,6 +19,11 @@ int main()
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     tavoni::fakebackend::FakeBackend backend;
+    tavoni::fakebackend::FakeAuthOptions authOptions;
+    authOptions.prefix = TAVONI_FAKEAUTH_PREFIX;
+    if (const char *password = std::getenv("TAVONI_DEMO_PASSWORD"); password && *password)
+        authOptions.demoPassword = password;
+    tavoni::fakebackend::FakeAuthService auth(backend, authOptions);
     try {
         backend.start(TAVONI_FAKEBACKEND_PORT);
     } catch (const std::exception &e) {
@@ -22,6 +31,9 @@ int main()
         return 1;
     }
     std::printf("fakebackend: listening on %s\n", backend.baseUrl().c_str());
+    const tavoni::fakebackend::FakeAuthUser demo = auth.demoUser();
+    std::printf("fakebackend: authentication at %s, demo account %s, password %s\n", auth.baseUrl().c_str(),
+        demo.email.c_str(), demo.password.c_str());
     std::fflush(stdout);
 
     int received = 0;

@@ -136,6 +136,18 @@ QCoro::Task<Response> Client::send(Request request) const
     return runChain(m_core, prepare(std::move(request)));
 }
 
+WeakClient Client::weak() const
+{
+    return WeakClient(m_core);
+}
+
+std::optional<Client> WeakClient::lock() const
+{
+    if (auto core = m_core.lock())
+        return Client(std::move(core));
+    return std::nullopt;
+}
+
 QNetworkAccessManager &threadNetworkManager()
 {
     // Parented to the application object so it goes before Qt does; made again if a later application exists.

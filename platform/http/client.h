@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -31,6 +32,8 @@ namespace detail {
 struct ClientCore;
 }
 
+class WeakClient;
+
 /// An HTTP client with an interceptor chain over the thread's QNetworkAccessManager. A handle: copies share one
 /// chain. UI thread only. Redirects are followed only within the same origin, so headers never follow a redirect
 /// to another host, and no cookies are kept.
@@ -50,8 +53,35 @@ public:
     /// otherwise (any other status is a bad response carrying status, decoded body and headers).
     QCoro::Task<Response> send(Request request) const;
 
+    /// A handle that does not keep the client alive: interceptors that resend through their own client hold this,
+    /// so a client and its chain never keep each other.
+    WeakClient weak() const;
+
 private:
+    friend class WeakClient;
+    explicit Client(std::shared_ptr<detail::ClientCore> core)
+        : m_core(std::move(core))
+    {
+    }
     std::shared_ptr<detail::ClientCore> m_core;
+};
+
+/// A client handle that lets the client go when its last strong handle goes.
+class WeakClient
+{
+public:
+    WeakClient() = default;
+
+    /// The client, while it still exists.
+    std::optional<Client> lock() const;
+
+private:
+    friend class Client;
+    explicit WeakClient(std::weak_ptr<detail::ClientCore> core)
+        : m_core(std::move(core))
+    {
+    }
+    std::weak_ptr<detail::ClientCore> m_core;
 };
 
 /// The QNetworkAccessManager of the calling thread, made on first use and kept until the application object goes.

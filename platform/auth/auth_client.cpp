@@ -1,0 +1,61 @@
+#include "platform/auth/auth_client.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace tavoni::auth {
+
+namespace {
+AuthClient *g_client = nullptr;
+}
+
+AuthError::AuthError(Kind kind, QString message, int status, QString code)
+    : m_kind(kind)
+    , m_message(std::move(message))
+    , m_status(status)
+    , m_code(std::move(code))
+    , m_what(m_message.toUtf8())
+{
+}
+
+Session Session::fromJson(const QByteArray &json, qint64 nowSeconds)
+{
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw AuthError(AuthError::Kind::Api, QStringLiteral("session is not a JSON object"));
+    const QJsonObject object = document.object();
+    const QJsonObject user = object.value(u"user").toObject();
+
+    Session session;
+    session.accessToken = object.value(u"access_token").toString();
+    session.refreshToken = object.value(u"refresh_token").toString();
+    session.user.id = user.value(u"id").toString();
+    if (session.accessToken.isEmpty() || session.user.id.isEmpty())
+        throw AuthError(AuthError::Kind::Api, QStringLiteral("session lacks an access token or a user id"));
+    if (const QJsonValue email = user.value(u"email"); email.isString())
+        session.user.email = email.toString();
+    session.user.userMetadata = user.value(u"user_metadata").toObject().toVariantMap();
+
+    QJsonObject completed = object;
+    if (const QJsonValue expiresAt = object.value(u"expires_at"); expiresAt.isDouble()) {
+        session.expiresAt = qint64(expiresAt.toDouble());
+    } else {
+        session.expiresAt = nowSeconds + qint64(object.value(u"expires_in").toDouble());
+        completed.insert(u"expires_at", session.expiresAt);
+    }
+    session.json = QJsonDocument(completed).toJson(QJsonDocument::Compact);
+    return session;
+}
+
+AuthClient *authClientOrNull()
+{
+    return g_client;
+}
+
+void setAuthClient(AuthClient *client)
+{
+    g_client = client;
+}
+
+} // namespace tavoni::auth

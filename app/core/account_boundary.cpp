@@ -1,5 +1,7 @@
 #include "app/core/account_boundary.h"
 
+#include "app/services/session/session_account_boundary.h"
+
 namespace tavoni {
 
 bool AccountBoundary::isCurrentAccount(const AccountStamp &stamp) const
@@ -13,13 +15,12 @@ bool AccountBoundary::isCurrentAccount(const AccountStamp &stamp) const
 }
 
 namespace {
-ManualAccountBoundary standIn;
 AccountBoundary *current = nullptr;
 } // namespace
 
 AccountBoundary &accountBoundary()
 {
-    return current ? *current : standIn;
+    return current ? *current : sessionAccountBoundary();
 }
 
 void setAccountBoundary(AccountBoundary *boundary)

@@ -28,6 +28,8 @@ public:
     virtual qint64 generation() const = 0;
     /// The signed-in account id, or none. Never throws: an unreadable sign-in state is none.
     virtual std::optional<QString> currentAccountId() const = 0;
+    /// Opens a new boundary: every stamp taken before is stale from now on. Only the sign-in state machine calls it.
+    virtual void openBoundary() = 0;
 
     AccountStamp captureAccount() const { return { generation(), currentAccountId() }; }
     /// False once a boundary has opened since the capture; otherwise true, unless both the stamp and the present
@@ -35,15 +37,14 @@ public:
     bool isCurrentAccount(const AccountStamp &stamp) const;
 };
 
-/// A boundary moved by hand: the stand-in until start-up installs the real one, and the one tests drive.
+/// A boundary moved by hand, for tests.
 class ManualAccountBoundary final : public AccountBoundary
 {
 public:
     qint64 generation() const override { return m_generation; }
     std::optional<QString> currentAccountId() const override { return m_accountId; }
 
-    /// Opens a new boundary: every stamp taken before is stale from now on.
-    void openBoundary() { ++m_generation; }
+    void openBoundary() override { ++m_generation; }
     /// Changes the signed-in account without opening a boundary.
     void setAccountId(std::optional<QString> id) { m_accountId = std::move(id); }
 
@@ -55,7 +56,7 @@ private:
 /// The process-wide account boundary.
 AccountBoundary &accountBoundary();
 
-/// Installs `boundary` (not owned); nullptr restores the stand-in.
+/// Installs `boundary` (not owned); nullptr restores the one that follows the sign-in state.
 void setAccountBoundary(AccountBoundary *boundary);
 
 } // namespace tavoni

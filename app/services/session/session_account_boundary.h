@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/core/account_boundary.h"
+
+namespace tavoni {
+
+/// The account boundary of the running app: a counter that the sign-in state machine moves on, and the signed-in
+/// account as the session owner guard and the authentication client know it.
+class SessionAccountBoundary final : public AccountBoundary
+{
+public:
+    qint64 generation() const override { return m_generation; }
+    /// None before the authentication client exists. While the owner guard follows the client, the accepted
+    /// session's user, or none after a recorded sign-out, wins over whatever session the client holds right now:
+    /// a late refresh of another account must not count as the current account. Otherwise the client's user.
+    std::optional<QString> currentAccountId() const override;
+    void openBoundary() override { ++m_generation; }
+
+private:
+    qint64 m_generation = 0;
+};
+
+/// The process's one instance; `accountBoundary()` answers it unless a test installed another.
+SessionAccountBoundary &sessionAccountBoundary();
+
+} // namespace tavoni

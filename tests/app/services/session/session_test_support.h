@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app/services/session/session_owner_guard.h"
+#include "app/services/session/sign_out_intent.h"
+#include "platform/time/clock.h"
+#include "tests/support/fake_auth_client.h"
+
+#include <QList>
+
+#include <memory>
+
+namespace tavoni::test {
+
+/// Installs a fake authentication client and a hand-moved clock for one test, and leaves the process-wide guard,
+/// intent and client as it found them.
+class SessionFixtureScope
+{
+public:
+    SessionFixtureScope()
+    {
+        time::setClock(&clock);
+        auth::setAuthClient(&client);
+    }
+    ~SessionFixtureScope()
+    {
+        SessionOwnerGuard::detach();
+        SignOutIntent::clear();
+        auth::setAuthClient(nullptr);
+        time::setClock(nullptr);
+    }
+    SessionFixtureScope(const SessionFixtureScope &) = delete;
+    SessionFixtureScope &operator=(const SessionFixtureScope &) = delete;
+
+    time::ManualClock clock;
+    FakeAuthClient client;
+};
+
+/// A client that delivers whatever event the test hands it, relayed ones included, and does nothing else.
+class RelayingAuthClient final : public auth::AuthClient
+{
+public:
+    std::optional<auth::Session> currentSession() const override { return session; }
+    async::Future<std::optional<auth::Session>> refreshSession() override
+    {
+        return async::Future<std::optional<auth::Session>>::ready(session);
+    }
+    QCoro::Task<void> signOut() override { co_return; }
+    QCoro::Task<auth::Session> restoreSession(QByteArray json) override { co_return auth::Session::fromJson(json, 0); }
+    QCoro::Task<bool> signInWithOAuth(QString, QUrl) override { co_return false; }
+    QCoro::Task<auth::Session> signInWithPassword(QString, QString) override { co_return auth::Session {}; }
+    QCoro::Task<auth::Session> exchangeCodeFromLink(QUrl) override { co_return auth::Session {}; }
+    auth::AuthEventSubscription subscribe(EventListener listener) override
+    {
+        auto listeners = m_listeners;
+        listeners->append(std::make_shared<EventListener>(std::move(listener)));
+        const auto added = listeners->last();
+        return auth::AuthEventSubscription([listeners, added] { listeners->removeAll(added); });
+    }
+
+    void deliver(const auth::AuthEvent &event)
+    {
+        const auto snapshot = *m_listeners;
+        for (const auto &listener : snapshot)
+            (*listener)(event);
+    }
+
+    std::optional<auth::Session> session;
+
+private:
+    std::shared_ptr<QList<std::shared_ptr<EventListener>>> m_listeners
+        = std::make_shared<QList<std::shared_ptr<EventListener>>>();
+};
+
+} // namespace tavoni::test

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace tavoni {
+
+/// Icons by the role they play. Each role maps to the glyph of the same meaning in the installed icon font; the
+/// table in app_icons.cpp is the one place that knows code points.
+enum class IconRole {
+    alert, ///< an error or alert sign (circle with a mark)
+    warning, ///< a warning triangle
+    success, ///< a finished, succeeded sign
+    notice, ///< an announcement from the service
+    edit, ///< a pencil
+    copy, ///< copy to the clipboard
+    check, ///< a plain check mark (selected menu entry)
+    ticked, ///< a ticked round box
+    unticked, ///< an empty round box
+    expanded, ///< the chevron of an open section
+    collapsed, ///< the chevron of a closed section
+};
+
+/// The code point of `role` in the icon font.
+char32_t iconCodePoint(IconRole role);
+/// The glyph of `role` as text, for a Text in the icon font.
+QString iconGlyph(IconRole role);
+
+/// The icons for QML: `Text { font.family: AppIcons.family; text: AppIcons.alert }`.
+class AppIcons : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    /// The icon font's family; empty when no icon font could be loaded.
+    Q_PROPERTY(QString family READ family CONSTANT)
+    Q_PROPERTY(QString alert READ alert CONSTANT)
+    Q_PROPERTY(QString warning READ warning CONSTANT)
+    Q_PROPERTY(QString success READ success CONSTANT)
+    Q_PROPERTY(QString notice READ notice CONSTANT)
+    Q_PROPERTY(QString edit READ edit CONSTANT)
+    Q_PROPERTY(QString copy READ copy CONSTANT)
+    Q_PROPERTY(QString check READ check CONSTANT)
+    Q_PROPERTY(QString ticked READ ticked CONSTANT)
+    Q_PROPERTY(QString unticked READ unticked CONSTANT)
+    Q_PROPERTY(QString expanded READ expanded CONSTANT)
+    Q_PROPERTY(QString collapsed READ collapsed CONSTANT)
+
+public:
+    explicit AppIcons(QObject *parent);
+    static AppIcons &instance();
+    static AppIcons *create(QQmlEngine *, QJSEngine *);
+
+    static QString family();
+    static QString alert() { return iconGlyph(IconRole::alert); }
+    static QString warning() { return iconGlyph(IconRole::warning); }
+    static QString success() { return iconGlyph(IconRole::success); }
+    static QString notice() { return iconGlyph(IconRole::notice); }
+    static QString edit() { return iconGlyph(IconRole::edit); }
+    static QString copy() { return iconGlyph(IconRole::copy); }
+    static QString check() { return iconGlyph(IconRole::check); }
+    static QString ticked() { return iconGlyph(IconRole::ticked); }
+    static QString unticked() { return iconGlyph(IconRole::unticked); }
+    static QString expanded() { return iconGlyph(IconRole::expanded); }
+    static QString collapsed() { return iconGlyph(IconRole::collapsed); }
+};
+
+} // namespace tavoni

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/theme/reading_scale.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace tavoni {
+
+/// The reading scale in effect for the whole process: p100 until something is selected. Reading text follows it
+/// directly, with or without a notifier; the notifier keeps it and the preference store in step.
+class ReadingScaleStore : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    /// The member's name, "p80" … "p120".
+    Q_PROPERTY(QString name READ name NOTIFY changed)
+    /// The factor reading roles that follow the scale are multiplied by.
+    Q_PROPERTY(double factor READ factor NOTIFY changed)
+    /// "기본" or the percentage.
+    Q_PROPERTY(QString label READ label NOTIFY changed)
+
+public:
+    explicit ReadingScaleStore(QObject *parent);
+    static ReadingScaleStore &instance();
+    static ReadingScaleStore *create(QQmlEngine *, QJSEngine *);
+
+    ReadingScale current() const { return m_current; }
+    /// Makes `scale` current (listeners hear of a change only) and returns it.
+    ReadingScale select(ReadingScale scale);
+
+    QString name() const { return readingScaleName(m_current); }
+    double factor() const { return readingScaleFactor(m_current); }
+    QString label() const { return readingScaleLabel(m_current); }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    ReadingScale m_current = ReadingScale::p100;
+};
+
+/// The reading width mode in effect for the whole process: readable until something is selected.
+class ReadingWidthStore : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    /// "readable" or "wide".
+    Q_PROPERTY(QString mode READ mode NOTIFY changed)
+    Q_PROPERTY(bool wide READ wide NOTIFY changed)
+
+public:
+    explicit ReadingWidthStore(QObject *parent);
+    static ReadingWidthStore &instance();
+    static ReadingWidthStore *create(QQmlEngine *, QJSEngine *);
+
+    ReadingWidthMode current() const { return m_current; }
+    /// Makes `mode` current (listeners hear of a change only) and returns it.
+    ReadingWidthMode select(ReadingWidthMode mode);
+
+    QString mode() const { return readingWidthModeName(m_current); }
+    bool wide() const { return m_current == ReadingWidthMode::wide; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    ReadingWidthMode m_current = ReadingWidthMode::readable;
+};
+
+} // namespace tavoni

@@ -1,0 +1,108 @@
+#include "app/theme/reading_typography.h"
+
+#include "app/theme/text_scaler.h"
+#include "platform/log/log.h"
+
+#include <QQmlEngine>
+
+namespace tavoni {
+
+TextStyle readingScaledStyle(ReadingRole role, double readingFactor, const ReadingRoleOptions &options)
+{
+    TextStyle style = resolveReadingRole(role, options);
+    if (!followsReadingScale(role) || readingFactor == 1.0)
+        return style;
+    style.size = ReadingTextScaler(LinearTextScaler::noScaling(), readingFactor).scale(style.size);
+    return style;
+}
+
+ReadingTypography::ReadingTypography(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ReadingTypography &ReadingTypography::instance()
+{
+    static ReadingTypography typography(nullptr);
+    return typography;
+}
+
+ReadingTypography *ReadingTypography::create(QQmlEngine *, QJSEngine *)
+{
+    ReadingTypography *typography = &instance();
+    QQmlEngine::setObjectOwnership(typography, QQmlEngine::CppOwnership);
+    return typography;
+}
+
+ReadingRoleOptions ReadingTypography::optionsFrom(const QVariantMap &options)
+{
+    ReadingRoleOptions made;
+    const QVariant color = options.value(QStringLiteral("color"));
+    if (color.isValid() && !color.isNull()) {
+        const QColor parsed = color.value<QColor>();
+        if (parsed.isValid())
+            made.color = parsed;
+    }
+    const QString decoration = options.value(QStringLiteral("decoration")).toString();
+    if (decoration == QLatin1String("underline"))
+        made.decoration = TextDecoration::underline;
+    else if (decoration == QLatin1String("lineThrough"))
+        made.decoration = TextDecoration::lineThrough;
+    made.emphasized = options.value(QStringLiteral("emphasized")).toBool();
+    return made;
+}
+
+ReadingRole ReadingTypography::roleFrom(const QString &name)
+{
+    if (const std::optional<ReadingRole> role = readingRoleFromName(name))
+        return *role;
+    log::write(QStringLiteral("[theme] 알 수 없는 읽기 역할이라 본문으로 보여요: ") + name);
+    return ReadingRole::body;
+}
+
+TextStyle ReadingTypography::resolve(const QString &role, const QVariantMap &options) const
+{
+    return resolveReadingRole(roleFrom(role), optionsFrom(options));
+}
+
+TextStyle ReadingTypography::scaledStyle(const QString &role, double readingFactor, const QVariantMap &options) const
+{
+    return readingScaledStyle(roleFrom(role), readingFactor, optionsFrom(options));
+}
+
+double ReadingTypography::lineExtent(const QString &role, double readingFactor) const
+{
+    const ReadingRole resolved = roleFrom(role);
+    const double factor = tavoni::followsReadingScale(resolved) ? readingFactor : 1.0;
+    return readingRoleLineExtent(resolved, ReadingTextScaler(LinearTextScaler::noScaling(), factor));
+}
+
+bool ReadingTypography::followsReadingScale(const QString &role) const
+{
+    return tavoni::followsReadingScale(roleFrom(role));
+}
+
+TextStyle ReadingTypography::tableCell(const TextStyle &style) const
+{
+    return tableCellStyle(style);
+}
+
+HangulIconAlign::HangulIconAlign(QObject *parent)
+    : QObject(parent)
+{
+}
+
+HangulIconAlign &HangulIconAlign::instance()
+{
+    static HangulIconAlign align(nullptr);
+    return align;
+}
+
+HangulIconAlign *HangulIconAlign::create(QQmlEngine *, QJSEngine *)
+{
+    HangulIconAlign *align = &instance();
+    QQmlEngine::setObjectOwnership(align, QQmlEngine::CppOwnership);
+    return align;
+}
+
+} // namespace tavoni

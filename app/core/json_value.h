@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace tavoni {
+
+/// True for a value that is absent (invalid) or JSON null.
+bool isJsonNull(const QVariant &value);
+
+/// True for a JSON number read as an integer, false for one read as floating point and for every non-number.
+bool isJsonInteger(const QVariant &value);
+/// True for a JSON number of either form.
+bool isJsonNumber(const QVariant &value);
+
+/// The JSON type of a decoded value as failure texts name it: "String", "int", "double", "bool", "Map", "List",
+/// "Null"; a value that JSON cannot hold gives its Qt type name.
+QString jsonTypeName(const QVariant &value);
+
+/// The text form of a decoded value: a text as it stands, numbers and booleans as JSON writes them, maps and lists
+/// as compact JSON, null as "null".
+QString jsonText(const QVariant &value);
+
+} // namespace tavoni

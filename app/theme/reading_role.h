@@ -59,9 +59,9 @@ bool followsReadingScale(ReadingRole role);
 struct ReadingRoleOptions
 {
     /// Replaces the role's colour; none keeps it.
-    std::optional<QColor> color;
+    std::optional<QColor> color = std::nullopt;
     /// Decorates the text; none leaves it undecorated.
-    std::optional<TextDecoration> decoration;
+    std::optional<TextDecoration> decoration = std::nullopt;
     /// Weight 600, also on roles whose own weight is 700.
     bool emphasized = false;
 };

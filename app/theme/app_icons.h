@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -49,6 +50,8 @@ class AppIcons : public QObject
     Q_PROPERTY(QString unticked READ unticked CONSTANT)
     Q_PROPERTY(QString expanded READ expanded CONSTANT)
     Q_PROPERTY(QString collapsed READ collapsed CONSTANT)
+    /// The apple silhouette of the Apple sign-in button, white, as an image source.
+    Q_PROPERTY(QUrl appleLogo READ appleLogo CONSTANT)
 
 public:
     explicit AppIcons(QObject *parent);
@@ -67,6 +70,7 @@ public:
     static QString unticked() { return iconGlyph(IconRole::unticked); }
     static QString expanded() { return iconGlyph(IconRole::expanded); }
     static QString collapsed() { return iconGlyph(IconRole::collapsed); }
+    static QUrl appleLogo() { return QUrl(QStringLiteral("qrc:/tavoni/theme/apple_logo.svg")); }
 };
 
 } // namespace tavoni

@@ -3,16 +3,19 @@
 #include "app/theme/app_motion.h"
 #include "app/theme/reading_stores.h"
 #include "app/theme/reduced_motion_source.h"
+#include "platform/log/log.h"
 #include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFontInfo>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QRawFont>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -94,6 +97,31 @@ TEST_F(ThemeQmlTest, TextStylesResolveToTheRegisteredFamilies)
     EXPECT_NE(AppFonts::wordMarkFamily(), AppFonts::textFamily());
     EXPECT_EQ(QFontInfo(fontOf("mark")).family(), AppFonts::wordMarkFamily());
     EXPECT_EQ(QFontInfo(fontOf("icon")).family(), AppFonts::iconFamily());
+}
+
+TEST_F(ThemeQmlTest, MissingFontsFallBackAndAreLogged)
+{
+    QStringList lines;
+    log::setSink([&](const QString &line) { lines << line; });
+    QTemporaryDir empty;
+
+    AppFonts::registerFrom(empty.path());
+
+    EXPECT_FALSE(AppFonts::textFontLoaded());
+    EXPECT_FALSE(AppFonts::textFamily().isEmpty());
+    EXPECT_EQ(AppFonts::wordMarkFamily(), AppFonts::textFamily());
+    EXPECT_TRUE(AppFonts::iconFamily().isEmpty());
+    EXPECT_EQ(lines.size(), 3);
+    log::setSink({});
+    AppFonts::registerFrom(AppFonts::bundledFolder());
+}
+
+TEST_F(ThemeQmlTest, TheAppleLogoIsAWhiteSilhouette)
+{
+    QImage logo(QStringLiteral(":/tavoni/theme/apple_logo.svg"));
+    ASSERT_FALSE(logo.isNull()) << "the SVG image plugin is missing";
+    EXPECT_EQ(logo.pixelColor(12, 14), QColor(Qt::white));
+    EXPECT_EQ(logo.pixelColor(1, 1).alpha(), 0);
 }
 
 TEST_F(ThemeQmlTest, EveryIconRoleHasAGlyphInTheIconFont)

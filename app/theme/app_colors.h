@@ -2,17 +2,16 @@
 
 #include "app/theme/palette.h"
 
+#include "app/theme/process_singleton.h"
 #include <QColor>
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
-
-class QQmlEngine;
-class QJSEngine;
 
 namespace tavoni {
 
 /// The palette for QML: `color: AppColors.accent`. The same values as palette.h.
-class AppColors : public QObject
+class AppColors : public QObject, public ProcessSingleton<AppColors>
 {
     Q_OBJECT
     QML_ELEMENT
@@ -38,8 +37,6 @@ class AppColors : public QObject
 
 public:
     explicit AppColors(QObject *parent);
-    static AppColors &instance();
-    static AppColors *create(QQmlEngine *, QJSEngine *);
 
     /// `color` with its alpha set to `opacity` (0..1): `AppColors.withOpacity(AppColors.danger, 0.08)`.
     Q_INVOKABLE QColor withOpacity(const QColor &color, double opacity) const;

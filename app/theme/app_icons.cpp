@@ -2,8 +2,6 @@
 
 #include "app/theme/app_fonts.h"
 
-#include <QQmlEngine>
-
 namespace tavoni {
 
 char32_t iconCodePoint(IconRole role)
@@ -45,19 +43,6 @@ QString iconGlyph(IconRole role)
 AppIcons::AppIcons(QObject *parent)
     : QObject(parent)
 {
-}
-
-AppIcons &AppIcons::instance()
-{
-    static AppIcons icons(nullptr);
-    return icons;
-}
-
-AppIcons *AppIcons::create(QQmlEngine *, QJSEngine *)
-{
-    AppIcons *icons = &instance();
-    QQmlEngine::setObjectOwnership(icons, QQmlEngine::CppOwnership);
-    return icons;
 }
 
 QString AppIcons::family()

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "app/theme/process_singleton.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
-
-class QQmlEngine;
-class QJSEngine;
 
 namespace tavoni {
 
@@ -32,7 +31,7 @@ char32_t iconCodePoint(IconRole role);
 QString iconGlyph(IconRole role);
 
 /// The icons for QML: `Text { font.family: AppIcons.family; text: AppIcons.alert }`.
-class AppIcons : public QObject
+class AppIcons : public QObject, public ProcessSingleton<AppIcons>
 {
     Q_OBJECT
     QML_ELEMENT
@@ -55,8 +54,6 @@ class AppIcons : public QObject
 
 public:
     explicit AppIcons(QObject *parent);
-    static AppIcons &instance();
-    static AppIcons *create(QQmlEngine *, QJSEngine *);
 
     static QString family();
     static QString alert() { return iconGlyph(IconRole::alert); }

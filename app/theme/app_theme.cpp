@@ -4,26 +4,11 @@
 #include "app/theme/palette.h"
 #include "app/theme/typography.h"
 
-#include <QQmlEngine>
-
 namespace tavoni {
 
 AppTheme::AppTheme(QObject *parent)
     : QObject(parent)
 {
-}
-
-AppTheme &AppTheme::instance()
-{
-    static AppTheme theme(nullptr);
-    return theme;
-}
-
-AppTheme *AppTheme::create(QQmlEngine *, QJSEngine *)
-{
-    AppTheme *theme = &instance();
-    QQmlEngine::setObjectOwnership(theme, QQmlEngine::CppOwnership);
-    return theme;
 }
 
 QString AppTheme::fontFamily()

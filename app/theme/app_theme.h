@@ -2,18 +2,17 @@
 
 #include "app/theme/text_style.h"
 
+#include "app/theme/process_singleton.h"
 #include <QColor>
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
-
-class QQmlEngine;
-class QJSEngine;
 
 namespace tavoni {
 
 /// The one installed look: what the app's own controls read for the screen background, the app bar, cards,
 /// buttons, inputs, snack bars and dividers. Light only; nothing here changes at run time.
-class AppTheme : public QObject
+class AppTheme : public QObject, public ProcessSingleton<AppTheme>
 {
     Q_OBJECT
     QML_ELEMENT
@@ -59,8 +58,6 @@ class AppTheme : public QObject
 
 public:
     explicit AppTheme(QObject *parent);
-    static AppTheme &instance();
-    static AppTheme *create(QQmlEngine *, QJSEngine *);
 
     static constexpr int appBarIconSize() { return 24; }
     static constexpr bool appBarCenterTitle() { return false; }

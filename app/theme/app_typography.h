@@ -3,16 +3,15 @@
 #include "app/theme/text_style.h"
 #include "app/theme/typography.h"
 
+#include "app/theme/process_singleton.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
-
-class QQmlEngine;
-class QJSEngine;
 
 namespace tavoni {
 
 /// The fixed text styles for QML: `font: AppTypography.bodyMedium.font`. C++ reads typography.h.
-class AppTypography : public QObject
+class AppTypography : public QObject, public ProcessSingleton<AppTypography>
 {
     Q_OBJECT
     QML_ELEMENT
@@ -29,8 +28,6 @@ class AppTypography : public QObject
 
 public:
     explicit AppTypography(QObject *parent);
-    static AppTypography &instance();
-    static AppTypography *create(QQmlEngine *, QJSEngine *);
 
     TextStyle bodyMedium() const { return typography::bodyMedium(); }
     TextStyle bodyLarge() const { return typography::bodyLarge(); }

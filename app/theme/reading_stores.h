@@ -2,17 +2,16 @@
 
 #include "app/theme/reading_scale.h"
 
+#include "app/theme/process_singleton.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
-
-class QQmlEngine;
-class QJSEngine;
 
 namespace tavoni {
 
 /// The reading scale in effect for the whole process: p100 until something is selected. Reading text follows it
 /// directly, with or without a notifier; the notifier keeps it and the preference store in step.
-class ReadingScaleStore : public QObject
+class ReadingScaleStore : public QObject, public ProcessSingleton<ReadingScaleStore>
 {
     Q_OBJECT
     QML_ELEMENT
@@ -26,8 +25,6 @@ class ReadingScaleStore : public QObject
 
 public:
     explicit ReadingScaleStore(QObject *parent);
-    static ReadingScaleStore &instance();
-    static ReadingScaleStore *create(QQmlEngine *, QJSEngine *);
 
     ReadingScale current() const { return m_current; }
     /// Makes `scale` current (listeners hear of a change only) and returns it.
@@ -45,7 +42,7 @@ private:
 };
 
 /// The reading width mode in effect for the whole process: readable until something is selected.
-class ReadingWidthStore : public QObject
+class ReadingWidthStore : public QObject, public ProcessSingleton<ReadingWidthStore>
 {
     Q_OBJECT
     QML_ELEMENT
@@ -56,8 +53,6 @@ class ReadingWidthStore : public QObject
 
 public:
     explicit ReadingWidthStore(QObject *parent);
-    static ReadingWidthStore &instance();
-    static ReadingWidthStore *create(QQmlEngine *, QJSEngine *);
 
     ReadingWidthMode current() const { return m_current; }
     /// Makes `mode` current (listeners hear of a change only) and returns it.

@@ -3,8 +3,6 @@
 #include "app/theme/text_scaler.h"
 #include "platform/log/log.h"
 
-#include <QQmlEngine>
-
 namespace tavoni {
 
 TextStyle readingScaledStyle(ReadingRole role, double readingFactor, const ReadingRoleOptions &options)
@@ -19,19 +17,6 @@ TextStyle readingScaledStyle(ReadingRole role, double readingFactor, const Readi
 ReadingTypography::ReadingTypography(QObject *parent)
     : QObject(parent)
 {
-}
-
-ReadingTypography &ReadingTypography::instance()
-{
-    static ReadingTypography typography(nullptr);
-    return typography;
-}
-
-ReadingTypography *ReadingTypography::create(QQmlEngine *, QJSEngine *)
-{
-    ReadingTypography *typography = &instance();
-    QQmlEngine::setObjectOwnership(typography, QQmlEngine::CppOwnership);
-    return typography;
 }
 
 ReadingRoleOptions ReadingTypography::optionsFrom(const QVariantMap &options)
@@ -90,19 +75,6 @@ TextStyle ReadingTypography::tableCell(const TextStyle &style) const
 HangulIconAlign::HangulIconAlign(QObject *parent)
     : QObject(parent)
 {
-}
-
-HangulIconAlign &HangulIconAlign::instance()
-{
-    static HangulIconAlign align(nullptr);
-    return align;
-}
-
-HangulIconAlign *HangulIconAlign::create(QQmlEngine *, QJSEngine *)
-{
-    HangulIconAlign *align = &instance();
-    QQmlEngine::setObjectOwnership(align, QQmlEngine::CppOwnership);
-    return align;
 }
 
 } // namespace tavoni

@@ -3,12 +3,11 @@
 #include "app/theme/reading_role.h"
 #include "app/theme/text_style.h"
 
+#include "app/theme/process_singleton.h"
+
 #include <QObject>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
-
-class QQmlEngine;
-class QJSEngine;
 
 namespace tavoni {
 
@@ -18,7 +17,7 @@ TextStyle readingScaledStyle(ReadingRole role, double readingFactor, const Readi
 
 /// The reading roles for QML, by name: `font: ReadingTypography.scaledStyle("body", ReadingScaleStore.factor).font`.
 /// An unknown role name is logged and reads as body.
-class ReadingTypography : public QObject
+class ReadingTypography : public QObject, public ProcessSingleton<ReadingTypography>
 {
     Q_OBJECT
     QML_ELEMENT
@@ -26,8 +25,6 @@ class ReadingTypography : public QObject
 
 public:
     explicit ReadingTypography(QObject *parent);
-    static ReadingTypography &instance();
-    static ReadingTypography *create(QQmlEngine *, QJSEngine *);
 
     /// The role's complete style; `options` may hold "color", "decoration" ("underline", "lineThrough") and
     /// "emphasized".
@@ -47,7 +44,7 @@ public:
 
 /// Icons beside Korean text pass through here, so that a vertical correction for the Korean baseline has one
 /// place. The correction is none: the icon comes back unchanged.
-class HangulIconAlign : public QObject
+class HangulIconAlign : public QObject, public ProcessSingleton<HangulIconAlign>
 {
     Q_OBJECT
     QML_ELEMENT
@@ -55,8 +52,6 @@ class HangulIconAlign : public QObject
 
 public:
     explicit HangulIconAlign(QObject *parent);
-    static HangulIconAlign &instance();
-    static HangulIconAlign *create(QQmlEngine *, QJSEngine *);
 
     template<class Icon> static Icon &&wrap(Icon &&icon) { return std::forward<Icon>(icon); }
     Q_INVOKABLE QVariant wrap(const QVariant &icon) const { return icon; }

@@ -22,6 +22,13 @@ void ManualTimers::cancel(Id id)
     }
 }
 
+std::optional<Micros> ManualTimers::nextDueIn() const
+{
+    if (m_pending.empty())
+        return std::nullopt;
+    return Micros { std::max<qint64>(m_pending.begin()->first.first - m_clock.monotonic().count(), 0) };
+}
+
 void ManualTimers::advance(Micros by)
 {
     const qint64 target = m_clock.monotonic().count() + std::max<qint64>(by.count(), 0);

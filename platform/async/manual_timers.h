@@ -4,6 +4,7 @@
 #include "platform/time/clock.h"
 
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace tavoni::async {
@@ -27,6 +28,9 @@ public:
     void advance(Micros by);
     /// How many timers are waiting.
     int pendingCount() const { return int(m_pending.size()); }
+    /// How long until the earliest waiting timer falls due; none when nothing waits. Lets a test wait until work
+    /// that runs on the real event loop (network answers) has armed its next timer before moving time.
+    std::optional<Micros> nextDueIn() const;
 
 private:
     using Key = std::pair<qint64, Id>; // deadline on the monotonic clock, then start order

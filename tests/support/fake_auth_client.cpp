@@ -29,7 +29,8 @@ async::Future<std::optional<auth::Session>> FakeAuthClient::refreshSession()
     async::spawn(
         [](FakeAuthClient *self, async::Promise<std::optional<auth::Session>> done) -> QCoro::Task<void> {
             try {
-                done.setValue(co_await self->runRefresh());
+                std::optional<auth::Session> session = co_await self->runRefresh();
+                done.setValue(std::move(session));
             } catch (...) {
                 done.setException(std::current_exception());
             }

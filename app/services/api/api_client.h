@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/http/body_stream.h"
+#include "platform/http/client.h"
+
+#include <QUrl>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace tavoni {
+
+class ForceUpdateGate;
+
+/// What a backend client is made of; the shared client takes the build settings.
+struct ApiClientConfig
+{
+    QUrl baseUrl;
+    /// The gate a 426 raises; the process's gate when null.
+    ForceUpdateGate *gate = nullptr;
+};
+
+/// The one HTTP client through which the app talks to its backend: JSON by default, 10 s to connect, 60 s to send,
+/// 30 s between pieces of an answer, and four interceptors in a fixed order: read budget, version headers, bearer
+/// token and account checks, retries of reads.
+class ApiClient
+{
+public:
+    /// The shared client, made on first use with the build's backend address and kept for the whole run.
+    static http::Client &shared();
+
+    /// A client made the same way for `config` (tests point one at a fake backend).
+    static http::Client make(const ApiClientConfig &config);
+
+    /// The backend address of this build.
+    static QUrl defaultBaseUrl();
+
+    /// Reads a small JSON object out of a streamed error body: none when it is larger than 64 KiB, slower than 5 s
+    /// per piece, not UTF-8, not JSON or not an object. A body read only in part is cancelled.
+    static QCoro::Task<std::optional<QVariantMap>> readSmallJsonBody(http::BodyStream body);
+};
+
+} // namespace tavoni

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/core/account_boundary.h"
+#include "app/services/api/json_body.h"
+#include "platform/http/request.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QStringList>
+#include <QVariant>
+
+namespace tavoni::api {
+
+/// A request to the backend path made of `segments` under "/api/v1/"; each segment is encoded as one segment.
+http::Request request(const QByteArray &method, const QStringList &segments);
+
+/// Sends `body` as the request's JSON body, its keys in the order given.
+void setBody(http::Request &request, const JsonBody &body);
+
+/// Marks the request as made by `account`: it is dropped before any send once that account has left.
+void stampAccount(http::Request &request, const std::optional<AccountStamp> &account);
+
+/// Sends through the shared backend client; yields the decoded reply body. Request errors pass unchanged.
+QCoro::Task<QVariant> send(http::Request request);
+
+/// The reply as a map; a FormatError naming `what` when it is anything else.
+QVariantMap requireMap(const QVariant &reply, const QString &what);
+
+/// The list under `key` of the reply; a FormatError with the fixed text otherwise.
+QVariantList requiredList(const QVariant &reply, const QString &key);
+
+} // namespace tavoni::api

@@ -1,0 +1,227 @@
+#include "app/core/app_version.h"
+#include "app/core/format_error.h"
+#include "app/services/api/api_request.h"
+#include "app/services/api/api_service.h"
+#include "app/services/api/request_extras.h"
+
+#include <chrono>
+
+namespace tavoni {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QCoro::Task<void> sendEvents(QStringList segments, QVariantList events, std::optional<AccountStamp> account = {})
+{
+    http::Request request = api::request("POST", segments);
+    api::setBody(request, JsonBody::object({ { QStringLiteral("events"), QVariant(events) } }));
+    api::stampAccount(request, account);
+    co_await api::send(std::move(request));
+}
+
+QCoro::Task<void> sendReport(QStringList segments, QVariantMap report)
+{
+    http::Request request = api::request("POST", segments);
+    api::setBody(request, JsonBody(QVariant(report)));
+    co_await api::send(std::move(request));
+}
+
+QString textOf(const QVariant &value)
+{
+    // Numbers as JSON writes them: a version 3 is "3", never "3.0".
+    if (value.typeId() == QMetaType::Double && value.toDouble() == double(qint64(value.toDouble())))
+        return QString::number(qint64(value.toDouble()));
+    return value.toString();
+}
+
+} // namespace
+
+QCoro::Task<QVariantMap> ApiService::getSessionStatus(bool forBoot)
+{
+    http::Request request = api::request("GET", { "user", "session" });
+    if (forBoot) {
+        request.extras.insert(QLatin1String(extras::skipRetry), true);
+        request.options.connectTimeout = 8s;
+        request.options.receiveTimeout = 8s;
+    }
+    const QVariant reply = co_await api::send(std::move(request));
+    co_return api::requireMap(reply, QStringLiteral("user/session"));
+}
+
+QCoro::Task<QVariantMap> ApiService::cancelDeletion()
+{
+    http::Request request = api::request("POST", { "user", "cancel-deletion" });
+    const QVariant reply = co_await api::send(std::move(request));
+    co_return api::requireMap(reply, QStringLiteral("cancel-deletion"));
+}
+
+QCoro::Task<QVariantMap> ApiService::deleteAccount()
+{
+    http::Request request = api::request("DELETE", { "user" });
+    api::setBody(request, JsonBody::object({ { QStringLiteral("confirm"), true } }));
+    const QVariant reply = co_await api::send(std::move(request));
+    co_return api::requireMap(reply, QStringLiteral("user"));
+}
+
+QCoro::Task<QStringList> ApiService::getRequiredReconsents()
+{
+    http::Request request = api::request("GET", { "legal", "required-reconsents" });
+    const QVariant reply = co_await api::send(std::move(request));
+    const QVariantList list = api::requiredList(reply, QStringLiteral("required_reconsents"));
+    QStringList types;
+    for (const QVariant &item : list) {
+        if (item.typeId() != QMetaType::QString)
+            throw FormatError(QStringLiteral("응답 형식이 올바르지 않습니다: required_reconsents"));
+        types.append(item.toString());
+    }
+    co_return types;
+}
+
+QCoro::Task<QMap<QString, QString>> ApiService::getLegalVersions()
+{
+    http::Request request = api::request("GET", { "legal", "versions" });
+    const QVariant body = co_await api::send(std::move(request));
+    const QVariantMap reply = api::requireMap(body, QStringLiteral("legal/versions"));
+    QMap<QString, QString> versions;
+    for (auto it = reply.cbegin(); it != reply.cend(); ++it)
+        versions.insert(it.key(), textOf(it.value()));
+    co_return versions;
+}
+
+QCoro::Task<void> ApiService::recordConsents(
+    QList<ConsentItem> items, std::optional<AccountStamp> account, bool age14Confirmed)
+{
+    QList<JsonBody> list;
+    for (const ConsentItem &item : items)
+        list.append(
+            JsonBody::object({ { QStringLiteral("type"), item.type }, { QStringLiteral("version"), item.version } }));
+    JsonBody body = JsonBody::object({ { QStringLiteral("items"), JsonBody::array(list) } });
+    if (age14Confirmed)
+        body.insert(QStringLiteral("age_14_confirmed"), true);
+    http::Request request = api::request("POST", { "consents" });
+    api::setBody(request, body);
+    api::stampAccount(request, account);
+    co_await api::send(std::move(request));
+}
+
+QCoro::Task<QVariantList> ApiService::getConsents()
+{
+    http::Request request = api::request("GET", { "consents" });
+    const QVariant reply = co_await api::send(std::move(request));
+    co_return api::requiredList(reply, QStringLiteral("consents"));
+}
+
+QCoro::Task<QVariantList> ApiService::getUnseenNotices()
+{
+    http::Request request = api::request("GET", { "notices" });
+    const QVariant body = co_await api::send(std::move(request));
+    const QVariantMap reply = api::requireMap(body, QStringLiteral("notices"));
+    const QVariant notices = reply.value(QStringLiteral("notices"));
+    if (notices.typeId() != QMetaType::QVariantList)
+        throw FormatError(QStringLiteral("응답 형식이 올바르지 않습니다: notices"));
+    co_return notices.toList();
+}
+
+QCoro::Task<void> ApiService::markNoticeSeen(qint64 noticeId)
+{
+    http::Request request = api::request("POST", { "notices", QString::number(noticeId), "seen" });
+    co_await api::send(std::move(request));
+}
+
+QCoro::Task<void> ApiService::registerPushToken(QString token)
+{
+    // The platform this build runs on; this desktop build has no push client and never registers.
+    http::Request request = api::request("POST", { "push", "register" });
+    api::setBody(request,
+        JsonBody::object({ { QStringLiteral("token"), token },
+            { QStringLiteral("platform"), AppVersion::platform().value_or(QStringLiteral("linux")) } }));
+    co_await api::send(std::move(request));
+}
+
+QCoro::Task<void> ApiService::unregisterPushToken(QString token, std::optional<QString> accessToken)
+{
+    http::Request request = api::request("POST", { "push", "unregister" });
+    api::setBody(request, JsonBody::object({ { QStringLiteral("token"), token } }));
+    if (accessToken)
+        request.headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *accessToken);
+    co_await api::send(std::move(request));
+}
+
+QCoro::Task<QVariantMap> ApiService::getCapabilities()
+{
+    http::Request request = api::request("GET", { "capabilities" });
+    const QVariant reply = co_await api::send(std::move(request));
+    co_return api::requireMap(reply, QStringLiteral("capabilities"));
+}
+
+QCoro::Task<void> ApiService::postEngagementBatch(QVariantList events, std::optional<AccountStamp> account)
+{
+    return sendEvents({ "metrics", "engagement-batch" }, std::move(events), account);
+}
+
+QCoro::Task<void> ApiService::postAudioPlayBatch(QVariantList events)
+{
+    return sendEvents({ "metrics", "audio-play-batch" }, std::move(events));
+}
+
+QCoro::Task<void> ApiService::postPrefetchBatch(QVariantList events)
+{
+    return sendEvents({ "metrics", "prefetch-batch" }, std::move(events));
+}
+
+QCoro::Task<void> ApiService::postStorageSaver(QVariantMap report)
+{
+    return sendReport({ "metrics", "storage-saver" }, std::move(report));
+}
+
+QCoro::Task<void> ApiService::postDeviceSession(QVariantMap report)
+{
+    return sendReport({ "metrics", "device-session" }, std::move(report));
+}
+
+QCoro::Task<bool> ApiService::postAcquisition(
+    AccountStamp account, std::optional<QVariantMap> install, std::optional<QString> answer, int surveyVersion)
+{
+    JsonBody body;
+    if (install)
+        body.insert(QStringLiteral("install"), QVariant(*install));
+    if (answer) {
+        body.insert(QStringLiteral("survey"),
+            JsonBody::object({ { QStringLiteral("answer"), *answer }, { QStringLiteral("version"), surveyVersion } }));
+    }
+    http::Request request = api::request("POST", { "user", "acquisition" });
+    api::setBody(request, body);
+    api::stampAccount(request, account);
+    const QVariant reply = co_await api::send(std::move(request));
+    const QVariant accepted = reply.toMap().value(QStringLiteral("accepted"));
+    co_return reply.typeId() == QMetaType::QVariantMap &&accepted.typeId() == QMetaType::Bool &&accepted.toBool();
+}
+
+QCoro::Task<void> ApiService::markSeen(QString marker, std::optional<QString> version, std::optional<QString> outcome,
+    std::optional<int> step, std::optional<QString> exit)
+{
+    JsonBody body;
+    if (version)
+        body.insert(QStringLiteral("version"), *version);
+    if (outcome)
+        body.insert(QStringLiteral("outcome"), *outcome);
+    if (step)
+        body.insert(QStringLiteral("step"), *step);
+    if (exit)
+        body.insert(QStringLiteral("exit"), *exit);
+    http::Request request = api::request("POST", { "user", "seen", marker });
+    api::setBody(request, body);
+    co_await api::send(std::move(request));
+}
+
+QCoro::Task<bool> ApiService::hasSeenMarker()
+{
+    http::Request request = api::request("GET", { "user", "seen", "tutorial_intro" });
+    const QVariant body = co_await api::send(std::move(request));
+    const QVariantMap reply = api::requireMap(body, QStringLiteral("user/seen"));
+    const QVariant seen = reply.value(QStringLiteral("seen"));
+    co_return seen.typeId() == QMetaType::Bool &&seen.toBool();
+}
+
+} // namespace tavoni

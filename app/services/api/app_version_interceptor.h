@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/http/interceptor.h"
+
+#include <QUrl>
+
+namespace tavoni {
+
+class ForceUpdateGate;
+
+/// Gives backend requests the app version headers and raises the forced-update gate when the backend refuses this
+/// version (426 "APP_UPDATE_REQUIRED"), also for a streamed reply. The request still fails.
+class AppVersionInterceptor final : public http::Interceptor
+{
+public:
+    AppVersionInterceptor(QUrl backendBase, ForceUpdateGate &gate)
+        : m_backendBase(std::move(backendBase))
+        , m_gate(gate)
+    {
+    }
+
+    QCoro::Task<http::RequestStep> onRequest(http::Request request) override;
+    QCoro::Task<http::ErrorStep> onError(http::Request request, http::RequestFailure failure) override;
+
+private:
+    QUrl m_backendBase;
+    ForceUpdateGate &m_gate;
+};
+
+} // namespace tavoni

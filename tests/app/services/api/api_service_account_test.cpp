@@ -1,0 +1,107 @@
+#include "app/core/format_error.h"
+#include "app/services/api/api_client.h"
+#include "app/services/api/api_service.h"
+#include "app/shell/force_update_gate.h"
+#include "tests/fakebackend/fake_backend.h"
+#include "tests/support/event_loop.h"
+#include "tests/support/fake_auth_client.h"
+
+#include <gtest/gtest.h>
+
+namespace tavoni {
+namespace {
+
+using fakebackend::FakeBackend;
+using fakebackend::Reply;
+using test::await;
+
+class ApiServiceAccountTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        backend.start();
+        ApiClient::shared() = ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), &gate });
+        auth.setSession(test::makeSession(QStringLiteral("user-a"), QStringLiteral("current")));
+        auth::setAuthClient(&auth);
+    }
+    void TearDown() override { auth::setAuthClient(nullptr); }
+
+    std::string bodyOf(const char *method, const char *path) const
+    {
+        return backend.requestsTo(method, path).at(0).body;
+    }
+
+    FakeBackend backend;
+    ForceUpdateGate gate { nullptr };
+    test::FakeAuthClient auth;
+};
+
+TEST_F(ApiServiceAccountTest, bodiesKeepTheirKeyOrderAndLeaveOutWhatIsNotGiven)
+{
+    for (const char *path : { "/api/v1/consents", "/api/v1/user/acquisition", "/api/v1/user/seen/tutorial_intro" })
+        backend.on("POST", path, Reply::json(200, "{}"));
+
+    await(ApiService::recordConsents({ { "ai_processing", "3" } }));
+    EXPECT_EQ(bodyOf("POST", "/api/v1/consents"), R"({"items":[{"type":"ai_processing","version":"3"}]})");
+    backend.clearLog();
+    await(ApiService::recordConsents({ { "terms", "2" } }, std::nullopt, true));
+    EXPECT_EQ(
+        bodyOf("POST", "/api/v1/consents"), R"({"items":[{"type":"terms","version":"2"}],"age_14_confirmed":true})");
+
+    EXPECT_FALSE(await(ApiService::postAcquisition({}, std::nullopt, std::nullopt, 1)));
+    EXPECT_EQ(bodyOf("POST", "/api/v1/user/acquisition"), "{}");
+    backend.clearLog();
+    await(ApiService::postAcquisition({}, std::nullopt, QStringLiteral("skipped"), 1));
+    EXPECT_EQ(bodyOf("POST", "/api/v1/user/acquisition"), R"({"survey":{"answer":"skipped","version":1}})");
+
+    await(ApiService::markSeen(
+        QStringLiteral("tutorial_intro"), std::nullopt, QStringLiteral("completed"), 3, QStringLiteral("finish")));
+    EXPECT_EQ(
+        bodyOf("POST", "/api/v1/user/seen/tutorial_intro"), R"({"outcome":"completed","step":3,"exit":"finish"})");
+}
+
+TEST_F(ApiServiceAccountTest, repliesAreReadByTheirShape)
+{
+    backend.on("GET", "/api/v1/legal/versions", Reply::json(200, R"({"terms":3,"privacy":"2"})"));
+    const QMap<QString, QString> versions = await(ApiService::getLegalVersions());
+    EXPECT_EQ(versions.value("terms"), "3");
+    EXPECT_EQ(versions.value("privacy"), "2");
+
+    backend.on("GET", "/api/v1/legal/required-reconsents", Reply::json(200, R"({"other":[]})"));
+    try {
+        await(ApiService::getRequiredReconsents());
+        ADD_FAILURE() << "a reply without the list was accepted";
+    } catch (const FormatError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("응답의 필수 목록을 읽을 수 없습니다: required_reconsents"));
+    }
+    backend.on("GET", "/api/v1/legal/required-reconsents", Reply::json(200, R"({"required_reconsents":["terms",3]})"));
+    EXPECT_THROW(await(ApiService::getRequiredReconsents()), FormatError);
+
+    backend.on("POST", "/api/v1/user/acquisition", Reply::json(200, R"({"accepted":"true"})"));
+    EXPECT_FALSE(await(ApiService::postAcquisition({}, std::nullopt, QStringLiteral("a"), 1)));
+    backend.on("POST", "/api/v1/user/acquisition", Reply::json(200, R"({"accepted":true})"));
+    EXPECT_TRUE(await(ApiService::postAcquisition({}, std::nullopt, QStringLiteral("a"), 1)));
+
+    backend.on("GET", "/api/v1/user/seen/tutorial_intro", Reply::json(200, R"({"seen":1})"));
+    EXPECT_FALSE(await(ApiService::hasSeenMarker()));
+}
+
+TEST_F(ApiServiceAccountTest, bootSessionCheckIsSentOnceWithShortLimits)
+{
+    backend.on("GET", "/api/v1/user/session", Reply::serverError(503));
+    EXPECT_THROW(await(ApiService::getSessionStatus(true)), http::RequestFailure);
+    EXPECT_EQ(backend.requestsTo("GET", "/api/v1/user/session").size(), 1u);
+}
+
+TEST_F(ApiServiceAccountTest, unregisteringWithTheLeavingTokenKeepsThatToken)
+{
+    backend.on("POST", "/api/v1/push/unregister", Reply::json(200, "{}"));
+    await(ApiService::unregisterPushToken(QStringLiteral("push-1"), QStringLiteral("leaving")));
+    const auto sent = backend.requestsTo("POST", "/api/v1/push/unregister").at(0);
+    EXPECT_EQ(sent.header("Authorization"), "Bearer leaving");
+    EXPECT_EQ(sent.body, R"({"token":"push-1"})");
+}
+
+} // namespace
+} // namespace tavoni

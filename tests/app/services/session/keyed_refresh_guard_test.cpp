@@ -1,22 +1,18 @@
 #include "app/services/session/keyed_refresh_guard.h"
 
+#include "tests/app/core/core_test_support.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 using tavoni::KeyedRefreshGuard;
 using tavoni::ManualAccountBoundary;
-
-struct ManualBoundaryScope
-{
-    ManualBoundaryScope() { tavoni::setAccountBoundary(&boundary); }
-    ~ManualBoundaryScope() { tavoni::setAccountBoundary(nullptr); }
-    ManualAccountBoundary boundary;
-};
+using tavoni::test::ScopedAccountBoundary;
 
 TEST(KeyedRefreshGuard, AResetStalesOnlyThatKeysTickets)
 {
-    ManualBoundaryScope scope;
+    ScopedAccountBoundary scope;
     KeyedRefreshGuard guard;
     const auto a = guard.capture("lecture-a");
     const auto b = guard.capture("lecture-b");
@@ -33,7 +29,7 @@ TEST(KeyedRefreshGuard, AResetStalesOnlyThatKeysTickets)
 
 TEST(KeyedRefreshGuard, AnAllKeysTicketTakenAfterAResetHoldsUntilThatKeysNextReset)
 {
-    ManualBoundaryScope scope;
+    ScopedAccountBoundary scope;
     KeyedRefreshGuard guard;
     guard.reset("lecture-a");
     const auto all = guard.captureAll();
@@ -48,7 +44,7 @@ TEST(KeyedRefreshGuard, AnAllKeysTicketTakenAfterAResetHoldsUntilThatKeysNextRes
 
 TEST(KeyedRefreshGuard, EveryTicketGoesStaleAtAnAccountBoundary)
 {
-    ManualBoundaryScope scope;
+    ScopedAccountBoundary scope;
     scope.boundary.setAccountId("user-a");
     KeyedRefreshGuard guard;
     const auto one = guard.capture("lecture-a");

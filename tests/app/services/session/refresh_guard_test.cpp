@@ -1,5 +1,6 @@
 #include "app/services/session/refresh_guard.h"
 
+#include "tests/app/core/core_test_support.h"
 #include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>
@@ -16,18 +17,7 @@ using tavoni::ManualAccountBoundary;
 using tavoni::RefreshTicket;
 using tavoni::async::Future;
 using tavoni::async::Promise;
-
-/// Installs a hand-moved account boundary for one test.
-struct ManualBoundaryScope
-{
-    ManualBoundaryScope()
-    {
-        boundary.setAccountId(QStringLiteral("user-a"));
-        tavoni::setAccountBoundary(&boundary);
-    }
-    ~ManualBoundaryScope() { tavoni::setAccountBoundary(nullptr); }
-    ManualAccountBoundary boundary;
-};
+using tavoni::test::ScopedAccountBoundary;
 
 /// Runs that finish only when the test says so, with the tickets they were started with.
 struct Runs
@@ -67,7 +57,8 @@ TEST(CacheRefreshGuard, ACallerJoinsTheRunningRefreshOnlyWhileItsTicketIsCurrent
         { "the account became unknown", [](auto &, auto &boundary) { boundary.setAccountId(std::nullopt); }, true },
     };
     for (const auto &c : cases) {
-        ManualBoundaryScope scope;
+        ScopedAccountBoundary scope;
+        scope.boundary.setAccountId("user-a");
         CacheRefreshGuard<int> guard;
         Runs runs;
 
@@ -85,7 +76,7 @@ TEST(CacheRefreshGuard, ACallerJoinsTheRunningRefreshOnlyWhileItsTicketIsCurrent
 
 TEST(CacheRefreshGuard, AnOlderRunEndingLateLeavesTheNewerRunInPlace)
 {
-    ManualBoundaryScope scope;
+    ScopedAccountBoundary scope;
     CacheRefreshGuard<int> guard;
     Runs runs;
 
@@ -111,7 +102,7 @@ TEST(CacheRefreshGuard, AnOlderRunEndingLateLeavesTheNewerRunInPlace)
 
 TEST(CacheRefreshGuard, AFailedRunFailsEveryJoinerAndFreesTheSlot)
 {
-    ManualBoundaryScope scope;
+    ScopedAccountBoundary scope;
     CacheRefreshGuard<int> guard;
     Runs runs;
 

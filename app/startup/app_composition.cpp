@@ -4,6 +4,7 @@
 #include "app/data/local_database.h"
 #include "app/navigation/auth_state_source.h"
 #include "app/navigation/window_app_lifecycle.h"
+#include "app/providers/auth_startup.h"
 #include "app/services/app_runtime.h"
 #include "app/startup/app_startup.h"
 #include "app/startup/error_hooks.h"
@@ -34,12 +35,16 @@ public:
         , m_window(context.window)
         , m_runtime(new AppRuntime(std::move(arguments), context.messenger, this))
         , m_preferences(paths::dataRoot())
-        // Booting until the sign-in part settles the session; the stand-in settles on "nobody signed in".
+        // Booting until the sign-in notifier exists, then following it; without a client, nobody is signed in.
         , m_auth(new ManualAuthStateSource(AuthState {}, this))
         , m_lifecycle(new WindowAppLifecycle(this))
+        , m_authStartup([this] { return m_standIns.initializeClient(); }, m_runtime->links(),
+              { .preferences = &m_preferences,
+                  .lifecycle = m_lifecycle,
+                  .signInRedirect = signInRedirectFor(QStringLiteral(TAVONI_WEB_HOST_URL)) })
         , m_screens(new WindowStartupScreens(
               { *context.engine, *context.window, *m_auth, *m_lifecycle,
-                  { m_standIns, m_standIns, m_standIns, m_standIns }, QStringLiteral(TAVONI_SUPPORT_EMAIL) },
+                  { m_standIns, m_standIns, m_standIns, m_authStartup }, QStringLiteral(TAVONI_SUPPORT_EMAIL) },
               this))
         , m_startup(dependencies())
     {
@@ -50,7 +55,7 @@ public:
     QCoro::Task<void> start()
     {
         const StartupOutcome outcome = co_await m_startup.run();
-        if (outcome == StartupOutcome::running)
+        if (outcome == StartupOutcome::running && !m_authStartup.bind(*m_startup.container(), *m_auth))
             m_auth->set(AuthPhase::unauthenticated);
     }
 
@@ -64,7 +69,7 @@ private:
             .pendingUserFiles = m_standIns,
             .sampleLecture = m_standIns,
             .sweeps = m_standIns,
-            .signIn = m_standIns,
+            .signIn = m_authStartup,
             .offlineQueue = m_standIns,
             .preferences = m_preferences,
             .initialWindowWidth = [window = QPointer<QQuickWindow>(m_window)]() -> std::optional<double> {
@@ -87,6 +92,7 @@ private:
     prefs::FilePreferences m_preferences;
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
+    AuthStartup m_authStartup;
     WindowStartupScreens *m_screens;
     AppStartup m_startup;
 };

@@ -21,8 +21,7 @@ class StandInServices final : public UploadLedgerRepair,
                               public ChatResume,
                               public UploadWorkQuery,
                               public UploadCoordinatorHooks,
-                              public UploadDiagnosticRecorder,
-                              public ResumeSignInChecks
+                              public UploadDiagnosticRecorder
 {
 public:
     QCoro::Task<void> reconcileStartup() override;
@@ -43,8 +42,6 @@ public:
     QCoro::Task<void> wake(QString userId) override;
     QCoro::Task<void> onAppForegrounded() override;
     QCoro::Task<void> record(QString eventName, QString sourceKind, QString result) override;
-    void checkAuthenticatingWatchdogOnResume() override { }
-    void recheckConsentIfUnconfirmed() override { }
 };
 
 } // namespace tavoni

@@ -1,0 +1,52 @@
+#include "app/providers/auth_startup.h"
+
+#include "platform/state/container.h"
+
+namespace tavoni {
+
+AuthStartup::AuthStartup(
+    std::function<QCoro::Task<void>()> initializeClient, AppLinkSource &links, AuthServices services)
+    : m_initializeClient(std::move(initializeClient))
+    , m_links(links)
+    , m_services(services)
+{
+}
+
+QCoro::Task<void> AuthStartup::initializeClient()
+{
+    if (m_initializeClient)
+        co_await m_initializeClient();
+}
+
+void AuthStartup::startLinkListener()
+{
+    m_callbackLinks.start(m_links);
+}
+
+void AuthStartup::checkAuthenticatingWatchdogOnResume()
+{
+    if (m_notifier)
+        m_notifier->checkAuthenticatingWatchdogOnResume();
+}
+
+void AuthStartup::recheckConsentIfUnconfirmed()
+{
+    if (m_notifier)
+        m_notifier->recheckConsentIfUnconfirmed();
+}
+
+AuthNotifier *AuthStartup::bind(state::Container &container, ManualAuthStateSource &relay)
+{
+    if (!auth::authClientOrNull())
+        return nullptr;
+    authServices() = m_services;
+    AuthNotifier *notifier = container.read(authProvider);
+    m_notifier = notifier;
+    QObject::connect(
+        notifier, &AuthStateSource::changed, &relay, [&relay](const AuthState &state) { relay.set(state); });
+    relay.set(notifier->current());
+    m_callbackLinks.setNotifier(notifier);
+    return notifier;
+}
+
+} // namespace tavoni

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+
+#include <optional>
+
+namespace tavoni {
+
+/// What settling the device for an entering account found and did.
+struct DeviceSettlement
+{
+    /// An unfinished wipe of earlier accounts ran now.
+    bool drained = false;
+    /// The local records hold nothing of another account; entry is refused otherwise.
+    bool recordsClean = true;
+    /// The device held another account's data, which was wiped.
+    bool switched = false;
+};
+
+/// Makes the device fit for the account that enters, before the app lets it in.
+class DeviceSettler
+{
+public:
+    virtual ~DeviceSettler() = default;
+    /// `userId` none: nothing to settle for.
+    virtual QCoro::Task<DeviceSettlement> settleForAccount(std::optional<QString> userId) = 0;
+};
+
+/// Settling while the device keeps no per-account data that another account could see: nothing to wipe, the
+/// records are clean.
+class TrivialDeviceSettler final : public DeviceSettler
+{
+public:
+    QCoro::Task<DeviceSettlement> settleForAccount(std::optional<QString> userId) override;
+};
+
+} // namespace tavoni

@@ -68,16 +68,8 @@ void AuthNotifier::scheduleConsentRecheck()
         return;
     const time::Micros wait = recheckDelays[std::min<std::size_t>(m_recheckAttempt, recheckDelays.size() - 1)];
     ++m_recheckAttempt;
-    m_recheckTimer = async::timers().start(wait, [self = QPointer<AuthNotifier>(this)] {
-        if (!self || self->gone())
-            return;
-        self->m_recheckTimer = 0;
-        // In the background nothing more: the next resume asks at once.
-        const AppLifecycleSource *lifecycle = self->m_services.lifecycle;
-        if (lifecycle && lifecycle->state() != AppLifecycleState::resumed)
-            return;
-        self->runConsentRecheck();
-    });
+    // In the background nothing more: the next resume asks at once.
+    m_recheckTimer = startForegroundTimer(wait, &AuthNotifier::m_recheckTimer, &AuthNotifier::runConsentRecheck);
 }
 
 void AuthNotifier::recheckConsentIfUnconfirmed()

@@ -99,6 +99,20 @@ std::optional<QString> AuthNotifier::sessionUserId() const
     return session->user.id;
 }
 
+async::Timers::Id AuthNotifier::startForegroundTimer(
+    time::Micros wait, async::Timers::Id AuthNotifier::*slot, void (AuthNotifier::*act)())
+{
+    return async::timers().start(wait, [self = QPointer<AuthNotifier>(this), slot, act] {
+        if (!self || self->gone())
+            return;
+        self->*slot = 0;
+        const AppLifecycleSource *lifecycle = self->m_services.lifecycle;
+        if (lifecycle && lifecycle->state() != AppLifecycleState::resumed)
+            return;
+        (self.data()->*act)();
+    });
+}
+
 void AuthNotifier::transition(AuthPhase to, const QString &reason, TransitionFields fields)
 {
     const AuthPhase from = m_state.phase;
@@ -127,7 +141,7 @@ void AuthNotifier::onEvent(const auth::AuthEvent &event)
     switch (event.kind) {
     case auth::AuthEventKind::signedIn:
         if (event.session)
-            async::spawn(handleSignedIn(*event.session), QStringLiteral("[auth] "));
+            async::spawn(handleSignedIn(), QStringLiteral("[auth] "));
         return;
     case auth::AuthEventKind::signedOut:
         handleSignedOut(event.relayed);

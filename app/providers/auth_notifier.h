@@ -108,6 +108,9 @@ private:
     bool gone() const { return !m_ref.alive(); }
     std::optional<QString> sessionUserId() const;
 
+    /// A timer that, when it fires, empties `slot` and runs `act` unless the app is known to be in the background.
+    async::Timers::Id startForegroundTimer(
+        time::Micros wait, async::Timers::Id AuthNotifier::*slot, void (AuthNotifier::*act)());
     void transition(AuthPhase to, const QString &reason, TransitionFields fields = {});
     void onEvent(const auth::AuthEvent &event);
     void handleSignedOut(bool relayed);
@@ -116,7 +119,8 @@ private:
     async::Future<void> signInWithBrowser(QString provider);
     QCoro::Task<void> runBrowserSignIn(QString provider);
     QCoro::Task<void> runEmailSignIn(QString email, QString password);
-    QCoro::Task<void> handleSignedIn(auth::Session session);
+    /// Settles the device for the client's current user, then lets the user in by the server's consent answer.
+    QCoro::Task<void> handleSignedIn();
 
     // Sign-in watchdog.
     bool isWatchdogTarget() const;

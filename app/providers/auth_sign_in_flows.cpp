@@ -115,9 +115,8 @@ void AuthNotifier::signInLinkRefused()
         { .errorMessage = signInLinkRefusedMessage });
 }
 
-QCoro::Task<void> AuthNotifier::handleSignedIn(auth::Session session)
+QCoro::Task<void> AuthNotifier::handleSignedIn()
 {
-    Q_UNUSED(session)
     const QPointer<AuthNotifier> self(this);
     const std::optional<QString> captured = sessionUserId();
     const DeviceSettlement settlement = co_await m_services.settler->settleForAccount(captured);

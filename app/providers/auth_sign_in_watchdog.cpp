@@ -36,16 +36,9 @@ void AuthNotifier::checkAuthenticatingWatchdogOnResume()
 void AuthNotifier::armWatchdog(time::Micros at)
 {
     cancelWatchdog();
-    m_watchdogTimer = async::timers().start(at - time::clock().monotonic(), [self = QPointer<AuthNotifier>(this)] {
-        if (!self || self->gone())
-            return;
-        self->m_watchdogTimer = 0;
-        // Judged only in the foreground; the next resume arms it again.
-        const AppLifecycleSource *lifecycle = self->m_services.lifecycle;
-        if (lifecycle && lifecycle->state() != AppLifecycleState::resumed)
-            return;
-        self->judgeWatchdog();
-    });
+    // Judged only in the foreground; the next resume arms it again.
+    m_watchdogTimer = startForegroundTimer(
+        at - time::clock().monotonic(), &AuthNotifier::m_watchdogTimer, &AuthNotifier::judgeWatchdog);
 }
 
 void AuthNotifier::cancelWatchdog()

@@ -1,16 +1,13 @@
 #include "app/startup/app_startup.h"
 
+#include "app/core/exception_type_name.h"
 #include "app/navigation/root_navigator.h"
 #include "app/shell/error_presenter.h"
 #include "app/startup/layout_state.h"
+#include "app/theme/reading_notifiers.h"
 #include "platform/async/spawn.h"
 #include "platform/log/log.h"
 #include "platform/state/container.h"
-
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <typeinfo>
 
 namespace tavoni {
 
@@ -33,7 +30,7 @@ QCoro::Task<void> startNotifications(DesktopNotificationsStartup &notifications,
     try {
         co_await notifications.initialize(container);
     } catch (...) {
-        logMain(QStringLiteral("데스크톱 알림 초기화 실패: ") + failureTypeName(std::current_exception()));
+        logMain(QStringLiteral("데스크톱 알림 초기화 실패: ") + exceptionTypeName(std::current_exception()));
     }
 }
 
@@ -112,10 +109,10 @@ QCoro::Task<StartupOutcome> AppStartup::run()
     const std::optional<double> width = m_deps.initialWindowWidth();
     const DetailPaneState pane = loadDetailPaneState(m_deps.preferences, width);
     const PlayerDock dock = loadPlayerDock(m_deps.preferences);
-    m_container = std::make_unique<state::Container>(
-        state::Overrides()
-            .with(detailPaneInitialProvider, [pane](state::Ref &) { return new DetailPaneInitial(pane); })
-            .with(playerDockInitialProvider, [dock](state::Ref &) { return new PlayerDockInitial(dock); }));
+    state::Overrides overrides;
+    overrides.with(detailPaneInitialProvider, [pane](state::Ref &) { return new DetailPaneInitial(pane); })
+        .with(playerDockInitialProvider, [dock](state::Ref &) { return new PlayerDockInitial(dock); });
+    m_container = std::make_unique<state::Container>(std::move(withReadingPreferences(overrides, m_deps.preferences)));
 
     startDetached([this] { return startNotifications(m_deps.notifications, *m_container); });
 
@@ -132,19 +129,5 @@ void showDroppedOfflineEntries(int dropped)
     ErrorPresenter::show(router, QStringLiteral("못 보낸 기록 %1건이 사라집니다").arg(dropped));
 }
 
-QString failureTypeName(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &e) {
-        int status = 0;
-        char *demangled = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
-        const QString name = QString::fromLatin1(status == 0 && demangled ? demangled : typeid(e).name());
-        std::free(demangled);
-        return name;
-    } catch (...) {
-        return QStringLiteral("unknown");
-    }
-}
 
 } // namespace tavoni

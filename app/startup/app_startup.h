@@ -85,7 +85,4 @@ private:
 /// bar, but only while the router is on screen to tell it over.
 void showDroppedOfflineEntries(int dropped);
 
-/// The type of a failure, for log lines that must not carry its message.
-QString failureTypeName(const std::exception_ptr &failure);
-
 } // namespace tavoni

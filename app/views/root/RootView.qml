@@ -26,6 +26,14 @@ Item {
     // The intro played through; its owner marks it seen.
     signal introFinished
 
+    // The reading settings are made at start, so their stored values hold from the first screen on.
+    ProviderHandle {
+        provider: "readingScale"
+    }
+    ProviderHandle {
+        provider: "readingWidth"
+    }
+
     Item {
         objectName: "belowIntro"
         anchors.fill: parent

@@ -1,10 +1,11 @@
 import QtQuick
 import QtQuick.Templates as T
+import Tavoni.App
 import Tavoni.Platform
 
 // Shows a router's stack as it changes: each page is made from its route's view with the page as `route`.
-// The plain template view has no transitions of its own; the look comes with the design kit.
-T.StackView {
+// Pages change with the app's page transition.
+AppStackView {
     id: stack
 
     required property Router router

@@ -7,6 +7,7 @@
 #include "app/providers/auth_startup.h"
 #include "app/services/app_runtime.h"
 #include "app/startup/app_startup.h"
+#include "app/startup/auth_client_setup.h"
 #include "app/startup/error_hooks.h"
 #include "app/startup/standin_services.h"
 #include "app/startup/window_startup_screens.h"
@@ -38,7 +39,8 @@ public:
         // Booting until the sign-in notifier exists, then following it; without a client, nobody is signed in.
         , m_auth(new ManualAuthStateSource(AuthState {}, this))
         , m_lifecycle(new WindowAppLifecycle(this))
-        , m_authStartup([this] { return m_standIns.initializeClient(); }, m_runtime->links(),
+        , m_authClient(m_preferences, this)
+        , m_authStartup([this] { return initializeAuthClient(); }, m_runtime->links(),
               { .preferences = &m_preferences,
                   .lifecycle = m_lifecycle,
                   .signInRedirect = signInRedirectFor(QStringLiteral(TAVONI_WEB_HOST_URL)) })
@@ -60,6 +62,12 @@ public:
     }
 
 private:
+    QCoro::Task<void> initializeAuthClient()
+    {
+        co_await m_authClient.initialize();
+        m_authStartup.services().verifier = m_authClient.verifierProbe();
+    }
+
     AppStartup::Dependencies dependencies()
     {
         return {
@@ -92,6 +100,7 @@ private:
     prefs::FilePreferences m_preferences;
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
+    AuthClientSetup m_authClient;
     AuthStartup m_authStartup;
     WindowStartupScreens *m_screens;
     AppStartup m_startup;

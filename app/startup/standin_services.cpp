@@ -27,11 +27,6 @@ QCoro::Task<void> StandInServices::sweepOldRecordings()
     co_return;
 }
 
-QCoro::Task<void> StandInServices::initializeClient()
-{
-    co_return;
-}
-
 QCoro::Task<void> StandInServices::initialize(state::Container &)
 {
     co_return;

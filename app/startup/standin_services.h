@@ -12,7 +12,6 @@ class StandInServices final : public UploadLedgerRepair,
                               public PendingUserFiles,
                               public SampleLectureInstaller,
                               public StorageSweeps,
-                              public SignInStartup,
                               public OfflineEditQueueHooks,
                               public DesktopNotificationsStartup,
                               public AudioPlayback,
@@ -29,8 +28,6 @@ public:
     QCoro::Task<void> ensureInstalled() override;
     QCoro::Task<void> storageSaverSweep() override;
     QCoro::Task<void> sweepOldRecordings() override;
-    QCoro::Task<void> initializeClient() override;
-    void startLinkListener() override { }
     void setOnForeignEntriesDropped(std::function<void(int)>) override { }
     QCoro::Task<void> initialize(state::Container &container) override;
     QCoro::Task<void> pause() override;

@@ -1,0 +1,158 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Tavoni.App
+
+// The app's modal bottom sheet: a drag handle, a title and a scrolling body rising from the bottom of the
+// window. A click on the barrier, Escape or a downward drag dismisses it with none; the body closes it with a
+// value by emitting its own `done(var value)` signal.
+T.Popup {
+    id: sheet
+
+    property string title
+    property Component body: null
+    readonly property alias bodyItem: bodyLoader.item
+    // The sheet may grow to the window's full height; otherwise it stops at 9/16 of it.
+    property bool isScrollControlled: false
+
+    // The sheet has closed with `value`, undefined when it was dismissed.
+    signal finished(var value)
+
+    property var closedWith: undefined
+    function closeWith(value) {
+        closedWith = value;
+        close();
+    }
+    onClosed: finished(closedWith)
+
+    readonly property real heightLimit: isScrollControlled ? parent.height : parent.height * 9 / 16
+
+    modal: true
+    focus: true
+    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
+    padding: 0
+    width: Math.min(parent.width, 640)
+    height: Math.min(implicitHeight, heightLimit)
+    implicitHeight: column.implicitHeight
+    x: (parent.width - width) / 2
+    y: parent.height - height + drag.offset
+
+    T.Overlay.modal: Rectangle {
+        objectName: "sheetBarrier"
+        color: AppColors.withOpacity("black", 0.54)
+    }
+
+    enter: Transition {
+        NumberAnimation {
+            property: "opacity"
+            from: 0
+            to: 1
+            duration: AppMotion.reduced ? 0 : 200
+        }
+    }
+    exit: Transition {
+        NumberAnimation {
+            property: "opacity"
+            from: 1
+            to: 0
+            duration: AppMotion.reduced ? 0 : 200
+        }
+    }
+
+    // Top corners round, bottom corners square.
+    background: Item {
+        clip: true
+
+        // A downward drag anywhere on the sheet follows the pointer and dismisses it past a third of its height.
+        DragHandler {
+            id: drag
+
+            property real offset: 0
+
+            target: null
+            xAxis.enabled: false
+            onCentroidChanged: if (active)
+                offset = Math.max(0, centroid.scenePosition.y - centroid.scenePressPosition.y)
+            onActiveChanged: {
+                if (!active && offset > sheet.height / 3)
+                    sheet.close();
+                if (!active)
+                    offset = 0;
+            }
+        }
+
+        Rectangle {
+            width: parent.width
+            height: parent.height + 24
+            radius: 24
+            color: AppColors.surface
+        }
+    }
+
+    contentItem: ColumnLayout {
+        id: column
+        spacing: 0
+
+        Rectangle {
+            objectName: "sheetHandle"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 12
+            implicitWidth: 36
+            implicitHeight: 4
+            radius: 999
+            color: AppColors.border
+        }
+
+        Text {
+            objectName: "sheetTitle"
+            Layout.fillWidth: true
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            Layout.topMargin: 16
+            Layout.bottomMargin: 16
+            text: sheet.title
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            font: AppTypography.titleMedium.font
+            color: AppTypography.titleMedium.color
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: AppColors.softBorder
+        }
+
+        // The body scrolls without overscroll when it does not fit, and gives way first.
+        Flickable {
+            id: scroller
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredHeight: contentHeight
+            Layout.minimumHeight: 0
+            contentWidth: width
+            contentHeight: bodyLoader.implicitHeight + 16 + 24
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: contentHeight > height
+
+            Loader {
+                id: bodyLoader
+                x: 24
+                y: 16
+                width: scroller.width - 48
+                sourceComponent: sheet.body
+            }
+        }
+    }
+
+    Connections {
+        target: bodyLoader.item
+        ignoreUnknownSignals: true
+        function onDone(value) {
+            sheet.closeWith(value);
+        }
+    }
+}

@@ -1,0 +1,169 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Qt5Compat.GraphicalEffects
+import Tavoni.App
+
+// The app's modal dialog: a title with an optional icon, a text or custom body, and a row of buttons, over a
+// dimmed window. It closes with a value through `closeWith`, or with none when the barrier or Escape dismisses
+// it, and then tells `finished` once.
+T.Popup {
+    id: dialog
+
+    property string title
+    // A glyph of the icon font before the title; empty for none.
+    property string titleIcon
+    property color titleIconColor: AppColors.danger
+    property string body
+    // A custom body; wins over the body text.
+    property Component bodyContent: null
+    readonly property alias bodyItem: contentLoader.item
+    // The buttons in display order: objects with `label`, `variant` (an AppButtonVariant) and `enabled`.
+    property var actions: []
+    property real maxWidth: 520
+    // A click on the barrier (or Escape) closes the dialog with none.
+    property bool barrierDismissible: true
+
+    // A button was pressed; its owner decides whether the dialog closes.
+    signal actionTriggered(int index)
+    // The dialog has closed with `value`, undefined when it was dismissed.
+    signal finished(var value)
+
+    property var closedWith: undefined
+    function closeWith(value) {
+        closedWith = value;
+        close();
+    }
+    onClosed: finished(closedWith)
+
+    readonly property bool hasBody: bodyContent !== null || body !== ""
+
+    modal: true
+    focus: true
+    closePolicy: barrierDismissible ? (T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside) : T.Popup.NoAutoClose
+    anchors.centerIn: parent
+    width: Math.min(maxWidth, parent.width - 48)
+    height: Math.min(implicitHeight, parent.height - 64)
+    implicitHeight: column.implicitHeight + topPadding + bottomPadding
+    leftPadding: 24
+    rightPadding: 24
+    topPadding: 24
+    bottomPadding: 16
+
+    T.Overlay.modal: Rectangle {
+        objectName: "dialogBarrier"
+        color: AppColors.dialogBarrier
+    }
+
+    enter: Transition {
+        NumberAnimation {
+            property: "opacity"
+            from: 0
+            to: 1
+            duration: AppMotion.reduced ? 0 : 150
+        }
+    }
+    exit: Transition {
+        NumberAnimation {
+            property: "opacity"
+            from: 1
+            to: 0
+            duration: AppMotion.reduced ? 0 : 150
+        }
+    }
+
+    background: Item {
+        RectangularGlow {
+            anchors.fill: surface
+            anchors.topMargin: 4
+            anchors.bottomMargin: -4
+            glowRadius: 12
+            cornerRadius: 24 + glowRadius
+            color: AppColors.withOpacity("black", 0.12)
+        }
+        Rectangle {
+            id: surface
+            anchors.fill: parent
+            radius: 24
+            color: AppColors.surface
+        }
+    }
+
+    contentItem: ColumnLayout {
+        id: column
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+
+            Text {
+                objectName: "dialogTitleIcon"
+                visible: dialog.titleIcon !== ""
+                Layout.alignment: Qt.AlignTop
+                text: dialog.titleIcon
+                font.family: AppIcons.family
+                font.pixelSize: 24
+                color: dialog.titleIconColor
+            }
+            Text {
+                objectName: "dialogTitle"
+                Layout.fillWidth: true
+                text: dialog.title
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: AppTypography.title.font
+                color: AppTypography.title.color
+            }
+        }
+
+        // The body scrolls when it does not fit, and is the part that gives way first.
+        Flickable {
+            id: bodyScroller
+            objectName: "dialogBody"
+            visible: dialog.hasBody
+            Layout.topMargin: 16
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredHeight: contentHeight
+            Layout.minimumHeight: 0
+            contentWidth: width
+            contentHeight: bodyColumn.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: contentHeight > height
+
+            Column {
+                id: bodyColumn
+                width: bodyScroller.width
+
+                Loader {
+                    id: contentLoader
+                    width: parent.width
+                    active: dialog.bodyContent !== null
+                    sourceComponent: dialog.bodyContent
+                }
+                Text {
+                    objectName: "dialogBodyText"
+                    visible: dialog.bodyContent === null
+                    width: parent.width
+                    text: dialog.body
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: AppTypography.bodyMedium.font
+                    lineHeightMode: AppTypography.bodyMedium.lineHeightMode
+                    lineHeight: AppTypography.bodyMedium.qmlLineHeight
+                    color: AppColors.textSecondary
+                }
+            }
+        }
+
+        DialogActionRow {
+            objectName: "dialogActions"
+            Layout.topMargin: 24
+            Layout.fillWidth: true
+            actions: dialog.actions
+            onTriggered: index => dialog.actionTriggered(index)
+        }
+    }
+}

@@ -1,0 +1,89 @@
+import QtQuick
+import Tavoni.App
+
+// A panel that slides in from the left or right edge over a dimming barrier, filling the area it is given.
+// A tap on the barrier asks to close (`closeRequested`); a blocking drawer keeps that tap from what lies
+// beneath, a companion drawer lets it through. Closed, neither barrier nor panel takes input or focus.
+Item {
+    id: drawer
+
+    property bool open: false
+    property int side: AppDrawerSide.Left
+    property int role: AppDrawerRole.Blocking
+    property real panelWidth: 320
+    // How far beyond its own width the closed panel moves out of view, so its shadow goes too.
+    property real closedOvershoot: 0
+    default property alias content: panel.data
+    readonly property alias panel: panel
+
+    signal closeRequested
+
+    readonly property int motionDuration: AppMotion.reduced ? 0 : 260
+    // 0 closed, 1 open; only opening and closing animate, never a change of size.
+    property real openness: open ? 1 : 0
+
+    Behavior on openness {
+        NumberAnimation {
+            duration: drawer.motionDuration
+            easing.type: Easing.OutCubic
+        }
+    }
+
+    Rectangle {
+        objectName: "drawerBarrierLayer"
+        anchors.fill: parent
+        color: drawer.role === AppDrawerRole.Companion ? AppColors.companionDrawerBarrier
+                                                        : AppColors.blockingDrawerBarrier
+        opacity: drawer.openness
+        visible: opacity > 0
+    }
+
+    // Blocking: takes the tap alone.
+    MouseArea {
+        objectName: "app-side-drawer-barrier"
+        anchors.fill: parent
+        enabled: drawer.open && drawer.role === AppDrawerRole.Blocking
+        onClicked: drawer.closeRequested()
+    }
+
+    // Companion: only watches the pointer (a point handler never takes it), so the tap also reaches what lies
+    // beneath; a press released close to where it went down counts as a tap.
+    Item {
+        objectName: "app-side-drawer-companion-barrier"
+        anchors.fill: parent
+        enabled: drawer.open && drawer.role === AppDrawerRole.Companion
+
+        PointHandler {
+            property point pressedAt
+
+            acceptedButtons: Qt.LeftButton
+            onActiveChanged: {
+                if (active) {
+                    pressedAt = point.scenePosition;
+                    return;
+                }
+                const dx = point.scenePosition.x - pressedAt.x;
+                const dy = point.scenePosition.y - pressedAt.y;
+                if (Math.sqrt(dx * dx + dy * dy) < 10)
+                    drawer.closeRequested();
+            }
+        }
+    }
+
+    Item {
+        id: panel
+        objectName: "drawerPanel"
+        y: 0
+        width: drawer.panelWidth
+        height: drawer.height
+        enabled: drawer.open
+        x: {
+            const hidden = (drawer.panelWidth + drawer.closedOvershoot) * (1 - drawer.openness);
+            return drawer.side === AppDrawerSide.Left ? -hidden : drawer.width - drawer.panelWidth + hidden;
+        }
+
+        // A closed drawer gives up the keyboard focus it held.
+        onEnabledChanged: if (!enabled && activeFocus)
+            drawer.forceActiveFocus()
+    }
+}

@@ -1,0 +1,30 @@
+import QtQuick
+import QtQuick.Templates as T
+import Tavoni.App
+
+// A short hint shown over its parent after the pointer rests on it.
+T.ToolTip {
+    id: tip
+
+    delay: 500
+    x: parent ? (parent.width - implicitWidth) / 2 : 0
+    y: -implicitHeight - 4
+    padding: 6
+    leftPadding: 8
+    rightPadding: 8
+    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent | T.Popup.CloseOnReleaseOutsideParent
+    implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
+    implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
+
+    contentItem: Text {
+        text: tip.text
+        textFormat: Text.PlainText
+        font: AppTypography.caption.font
+        color: AppColors.surface
+    }
+
+    background: Rectangle {
+        radius: 4
+        color: AppColors.withOpacity(AppColors.snackBar, 0.9)
+    }
+}

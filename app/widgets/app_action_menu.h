@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/async/future.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class QQuickItem;
+
+namespace tavoni {
+
+/// One action of a menu.
+struct AppMenuEntry
+{
+    /// A glyph of the icon font; its accessible name is the label.
+    QString icon;
+    QString label;
+    /// What the menu completes with when this entry is chosen.
+    QVariant value;
+    /// Drawn in red.
+    bool destructive = false;
+    /// A divider separates it from the entry above.
+    bool dividerBefore = false;
+    /// None: the entry has no on/off state; otherwise a check mark shows it.
+    std::optional<bool> selected;
+};
+
+/// Offers `entries` for one object and completes with the chosen entry's value, or none when the menu is
+/// dismissed or cannot be placed.
+///
+/// With `popup`, a compact menu drops down from `anchor` (the pressed button), or opens above it when there is
+/// no room below; closed without a choice, it gives the keyboard focus back to the item that had it, or else to
+/// `fallbackFocus`. Without `popup`, the entries are the rows of a bottom sheet titled `sheetTitle` over the
+/// window of `screen`.
+async::Future<QVariant> showAppActionMenu(QQuickItem *anchor, QQuickItem *screen, QList<AppMenuEntry> entries,
+    QQuickItem *fallbackFocus, const QString &sheetTitle, bool popup);
+
+} // namespace tavoni

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/async/future.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+
+class QObject;
+class QQuickItem;
+
+namespace tavoni {
+
+/// Opens the kit's modal surfaces (dialogs, sheets, the action menu) over the window of the item that asks.
+///
+/// A surface is a QML popup of this folder with a `finished(var value)` signal that it emits once, when it has
+/// closed, and an `open()` method. The returned future completes with that value, or with none (an invalid
+/// QVariant) when the surface goes away without finishing, for example with its window. With no window to show
+/// in, nothing opens and the future completes with none at once.
+class ModalHost
+{
+public:
+    /// `file` is the QML file's name in this folder; `properties` are set before the surface opens. `wire` is
+    /// called with the made surface before it opens, to connect its further signals.
+    static async::Future<QVariant> open(QQuickItem *context, const QString &file, const QVariantMap &properties,
+        const std::function<void(QObject *surface)> &wire = {});
+};
+
+} // namespace tavoni

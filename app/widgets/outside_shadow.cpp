@@ -1,0 +1,131 @@
+#include "app/widgets/outside_shadow.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace tavoni {
+
+namespace {
+
+constexpr double kOffset = 8;
+constexpr double kSigma = 12;
+
+QPainterPath roundedShape(const QRectF &rect, double radius)
+{
+    QPainterPath path;
+    const double r = std::min(radius, std::min(rect.width(), rect.height()) / 2);
+    path.addRoundedRect(rect, r, r);
+    return path;
+}
+
+// A separable Gaussian blur of the alpha channel of a premultiplied black image.
+void blurAlpha(QImage &image, double sigma)
+{
+    const int radius = int(std::ceil(sigma * 3));
+    std::vector<double> kernel(2 * radius + 1);
+    double sum = 0;
+    for (int i = -radius; i <= radius; ++i)
+        sum += kernel[i + radius] = std::exp(-(i * i) / (2 * sigma * sigma));
+    for (double &k : kernel)
+        k /= sum;
+
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<double> alpha(size_t(w) * h), pass(size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            alpha[size_t(y) * w + x] = qAlpha(line[x]);
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double v = 0;
+            for (int i = -radius; i <= radius; ++i)
+                v += kernel[i + radius] * alpha[size_t(y) * w + std::clamp(x + i, 0, w - 1)];
+            pass[size_t(y) * w + x] = v;
+        }
+    for (int y = 0; y < h; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            double v = 0;
+            for (int i = -radius; i <= radius; ++i)
+                v += kernel[i + radius] * pass[size_t(std::clamp(y + i, 0, h - 1)) * w + x];
+            line[x] = qRgba(0, 0, 0, std::clamp(int(std::lround(v)), 0, 255));
+        }
+    }
+}
+
+} // namespace
+
+QImage outsideShadowImage(const QSizeF &panel, double radius, double devicePixelRatio)
+{
+    const QSizeF logical(panel.width() + 2 * shadowMargin, panel.height() + 2 * shadowMargin);
+    const QSize pixels(
+        int(std::ceil(logical.width() * devicePixelRatio)), int(std::ceil(logical.height() * devicePixelRatio)));
+    if (pixels.isEmpty() || panel.isEmpty())
+        return {};
+    const QRectF shape(QPointF(shadowMargin, shadowMargin), panel);
+
+    QImage blurred(pixels, QImage::Format_ARGB32_Premultiplied);
+    blurred.fill(Qt::transparent);
+    {
+        QPainter painter(&blurred);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(devicePixelRatio, devicePixelRatio);
+        painter.fillPath(roundedShape(shape.translated(0, kOffset), radius), QColor(0, 0, 0, 255));
+    }
+    blurAlpha(blurred, kSigma * devicePixelRatio);
+
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(devicePixelRatio, devicePixelRatio);
+    // Everything is painted through a clip of the whole image minus the panel's shape.
+    QPainterPath outside;
+    outside.addRect(QRectF(QPointF(0, 0), logical));
+    painter.setClipPath(outside.subtracted(roundedShape(shape, radius)));
+    painter.setOpacity(0.14);
+    painter.drawImage(QRectF(QPointF(0, 0), logical), blurred);
+    painter.setOpacity(1.0);
+    painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.08), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(roundedShape(shape.adjusted(-0.5, -0.5, 0.5, 0.5), radius + 0.5));
+    painter.end();
+    image.setDevicePixelRatio(devicePixelRatio);
+    return image;
+}
+
+OutsideShadow::OutsideShadow(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+}
+
+void OutsideShadow::setRadius(double radius)
+{
+    if (qFuzzyCompare(radius, m_radius))
+        return;
+    m_radius = radius;
+    Q_EMIT radiusChanged();
+    update();
+}
+
+void OutsideShadow::paint(QPainter *painter)
+{
+    const QSizeF panel(width() - 2 * shadowMargin, height() - 2 * shadowMargin);
+    if (panel != m_imageSize || m_radius != m_imageRadius) {
+        const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+        m_image = outsideShadowImage(panel, m_radius, ratio);
+        m_imageSize = panel;
+        m_imageRadius = m_radius;
+    }
+    if (!m_image.isNull())
+        painter->drawImage(QRectF(0, 0, width(), height()), m_image);
+}
+
+} // namespace tavoni

@@ -1,0 +1,81 @@
+#include "app/theme/app_motion.h"
+#include "app/theme/reduced_motion_source.h"
+#include "tests/app/widgets/widget_window.h"
+#include "tests/support/event_loop.h"
+
+namespace tavoni {
+namespace {
+
+class DrawerUiTest : public test::WidgetWindow
+{
+protected:
+    DrawerUiTest() { AppMotion::instance().setSource(&motion); }
+    ~DrawerUiTest() override { AppMotion::instance().setSource(nullptr); }
+
+    QQuickItem *loadDrawer(const char *role, bool open)
+    {
+        return load(QByteArray("property int beneath: 0\nproperty int closes: 0\n"
+                               "MouseArea { anchors.fill: parent; onClicked: parent.beneath++ }\n"
+                               "AppSideDrawer { objectName: \"drawer\"; anchors.fill: parent; panelWidth: 200; role: ")
+            + role + "; open: " + (open ? "true" : "false") + "; onCloseRequested: parent.closes++ }");
+    }
+    int beneath() const { return root->property("beneath").toInt(); }
+    int closes() const { return root->property("closes").toInt(); }
+
+    ManualReducedMotion motion;
+};
+
+TEST_F(DrawerUiTest, TapsOnTheBarrierCloseAndReachBeneathByRole)
+{
+    struct Case
+    {
+        const char *name;
+        const char *role;
+        bool open;
+        int closes;
+        int beneath;
+    } cases[] = {
+        { "closed companion passes the tap", "AppDrawerRole.Companion", false, 0, 1 },
+        { "open companion closes and passes the tap", "AppDrawerRole.Companion", true, 1, 1 },
+        { "closed blocking passes the tap", "AppDrawerRole.Blocking", false, 0, 1 },
+        { "open blocking closes and keeps the tap", "AppDrawerRole.Blocking", true, 1, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(loadDrawer(c.role, c.open));
+        click(QPoint(500, 240)); // on the barrier, clear of the 200 px panel
+        EXPECT_EQ(closes(), c.closes);
+        EXPECT_EQ(beneath(), c.beneath);
+    }
+}
+
+TEST_F(DrawerUiTest, AClosedPanelSitsOutOfViewAndTakesNoInput)
+{
+    ASSERT_TRUE(load("TocDrawerShell { objectName: \"toc\"; anchors.fill: parent; open: false }"));
+    QQuickItem *panel = find("toc")->property("panel").value<QQuickItem *>();
+    ASSERT_TRUE(panel);
+    EXPECT_DOUBLE_EQ(panel->width(), 330);
+    EXPECT_DOUBLE_EQ(panel->x() + panel->width() - window.width(), 346) << "width and overshoot beyond the edge";
+    EXPECT_FALSE(panel->isEnabled());
+}
+
+TEST_F(DrawerUiTest, UnderReducedMotionTheDrawerMovesAtOnce)
+{
+    motion.set(true);
+    ASSERT_TRUE(loadDrawer("AppDrawerRole.Blocking", false));
+    QQuickItem *drawer = find("drawer");
+    QQuickItem *panel = drawer->property("panel").value<QQuickItem *>();
+    EXPECT_DOUBLE_EQ(panel->x(), -200);
+
+    drawer->setProperty("open", true);
+    EXPECT_DOUBLE_EQ(panel->x(), 0);
+    EXPECT_DOUBLE_EQ(find("drawerBarrierLayer")->opacity(), 1);
+
+    motion.set(false);
+    drawer->setProperty("open", false);
+    EXPECT_DOUBLE_EQ(panel->x(), 0) << "with motion the panel slides out over time";
+    EXPECT_TRUE(test::spinUntil([&] { return panel->x() == -200; }));
+}
+
+} // namespace
+} // namespace tavoni

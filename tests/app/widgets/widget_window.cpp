@@ -1,0 +1,134 @@
+#include "tests/app/widgets/widget_window.h"
+
+#include "tests/support/event_loop.h"
+
+#include <QQmlComponent>
+#include <QTest>
+
+extern void qml_register_types_Tavoni_App();
+
+namespace tavoni::test {
+
+WidgetWindow::WidgetWindow()
+{
+    static const bool registered = [] {
+        qml_register_types_Tavoni_App();
+        return true;
+    }();
+    Q_UNUSED(registered);
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+WidgetWindow::~WidgetWindow()
+{
+    root.reset();
+    drainEvents();
+}
+
+QQuickItem *WidgetWindow::load(const QByteArray &qml, QSize size)
+{
+    QQmlComponent component(&engine);
+    component.setData(
+        "import QtQuick\nimport QtQuick.Templates as T\nimport Tavoni.App\nItem {\n anchors.fill: parent\n" + qml
+            + "\n}\n",
+        QUrl());
+    root.reset(qobject_cast<QQuickItem *>(component.create()));
+    EXPECT_TRUE(root) << component.errorString().toStdString();
+    if (!root)
+        return nullptr;
+    window.resize(size);
+    root->setParentItem(window.contentItem());
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    drainEvents();
+    return root.get();
+}
+
+namespace {
+
+// Items a Repeater or a popup makes are not QObject children of what shows them, so the search follows the
+// visual tree; a visible match wins over a hidden one.
+QQuickItem *findVisual(QQuickItem *from, const QString &name)
+{
+    QQuickItem *hidden = nullptr;
+    QList<QQuickItem *> pending { from };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->objectName() == name) {
+            if (item->isVisible())
+                return item;
+            if (!hidden)
+                hidden = item;
+        }
+        pending.append(item->childItems());
+    }
+    return hidden;
+}
+
+} // namespace
+
+QQuickItem *WidgetWindow::find(const char *name) const
+{
+    return root ? findVisual(root.get(), QString::fromLatin1(name)) : nullptr;
+}
+
+QObject *WidgetWindow::findObject(const char *name) const
+{
+    return root ? root->findChild<QObject *>(QString::fromLatin1(name)) : nullptr;
+}
+
+QQuickItem *WidgetWindow::findInWindow(const char *name) const
+{
+    // The content item also holds the overlay that popups show in.
+    return findVisual(window.contentItem(), QString::fromLatin1(name));
+}
+
+QQuickItem *WidgetWindow::openedPopupItem(const char *name)
+{
+    // A popup's item is a QObject child of the popup, which says when its opening transition has finished.
+    const auto popupOpened = [](const QQuickItem *item) {
+        for (; item; item = item->parentItem()) {
+            QObject *owner = item->parent();
+            if (owner && !qobject_cast<QQuickItem *>(owner) && owner->metaObject()->indexOfProperty("opened") >= 0)
+                return owner->property("opened").toBool();
+        }
+        return false;
+    };
+    QQuickItem *item = nullptr;
+    spinUntil([&] {
+        item = findInWindow(name);
+        return item && item->isVisible() && popupOpened(item);
+    });
+    drainEvents();
+    return item;
+}
+
+QPoint WidgetWindow::centreOf(const QQuickItem *item)
+{
+    if (!item) {
+        ADD_FAILURE() << "no such item to click";
+        return QPoint(-1, -1);
+    }
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+void WidgetWindow::click(QPoint at)
+{
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, at);
+    drainEvents();
+}
+
+void WidgetWindow::type(const char *text)
+{
+    for (const char *c = text; *c; ++c)
+        QTest::keyClick(&window, *c);
+    drainEvents();
+}
+
+void WidgetWindow::press(Qt::Key key)
+{
+    QTest::keyClick(&window, key);
+    drainEvents();
+}
+
+} // namespace tavoni::test

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <memory>
+
+namespace tavoni::test {
+
+/// An offscreen window showing one piece of QML that imports the app module, for the kit's UI tests.
+class WidgetWindow : public ::testing::Test
+{
+public:
+    WidgetWindow();
+    ~WidgetWindow() override;
+
+    /// Makes `qml` (the body of an Item filling the window, with QtQuick.Templates as T) and shows it; returns the root
+    /// item.
+    QQuickItem *load(const QByteArray &qml, QSize size = QSize(640, 480));
+
+    QQuickItem *find(const char *name) const;
+    QObject *findObject(const char *name) const;
+    /// The first item with `name` anywhere in the window, popups included.
+    QQuickItem *findInWindow(const char *name) const;
+    /// Waits until the popup holding the visible item `name` has finished opening (laid out and shown), and
+    /// returns that item; null when none opened.
+    QQuickItem *openedPopupItem(const char *name);
+
+    /// The centre of `item` in window coordinates.
+    static QPoint centreOf(const QQuickItem *item);
+    void click(QPoint at);
+    void click(const QQuickItem *item) { click(centreOf(item)); }
+    void press(Qt::Key key);
+    /// Types `text` (ASCII) into the focused item.
+    void type(const char *text);
+
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> root;
+};
+
+} // namespace tavoni::test

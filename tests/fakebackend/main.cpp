@@ -1,6 +1,7 @@
 // The fake backend for local runs: listens on the loopback port of the default backend base URL until stopped, with
 // the fake authentication service on the same port. The demo account's password comes from TAVONI_DEMO_PASSWORD or
 // is made fresh at every start; the app itself holds none.
+#include "tests/fakebackend/fake_account_routes.h"
 #include "tests/fakebackend/fake_auth_service.h"
 #include "tests/fakebackend/fake_backend.h"
 
@@ -24,6 +25,7 @@ int main()
     if (const char *password = std::getenv("TAVONI_DEMO_PASSWORD"); password && *password)
         authOptions.demoPassword = password;
     tavoni::fakebackend::FakeAuthService auth(backend, authOptions);
+    tavoni::fakebackend::FakeAccountRoutes account(backend, auth);
     try {
         backend.start(TAVONI_FAKEBACKEND_PORT);
     } catch (const std::exception &e) {

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "tests/fakebackend/fake_auth_service.h"
+#include "tests/fakebackend/fake_backend.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tavoni::fakebackend {
+
+/// The backend's account, consent, notice and feature-switch routes for local runs and integration tests: every
+/// route wants a bearer token the fake authentication service issued (401 otherwise), and consents are kept per
+/// user in memory. Thread-safe, like the backend.
+class FakeAccountRoutes
+{
+public:
+    FakeAccountRoutes(FakeBackend &backend, const FakeAuthService &auth);
+    ~FakeAccountRoutes();
+    FakeAccountRoutes(const FakeAccountRoutes &) = delete;
+    FakeAccountRoutes &operator=(const FakeAccountRoutes &) = delete;
+
+    /// The document types every user must accept (again) until they record a consent for each; none by default.
+    void setRequiredConsents(std::vector<std::string> types);
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace tavoni::fakebackend

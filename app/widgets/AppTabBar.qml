@@ -150,6 +150,7 @@ Rectangle {
                 x: 16
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 4
+                rightPadding: 4
 
                 Repeater {
                     model: bar.tabs

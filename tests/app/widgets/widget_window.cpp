@@ -72,6 +72,11 @@ QQuickItem *WidgetWindow::find(const char *name) const
     return root ? findVisual(root.get(), QString::fromLatin1(name)) : nullptr;
 }
 
+QQuickItem *WidgetWindow::findIn(QQuickItem *from, const char *name)
+{
+    return from ? findVisual(from, QString::fromLatin1(name)) : nullptr;
+}
+
 QObject *WidgetWindow::findObject(const char *name) const
 {
     return root ? root->findChild<QObject *>(QString::fromLatin1(name)) : nullptr;

@@ -22,6 +22,8 @@ public:
     QQuickItem *load(const QByteArray &qml, QSize size = QSize(640, 480));
 
     QQuickItem *find(const char *name) const;
+    /// The item named `name` under `from` in the visual tree, a visible one first.
+    static QQuickItem *findIn(QQuickItem *from, const char *name);
     QObject *findObject(const char *name) const;
     /// The first item with `name` anywhere in the window, popups included.
     QQuickItem *findInWindow(const char *name) const;

@@ -1,0 +1,43 @@
+import QtQuick
+import Tavoni.App
+
+// The notice over a list some of whose items could not be read, counting them by what they are. It takes no
+// room while nothing under its sites and scope was dropped, and follows the counts as they change.
+Item {
+    id: dropBanner
+
+    // Site names: "lectures", "folders", …
+    property var sites: []
+    // The scope of the counts; undefined for the unscoped ones.
+    property var scope: undefined
+    // A function that reads the list again; the banner offers "다시 시도" only with one.
+    property var retryHandler: null
+
+    readonly property bool shown: counts.message !== ""
+
+    implicitWidth: shown && loader.item ? loader.item.implicitWidth + 48 : 0
+    implicitHeight: shown && loader.item ? loader.item.implicitHeight + 24 : 0
+    visible: shown
+
+    ListDropBannerState {
+        id: counts
+        sites: dropBanner.sites
+        scope: dropBanner.scope
+    }
+
+    // Made when first needed, so the banner's fade plays when it appears.
+    Loader {
+        id: loader
+        x: 24
+        y: 12
+        width: dropBanner.width - 48
+        active: dropBanner.shown
+
+        sourceComponent: AppErrorBanner {
+            objectName: "listDropBanner"
+            message: counts.message
+            actionLabel: typeof dropBanner.retryHandler === "function" ? "다시 시도" : ""
+            actionHandler: dropBanner.retryHandler
+        }
+    }
+}

@@ -31,8 +31,11 @@ SecureLocalStorage::~SecureLocalStorage() = default;
 
 QCoro::Task<void> SecureLocalStorage::initialize()
 {
+    // Each chained operation is held in a named future before it is awaited: GCC 12 destroys a temporary of a
+    // co_await expression inside a try block twice.
+    const async::Future<void> migrated = m_operations->run<void>([this]() -> QCoro::Task<void> { co_await migrate(); });
     try {
-        co_await m_operations->run<void>([this]() -> QCoro::Task<void> { co_await migrate(); });
+        co_await migrated;
     } catch (...) {
         logFailure(QStringLiteral("[SecureSession] 평문→금고 세션 이전 실패: "));
     }
@@ -55,12 +58,15 @@ QCoro::Task<void> SecureLocalStorage::migrate()
 QCoro::Task<bool> SecureLocalStorage::hasAccessToken()
 {
     const qint64 noted = m_operations->generation();
+    const async::Future<bool> stored = m_operations->run<bool>([this, noted]() -> QCoro::Task<bool> {
+        if (co_await retryPendingRemoval(noted))
+            co_return false;
+        const std::optional<QString> text = co_await m_store.read(m_sessionKey);
+        co_return text.has_value();
+    });
     try {
-        co_return co_await m_operations->run<bool>([this, noted]() -> QCoro::Task<bool> {
-            if (co_await retryPendingRemoval(noted))
-                co_return false;
-            co_return (co_await m_store.read(m_sessionKey)).has_value();
-        });
+        const bool has = co_await stored;
+        co_return has;
     } catch (...) {
         logFailure(QStringLiteral("[SecureSession] hasAccessToken 조회 실패(세션 없음으로 처리): "));
         co_return false;
@@ -70,16 +76,18 @@ QCoro::Task<bool> SecureLocalStorage::hasAccessToken()
 QCoro::Task<std::optional<QByteArray>> SecureLocalStorage::accessToken()
 {
     const qint64 noted = m_operations->generation();
+    const async::Future<std::optional<QByteArray>> stored
+        = m_operations->run<std::optional<QByteArray>>([this, noted]() -> QCoro::Task<std::optional<QByteArray>> {
+              if (co_await retryPendingRemoval(noted))
+                  co_return std::nullopt;
+              const std::optional<QString> text = co_await m_store.read(m_sessionKey);
+              if (!text)
+                  co_return std::nullopt;
+              co_return text->toUtf8();
+          });
     try {
-        co_return co_await m_operations->run<std::optional<QByteArray>>(
-            [this, noted]() -> QCoro::Task<std::optional<QByteArray>> {
-                if (co_await retryPendingRemoval(noted))
-                    co_return std::nullopt;
-                const std::optional<QString> text = co_await m_store.read(m_sessionKey);
-                if (!text)
-                    co_return std::nullopt;
-                co_return text->toUtf8();
-            });
+        std::optional<QByteArray> json = co_await stored;
+        co_return json;
     } catch (...) {
         logFailure(QStringLiteral("[SecureSession] accessToken 조회 실패(세션 없음으로 처리): "));
         co_return std::nullopt;
@@ -89,11 +97,13 @@ QCoro::Task<std::optional<QByteArray>> SecureLocalStorage::accessToken()
 QCoro::Task<void> SecureLocalStorage::persistSession(QByteArray json)
 {
     const qint64 noted = m_operations->raiseGeneration();
+    const async::Future<void> written
+        = m_operations->run<void>([this, json = std::move(json), noted]() -> QCoro::Task<void> {
+              co_await writeSession(QString::fromUtf8(json));
+              co_await clearRemovalPendingIfNewest(noted);
+          });
     try {
-        co_await m_operations->run<void>([this, json = std::move(json), noted]() -> QCoro::Task<void> {
-            co_await writeSession(QString::fromUtf8(json));
-            co_await clearRemovalPendingIfNewest(noted);
-        });
+        co_await written;
     } catch (...) {
         logFailure(QStringLiteral("[SecureSession] persistSession 실패: "));
     }
@@ -107,12 +117,13 @@ QCoro::Task<void> SecureLocalStorage::removePersistedSession()
         setRemovalPending(true);
         co_return;
     });
+    const async::Future<void> removed = m_operations->run<void>([this, marked, noted]() -> QCoro::Task<void> {
+        co_await marked;
+        co_await m_store.remove(m_sessionKey);
+        co_await clearRemovalPendingIfNewest(noted);
+    });
     try {
-        co_await m_operations->run<void>([this, marked, noted]() -> QCoro::Task<void> {
-            co_await marked;
-            co_await m_store.remove(m_sessionKey);
-            co_await clearRemovalPendingIfNewest(noted);
-        });
+        co_await removed;
     } catch (...) {
         logFailure(QStringLiteral("[SecureSession] removePersistedSession 실패(삭제 미완 표시 유지): "));
     }
@@ -145,13 +156,14 @@ QCoro::Task<bool> SecureLocalStorage::retryPendingRemoval(qint64 notedGeneration
 
 QCoro::Task<void> SecureLocalStorage::clearRemovalPendingIfNewest(qint64 notedGeneration)
 {
-    co_await m_operations->mark<void>([this, notedGeneration]() -> QCoro::Task<void> {
+    const async::Future<void> cleared = m_operations->mark<void>([this, notedGeneration]() -> QCoro::Task<void> {
         // A newer write or removal owns the marker now; an older operation clearing it could let a later
         // unfinished removal be forgotten.
         if (m_operations->generation() == notedGeneration)
             setRemovalPending(false);
         co_return;
     });
+    co_await cleared;
 }
 
 bool SecureLocalStorage::removalPending() const

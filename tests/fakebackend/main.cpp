@@ -26,6 +26,14 @@ int main()
         authOptions.demoPassword = password;
     tavoni::fakebackend::FakeAuthService auth(backend, authOptions);
     tavoni::fakebackend::FakeAccountRoutes account(backend, auth);
+    // The web host's sign-in hand-off page: passes the browser's answer on to the app's link.
+    backend.on("GET", "/auth/desktop/", [](const tavoni::fakebackend::RecordedRequest &request) {
+        tavoni::fakebackend::Reply reply;
+        reply.status = 302;
+        reply.contentType = "text/plain";
+        reply.headers.push_back({ "Location", "com.tavoni.app://login-callback?" + request.query });
+        return reply;
+    });
     try {
         backend.start(TAVONI_FAKEBACKEND_PORT);
     } catch (const std::exception &e) {

@@ -78,6 +78,7 @@ QCoro::Task<void> AuthCallbackLinks::exchange(QUrl link)
     auth::AuthClient *client = auth::authClientOrNull();
     std::exception_ptr failure;
     bool refused = false;
+    bool issuedForAnotherSignIn = false;
     try {
         if (!client)
             throw auth::AuthError(auth::AuthError::Kind::SessionMissing, QStringLiteral("no authentication client"));
@@ -85,6 +86,8 @@ QCoro::Task<void> AuthCallbackLinks::exchange(QUrl link)
     } catch (const auth::AuthError &e) {
         failure = std::current_exception();
         refused = e.kind() == auth::AuthError::Kind::Api;
+        // The code belongs to another browser's challenge: it says nothing about the sign-in waiting here.
+        issuedForAnotherSignIn = e.code() == u"bad_code_verifier";
         log::write(tag + QStringLiteral("세션 교환 실패: ") + e.message());
     } catch (...) {
         failure = std::current_exception();
@@ -95,7 +98,7 @@ QCoro::Task<void> AuthCallbackLinks::exchange(QUrl link)
     // A code the service refused is spent; one that got no answer may still be good.
     if (self && !refused)
         m_exchangedCodes.remove(code);
-    if (refused && notifier)
+    if (refused && !issuedForAnotherSignIn && notifier)
         notifier->signInLinkRefused();
     std::rethrow_exception(failure);
 }

@@ -150,6 +150,8 @@ private:
     AuthState m_state;
     auth::AuthEventSubscription m_subscription;
     bool m_signInStartedThisRun = false;
+    /// A refused link ended this run's browser sign-in; the browser's own link may still come after it.
+    bool m_browserSignInEndedByRefusedLink = false;
 
     std::optional<time::Micros> m_authenticatingSince;
     std::optional<QString> m_authenticatingReason;

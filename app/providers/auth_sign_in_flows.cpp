@@ -37,6 +37,7 @@ QCoro::Task<void> AuthNotifier::runBrowserSignIn(QString provider)
 {
     const QPointer<AuthNotifier> self(this);
     m_signInStartedThisRun = true;
+    m_browserSignInEndedByRefusedLink = false;
     transition(AuthPhase::authenticating, browserSignInReason);
     const QString failed = browserSignInReason + QStringLiteral(".failed");
     std::optional<QString> message;
@@ -61,6 +62,7 @@ QCoro::Task<void> AuthNotifier::runEmailSignIn(QString email, QString password)
 {
     const QPointer<AuthNotifier> self(this);
     m_signInStartedThisRun = true;
+    m_browserSignInEndedByRefusedLink = false;
     transition(AuthPhase::authenticating, QStringLiteral("login.email"));
     std::optional<QString> message;
     try {
@@ -92,7 +94,14 @@ QCoro::Task<bool> AuthNotifier::awaitsSignInLink()
 {
     if (m_state.phase == AuthPhase::authenticating && m_authenticatingReason == browserSignInReason)
         co_return true;
-    if (m_state.phase != AuthPhase::unauthenticated || m_signInStartedThisRun || !m_services.verifier)
+    // Signed out, a browser's link may still be good while its verifier is stored: before any sign-in of this run
+    // (the link started the app), or after a refused link ended this run's browser sign-in, so that anyone able
+    // to open a link cannot keep the user's own from finishing the sign-in.
+    const auto linkMayCome = [this] {
+        return m_state.phase == AuthPhase::unauthenticated && m_services.verifier
+            && (!m_signInStartedThisRun || m_browserSignInEndedByRefusedLink);
+    };
+    if (!linkMayCome())
         co_return false;
     const QPointer<AuthNotifier> self(this);
     bool stored = false;
@@ -101,7 +110,7 @@ QCoro::Task<bool> AuthNotifier::awaitsSignInLink()
     } catch (...) {
         stored = false;
     }
-    co_return stored &&self && !gone() && m_state.phase == AuthPhase::unauthenticated && !m_signInStartedThisRun;
+    co_return stored &&self && !gone() && linkMayCome();
 }
 
 void AuthNotifier::signInLinkRefused()
@@ -111,6 +120,8 @@ void AuthNotifier::signInLinkRefused()
     // A session that arrived meanwhile by another way wins over the refused link.
     if (!waiting || sessionUserId())
         return;
+    if (m_state.phase == AuthPhase::authenticating)
+        m_browserSignInEndedByRefusedLink = true;
     transition(AuthPhase::unauthenticated, browserSignInReason + QStringLiteral(".failed"),
         { .errorMessage = signInLinkRefusedMessage });
 }

@@ -387,7 +387,7 @@ TEST_F(SignInEndToEndTest, EmailSignInWithAWrongPasswordStaysOutAndARightOneMeet
     EXPECT_FALSE(preferences->getBool(consentResolvedKey));
 }
 
-TEST_F(SignInEndToEndTest, ACodeMadeForAnotherBrowserNeverSignsAnyoneIn)
+TEST_F(SignInEndToEndTest, ACodeMadeForAnotherBrowserChangesNothingAndTheUsersOwnLinkStillSignsIn)
 {
     AuthNotifier &notifier = startApp();
     finish(notifier.loginWithGoogle());
@@ -412,12 +412,37 @@ TEST_F(SignInEndToEndTest, ACodeMadeForAnotherBrowserNeverSignsAnyoneIn)
 
     // THEN the service refuses it for this device's verifier: nobody is signed in and nothing is stored
     EXPECT_EQ(grants(QStringLiteral("pkce")), 1);
-    EXPECT_NE(phase(), authenticated);
-    EXPECT_NE(phase(), needsConsent);
+    EXPECT_EQ(phase(), AuthPhase::authenticating);
+    EXPECT_FALSE(state().errorMessage);
     EXPECT_FALSE(state().userId);
     EXPECT_FALSE(client->currentSession());
     EXPECT_FALSE(storedSession());
     EXPECT_EQ(store.entry(verifierStorageKey), verifier);
+
+    // AND the user's own link, arriving after it, still signs the user in
+    service.approveAs(service.demoUser().id);
+    deliver(signInLink(approvedCode(openedUrls[0])));
+    ASSERT_TRUE(waitFor([&] { return phase() == authenticated; }));
+    EXPECT_EQ(state().userId, QString::fromStdString(service.demoUser().id));
+}
+
+TEST_F(SignInEndToEndTest, AJunkCodeEndsTheWaitingSignInButCannotBlockTheUsersOwnLink)
+{
+    AuthNotifier &notifier = startApp();
+    finish(notifier.loginWithKakao());
+    ASSERT_EQ(openedUrls.size(), 1);
+
+    // GIVEN a link with a code the service never issued, opened by anyone on this machine
+    deliver(signInLink(QStringLiteral("not-a-code")));
+
+    // THEN the waiting sign-in ends with the sentence of a failed sign-in
+    ASSERT_TRUE(waitFor([&] { return phase() == AuthPhase::unauthenticated; }));
+    EXPECT_EQ(state().errorMessage, QStringLiteral("로그인을 마치지 못했어요. 다시 시도해 주세요."));
+
+    // AND the browser's own link, arriving after it, still finishes the sign-in
+    deliver(signInLink(approvedCode(openedUrls[0])));
+    ASSERT_TRUE(waitFor([&] { return phase() == authenticated; }));
+    EXPECT_TRUE(storedSession());
 }
 
 } // namespace

@@ -16,7 +16,8 @@ router::RouterConfig appRouterConfig(router::Redirect redirect)
     config.routes = {
         { QStringLiteral("/boot"), QStringLiteral("boot"),
             appViewUrl(QStringLiteral("views/boot/BootSplashScreen.qml")) },
-        { QStringLiteral("/login"), QStringLiteral("login"), placeholder },
+        { QStringLiteral("/login"), QStringLiteral("login"),
+            appViewUrl(QStringLiteral("views/login/LoginScreen.qml")) },
         { QStringLiteral("/consent"), QStringLiteral("consent"), placeholder },
         { QStringLiteral("/dashboard"), QStringLiteral("dashboard"), placeholder },
         { QStringLiteral("/detail/:lectureId"), QStringLiteral("detail"), placeholder },

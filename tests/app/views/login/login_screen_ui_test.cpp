@@ -1,0 +1,197 @@
+#include "app/navigation/app_navigation.h"
+#include "app/navigation/app_routes.h"
+#include "app/shell/snack_bar_host.h"
+#include "app/views/login/login_controller.h"
+#include "platform/state/provider_handle.h"
+#include "tests/app/providers/auth_fixture.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+extern void qml_register_types_Tavoni_App();
+
+namespace tavoni {
+namespace {
+
+using enum AuthPhase;
+
+/// The login screen in an offscreen window, on the real sign-in notifier with a scripted client.
+class LoginScreenTest : public test::AuthFixture
+{
+protected:
+    void SetUp() override
+    {
+        AuthFixture::SetUp();
+        static const bool registered = [] {
+            qml_register_types_Tavoni_App();
+            return true;
+        }();
+        Q_UNUSED(registered);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        build();
+        state::ProviderHandle::serve(engine, *container);
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        navigation.reset();
+        test::drainEvents();
+        SnackBarHost::instance().hideCurrent();
+        AuthFixture::TearDown();
+    }
+
+    void show(const QVariantMap &properties = {}, const QString &view = QStringLiteral("views/login/LoginScreen.qml"))
+    {
+        QQmlComponent component(&engine, appViewUrl(view));
+        screen.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(properties)));
+        ASSERT_TRUE(screen) << component.errorString().toStdString();
+        screen->setParentItem(window.contentItem());
+        window.resize(1280, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        test::drainEvents();
+    }
+
+    QQuickItem *find(const char *name) const { return screen->findChild<QQuickItem *>(QString::fromLatin1(name)); }
+    bool shown(const char *name) const
+    {
+        QQuickItem *item = find(name);
+        return item && item->isVisible();
+    }
+    /// Whether the sign-in button `name` would act on a tap.
+    bool acceptsTaps(const char *name) const { return find(name)->property("acceptsTaps").toBool(); }
+
+    void click(const char *name)
+    {
+        QQuickItem *item = find(name);
+        ASSERT_TRUE(item) << name;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        test::drainEvents();
+    }
+    void typeInto(const char *field, const char *text)
+    {
+        QQuickItem *input = find(field)->property("input").value<QQuickItem *>();
+        input->forceActiveFocus();
+        for (const char *c = text; *c; ++c)
+            QTest::keyClick(&window, *c);
+        test::drainEvents();
+    }
+    void pressEnterIn(const char *field)
+    {
+        find(field)->property("input").value<QQuickItem *>()->forceActiveFocus();
+        QTest::keyClick(&window, Qt::Key_Return);
+        test::drainEvents();
+    }
+    QString textOf(const char *field) const { return find(field)->property("text").toString(); }
+
+    /// Records every message the snack-bar host shows.
+    void recordTold()
+    {
+        QObject::connect(&SnackBarHost::instance(), &SnackBarHost::barChanged, &observer, [this] {
+            if (SnackBarHost::instance().visible())
+                told << SnackBarHost::instance().message();
+        });
+    }
+
+    QObject observer;
+    QStringList told;
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<AppNavigation> navigation;
+    std::unique_ptr<QQuickItem> screen;
+};
+
+TEST_F(LoginScreenTest, WhileSigningInTheSignInButtonsAreDisabledAndTheFormDoesNotSubmit)
+{
+    show();
+    client.passwordHold.emplace();
+    for (const char *button : { "kakaoLoginButton", "googleLoginButton", "appleLoginButton" })
+        EXPECT_TRUE(acceptsTaps(button)) << button;
+
+    click("emailToggle");
+    typeInto("emailField", " a@example.com ");
+    typeInto("passwordField", "pw");
+    click("emailLoginButton");
+    ASSERT_TRUE(waitFor([&] { return phase() == authenticating; }));
+
+    for (const char *button : { "kakaoLoginButton", "googleLoginButton", "appleLoginButton" })
+        EXPECT_FALSE(acceptsTaps(button)) << button;
+    EXPECT_TRUE(find("emailLoginButton")->property("loading").toBool());
+    EXPECT_TRUE(find("emailLoginButton")->findChild<QQuickItem *>(QStringLiteral("buttonSpinner"))->isVisible());
+    // With the form open the form's own spinner says it; the progress line stays away.
+    EXPECT_FALSE(shown("signingInProgress"));
+
+    pressEnterIn("passwordField");
+    click("kakaoLoginButton");
+    EXPECT_EQ(client.passwordSignIns, QList({ qMakePair(QStringLiteral("a@example.com"), QStringLiteral("pw")) }));
+    EXPECT_TRUE(client.browserRequests.isEmpty());
+
+    click("emailToggle");
+    EXPECT_TRUE(shown("signingInProgress"));
+    EXPECT_EQ(find("signingInText")->property("text").toString(), QStringLiteral("로그인 중..."));
+    EXPECT_FALSE(shown("cancelLoginButton"));
+
+    client.passwordHold->setValue();
+    ASSERT_TRUE(waitFor([&] { return phase() != authenticating; }));
+    EXPECT_FALSE(shown("signingInProgress"));
+    EXPECT_TRUE(acceptsTaps("kakaoLoginButton"));
+}
+
+TEST_F(LoginScreenTest, TheSeparatorRowTogglesTheEmailFormWhichKeepsItsText)
+{
+    show();
+    EXPECT_FALSE(shown("emailForm"));
+    EXPECT_EQ(find("emailToggleText")->property("text").toString(), QStringLiteral("또는 이메일로 로그인"));
+
+    click("emailToggle");
+    ASSERT_TRUE(shown("emailForm"));
+    typeInto("emailField", "a@example.com");
+    typeInto("passwordField", "secret");
+
+    click("emailToggle");
+    EXPECT_FALSE(shown("emailForm"));
+    click("emailToggle");
+    EXPECT_TRUE(shown("emailForm"));
+    EXPECT_EQ(textOf("emailField"), QStringLiteral("a@example.com"));
+    EXPECT_EQ(textOf("passwordField"), QStringLiteral("secret"));
+}
+
+TEST_F(LoginScreenTest, ABrowserSignInStartsFromItsButtonAndAFailedOneIsToldOnceTheScreenIsUp)
+{
+    recordTold();
+    show({ { QStringLiteral("showOAuthError"), true } });
+    ASSERT_TRUE(test::spinUntil([&] { return !told.isEmpty(); }));
+
+    click("appleLoginButton");
+    EXPECT_TRUE(waitFor([&] { return phase() == authenticating; }));
+    EXPECT_EQ(client.browserRequests.value(0).first, QStringLiteral("apple"));
+    // More frames tell nothing more.
+    window.update();
+    test::spinUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(told, QStringList({ LoginController::oauthErrorMessage }));
+}
+
+TEST_F(LoginScreenTest, AReturnFromAnUnfinishedBrowserSignInLandsOnTheScreenWhichTellsItOnce)
+{
+    recordTold();
+    navigation = std::make_unique<AppNavigation>(*container->read(authProvider));
+    router::Router &router = *navigation->router();
+    show({ { QStringLiteral("router"), QVariant::fromValue(&router) } }, QStringLiteral("views/root/RouterStack.qml"));
+
+    router.go(QStringLiteral("/auth/callback"));
+
+    EXPECT_EQ(router.locationText(), QStringLiteral("/login?login_error=oauth"));
+    ASSERT_TRUE(test::spinUntil([&] { return !told.isEmpty(); }));
+    auto *page = screen->property("currentItem").value<QQuickItem *>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->objectName(), QStringLiteral("loginScreen"));
+    test::spinUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(told, QStringList({ LoginController::oauthErrorMessage }));
+}
+
+} // namespace
+} // namespace tavoni

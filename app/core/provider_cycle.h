@@ -93,23 +93,12 @@ private:
     template<typename T>
     static QCoro::Task<T> untrackWhenDone(std::weak_ptr<Table> table, QString key, async::Future<T> work)
     {
-        std::exception_ptr failure;
-        std::optional<async::detail::Stored<T>> value;
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await work;
-                value.emplace();
-            } else {
-                value.emplace(co_await work);
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        co_await async::finished(work);
         removeIfSame(table, key, work.identity());
-        if (failure)
-            std::rethrow_exception(failure);
-        if constexpr (!std::is_void_v<T>)
-            co_return std::move(*value);
+        if constexpr (std::is_void_v<T>)
+            work.result();
+        else
+            co_return work.result();
     }
 
     template<typename P, typename Next, typename R>

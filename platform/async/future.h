@@ -215,6 +215,28 @@ template<typename T, typename A> QCoro::Task<void> settle(A work, Promise<T> pro
 
 } // namespace detail
 
+/// Completes when `work` has finished, whether it succeeded or failed; the outcome stays in `work` (`result()`,
+/// `exception()`). For steps that must run after the work in both cases, before the outcome is passed on.
+template<typename T> QCoro::Task<void> finished(Future<T> work)
+{
+    try {
+        co_await work;
+    } catch (...) {
+        // Kept in the future itself; the caller reads it there.
+    }
+}
+
+/// Completes `promise` with the outcome of the finished future `work`.
+template<typename T> void completeFrom(Promise<T> &promise, const Future<T> &work)
+{
+    if (work.hasFailed())
+        promise.setException(work.exception());
+    else if constexpr (std::is_void_v<T>)
+        promise.setValue();
+    else
+        promise.setValue(work.result());
+}
+
 /// Shares the result of `task` (already running, as every task is once made) through a Future.
 template<typename T> Future<T> toFuture(QCoro::Task<T> task)
 {

@@ -3,6 +3,7 @@
 #include "app/core/account_boundary.h"
 #include "app/services/api/backend_origin.h"
 #include "app/services/api/request_extras.h"
+#include "app/services/api/resend.h"
 #include "app/services/session/session_owner_guard.h"
 #include "app/services/session/sign_out_intent.h"
 #include "platform/auth/auth_client.h"
@@ -201,18 +202,9 @@ QCoro::Task<http::ErrorStep> AuthInterceptor::onUnauthorized(http::Request reque
 QCoro::Task<http::ErrorStep> AuthInterceptor::resendWithToken(
     http::Request request, http::RequestFailure failure, QString accessToken)
 {
-    const std::optional<http::Client> client = m_client.lock();
-    if (!client)
-        co_return http::ErrorStep::next(std::move(failure));
     request.headers.set(authorizationHeader, QStringLiteral("Bearer ") + accessToken);
     request.extras.insert(QLatin1String(extras::retried), true);
-    try {
-        http::Response response = co_await client->send(std::move(request));
-        co_return http::ErrorStep::resolve(std::move(response));
-    } catch (const http::RequestFailure &resendFailure) {
-        // The resend already passed every step of the chain; its failure is the request's answer.
-        co_return http::ErrorStep::reject(resendFailure);
-    }
+    co_return co_await resendThroughChain(m_client, std::move(request), std::move(failure));
 }
 
 } // namespace tavoni

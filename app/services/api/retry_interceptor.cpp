@@ -4,6 +4,7 @@
 #include "app/core/retry.h"
 #include "app/services/api/request_extras.h"
 #include "app/services/api/request_kinds.h"
+#include "app/services/api/resend.h"
 
 #include <chrono>
 
@@ -54,16 +55,7 @@ QCoro::Task<http::ErrorStep> RetryInterceptor::onError(http::Request request, ht
     request.extras.insert(QLatin1String(extras::retryCount), count + 1);
     request.extras.insert(QLatin1String(extras::retryWaitedMicros), qint64((waited + *delay).count()));
 
-    const std::optional<http::Client> client = m_client.lock();
-    if (!client)
-        co_return http::ErrorStep::next(std::move(failure));
-    try {
-        http::Response response = co_await client->send(std::move(request));
-        co_return http::ErrorStep::resolve(std::move(response));
-    } catch (const http::RequestFailure &resendFailure) {
-        // The resend already passed every step of the chain; its failure is the request's answer.
-        co_return http::ErrorStep::reject(resendFailure);
-    }
+    co_return co_await resendThroughChain(m_client, std::move(request), std::move(failure));
 }
 
 } // namespace tavoni

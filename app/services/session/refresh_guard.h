@@ -94,28 +94,12 @@ private:
     // Frees the slot before the callers see the result, and only if the slot still holds this very run.
     static QCoro::Task<void> follow(std::weak_ptr<Slot> slot, async::Promise<T> done, async::Future<T> work)
     {
-        std::exception_ptr failure;
-        std::optional<async::detail::Stored<T>> value;
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await work;
-                value.emplace();
-            } else {
-                value.emplace(co_await work);
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        co_await async::finished(work);
         if (const auto held = slot.lock(); held && held->inFlight == done.future()) {
             held->inFlight.reset();
             held->ticket.reset();
         }
-        if (failure)
-            done.setException(failure);
-        else if constexpr (std::is_void_v<T>)
-            done.setValue();
-        else
-            done.setValue(std::move(*value));
+        async::completeFrom(done, work);
     }
 
     qint64 m_generation = 0;

@@ -26,14 +26,13 @@
 #include "platform/state/container.h"
 #include "tests/fakebackend/fake_account_routes.h"
 #include "tests/fakebackend/fake_auth_service.h"
+#include "tests/support/browser_redirect.h"
 #include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
@@ -153,13 +152,7 @@ protected:
     /// hand-off page with a code, which is read from the redirect without following it.
     QString approvedCode(const QUrl &authorizeUrl)
     {
-        QNetworkAccessManager manager;
-        QNetworkRequest request(authorizeUrl);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        QNetworkReply *reply = manager.get(request);
-        EXPECT_TRUE(spinUntil([reply] { return reply->isFinished(); }));
-        const QUrl location(QString::fromUtf8(reply->rawHeader("Location")));
-        delete reply;
+        const QUrl location = redirectTarget(authorizeUrl);
         EXPECT_EQ(location.adjusted(QUrl::RemoveQuery), handOffPage) << location.toString().toStdString();
         const QString code = queryValue(location, QStringLiteral("code"));
         EXPECT_FALSE(code.isEmpty()) << location.toString().toStdString();

@@ -2,9 +2,8 @@
 
 #include "platform/async/spawn.h"
 #include "platform/log/log.h"
+#include "tests/support/browser_redirect.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QUrlQuery>
 
 namespace tavoni::test {
@@ -80,13 +79,7 @@ auth::Session HostedAuthTest::signInDemo(auth::HostedAuthClient &client)
 
 QUrl HostedAuthTest::browserSignInLink(const QUrl &authorizeUrl)
 {
-    QNetworkAccessManager manager;
-    QNetworkRequest request(authorizeUrl);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply *reply = manager.get(request);
-    EXPECT_TRUE(spinUntil([reply] { return reply->isFinished(); }));
-    const QUrl location(QString::fromUtf8(reply->rawHeader("Location")));
-    reply->deleteLater();
+    const QUrl location = test::redirectTarget(authorizeUrl);
     EXPECT_TRUE(location.toString().startsWith(redirectTarget().toString())) << location.toString().toStdString();
 
     QUrl link(QStringLiteral("com.tavoni.app://login-callback"));

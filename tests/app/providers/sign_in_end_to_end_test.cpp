@@ -33,6 +33,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 

@@ -1,6 +1,5 @@
 #include "app/core/account_boundary.h"
 
-#include "app/services/session/session_account_boundary.h"
 
 namespace tavoni {
 
@@ -15,12 +14,22 @@ bool AccountBoundary::isCurrentAccount(const AccountStamp &stamp) const
 }
 
 namespace {
+
 AccountBoundary *current = nullptr;
+
+// Before the composition root installs the boundary of the run (and in tests that install none): nobody is
+// signed in and no boundary has opened.
+ManualAccountBoundary &signedOutBoundary()
+{
+    static ManualAccountBoundary boundary;
+    return boundary;
+}
+
 } // namespace
 
 AccountBoundary &accountBoundary()
 {
-    return current ? *current : sessionAccountBoundary();
+    return current ? *current : signedOutBoundary();
 }
 
 void setAccountBoundary(AccountBoundary *boundary)

@@ -53,10 +53,11 @@ private:
     std::optional<QString> m_accountId;
 };
 
-/// The process-wide account boundary.
+/// The process-wide account boundary: the one the composition root installed, else a boundary where nobody is
+/// signed in.
 AccountBoundary &accountBoundary();
 
-/// Installs `boundary` (not owned); nullptr restores the one that follows the sign-in state.
+/// Installs `boundary` (not owned); nullptr uninstalls it. Only the composition root and tests call it.
 void setAccountBoundary(AccountBoundary *boundary);
 
 } // namespace tavoni

@@ -13,19 +13,6 @@ namespace tavoni {
 
 namespace {
 
-// The scope of the outer list whose items are being read at the moment; inner lists read without a scope use it.
-std::optional<QString> &currentOuterScope()
-{
-    static std::optional<QString> scope;
-    return scope;
-}
-
-ListParseDropSink &dropSink()
-{
-    static ListParseDropSink sink;
-    return sink;
-}
-
 // Validation failures name the record and field without the value found; anything else only by its type, since
 // its text may hold server data.
 QString reasonOf(const std::exception_ptr &failure)
@@ -39,9 +26,8 @@ QString reasonOf(const std::exception_ptr &failure)
     }
 }
 
-void report(const ListParseDrop &drop)
+void report(const ListParseDropSink &sink, const ListParseDrop &drop)
 {
-    const ListParseDropSink sink = dropSink();
     if (!sink)
         return;
     try {
@@ -52,11 +38,6 @@ void report(const ListParseDrop &drop)
 }
 
 } // namespace
-
-void setListParseDropSink(ListParseDropSink sink)
-{
-    dropSink() = std::move(sink);
-}
 
 QVariantList requireListField(const QVariant &json, const QString &field)
 {
@@ -70,18 +51,19 @@ QVariantList requireListField(const QVariant &json, const QString &field)
 
 namespace detail {
 
-ListParseRun::ListParseRun(ListParseSite site, std::optional<QString> scope)
-    : m_site(site)
+ListParseRun::ListParseRun(ListParseLedger &ledger, ListParseSite site, std::optional<QString> scope)
+    : m_ledger(ledger)
+    , m_site(site)
     , m_scope(std::move(scope))
 {
     if (isNested(site)) {
         if (!m_scope)
-            m_scope = currentOuterScope();
+            m_scope = m_ledger.m_outerScope;
         return;
     }
     // A fresh read of an outer list counts its inner lists from zero.
-    ListParseLedger::instance().clear(innerSites(site), m_scope);
-    m_previousOuterScope = std::exchange(currentOuterScope(), m_scope);
+    m_ledger.clear(innerSites(site), m_scope);
+    m_previousOuterScope = std::exchange(m_ledger.m_outerScope, m_scope);
     m_restorePending = true;
 }
 
@@ -94,7 +76,7 @@ void ListParseRun::restoreOuterScope()
 {
     if (!m_restorePending)
         return;
-    currentOuterScope() = m_previousOuterScope;
+    m_ledger.m_outerScope = m_previousOuterScope;
     m_restorePending = false;
 }
 
@@ -108,9 +90,9 @@ void ListParseRun::dropCurrentItem()
 void ListParseRun::finish()
 {
     restoreOuterScope();
-    ListParseLedger::instance().write({ m_site, m_scope }, m_dropped, siteAddsUp(m_site));
+    m_ledger.write({ m_site, m_scope }, m_dropped, siteAddsUp(m_site));
     if (m_dropped > 0)
-        report({ m_site, m_scope, m_dropped, m_total, m_reason.value_or(QStringLiteral("알 수 없음")) });
+        report(m_ledger.m_dropSink, { m_site, m_scope, m_dropped, m_total, m_reason.value_or(QStringLiteral("알 수 없음")) });
 }
 
 } // namespace detail

@@ -35,21 +35,17 @@ struct ListParseDrop
 
 using ListParseDropSink = std::function<void(const ListParseDrop &)>;
 
-/// Replaces the receiver of every drop report; an empty function receives nothing. A sink that throws is logged and
-/// ignored: reporting a drop never breaks the read.
-void setListParseDropSink(ListParseDropSink sink);
-
 /// The list under `field` of a reply map; throws FormatError when the reply is not a map or the field not a list.
 QVariantList requireListField(const QVariant &json, const QString &field);
 
 namespace detail {
 
-/// The bookkeeping of one parseItems call. While an outer list is read, its scope is the process-wide current
-/// outer scope, so inner lists read inside its items are counted under it; leaving restores the previous one.
+/// The bookkeeping of one parseItems call. While an outer list is read, its scope is the ledger's current outer
+/// scope, so inner lists read inside its items are counted under it; leaving restores the previous one.
 class ListParseRun
 {
 public:
-    ListParseRun(ListParseSite site, std::optional<QString> scope);
+    ListParseRun(ListParseLedger &ledger, ListParseSite site, std::optional<QString> scope);
     ~ListParseRun();
     ListParseRun(const ListParseRun &) = delete;
     ListParseRun &operator=(const ListParseRun &) = delete;
@@ -64,6 +60,7 @@ public:
 private:
     void restoreOuterScope();
 
+    ListParseLedger &m_ledger;
     ListParseSite m_site;
     std::optional<QString> m_scope;
     std::optional<QString> m_previousOuterScope;
@@ -76,14 +73,14 @@ private:
 } // namespace detail
 
 /// Reads a list item by item: `parser` turns one item into a T or throws; a failing item is left out and counted
-/// under (site, scope), never failing the whole list. An inner site read without a scope takes the scope of the
+/// in `ledger` under (site, scope), never failing the whole list. An inner site read without a scope takes the scope of the
 /// outer list being read; a read of an outer site starts its inner counts for the scope from zero. An inner read
 /// must run synchronously inside the outer parser.
 template<typename Parser, typename T = std::remove_cvref_t<std::invoke_result_t<Parser &, const QVariant &>>>
-ParsedList<T> parseItems(
-    const QVariantList &items, Parser parser, ListParseSite site, std::optional<QString> scope = std::nullopt)
+ParsedList<T> parseItems(ListParseLedger &ledger, const QVariantList &items, Parser parser, ListParseSite site,
+    std::optional<QString> scope = std::nullopt)
 {
-    detail::ListParseRun run(site, std::move(scope));
+    detail::ListParseRun run(ledger, site, std::move(scope));
     ParsedList<T> parsed;
     for (const QVariant &item : items) {
         run.countItem();

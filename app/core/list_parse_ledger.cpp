@@ -1,13 +1,13 @@
 #include "app/core/list_parse_ledger.h"
+#include "platform/state/ref.h"
 
 #include <algorithm>
 
 namespace tavoni {
 
-ListParseLedger &ListParseLedger::instance()
+ListParseLedger::ListParseLedger(QObject *parent)
+    : QObject(parent)
 {
-    static ListParseLedger ledger;
-    return ledger;
 }
 
 int ListParseLedger::droppedFor(ListParseSite site, const std::optional<QString> &scope) const
@@ -70,5 +70,8 @@ void ListParseLedger::clear(const QList<ListParseSite> &sites, const std::option
     if (removed)
         Q_EMIT changed();
 }
+
+const state::Provider<ListParseLedger> listParseLedgerProvider { QStringLiteral("listParseLedger"),
+    state::Lifetime::KeepAlive, [](state::Ref &) { return new ListParseLedger(); } };
 
 } // namespace tavoni

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/list_parse_key.h"
+#include "platform/state/provider.h"
 
 #include <QHash>
 #include <QList>
@@ -8,23 +9,32 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
 namespace tavoni {
 
+struct ListParseDrop;
+
 namespace detail {
 class ListParseRun;
 }
 
-/// The process-wide count of list items that could not be read, by list site and scope. Drop banners bind to it;
-/// it only holds positive counts, and `changed` fires only when a count really changed.
+/// The count of list items that could not be read, by list site and scope, for one run (one per provider
+/// container). Drop banners bind to it; it only holds positive counts, and `changed` fires only when a count really
+/// changed. It also carries what the reads of one run share: the receiver of drop reports and the scope of the outer
+/// list being read.
 class ListParseLedger : public QObject
 {
     Q_OBJECT
 
 public:
-    static ListParseLedger &instance();
+    explicit ListParseLedger(QObject *parent = nullptr);
+
+    /// Replaces the receiver of every drop report; an empty function receives nothing. A sink that throws is logged
+    /// and ignored: reporting a drop never breaks the read.
+    void setDropSink(std::function<void(const ListParseDrop &)> sink) { m_dropSink = std::move(sink); }
 
     /// Every positive count. A copy: later changes do not reach it.
     QHash<ListParseKey, int> dropped() const { return m_dropped; }
@@ -45,13 +55,18 @@ Q_SIGNALS:
 
 private:
     friend class detail::ListParseRun;
-    ListParseLedger() = default;
 
     void write(const ListParseKey &key, int count, bool add);
     void clear(const QList<ListParseSite> &sites, const std::optional<QString> &scope);
     int countOf(const ListParseKey &key) const { return m_dropped.value(key); }
 
     QHash<ListParseKey, int> m_dropped;
+    std::function<void(const ListParseDrop &)> m_dropSink;
+    // The scope of the outer list whose items are being read; inner lists read without a scope use it.
+    std::optional<QString> m_outerScope;
 };
+
+/// The run's ledger.
+extern const state::Provider<ListParseLedger> listParseLedgerProvider;
 
 } // namespace tavoni

@@ -75,7 +75,7 @@ QCoro::Task<void> AuthCallbackLinks::exchange(QUrl link)
         m_exchangedCodes.insert(code);
     }
 
-    auth::AuthClient *client = auth::authClientOrNull();
+    auth::AuthClient *client = m_client.get();
     std::exception_ptr failure;
     bool refused = false;
     bool issuedForAnotherSignIn = false;

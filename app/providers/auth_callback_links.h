@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/auth/auth_client.h"
 #include <qcoro/qcorotask.h>
 
 #include <QObject>
@@ -20,7 +21,12 @@ class AuthCallbackLinks : public QObject
 {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    /// `client` (where the authentication client is found) must outlive this object.
+    explicit AuthCallbackLinks(const auth::AuthClientSlot &client, QObject *parent = nullptr)
+        : QObject(parent)
+        , m_client(client)
+    {
+    }
 
     /// Starts taking the links `source` receives, the start link included; later calls do nothing. Links wait in
     /// the source until the notifier is known.
@@ -39,6 +45,7 @@ private:
     void takeLinks();
     QCoro::Task<void> exchangeQuietly(QUrl link);
 
+    const auth::AuthClientSlot &m_client;
     QPointer<AppLinkSource> m_source;
     QPointer<AuthNotifier> m_notifier;
     QSet<QString> m_exchangedCodes;

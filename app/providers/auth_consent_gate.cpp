@@ -27,7 +27,7 @@ QCoro::Task<void> AuthNotifier::checkConsentStatus(std::optional<QString> expect
     const QPointer<AuthNotifier> self(this);
     bool failed = false;
     try {
-        const QStringList pending = co_await ApiService::getRequiredReconsents();
+        const QStringList pending = co_await m_services.api->getRequiredReconsents();
         if (!self || gone())
             co_return;
         if (expectedUserId && m_state.userId != expectedUserId)

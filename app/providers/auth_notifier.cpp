@@ -1,5 +1,7 @@
 #include "app/providers/auth_notifier.h"
 
+#include "app/services/api/api_service.h"
+
 #include "app/providers/device_settler.h"
 #include "app/services/session/session_owner_guard.h"
 #include "platform/async/next_turn.h"
@@ -18,9 +20,9 @@ TrivialDeviceSettler trivialSettler;
 AuthServices completed(AuthServices services)
 {
     if (!services.client)
-        services.client = auth::authClientOrNull();
-    if (!services.client)
         throw std::logic_error("the sign-in state needs the authentication client");
+    if (!services.api)
+        throw std::logic_error("the sign-in state needs the backend endpoints");
     if (!services.preferences)
         throw std::logic_error("the sign-in state needs the preferences");
     if (!services.settler)
@@ -29,12 +31,6 @@ AuthServices completed(AuthServices services)
 }
 
 } // namespace
-
-AuthServices &authServices()
-{
-    static AuthServices services;
-    return services;
-}
 
 QUrl signInRedirectFor(const QString &webHost)
 {
@@ -152,7 +148,17 @@ void AuthNotifier::onEvent(const auth::AuthEvent &event)
     }
 }
 
+const state::ServiceProvider<AuthServices> authServicesProvider { QStringLiteral("authServices"),
+    state::Lifetime::KeepAlive, [](state::Ref &) -> state::Service<AuthServices> * {
+        throw std::logic_error("the sign-in state's services are not installed in this container");
+    } };
+
 const state::Provider<AuthNotifier> authProvider { QStringLiteral("auth"), state::Lifetime::KeepAlive,
-    [](state::Ref &ref) { return new AuthNotifier(ref, authServices()); } };
+    [](state::Ref &ref) {
+        AuthServices services = *ref.watch(authServicesProvider)->get();
+        if (!services.api)
+            services.api = ref.watch(apiServiceProvider);
+        return new AuthNotifier(ref, services);
+    } };
 
 } // namespace tavoni

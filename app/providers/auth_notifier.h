@@ -9,6 +9,7 @@
 #include "platform/async/timers.h"
 #include "platform/auth/auth_client.h"
 #include "platform/state/provider.h"
+#include "platform/state/service.h"
 #include "platform/state/ref.h"
 
 #include <QPointer>
@@ -22,6 +23,7 @@ namespace tavoni {
 namespace prefs {
 class Preferences;
 }
+class ApiService;
 class DeviceSettler;
 class SignInVerifierProbe;
 
@@ -29,12 +31,14 @@ class SignInVerifierProbe;
 /// chooses the phase when the server cannot be asked.
 inline const QString consentResolvedKey = QStringLiteral("consent_resolved_v1");
 
-/// What the sign-in notifier works with. The start-up installs the process's set in `authServices()`; tests hand
-/// their own to the constructor. Nothing is owned.
+/// What the sign-in notifier works with: installed in the container under `authServicesProvider` by the start-up;
+/// tests hand their own to the constructor. Nothing is owned.
 struct AuthServices
 {
-    /// The authentication client; the installed one when null.
+    /// The authentication client; required.
     auth::AuthClient *client = nullptr;
+    /// The backend's endpoints (session check, consents); required.
+    ApiService *api = nullptr;
     prefs::Preferences *preferences = nullptr;
     /// Null: nothing to settle (`TrivialDeviceSettler`).
     DeviceSettler *settler = nullptr;
@@ -46,8 +50,8 @@ struct AuthServices
     QUrl signInRedirect = {};
 };
 
-/// The process's set, read when `authProvider` builds its notifier.
-AuthServices &authServices();
+/// The services `authProvider` builds its notifier with; the start-up installs them.
+extern const state::ServiceProvider<AuthServices> authServicesProvider;
 
 /// The web host's sign-in hand-off page: `webHost` + "/auth/desktop/".
 QUrl signInRedirectFor(const QString &webHost);

@@ -76,14 +76,16 @@ QCoro::Task<void> AuthNotifier::validateSession(QString userId)
     const bool restoring = m_state.phase == AuthPhase::restoringSession;
     const auto stillThisUser = [&] { return self && !gone() && m_state.userId == userId; };
     try {
-        QVariantMap status;
-        if (restoring)
-            status = co_await async::withTimeout(ApiService::getSessionStatus(true), restoreValidationLimit);
-        else
-            status = co_await ApiService::getSessionStatus(true);
+        SessionStatus status;
+        if (restoring) {
+            const async::Future<SessionStatus> check = async::toFuture(m_services.api->getSessionStatus(true));
+            status = co_await async::withTimeout(check, restoreValidationLimit);
+        } else {
+            status = co_await m_services.api->getSessionStatus(true);
+        }
         if (!stillThisUser())
             co_return;
-        const QString accountStatus = status.value(QStringLiteral("account_status")).toString();
+        const QString &accountStatus = status.accountStatus;
         if (accountStatus == u"not_found") {
             co_await signOutLocally(SignOutSource::accountGoneConfirmed);
             co_return;
@@ -91,9 +93,8 @@ QCoro::Task<void> AuthNotifier::validateSession(QString userId)
         TransitionFields fields;
         if (accountStatus == u"deletion_pending") {
             // An unreadable date keeps the one already known.
-            const QVariant at = status.value(QStringLiteral("deletion_scheduled_at"));
-            if (at.typeId() == QMetaType::QString)
-                fields.deletionScheduledAt = time::parseIso(at.toString());
+            if (status.deletionScheduledAt)
+                fields.deletionScheduledAt = time::parseIso(*status.deletionScheduledAt);
         } else {
             fields.clearDeletionScheduledAt = true;
         }

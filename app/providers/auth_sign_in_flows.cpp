@@ -143,7 +143,7 @@ QCoro::Task<void> AuthNotifier::handleSignedIn()
     QStringList pending;
     bool fallback = false;
     try {
-        pending = co_await ApiService::getRequiredReconsents();
+        pending = co_await m_services.api->getRequiredReconsents();
         phase = pending.isEmpty() ? AuthPhase::authenticated : AuthPhase::needsConsent;
     } catch (...) {
         log::write(QStringLiteral("[consent] 로그인 직후 확정 조회 실패 — 로컬 이력으로 폴백: ")

@@ -4,11 +4,13 @@
 
 namespace tavoni {
 
-AuthStartup::AuthStartup(
-    std::function<QCoro::Task<void>()> initializeClient, AppLinkSource &links, AuthServices services)
+AuthStartup::AuthStartup(std::function<QCoro::Task<void>()> initializeClient, const auth::AuthClientSlot &client,
+    AppLinkSource &links, AuthServices services)
     : m_initializeClient(std::move(initializeClient))
+    , m_client(client)
     , m_links(links)
     , m_services(services)
+    , m_callbackLinks(client)
 {
 }
 
@@ -37,9 +39,9 @@ void AuthStartup::recheckConsentIfUnconfirmed()
 
 AuthNotifier *AuthStartup::bind(state::Container &container, ManualAuthStateSource &relay)
 {
-    if (!auth::authClientOrNull())
+    if (!m_client.get())
         return nullptr;
-    authServices() = m_services;
+    m_services.client = m_client.get();
     AuthNotifier *notifier = container.read(authProvider);
     m_notifier = notifier;
     QObject::connect(

@@ -4,7 +4,8 @@
 #include "app/navigation/root_services.h"
 #include "app/providers/auth_callback_links.h"
 #include "app/providers/auth_notifier.h"
-#include "app/startup/startup_services.h"
+#include "app/providers/sign_in_startup.h"
+#include "platform/auth/auth_client.h"
 
 #include <QPointer>
 
@@ -24,24 +25,26 @@ class Container;
 class AuthStartup final : public SignInStartup, public ResumeSignInChecks
 {
 public:
-    /// `initializeClient` makes and installs the authentication client (it may complete the services, such as the
-    /// verifier probe); `links` must outlive this object.
-    AuthStartup(std::function<QCoro::Task<void>()> initializeClient, AppLinkSource &links, AuthServices services);
+    /// `initializeClient` makes the authentication client and puts it into `client` (it may complete the services,
+    /// such as the verifier probe); `client` and `links` must outlive this object.
+    AuthStartup(std::function<QCoro::Task<void>()> initializeClient, const auth::AuthClientSlot &client,
+        AppLinkSource &links, AuthServices services);
 
     QCoro::Task<void> initializeClient() override;
     void startLinkListener() override;
     void checkAuthenticatingWatchdogOnResume() override;
     void recheckConsentIfUnconfirmed() override;
 
-    /// What the notifier will be built with; installed by `bind`.
+    /// What the notifier will be built with; the container's `authServicesProvider` must answer these.
     AuthServices &services() { return m_services; }
 
-    /// Builds the notifier of `container` with the services and makes `relay` follow its state. Null, and `relay`
-    /// left alone, while no authentication client is installed.
+    /// Builds the notifier of `container` with the services and the client, and makes `relay` follow its state.
+    /// Null, and `relay` left alone, while there is no authentication client.
     AuthNotifier *bind(state::Container &container, ManualAuthStateSource &relay);
 
 private:
     std::function<QCoro::Task<void>()> m_initializeClient;
+    const auth::AuthClientSlot &m_client;
     AppLinkSource &m_links;
     AuthServices m_services;
     AuthCallbackLinks m_callbackLinks;

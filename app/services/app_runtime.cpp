@@ -1,17 +1,11 @@
 #include "app/services/app_runtime.h"
+#include "platform/state/ref.h"
 
 #include "app/services/app_link_source.h"
 #include "app/services/app_links_client.h"
 
-#include <QPointer>
 
 namespace tavoni {
-
-namespace {
-
-QPointer<AppRuntime> current;
-
-} // namespace
 
 AppRuntime::AppRuntime(QStringList arguments, channels::Messenger *messenger, QObject *parent)
     : QObject(parent)
@@ -23,14 +17,11 @@ AppRuntime::AppRuntime(QStringList arguments, channels::Messenger *messenger, QO
         m_linksClient = new AppLinksClient(*m_messenger, *m_links, this);
         m_linksClient->start();
     }
-    current = this;
 }
 
 AppRuntime::~AppRuntime() = default;
 
-AppRuntime *AppRuntime::instance()
-{
-    return current;
-}
+const state::ServiceProvider<AppRuntime> appRuntimeProvider { QStringLiteral("appRuntime"), state::Lifetime::KeepAlive,
+    [](state::Ref &) { return new state::Service<AppRuntime>(std::make_unique<AppRuntime>(QStringList(), nullptr)); } };
 
 } // namespace tavoni

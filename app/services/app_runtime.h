@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include "platform/state/service.h"
+
 namespace tavoni {
 
 namespace channels {
@@ -22,9 +24,6 @@ public:
     AppRuntime(QStringList arguments, channels::Messenger *messenger, QObject *parent = nullptr);
     ~AppRuntime() override;
 
-    /// The runtime made by the entry point; null before it ran.
-    static AppRuntime *instance();
-
     /// The host's command line after the program name, unchanged.
     const QStringList &arguments() const { return m_arguments; }
     channels::Messenger *messenger() const { return m_messenger; }
@@ -36,5 +35,9 @@ private:
     AppLinkSource *m_links;
     AppLinksClient *m_linksClient = nullptr;
 };
+
+/// The run's runtime: the composition root lends the one made from the host's context; without it, an empty
+/// command line and no messenger.
+extern const state::ServiceProvider<AppRuntime> appRuntimeProvider;
 
 } // namespace tavoni

@@ -1,6 +1,5 @@
 #include "app/shell/app_update_service.h"
 
-#include "app/services/app_runtime.h"
 #include "platform/channels/method_channel.h"
 
 namespace tavoni {
@@ -10,12 +9,6 @@ namespace {
 const QString kChannel = QStringLiteral("com.tavoni.app/app_update");
 
 } // namespace
-
-channels::Messenger *AppUpdateService::appMessenger()
-{
-    AppRuntime *runtime = AppRuntime::instance();
-    return runtime ? runtime->messenger() : nullptr;
-}
 
 QCoro::Task<bool> AppUpdateService::isSupported(channels::Messenger *messenger)
 {

@@ -1,7 +1,8 @@
 #include "app/shell/capabilities_providers.h"
 
-#include "app/shell/capabilities_api.h"
-#include "app/shell/shell_services.h"
+#include "app/services/api/capabilities_api.h"
+#include "app/services/api/shell_api_adapters.h"
+#include "platform/state/container.h"
 #include "platform/async/spawn.h"
 
 #include <stdexcept>
@@ -16,10 +17,10 @@ CapabilitiesNotifier::CapabilitiesNotifier(state::Ref ref)
 
 QCoro::Task<void> CapabilitiesNotifier::fetch(QPointer<CapabilitiesNotifier> self)
 {
-    std::optional<QVariantMap> value;
+    std::optional<Capabilities> value;
     std::exception_ptr failure;
     try {
-        CapabilitiesApi *api = shellServices().capabilities;
+        CapabilitiesApi *api = self->m_ref.container()->read(capabilitiesApiProvider)->get();
         if (!api)
             throw std::runtime_error("no backend client");
         value = co_await api->getCapabilities();
@@ -51,8 +52,7 @@ void CapabilityFlagNotifier::update()
 {
     bool enabled = false;
     if (m_capabilities && m_capabilities->value()) {
-        const QVariant value = m_capabilities->value()->value(m_key);
-        enabled = value.typeId() == QMetaType::Bool && value.toBool();
+        enabled = m_capabilities->value()->enabled(m_key);
     }
     if (enabled == m_enabled)
         return;

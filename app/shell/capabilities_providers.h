@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/services/api/account_records.h"
 #include "platform/state/provider.h"
 #include "platform/state/ref.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
@@ -32,7 +32,7 @@ public:
     bool loading() const { return !m_value && !m_failure; }
     bool hasValue() const { return m_value.has_value(); }
     QString error() const { return m_error; }
-    const std::optional<QVariantMap> &value() const { return m_value; }
+    const std::optional<Capabilities> &value() const { return m_value; }
     std::exception_ptr failure() const { return m_failure; }
 
 Q_SIGNALS:
@@ -42,7 +42,7 @@ private:
     static QCoro::Task<void> fetch(QPointer<CapabilitiesNotifier> self);
 
     state::Ref m_ref;
-    std::optional<QVariantMap> m_value;
+    std::optional<Capabilities> m_value;
     std::exception_ptr m_failure;
     QString m_error;
 };

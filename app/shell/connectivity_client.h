@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/state/service.h"
+
 #include <QList>
 #include <QObject>
 
@@ -27,5 +29,9 @@ Q_SIGNALS:
     /// The links after a change; reports may repeat the previous one.
     void changed(const tavoni::ConnectivityResults &results);
 };
+
+/// The run's connectivity client: the platform's, or an empty service when this machine offers none (the app then
+/// counts as online).
+extern const state::ServiceProvider<ConnectivityClient> connectivityClientProvider;
 
 } // namespace tavoni

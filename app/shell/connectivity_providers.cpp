@@ -1,6 +1,5 @@
 #include "app/shell/connectivity_providers.h"
 
-#include "app/shell/shell_services.h"
 #include "platform/async/spawn.h"
 
 #include <algorithm>
@@ -65,7 +64,9 @@ void IsOfflineNotifier::update()
 
 const state::Provider<ConnectivityResultsNotifier> connectivityResultsProvider { QStringLiteral("connectivityResults"),
     state::Lifetime::KeepAlive,
-    [](state::Ref &ref) { return new ConnectivityResultsNotifier(ref, connectivityClient()); } };
+    [](state::Ref &ref) {
+        return new ConnectivityResultsNotifier(ref, ref.watch(connectivityClientProvider)->get());
+    } };
 
 const state::Provider<IsOfflineNotifier> isOfflineProvider { QStringLiteral("isOffline"), state::Lifetime::KeepAlive,
     [](state::Ref &ref) { return new IsOfflineNotifier(ref, ref.watch(connectivityResultsProvider)); } };

@@ -5,7 +5,8 @@ namespace tavoni {
 void ErrorPresenter::show(
     const QObject *context, const QString &message, std::optional<QString> actionLabel, std::function<void()> onAction)
 {
-    if (!context)
+    SnackBarHost *host = SnackBarHost::of(context);
+    if (!host)
         return;
     SnackBarHost::Bar bar;
     bar.kind = SnackBarHost::Kind::Error;
@@ -13,18 +14,19 @@ void ErrorPresenter::show(
     bar.actionLabel = std::move(actionLabel);
     bar.onAction = std::move(onAction);
     bar.duration = std::chrono::seconds(4);
-    SnackBarHost::instance().show(std::move(bar));
+    host->show(std::move(bar));
 }
 
 std::optional<SnackBarController> ErrorPresenter::showSuccess(const QObject *context, const QString &message)
 {
-    if (!context)
+    SnackBarHost *host = SnackBarHost::of(context);
+    if (!host)
         return std::nullopt;
     SnackBarHost::Bar bar;
     bar.kind = SnackBarHost::Kind::Success;
     bar.message = message;
     bar.duration = std::chrono::seconds(2);
-    return SnackBarHost::instance().show(std::move(bar));
+    return host->show(std::move(bar));
 }
 
 } // namespace tavoni

@@ -13,7 +13,8 @@ namespace tavoni {
 /// Shows failures and successes as snack bars, one at a time.
 ///
 /// `context` is the screen asking, taken from a QPointer: null once that screen is gone, and then nothing is
-/// shown, so a call after an await whose screen closed meanwhile is harmless. The desktop has no haptics.
+/// shown, so a call after an await whose screen closed meanwhile is harmless. The bar shows on the snack bar host
+/// of the run the screen belongs to. The desktop has no haptics.
 class ErrorPresenter
 {
 public:

@@ -1,6 +1,7 @@
 #include "app/shell/force_update_gate.h"
+#include "platform/state/ref.h"
 
-#include <QQmlEngine>
+#include "platform/state/provider_handle.h"
 
 namespace tavoni {
 
@@ -9,17 +10,9 @@ ForceUpdateGate::ForceUpdateGate(QObject *parent)
 {
 }
 
-ForceUpdateGate &ForceUpdateGate::instance()
+ForceUpdateGate *ForceUpdateGate::create(QQmlEngine *engine, QJSEngine *)
 {
-    static ForceUpdateGate gate(nullptr);
-    return gate;
-}
-
-ForceUpdateGate *ForceUpdateGate::create(QQmlEngine *, QJSEngine *)
-{
-    ForceUpdateGate *gate = &instance();
-    QQmlEngine::setObjectOwnership(gate, QQmlEngine::CppOwnership);
-    return gate;
+    return state::qmlSingletonOf(engine, forceUpdateGateProvider);
 }
 
 void ForceUpdateGate::activate(std::optional<QString> storeUrl)
@@ -62,5 +55,8 @@ void ForceUpdateGate::setCurrent(ForceUpdateInfoPtr info)
     m_current = std::move(info);
     Q_EMIT infoChanged();
 }
+
+const state::Provider<ForceUpdateGate> forceUpdateGateProvider { QStringLiteral("forceUpdateGate"),
+    state::Lifetime::KeepAlive, [](state::Ref &) { return new ForceUpdateGate(nullptr); } };
 
 } // namespace tavoni

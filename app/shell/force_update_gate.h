@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/core/force_update_sink.h"
+#include "platform/state/provider.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -26,8 +29,8 @@ using ForceUpdateInfoPtr = std::shared_ptr<const ForceUpdateInfo>;
 /// Locks the app behind the update screen while the backend refuses this version. A live recording is never
 /// covered: while any recording holds the gate, a raised gate waits parked and shows when the last one ends.
 ///
-/// Holds for the whole run and is never reset at sign-out. Its one instance is `instance()`; tests make their own.
-class ForceUpdateGate : public QObject
+/// Holds for the whole run and is never reset at sign-out: one per provider container, kept alive.
+class ForceUpdateGate : public QObject, public ForceUpdateSink
 {
     Q_OBJECT
     QML_ELEMENT
@@ -39,11 +42,11 @@ public:
     /// Not default-constructible, so QML takes the one instance from `create` instead of making its own.
     explicit ForceUpdateGate(QObject *parent);
 
-    static ForceUpdateGate &instance();
-    static ForceUpdateGate *create(QQmlEngine *, QJSEngine *);
+    /// QML's instance: the one in the container serving `engine`.
+    static ForceUpdateGate *create(QQmlEngine *engine, QJSEngine *);
 
     /// Raises the gate with a new info: shown at once, or parked while a recording holds the gate.
-    void activate(std::optional<QString> storeUrl);
+    void activate(std::optional<QString> storeUrl) override;
     /// Adds (`holding` true) or releases a recording's hold under `key`.
     void holdWhileRecording(const QString &key, bool holding);
     /// Closes the gate if it still shows exactly `info`; false (and nothing changed) otherwise.
@@ -66,5 +69,8 @@ private:
     ForceUpdateInfoPtr m_parked;
     QSet<QString> m_recordingHolds;
 };
+
+/// The run's gate.
+extern const state::Provider<ForceUpdateGate> forceUpdateGateProvider;
 
 } // namespace tavoni

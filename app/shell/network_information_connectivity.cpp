@@ -1,4 +1,7 @@
 #include "app/shell/network_information_connectivity.h"
+#include "platform/state/ref.h"
+
+#include "platform/log/log.h"
 
 namespace tavoni {
 
@@ -51,5 +54,13 @@ ConnectivityResults NetworkInformationConnectivity::now() const
 {
     return connectivityResultsOf(m_info.reachability(), m_info.transportMedium());
 }
+
+const state::ServiceProvider<ConnectivityClient> connectivityClientProvider { QStringLiteral("connectivityClient"),
+    state::Lifetime::KeepAlive, [](state::Ref &) {
+        std::unique_ptr<ConnectivityClient> client = NetworkInformationConnectivity::load();
+        if (!client)
+            log::write(QStringLiteral("[connectivity] 네트워크 상태 백엔드 없음: 온라인으로 간주"));
+        return new state::Service<ConnectivityClient>(std::move(client));
+    } };
 
 } // namespace tavoni

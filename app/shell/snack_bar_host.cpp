@@ -1,6 +1,7 @@
 #include "app/shell/snack_bar_host.h"
+#include "platform/state/ref.h"
 
-#include <QQmlEngine>
+#include "platform/state/provider_handle.h"
 
 namespace tavoni {
 
@@ -21,17 +22,15 @@ SnackBarHost::~SnackBarHost()
         async::timers().cancel(m_current->timer);
 }
 
-SnackBarHost &SnackBarHost::instance()
+SnackBarHost *SnackBarHost::create(QQmlEngine *engine, QJSEngine *)
 {
-    static SnackBarHost host(nullptr);
-    return host;
+    return state::qmlSingletonOf(engine, snackBarHostProvider);
 }
 
-SnackBarHost *SnackBarHost::create(QQmlEngine *, QJSEngine *)
+SnackBarHost *SnackBarHost::of(const QObject *context)
 {
-    SnackBarHost *host = &instance();
-    QQmlEngine::setObjectOwnership(host, QQmlEngine::CppOwnership);
-    return host;
+    state::Container *container = state::containerServing(context);
+    return container ? container->read(snackBarHostProvider) : nullptr;
 }
 
 SnackBarController SnackBarHost::show(Bar bar)
@@ -79,5 +78,8 @@ void SnackBarHost::closeIfCurrent(quint64 id, SnackBarClosedReason reason)
     if (m_current && m_current->id == id)
         closeCurrent(reason);
 }
+
+const state::Provider<SnackBarHost> snackBarHostProvider { QStringLiteral("snackBarHost"), state::Lifetime::KeepAlive,
+    [](state::Ref &) { return new SnackBarHost(nullptr); } };
 
 } // namespace tavoni

@@ -3,6 +3,8 @@
 #include "platform/async/future.h"
 #include "platform/async/timers.h"
 
+#include "platform/state/provider.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -75,8 +77,10 @@ public:
     explicit SnackBarHost(QObject *parent);
     ~SnackBarHost() override;
 
-    static SnackBarHost &instance();
-    static SnackBarHost *create(QQmlEngine *, QJSEngine *);
+    /// QML's instance: the one in the container serving `engine`.
+    static SnackBarHost *create(QQmlEngine *engine, QJSEngine *);
+    /// The host of the run `context` belongs to (see `state::containerServing`), or null.
+    static SnackBarHost *of(const QObject *context);
 
     /// Takes away the bar on screen (reason hide), then shows `bar`.
     SnackBarController show(Bar bar);
@@ -112,5 +116,8 @@ private:
     std::optional<Shown> m_current;
     quint64 m_nextId = 1;
 };
+
+/// The run's snack bars.
+extern const state::Provider<SnackBarHost> snackBarHostProvider;
 
 } // namespace tavoni

@@ -1,4 +1,5 @@
 #include "app/shell/url_launcher.h"
+#include "platform/state/ref.h"
 
 #include <QDesktopServices>
 
@@ -18,5 +19,8 @@ bool SystemUrlLauncher::openExternal(const QUrl &url)
         return false;
     return QDesktopServices::openUrl(url);
 }
+
+const state::ServiceProvider<UrlLauncher> urlLauncherProvider { QStringLiteral("urlLauncher"), state::Lifetime::KeepAlive,
+    [](state::Ref &) { return new state::Service<UrlLauncher>(std::make_unique<SystemUrlLauncher>()); } };
 
 } // namespace tavoni

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/state/service.h"
+
 #include <QUrl>
 
 namespace tavoni {
@@ -23,5 +25,8 @@ class SystemUrlLauncher final : public UrlLauncher
 public:
     bool openExternal(const QUrl &url) override;
 };
+
+/// The run's launcher: the system browser unless a test swaps it.
+extern const state::ServiceProvider<UrlLauncher> urlLauncherProvider;
 
 } // namespace tavoni

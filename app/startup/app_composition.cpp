@@ -5,7 +5,12 @@
 #include "app/navigation/auth_state_source.h"
 #include "app/navigation/window_app_lifecycle.h"
 #include "app/providers/auth_startup.h"
+#include "app/core/list_parse_ledger.h"
+#include "app/services/api/api_client.h"
+#include "app/services/api/api_service.h"
 #include "app/services/app_runtime.h"
+#include "app/services/session/session_account_boundary.h"
+#include "app/shell/force_update_gate.h"
 #include "app/startup/app_startup.h"
 #include "app/startup/auth_client_setup.h"
 #include "app/startup/error_hooks.h"
@@ -16,6 +21,7 @@
 #include "platform/embedding/app_context.h"
 #include "platform/paths/app_paths.h"
 #include "platform/prefs/file_preferences.h"
+#include "platform/state/container.h"
 
 #include <QPointer>
 #include <QQmlEngine>
@@ -27,20 +33,24 @@ namespace tavoni {
 
 namespace {
 
-/// Everything the start-up made that lives as long as the process; owned by the host's engine.
+/// Everything the start-up made that lives as long as the process; owned by the host's engine. The services of
+/// the run live in its provider container, made by the start-up with the overrides below; the process-wide account
+/// boundary follows this composition's authentication client while it lives.
 class AppComposition : public QObject
 {
 public:
     AppComposition(const TavoniAppContext &context, QStringList arguments)
         : QObject(context.engine)
         , m_window(context.window)
+        , m_boundary(m_authClientSlot)
         , m_runtime(new AppRuntime(std::move(arguments), context.messenger, this))
         , m_preferences(paths::dataRoot())
         // Booting until the sign-in notifier exists, then following it; without a client, nobody is signed in.
         , m_auth(new ManualAuthStateSource(AuthState {}, this))
         , m_lifecycle(new WindowAppLifecycle(this))
-        , m_authClient(m_preferences, this)
-        , m_authStartup([this] { return initializeAuthClient(); }, m_runtime->links(),
+        , m_authClient(m_preferences, this, m_authClientSlot,
+              { QUrl(QStringLiteral(TAVONI_AUTH_URL)), QStringLiteral(TAVONI_AUTH_PUBLISHABLE_KEY) })
+        , m_authStartup([this] { return initializeAuthClient(); }, m_authClientSlot, m_runtime->links(),
               { .preferences = &m_preferences,
                   .lifecycle = m_lifecycle,
                   .signInRedirect = signInRedirectFor(QStringLiteral(TAVONI_WEB_HOST_URL)) })
@@ -50,6 +60,13 @@ public:
               this))
         , m_startup(dependencies())
     {
+        setAccountBoundary(&m_boundary);
+    }
+
+    ~AppComposition() override
+    {
+        if (&accountBoundary() == &m_boundary)
+            setAccountBoundary(nullptr);
     }
 
     bool showSplash() { return m_screens->showSplash(); }
@@ -91,10 +108,30 @@ private:
             .auth = *m_auth,
             .lifecycleServices = { m_standIns, m_standIns, m_standIns, m_standIns, m_standIns },
             .screens = *m_screens,
+            .addServices = [this](state::Overrides &overrides) { addServices(overrides); },
         };
     }
 
+    // The run's services. The runtime stays with the composition (the links listener needs it before the
+    // container exists), so the container only borrows it.
+    void addServices(state::Overrides &overrides)
+    {
+        const auth::AuthClientSlot *slot = &m_authClientSlot;
+        overrides
+            .with(apiServiceProvider,
+                [slot](state::Ref &ref) {
+                    ForceUpdateGate *gate = ref.watch(forceUpdateGateProvider);
+                    return new ApiService(ApiClient::make({ ApiClient::defaultBaseUrl(), *gate, *slot }));
+                })
+            .with(appRuntimeProvider,
+                [this](state::Ref &) { return state::Service<AppRuntime>::borrowing(m_runtime); })
+            .with(authServicesProvider,
+                [this](state::Ref &) { return state::Service<AuthServices>::borrowing(&m_authStartup.services()); });
+    }
+
     QQuickWindow *m_window;
+    auth::AuthClientSlot m_authClientSlot;
+    SessionAccountBoundary m_boundary;
     StandInServices m_standIns;
     AppRuntime *m_runtime;
     prefs::FilePreferences m_preferences;

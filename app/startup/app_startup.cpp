@@ -112,6 +112,8 @@ QCoro::Task<StartupOutcome> AppStartup::run()
     state::Overrides overrides;
     overrides.with(detailPaneInitialProvider, [pane](state::Ref &) { return new DetailPaneInitial(pane); })
         .with(playerDockInitialProvider, [dock](state::Ref &) { return new PlayerDockInitial(dock); });
+    if (m_deps.addServices)
+        m_deps.addServices(overrides);
     m_container = std::make_unique<state::Container>(std::move(withReadingPreferences(overrides, m_deps.preferences)));
 
     startDetached([this] { return startNotifications(m_deps.notifications, *m_container); });

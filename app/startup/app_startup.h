@@ -2,6 +2,7 @@
 
 #include "app/navigation/app_lifecycle.h"
 #include "app/navigation/auth_state_source.h"
+#include "app/providers/sign_in_startup.h"
 #include "app/startup/app_lifecycle_observer.h"
 #include "app/startup/startup_services.h"
 
@@ -18,6 +19,7 @@ class Preferences;
 }
 namespace state {
 class Container;
+class Overrides;
 }
 
 /// Where the start-up ends: the whole window becomes the boot-failure screen, or the root view runs.
@@ -61,6 +63,8 @@ public:
         AuthStateSource &auth;
         AppLifecycleObserver::Services lifecycleServices;
         StartupScreens &screens;
+        /// Adds the composition root's services to the overrides the run's container is made with.
+        std::function<void(state::Overrides &)> addServices = {};
     };
 
     explicit AppStartup(Dependencies dependencies);

@@ -1,6 +1,7 @@
 #include "app/widgets/list_drop_banner_state.h"
 
 #include "app/core/list_parse_ledger.h"
+#include "platform/state/provider_handle.h"
 
 #include <QSet>
 
@@ -21,7 +22,27 @@ QString listDropBannerMessage(const QList<std::pair<QString, int>> &droppedByLab
 ListDropBannerState::ListDropBannerState(QObject *parent)
     : QObject(parent)
 {
-    connect(&ListParseLedger::instance(), &ListParseLedger::changed, this, &ListDropBannerState::update);
+}
+
+ListDropBannerState::ListDropBannerState(ListParseLedger &ledger, QObject *parent)
+    : QObject(parent)
+{
+    follow(&ledger);
+}
+
+void ListDropBannerState::componentComplete()
+{
+    if (m_ledger)
+        return;
+    if (state::Container *container = state::containerServing(this))
+        follow(container->read(listParseLedgerProvider));
+}
+
+void ListDropBannerState::follow(ListParseLedger *ledger)
+{
+    m_ledger = ledger;
+    connect(ledger, &ListParseLedger::changed, this, &ListDropBannerState::update);
+    update();
 }
 
 void ListDropBannerState::setSites(const QStringList &sites)
@@ -51,7 +72,7 @@ void ListDropBannerState::update()
     }
     const QString scopeText = m_scope.isValid() && !m_scope.isNull() ? m_scope.toString() : QString();
     const std::optional<QString> scope = scopeText.isEmpty() ? std::nullopt : std::optional<QString>(scopeText);
-    const QString message = listDropBannerMessage(ListParseLedger::instance().droppedByLabel(sites, scope));
+    const QString message = m_ledger ? listDropBannerMessage(m_ledger->droppedByLabel(sites, scope)) : QString();
     if (message == m_message)
         return;
     m_message = message;

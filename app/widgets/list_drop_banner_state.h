@@ -4,6 +4,8 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -17,10 +19,13 @@ namespace tavoni {
 /// nothing was dropped.
 QString listDropBannerMessage(const QList<std::pair<QString, int>> &droppedByLabel);
 
-/// What a drop banner shows for its list sites and scope, kept current with the process-wide drop counts.
-class ListDropBannerState : public QObject
+class ListParseLedger;
+
+/// What a drop banner shows for its list sites and scope, kept current with the drop counts of its run's ledger.
+class ListDropBannerState : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     /// The sites by their names ("lectures", "initialSyncLectures", …); unknown names count nothing.
     Q_PROPERTY(QStringList sites READ sites WRITE setSites NOTIFY sitesChanged)
@@ -30,7 +35,12 @@ class ListDropBannerState : public QObject
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
 
 public:
+    /// A banner QML makes follows the ledger of its run once complete.
     explicit ListDropBannerState(QObject *parent = nullptr);
+    ListDropBannerState(ListParseLedger &ledger, QObject *parent = nullptr);
+
+    void classBegin() override { }
+    void componentComplete() override;
 
     QStringList sites() const { return m_sites; }
     void setSites(const QStringList &sites);
@@ -44,8 +54,10 @@ Q_SIGNALS:
     void messageChanged();
 
 private:
+    void follow(ListParseLedger *ledger);
     void update();
 
+    QPointer<ListParseLedger> m_ledger;
     QStringList m_sites;
     QVariant m_scope;
     QString m_message;

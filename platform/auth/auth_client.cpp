@@ -5,10 +5,6 @@
 
 namespace tavoni::auth {
 
-namespace {
-AuthClient *g_client = nullptr;
-}
-
 AuthError::AuthError(Kind kind, QString message, int status, QString code)
     : m_kind(kind)
     , m_message(std::move(message))
@@ -46,16 +42,6 @@ Session Session::fromJson(const QByteArray &json, qint64 nowSeconds)
     }
     session.json = QJsonDocument(completed).toJson(QJsonDocument::Compact);
     return session;
-}
-
-AuthClient *authClientOrNull()
-{
-    return g_client;
-}
-
-void setAuthClient(AuthClient *client)
-{
-    g_client = client;
 }
 
 } // namespace tavoni::auth

@@ -177,9 +177,18 @@ public:
     virtual AuthEventSubscription subscribe(EventListener listener) = 0;
 };
 
-/// The process's client, or null before start-up has initialised it.
-AuthClient *authClientOrNull();
-/// Installs the process's client (not owned); nullptr uninstalls it.
-void setAuthClient(AuthClient *client);
+/// Where the authentication client of a run is found once the start-up has made it: the client is made after the
+/// keychain was read, later than the objects that send requests with its tokens. Owned by the composition root and
+/// handed to those objects; empty until the client exists.
+class AuthClientSlot
+{
+public:
+    AuthClient *get() const { return m_client; }
+    /// Installs `client` (not owned); nullptr empties the slot.
+    void set(AuthClient *client) { m_client = client; }
+
+private:
+    AuthClient *m_client = nullptr;
+};
 
 } // namespace tavoni::auth

@@ -31,6 +31,24 @@ void ProviderHandle::serve(QQmlEngine &engine, Container &container)
     QObject::connect(&engine, &QObject::destroyed, &container, [key] { served().remove(key); });
 }
 
+Container *containerServing(const QQmlEngine *engine)
+{
+    return engine ? served().value(engine).data() : nullptr;
+}
+
+Container *containerServing(const QObject *object)
+{
+    // A QML-made object knows its engine; a C++ object finds it among its parents (the app's long-lived objects are
+    // children of the engine).
+    for (const QObject *at = object; at; at = at->parent()) {
+        if (const QQmlEngine *engine = qmlEngine(at))
+            return containerServing(engine);
+        if (const auto *engine = qobject_cast<const QQmlEngine *>(at))
+            return containerServing(engine);
+    }
+    return nullptr;
+}
+
 void ProviderHandle::setProvider(const QString &provider)
 {
     if (provider == m_provider)

@@ -1,17 +1,23 @@
 #pragma once
 
+#include "platform/state/container.h"
 #include "platform/state/subscription.h"
 
 #include <QObject>
+#include <QQmlEngine>
 #include <QQmlParserStatus>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-class QQmlEngine;
-
 namespace tavoni::state {
 
 class Container;
+
+/// The container `ProviderHandle::serve` gave `engine`, or null.
+Container *containerServing(const QQmlEngine *engine);
+/// The container serving the engine of `object`: its own QML engine, else the first parent that is or has one.
+/// Null when there is none. QML singletons and QML-made controllers reach the run's services this way.
+Container *containerServing(const QObject *object);
 
 /// A QML view's listener of one provider: `ProviderHandle { id: auth; provider: "auth" }`, then bind to
 /// `auth.notifier.state`. The notifier stays while the handle lives (the handle counts as a listener for
@@ -59,5 +65,18 @@ private:
     Subscription m_subscription;
     bool m_complete = false;
 };
+
+/// The `create` of a QML singleton that lives in the provider container: the instance of `provider` in the
+/// container serving `engine`, kept by the container. An engine no container serves (a view loaded on its own)
+/// gets an instance of its own.
+template<class N> N *qmlSingletonOf(QQmlEngine *engine, const Provider<N> &provider)
+{
+    if (Container *container = containerServing(engine)) {
+        N *instance = container->read(provider);
+        QQmlEngine::setObjectOwnership(instance, QQmlEngine::CppOwnership);
+        return instance;
+    }
+    return new N(nullptr);
+}
 
 } // namespace tavoni::state

@@ -61,9 +61,11 @@ TEST(AppEntry, ShowsTheBootSplashAtOnceThenStartsUpToTheLoginScreenWithTheOverla
     // With the router on screen, the offline queue's notice about another account's dropped requests shows.
     ASSERT_TRUE(tavoni::RootNavigator::isMounted());
     tavoni::showDroppedOfflineEntries(3);
-    EXPECT_TRUE(tavoni::SnackBarHost::instance().visible());
-    EXPECT_EQ(tavoni::SnackBarHost::instance().message(), QStringLiteral("못 보낸 기록 3건이 사라집니다"));
-    tavoni::SnackBarHost::instance().hideCurrent();
+    tavoni::SnackBarHost *snackBars = tavoni::SnackBarHost::of(tavoni::RootNavigator::mountedRouter());
+    ASSERT_NE(snackBars, nullptr);
+    EXPECT_TRUE(snackBars->visible());
+    EXPECT_EQ(snackBars->message(), QStringLiteral("못 보낸 기록 3건이 사라집니다"));
+    snackBars->hideCurrent();
     qunsetenv("TAVONI_DATA_DIR");
 }
 

@@ -4,7 +4,6 @@
 #include "app/services/api/auth_interceptor.h"
 #include "app/services/api/request_budget_interceptor.h"
 #include "app/services/api/retry_interceptor.h"
-#include "app/shell/force_update_gate.h"
 #include "platform/async/delay.h"
 
 #include <QJsonDocument>
@@ -22,12 +21,6 @@ constexpr time::Micros chunkWait = std::chrono::seconds(5);
 
 } // namespace
 
-http::Client &ApiClient::shared()
-{
-    static http::Client client = make({ defaultBaseUrl(), nullptr });
-    return client;
-}
-
 http::Client ApiClient::make(const ApiClientConfig &config)
 {
     using namespace std::chrono_literals;
@@ -39,10 +32,9 @@ http::Client ApiClient::make(const ApiClientConfig &config)
     options.headers.add(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
 
     http::Client client(options);
-    ForceUpdateGate &gate = config.gate ? *config.gate : ForceUpdateGate::instance();
     client.addInterceptor(std::make_shared<RequestBudgetInterceptor>(client.weak()));
-    client.addInterceptor(std::make_shared<AppVersionInterceptor>(config.baseUrl, gate));
-    client.addInterceptor(std::make_shared<AuthInterceptor>(config.baseUrl, client.weak()));
+    client.addInterceptor(std::make_shared<AppVersionInterceptor>(config.baseUrl, config.gate));
+    client.addInterceptor(std::make_shared<AuthInterceptor>(config.baseUrl, client.weak(), config.authClient));
     client.addInterceptor(std::make_shared<RetryInterceptor>(client.weak()));
     return client;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/http/body_stream.h"
+#include "platform/auth/auth_client.h"
 #include "platform/http/client.h"
 
 #include <QUrl>
@@ -10,14 +11,17 @@
 
 namespace tavoni {
 
-class ForceUpdateGate;
+class ForceUpdateSink;
 
-/// What a backend client is made of; the shared client takes the build settings.
+/// What a backend client is made of. The running app's is made by the composition root from the build settings;
+/// tests point one at a fake backend.
 struct ApiClientConfig
 {
     QUrl baseUrl;
-    /// The gate a 426 raises; the process's gate when null.
-    ForceUpdateGate *gate = nullptr;
+    /// What a 426 raises.
+    ForceUpdateSink &gate;
+    /// Where the authentication client is found once it exists; must outlive the client.
+    const auth::AuthClientSlot &authClient;
 };
 
 /// The one HTTP client through which the app talks to its backend: JSON by default, 10 s to connect, 60 s to send,
@@ -26,10 +30,6 @@ struct ApiClientConfig
 class ApiClient
 {
 public:
-    /// The shared client, made on first use with the build's backend address and kept for the whole run.
-    static http::Client &shared();
-
-    /// A client made the same way for `config` (tests point one at a fake backend).
     static http::Client make(const ApiClientConfig &config);
 
     /// The backend address of this build.

@@ -2,7 +2,6 @@
 
 #include "app/core/format_error.h"
 #include "app/core/list_parse.h"
-#include "app/services/api/api_client.h"
 #include "app/services/api/request_extras.h"
 #include "platform/http/client.h"
 
@@ -25,12 +24,6 @@ void stampAccount(http::Request &request, const std::optional<AccountStamp> &acc
 {
     if (account)
         setRequestAccount(request, *account);
-}
-
-QCoro::Task<QVariant> send(http::Request request)
-{
-    const http::Response response = co_await ApiClient::shared().send(std::move(request));
-    co_return response.body;
 }
 
 QVariantMap requireMap(const QVariant &reply, const QString &what)

@@ -20,9 +20,6 @@ void setBody(http::Request &request, const JsonBody &body);
 /// Marks the request as made by `account`: it is dropped before any send once that account has left.
 void stampAccount(http::Request &request, const std::optional<AccountStamp> &account);
 
-/// Sends through the shared backend client; yields the decoded reply body. Request errors pass unchanged.
-QCoro::Task<QVariant> send(http::Request request);
-
 /// The reply as a map; a FormatError naming `what` when it is anything else.
 QVariantMap requireMap(const QVariant &reply, const QString &what);
 

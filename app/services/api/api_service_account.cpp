@@ -1,31 +1,18 @@
 #include "app/core/app_version.h"
+#include "platform/state/ref.h"
 #include "app/core/format_error.h"
 #include "app/services/api/api_request.h"
 #include "app/services/api/api_service.h"
 #include "app/services/api/request_extras.h"
 
 #include <chrono>
+#include <stdexcept>
 
 namespace tavoni {
 
 namespace {
 
 using namespace std::chrono_literals;
-
-QCoro::Task<void> sendEvents(QStringList segments, QVariantList events, std::optional<AccountStamp> account = {})
-{
-    http::Request request = api::request("POST", segments);
-    api::setBody(request, JsonBody::object({ { QStringLiteral("events"), QVariant(events) } }));
-    api::stampAccount(request, account);
-    co_await api::send(std::move(request));
-}
-
-QCoro::Task<void> sendReport(QStringList segments, QVariantMap report)
-{
-    http::Request request = api::request("POST", segments);
-    api::setBody(request, JsonBody(QVariant(report)));
-    co_await api::send(std::move(request));
-}
 
 QString textOf(const QVariant &value)
 {
@@ -35,9 +22,50 @@ QString textOf(const QVariant &value)
     return value.toString();
 }
 
+std::optional<QString> optionalText(const QVariantMap &map, const QString &key)
+{
+    const QVariant value = map.value(key);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+SessionStatus sessionStatusOf(const QVariantMap &reply)
+{
+    return { .accountStatus = optionalText(reply, QStringLiteral("account_status")).value_or(QString()),
+        .deletionScheduledAt = optionalText(reply, QStringLiteral("deletion_scheduled_at")) };
+}
+
 } // namespace
 
-QCoro::Task<QVariantMap> ApiService::getSessionStatus(bool forBoot)
+ApiService::ApiService(http::Client client, QObject *parent)
+    : QObject(parent)
+    , m_client(std::move(client))
+{
+}
+
+QCoro::Task<QVariant> ApiService::send(http::Request request)
+{
+    const http::Response response = co_await m_client.send(std::move(request));
+    co_return response.body;
+}
+
+QCoro::Task<void> ApiService::sendEvents(QStringList segments, QVariantList events, std::optional<AccountStamp> account)
+{
+    http::Request request = api::request("POST", segments);
+    api::setBody(request, JsonBody::object({ { QStringLiteral("events"), QVariant(events) } }));
+    api::stampAccount(request, account);
+    co_await send(std::move(request));
+}
+
+QCoro::Task<void> ApiService::sendReport(QStringList segments, QVariantMap report)
+{
+    http::Request request = api::request("POST", segments);
+    api::setBody(request, JsonBody(QVariant(report)));
+    co_await send(std::move(request));
+}
+
+QCoro::Task<SessionStatus> ApiService::getSessionStatus(bool forBoot)
 {
     http::Request request = api::request("GET", { "user", "session" });
     if (forBoot) {
@@ -45,29 +73,35 @@ QCoro::Task<QVariantMap> ApiService::getSessionStatus(bool forBoot)
         request.options.connectTimeout = 8s;
         request.options.receiveTimeout = 8s;
     }
-    const QVariant reply = co_await api::send(std::move(request));
-    co_return api::requireMap(reply, QStringLiteral("user/session"));
+    const QVariant reply = co_await send(std::move(request));
+    co_return sessionStatusOf(api::requireMap(reply, QStringLiteral("user/session")));
 }
 
-QCoro::Task<QVariantMap> ApiService::cancelDeletion()
+QCoro::Task<SessionStatus> ApiService::cancelDeletion()
 {
     http::Request request = api::request("POST", { "user", "cancel-deletion" });
-    const QVariant reply = co_await api::send(std::move(request));
-    co_return api::requireMap(reply, QStringLiteral("cancel-deletion"));
+    const QVariant reply = co_await send(std::move(request));
+    co_return sessionStatusOf(api::requireMap(reply, QStringLiteral("cancel-deletion")));
 }
 
-QCoro::Task<QVariantMap> ApiService::deleteAccount()
+QCoro::Task<AccountDeletion> ApiService::deleteAccount()
 {
     http::Request request = api::request("DELETE", { "user" });
     api::setBody(request, JsonBody::object({ { QStringLiteral("confirm"), true } }));
-    const QVariant reply = co_await api::send(std::move(request));
-    co_return api::requireMap(reply, QStringLiteral("user"));
+    const QVariant body = co_await send(std::move(request));
+    const QVariantMap reply = api::requireMap(body, QStringLiteral("user"));
+    AccountDeletion deletion;
+    deletion.deletionScheduledAt = optionalText(reply, QStringLiteral("deletion_scheduled_at"));
+    const QVariant days = reply.value(QStringLiteral("grace_period_days"));
+    if (days.typeId() == QMetaType::Double && days.toDouble() == double(qint64(days.toDouble())))
+        deletion.gracePeriodDays = qint64(days.toDouble());
+    co_return deletion;
 }
 
 QCoro::Task<QStringList> ApiService::getRequiredReconsents()
 {
     http::Request request = api::request("GET", { "legal", "required-reconsents" });
-    const QVariant reply = co_await api::send(std::move(request));
+    const QVariant reply = co_await send(std::move(request));
     const QVariantList list = api::requiredList(reply, QStringLiteral("required_reconsents"));
     QStringList types;
     for (const QVariant &item : list) {
@@ -81,7 +115,7 @@ QCoro::Task<QStringList> ApiService::getRequiredReconsents()
 QCoro::Task<QMap<QString, QString>> ApiService::getLegalVersions()
 {
     http::Request request = api::request("GET", { "legal", "versions" });
-    const QVariant body = co_await api::send(std::move(request));
+    const QVariant body = co_await send(std::move(request));
     const QVariantMap reply = api::requireMap(body, QStringLiteral("legal/versions"));
     QMap<QString, QString> versions;
     for (auto it = reply.cbegin(); it != reply.cend(); ++it)
@@ -102,20 +136,20 @@ QCoro::Task<void> ApiService::recordConsents(
     http::Request request = api::request("POST", { "consents" });
     api::setBody(request, body);
     api::stampAccount(request, account);
-    co_await api::send(std::move(request));
+    co_await send(std::move(request));
 }
 
 QCoro::Task<QVariantList> ApiService::getConsents()
 {
     http::Request request = api::request("GET", { "consents" });
-    const QVariant reply = co_await api::send(std::move(request));
+    const QVariant reply = co_await send(std::move(request));
     co_return api::requiredList(reply, QStringLiteral("consents"));
 }
 
 QCoro::Task<QVariantList> ApiService::getUnseenNotices()
 {
     http::Request request = api::request("GET", { "notices" });
-    const QVariant body = co_await api::send(std::move(request));
+    const QVariant body = co_await send(std::move(request));
     const QVariantMap reply = api::requireMap(body, QStringLiteral("notices"));
     const QVariant notices = reply.value(QStringLiteral("notices"));
     if (notices.typeId() != QMetaType::QVariantList)
@@ -126,7 +160,7 @@ QCoro::Task<QVariantList> ApiService::getUnseenNotices()
 QCoro::Task<void> ApiService::markNoticeSeen(qint64 noticeId)
 {
     http::Request request = api::request("POST", { "notices", QString::number(noticeId), "seen" });
-    co_await api::send(std::move(request));
+    co_await send(std::move(request));
 }
 
 QCoro::Task<void> ApiService::registerPushToken(QString token)
@@ -136,7 +170,7 @@ QCoro::Task<void> ApiService::registerPushToken(QString token)
     api::setBody(request,
         JsonBody::object({ { QStringLiteral("token"), token },
             { QStringLiteral("platform"), AppVersion::platform().value_or(QStringLiteral("linux")) } }));
-    co_await api::send(std::move(request));
+    co_await send(std::move(request));
 }
 
 QCoro::Task<void> ApiService::unregisterPushToken(QString token, std::optional<QString> accessToken)
@@ -145,14 +179,14 @@ QCoro::Task<void> ApiService::unregisterPushToken(QString token, std::optional<Q
     api::setBody(request, JsonBody::object({ { QStringLiteral("token"), token } }));
     if (accessToken)
         request.headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *accessToken);
-    co_await api::send(std::move(request));
+    co_await send(std::move(request));
 }
 
-QCoro::Task<QVariantMap> ApiService::getCapabilities()
+QCoro::Task<Capabilities> ApiService::getCapabilities()
 {
     http::Request request = api::request("GET", { "capabilities" });
-    const QVariant reply = co_await api::send(std::move(request));
-    co_return api::requireMap(reply, QStringLiteral("capabilities"));
+    const QVariant body = co_await send(std::move(request));
+    co_return Capabilities::fromReply(api::requireMap(body, QStringLiteral("capabilities")));
 }
 
 QCoro::Task<void> ApiService::postEngagementBatch(QVariantList events, std::optional<AccountStamp> account)
@@ -193,7 +227,7 @@ QCoro::Task<bool> ApiService::postAcquisition(
     http::Request request = api::request("POST", { "user", "acquisition" });
     api::setBody(request, body);
     api::stampAccount(request, account);
-    const QVariant reply = co_await api::send(std::move(request));
+    const QVariant reply = co_await send(std::move(request));
     const QVariant accepted = reply.toMap().value(QStringLiteral("accepted"));
     co_return reply.typeId() == QMetaType::QVariantMap &&accepted.typeId() == QMetaType::Bool &&accepted.toBool();
 }
@@ -212,16 +246,19 @@ QCoro::Task<void> ApiService::markSeen(QString marker, std::optional<QString> ve
         body.insert(QStringLiteral("exit"), *exit);
     http::Request request = api::request("POST", { "user", "seen", marker });
     api::setBody(request, body);
-    co_await api::send(std::move(request));
+    co_await send(std::move(request));
 }
 
 QCoro::Task<bool> ApiService::hasSeenMarker()
 {
     http::Request request = api::request("GET", { "user", "seen", "tutorial_intro" });
-    const QVariant body = co_await api::send(std::move(request));
+    const QVariant body = co_await send(std::move(request));
     const QVariantMap reply = api::requireMap(body, QStringLiteral("user/seen"));
     const QVariant seen = reply.value(QStringLiteral("seen"));
     co_return seen.typeId() == QMetaType::Bool &&seen.toBool();
 }
+
+const state::Provider<ApiService> apiServiceProvider { QStringLiteral("apiService"), state::Lifetime::KeepAlive,
+    [](state::Ref &) -> ApiService * { throw std::logic_error("no backend client is installed in this container"); } };
 
 } // namespace tavoni

@@ -3,7 +3,7 @@
 #include "app/core/app_version.h"
 #include "app/services/api/api_client.h"
 #include "app/services/api/backend_origin.h"
-#include "app/shell/force_update_gate.h"
+#include "app/core/force_update_sink.h"
 #include "platform/http/body_stream.h"
 
 namespace tavoni {

@@ -6,14 +6,14 @@
 
 namespace tavoni {
 
-class ForceUpdateGate;
+class ForceUpdateSink;
 
 /// Gives backend requests the app version headers and raises the forced-update gate when the backend refuses this
 /// version (426 "APP_UPDATE_REQUIRED"), also for a streamed reply. The request still fails.
 class AppVersionInterceptor final : public http::Interceptor
 {
 public:
-    AppVersionInterceptor(QUrl backendBase, ForceUpdateGate &gate)
+    AppVersionInterceptor(QUrl backendBase, ForceUpdateSink &gate)
         : m_backendBase(std::move(backendBase))
         , m_gate(gate)
     {
@@ -24,7 +24,7 @@ public:
 
 private:
     QUrl m_backendBase;
-    ForceUpdateGate &m_gate;
+    ForceUpdateSink &m_gate;
 };
 
 } // namespace tavoni

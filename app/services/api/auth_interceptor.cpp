@@ -95,7 +95,7 @@ QCoro::Task<http::RequestStep> AuthInterceptor::onRequest(http::Request request)
         setRequestAccount(request, accountBoundary().captureAccount());
     }
 
-    const auth::AuthClient *client = auth::authClientOrNull();
+    const auth::AuthClient *client = m_authClient.get();
     const std::optional<auth::Session> session = client ? client->currentSession() : std::nullopt;
     if (!SessionOwnerGuard::admitsCurrentSession(session)) {
         log::write(
@@ -119,7 +119,7 @@ QCoro::Task<http::ErrorStep> AuthInterceptor::onError(http::Request request, htt
 
 QCoro::Task<http::ErrorStep> AuthInterceptor::onAccountGone(http::Request request, http::RequestFailure failure)
 {
-    auth::AuthClient *client = auth::authClientOrNull();
+    auth::AuthClient *client = m_authClient.get();
     if (madeByCurrentAccount(request) && client) {
         log::write(QStringLiteral("[Auth] 계정 소멸(410 ACCOUNT_GONE) — 로컬 세션 정리"));
         SignOutIntent::mark(SignOutSource::accountGone410);
@@ -134,7 +134,7 @@ QCoro::Task<http::ErrorStep> AuthInterceptor::onUnauthorized(http::Request reque
 {
     if (extraIsTrue(request, extras::retried))
         co_return http::ErrorStep::next(std::move(failure));
-    auth::AuthClient *client = auth::authClientOrNull();
+    auth::AuthClient *client = m_authClient.get();
     const std::optional<auth::Session> session = client ? client->currentSession() : std::nullopt;
     if (!session) {
         log::write(QStringLiteral("[Auth] 세션 없음(이미 로그아웃 상태) — 갱신 시도 없이 401 전달"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/auth/auth_client.h"
 #include "platform/http/client.h"
 #include "platform/http/interceptor.h"
 
@@ -21,9 +22,11 @@ bool shouldSkipSignOutForStaleToken(
 class AuthInterceptor final : public http::Interceptor
 {
 public:
-    AuthInterceptor(QUrl backendBase, http::WeakClient client)
+    /// `authClient` must outlive the interceptor.
+    AuthInterceptor(QUrl backendBase, http::WeakClient client, const auth::AuthClientSlot &authClient)
         : m_backendBase(std::move(backendBase))
         , m_client(std::move(client))
+        , m_authClient(authClient)
     {
     }
 
@@ -38,6 +41,7 @@ private:
 
     QUrl m_backendBase;
     http::WeakClient m_client;
+    const auth::AuthClientSlot &m_authClient;
 };
 
 } // namespace tavoni

@@ -8,7 +8,7 @@ namespace tavoni {
 std::optional<QString> SessionAccountBoundary::currentAccountId() const
 {
     try {
-        const auth::AuthClient *client = auth::authClientOrNull();
+        const auth::AuthClient *client = m_client.get();
         if (!client)
             return std::nullopt;
         if (SessionOwnerGuard::isAttached()) {
@@ -25,12 +25,6 @@ std::optional<QString> SessionAccountBoundary::currentAccountId() const
         // Callers compare accounts before side effects; an unreadable sign-in state reads as nobody signed in.
         return std::nullopt;
     }
-}
-
-SessionAccountBoundary &sessionAccountBoundary()
-{
-    static SessionAccountBoundary boundary;
-    return boundary;
 }
 
 } // namespace tavoni

@@ -2,6 +2,10 @@
 
 #include "app/core/account_boundary.h"
 
+namespace tavoni::auth {
+class AuthClientSlot;
+}
+
 namespace tavoni {
 
 /// The account boundary of the running app: a counter that the sign-in state machine moves on, and the signed-in
@@ -9,6 +13,12 @@ namespace tavoni {
 class SessionAccountBoundary final : public AccountBoundary
 {
 public:
+    /// `client` must outlive the boundary.
+    explicit SessionAccountBoundary(const auth::AuthClientSlot &client)
+        : m_client(client)
+    {
+    }
+
     qint64 generation() const override { return m_generation; }
     /// None before the authentication client exists. While the owner guard follows the client, the accepted
     /// session's user, or none after a recorded sign-out, wins over whatever session the client holds right now:
@@ -17,10 +27,8 @@ public:
     void openBoundary() override { ++m_generation; }
 
 private:
+    const auth::AuthClientSlot &m_client;
     qint64 m_generation = 0;
 };
-
-/// The process's one instance; `accountBoundary()` answers it unless a test installed another.
-SessionAccountBoundary &sessionAccountBoundary();
 
 } // namespace tavoni

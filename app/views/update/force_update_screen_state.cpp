@@ -1,11 +1,12 @@
 #include "app/views/update/force_update_screen_state.h"
 
 #include "app/shell/download_page.h"
-#include "app/shell/session_recheck_api.h"
-#include "app/shell/shell_services.h"
+#include "app/services/api/session_recheck_api.h"
+#include "app/services/api/shell_api_adapters.h"
 #include "app/shell/url_launcher.h"
 #include "platform/async/spawn.h"
 #include "platform/http/request_failure.h"
+#include "platform/state/provider_handle.h"
 
 #include <QSet>
 #include <QVariantMap>
@@ -101,10 +102,25 @@ QString messageFor(const http::RequestFailure &failure)
 } // namespace
 
 ForceUpdateScreenState::ForceUpdateScreenState(QObject *parent)
-    : ForceUpdateScreenState(Dependencies { &ForceUpdateGate::instance(), shellServices().sessionRecheck,
-                                 &urlLauncher(), downloadPageUrl() },
-        parent)
+    : ForceUpdateScreenState(Dependencies { .downloadPage = downloadPageUrl() }, parent)
 {
+}
+
+void ForceUpdateScreenState::componentComplete()
+{
+    state::Container *container = state::containerServing(this);
+    if (!container)
+        return;
+    if (!m_gate)
+        m_gate = container->read(forceUpdateGateProvider);
+    try {
+        if (!m_api)
+            m_api = container->read(sessionRecheckProvider)->get();
+    } catch (const std::exception &) {
+        // A run without a backend client: a re-check then fails as without a connection.
+    }
+    if (!m_launcher)
+        m_launcher = container->read(urlLauncherProvider)->get();
 }
 
 ForceUpdateScreenState::ForceUpdateScreenState(Dependencies dependencies, QObject *parent)

@@ -3,6 +3,7 @@
 #include "app/shell/force_update_gate.h"
 
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -18,9 +19,10 @@ class UrlLauncher;
 /// The update screen's state and its two actions: open the download page, and re-check the version with the
 /// backend, which closes the gate when the server accepts this version again. Lives as long as the screen: a
 /// replaced info keeps it, a gate that parks or closes takes it away.
-class ForceUpdateScreenState : public QObject
+class ForceUpdateScreenState : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     /// A re-check is running; the confirm button is disabled and spins meanwhile.
     Q_PROPERTY(bool checking READ checking NOTIFY changed)
@@ -28,7 +30,7 @@ class ForceUpdateScreenState : public QObject
     Q_PROPERTY(QString message READ message NOTIFY changed)
 
 public:
-    /// What the screen works with; the defaults are the process-wide gate, services and download page.
+    /// What the screen works with; a screen QML makes takes the gate and services of its run.
     struct Dependencies
     {
         ForceUpdateGate *gate = nullptr;
@@ -37,7 +39,7 @@ public:
         QUrl downloadPage;
     };
 
-    /// The screen made by QML, on the process-wide gate and services.
+    /// The screen made by QML; it finds the gate and services of its run once complete.
     explicit ForceUpdateScreenState(QObject *parent = nullptr);
     ForceUpdateScreenState(Dependencies dependencies, QObject *parent = nullptr);
 
@@ -48,6 +50,9 @@ public:
     Q_INVOKABLE void openDownload();
     /// Asks the backend again; a tap while a re-check runs is ignored. Never throws.
     Q_INVOKABLE void confirmUpdated();
+
+    void classBegin() override { }
+    void componentComplete() override;
 
 Q_SIGNALS:
     void changed();

@@ -11,6 +11,7 @@
 
 namespace {
 
+
 using tavoni::ApiResponseValidator;
 using tavoni::FormatError;
 using tavoni::ListParseDrop;
@@ -20,6 +21,14 @@ using tavoni::ListParseSite;
 using tavoni::parseItems;
 using tavoni::requireListField;
 using Site = ListParseSite;
+
+// The ledger the reads of this file count into; each test starts it empty.
+ListParseLedger &testLedger()
+{
+    static ListParseLedger ledger;
+    return ledger;
+}
+
 
 QVariantList jsonList(const char *json)
 {
@@ -59,7 +68,7 @@ Segment parseSegment(const QVariant &item)
 {
     const ApiResponseValidator v(item.toMap(), QStringLiteral("ScriptSegment"));
     const qint64 id = v.requireInt("id");
-    return Segment { id, parseItems(v["words"].toList(), parseWord, Site::scriptWords).items };
+    return Segment { id, parseItems(testLedger(), v["words"].toList(), parseWord, Site::scriptWords).items };
 }
 
 // One lecture's script: three good words, three bad ones spread over two segments, one segment without an id.
@@ -77,16 +86,16 @@ protected:
     {
         ledger().reset();
         QObject::connect(&ledger(), &ListParseLedger::changed, &m_context, [this] { ++changes; });
-        tavoni::setListParseDropSink([this](const ListParseDrop &drop) { reports.append(drop); });
+        testLedger().setDropSink([this](const ListParseDrop &drop) { reports.append(drop); });
     }
     void TearDown() override
     {
-        tavoni::setListParseDropSink({});
+        testLedger().setDropSink({});
         tavoni::log::setSink({});
         ledger().reset();
     }
 
-    static ListParseLedger &ledger() { return ListParseLedger::instance(); }
+    static ListParseLedger &ledger() { return testLedger(); }
     static int countOf(Site site, std::optional<QString> scope = std::nullopt)
     {
         return ledger().dropped().value(ListParseKey { site, std::move(scope) });
@@ -94,7 +103,7 @@ protected:
     static void givenDrops(Site site, int dropped, std::optional<QString> scope = std::nullopt)
     {
         QVariantList items(dropped, QVariant(-1));
-        parseItems(items, parseNumber, site, std::move(scope));
+        parseItems(testLedger(), items, parseNumber, site, std::move(scope));
     }
 
     int changes = 0;
@@ -108,18 +117,18 @@ TEST_F(ListParsing, KeepsReadableItemsInOrderAndACleanReReadClearsTheCount)
 {
     const QVariantList items = jsonList("[0, 1, -1, 3, 4, -5, 6, 7, 8, 9]");
 
-    const auto parsed = parseItems(items, parseNumber, Site::coreBoxes, QStringLiteral("lecture-1"));
+    const auto parsed = parseItems(testLedger(), items, parseNumber, Site::coreBoxes, QStringLiteral("lecture-1"));
 
     EXPECT_EQ(parsed.items, (QList<qint64> { 0, 1, 3, 4, 6, 7, 8, 9 }));
     EXPECT_EQ(parsed.dropped, 2);
     EXPECT_EQ(countOf(Site::coreBoxes, QStringLiteral("lecture-1")), 2);
     EXPECT_EQ(changes, 1);
 
-    parseItems(jsonList("[0, 1, 2]"), parseNumber, Site::coreBoxes, QStringLiteral("lecture-1"));
+    parseItems(testLedger(), jsonList("[0, 1, 2]"), parseNumber, Site::coreBoxes, QStringLiteral("lecture-1"));
     EXPECT_TRUE(ledger().dropped().isEmpty());
     EXPECT_EQ(changes, 2);
 
-    parseItems(jsonList("[0, 1, 2]"), parseNumber, Site::coreBoxes, QStringLiteral("lecture-1"));
+    parseItems(testLedger(), jsonList("[0, 1, 2]"), parseNumber, Site::coreBoxes, QStringLiteral("lecture-1"));
     EXPECT_EQ(changes, 2) << "nothing changed, nobody is told";
 }
 
@@ -149,7 +158,7 @@ TEST_F(ListParsing, WordsCountUnderTheScriptsLectureAndARereadStartsThemFromZero
 {
     const QString lecture = QStringLiteral("lecture-1");
 
-    const auto script = parseItems(jsonList(scriptWithDrops), parseSegment, Site::scriptSegments, lecture);
+    const auto script = parseItems(testLedger(), jsonList(scriptWithDrops), parseSegment, Site::scriptSegments, lecture);
 
     ASSERT_EQ(script.items.size(), 3);
     EXPECT_EQ(script.items[0].words.size(), 1);
@@ -158,11 +167,10 @@ TEST_F(ListParsing, WordsCountUnderTheScriptsLectureAndARereadStartsThemFromZero
     EXPECT_EQ(ledger().droppedFor(Site::scriptSegments, lecture), 4);
     EXPECT_EQ(ledger().droppedFor(Site::scriptSegments, std::nullopt), 0);
 
-    parseItems(jsonList(scriptWithDrops), parseSegment, Site::scriptSegments, lecture);
+    parseItems(testLedger(), jsonList(scriptWithDrops), parseSegment, Site::scriptSegments, lecture);
     EXPECT_EQ(countOf(Site::scriptWords, lecture), 3) << "the second read does not add to the first";
 
-    parseItems(
-        jsonList(R"([{"id":1,"words":[{"word":"끝","start":4.0}]}])"), parseSegment, Site::scriptSegments, lecture);
+    parseItems(testLedger(), jsonList(R"([{"id":1,"words":[{"word":"끝","start":4.0}]}])"), parseSegment, Site::scriptSegments, lecture);
     EXPECT_TRUE(ledger().dropped().isEmpty());
 }
 
@@ -170,14 +178,14 @@ TEST_F(ListParsing, NestedOuterReadsRestoreTheScopeTheyFound)
 {
     // A major section whose parser reads a whole script of another lecture, then a word list of its own.
     const auto parseMajor = [](const QVariant &item) {
-        parseItems(jsonList(scriptWithDrops), parseSegment, Site::scriptSegments, QStringLiteral("inner"));
+        parseItems(testLedger(), jsonList(scriptWithDrops), parseSegment, Site::scriptSegments, QStringLiteral("inner"));
         givenDrops(Site::scriptWords, 1);
         if (item.toInt() < 0)
             throw std::runtime_error("bad major");
         return item.toInt();
     };
 
-    parseItems(jsonList("[1, -1]"), parseMajor, Site::sectionMajors, QStringLiteral("outer"));
+    parseItems(testLedger(), jsonList("[1, -1]"), parseMajor, Site::sectionMajors, QStringLiteral("outer"));
     givenDrops(Site::scriptWords, 5);
 
     EXPECT_EQ(countOf(Site::scriptWords, QStringLiteral("inner")), 3);
@@ -237,7 +245,7 @@ TEST_F(ListParsing, TheSinkHearsTheFirstReasonWithoutTheRawValue)
         {"created_at":"2024-05-01T10:00:00Z"}
     ])");
 
-    parseItems(items, parseTask, Site::lectures, QStringLiteral("scope-1"));
+    parseItems(testLedger(), items, parseTask, Site::lectures, QStringLiteral("scope-1"));
 
     ASSERT_EQ(reports.size(), 1);
     const ListParseDrop &drop = reports.first();
@@ -261,7 +269,7 @@ TEST_F(ListParsing, OtherFailuresAreReportedByTheirTypeName)
     };
     for (const auto &c : cases) {
         reports.clear();
-        parseItems(jsonList("[1]"), c.parser, Site::quizQuestions);
+        parseItems(testLedger(), jsonList("[1]"), c.parser, Site::quizQuestions);
         ASSERT_EQ(reports.size(), 1);
         EXPECT_EQ(reports.first().reason, c.reason);
     }
@@ -269,18 +277,18 @@ TEST_F(ListParsing, OtherFailuresAreReportedByTheirTypeName)
 
 TEST_F(ListParsing, NothingIsReportedWithoutDropsOrWithoutASinkAndAFailingSinkIsOnlyLogged)
 {
-    parseItems(jsonList("[1, 2]"), parseNumber, Site::lectures);
+    parseItems(testLedger(), jsonList("[1, 2]"), parseNumber, Site::lectures);
     EXPECT_TRUE(reports.isEmpty());
 
-    tavoni::setListParseDropSink({});
+    testLedger().setDropSink({});
     givenDrops(Site::lectures, 1);
     EXPECT_TRUE(reports.isEmpty());
     EXPECT_EQ(countOf(Site::lectures), 1);
 
     QStringList logged;
     tavoni::log::setSink([&](const QString &line) { logged.append(line); });
-    tavoni::setListParseDropSink([](const ListParseDrop &) { throw std::runtime_error("disk full"); });
-    const auto parsed = parseItems(jsonList("[1, -1]"), parseNumber, Site::folders);
+    testLedger().setDropSink([](const ListParseDrop &) { throw std::runtime_error("disk full"); });
+    const auto parsed = parseItems(testLedger(), jsonList("[1, -1]"), parseNumber, Site::folders);
     EXPECT_EQ(parsed.items, QList<qint64> { 1 });
     EXPECT_EQ(countOf(Site::folders), 1);
     ASSERT_EQ(logged.size(), 1);

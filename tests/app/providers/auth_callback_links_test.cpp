@@ -29,7 +29,7 @@ protected:
     }
 
     AppLinkSource source;
-    AuthCallbackLinks links;
+    AuthCallbackLinks links { clientSlot };
 };
 
 TEST_F(AuthCallbackLinksTest, OnlyTheSignInLinkIsOurs)

@@ -7,6 +7,8 @@
 #include "app/services/api/api_client.h"
 #include "app/services/session/session_owner_guard.h"
 #include "app/services/session/sign_out_intent.h"
+#include "app/services/api/api_service.h"
+#include "app/services/session/session_account_boundary.h"
 #include "app/shell/force_update_gate.h"
 #include "platform/async/manual_timers.h"
 #include "platform/http/client.h"
@@ -153,8 +155,10 @@ protected:
     void SetUp() override
     {
         backend.start();
-        ApiClient::shared() = ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), &gate });
-        auth::setAuthClient(&client);
+        api = std::make_unique<ApiService>(
+            ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), gate, clientSlot }));
+        clientSlot.set(&client);
+        setAccountBoundary(&boundary);
         answerSessionStatus(R"({"account_status":"active"})");
         answerReconsents(R"({"required_reconsents":[]})");
         log::setSink([this](const QString &line) { logLines.append(line); });
@@ -164,7 +168,9 @@ protected:
     {
         container.reset();
         log::setSink({});
-        auth::setAuthClient(nullptr);
+        setAccountBoundary(nullptr);
+        clientSlot.set(nullptr);
+        api.reset();
         SessionOwnerGuard::detach();
         SignOutIntent::clear();
         // Idle connections to this test's server would keep its stop waiting for them.
@@ -190,6 +196,7 @@ protected:
     AuthServices services()
     {
         return { .client = &client,
+            .api = api.get(),
             .preferences = &preferences,
             .settler = &settler,
             .lifecycle = &lifecycle,
@@ -250,6 +257,9 @@ protected:
     async::ManualTime time;
     fakebackend::FakeBackend backend;
     ForceUpdateGate gate { nullptr };
+    auth::AuthClientSlot clientSlot;
+    SessionAccountBoundary boundary { clientSlot };
+    std::unique_ptr<ApiService> api;
     SignInClient client;
     prefs::MemoryPreferences preferences;
     ManualAppLifecycle lifecycle;

@@ -13,6 +13,8 @@
 #include "app/services/auth/secure_local_storage.h"
 #include "app/services/auth/secure_pkce_storage.h"
 #include "app/services/session/sign_out_intent.h"
+#include "app/services/api/api_service.h"
+#include "app/services/session/session_account_boundary.h"
 #include "app/shell/force_update_gate.h"
 #include "platform/async/manual_timers.h"
 #include "platform/async/spawn.h"
@@ -71,7 +73,7 @@ protected:
         // The service stamps expiries with the real clock; the client reads them against this one.
         time.clock.setNow(time::SystemClock().now());
         backend.start();
-        ApiClient::shared() = ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), &gate });
+        setAccountBoundary(&boundary);
         log::setSink([this](const QString &line) { logLines << line; });
         async::setErrorSink([this](const QString &tag, const QString &message) { logLines << tag + message; });
         remember(QString::fromStdString(demo.password));
@@ -80,6 +82,7 @@ protected:
     void TearDown() override
     {
         stopApp();
+        setAccountBoundary(nullptr);
         log::setSink({});
         async::setErrorSink({});
         SignOutIntent::clear();
@@ -96,11 +99,22 @@ protected:
     {
         preferences = std::make_unique<prefs::FilePreferences>(paths::dataRoot());
         links = std::make_unique<AppLinkSource>();
-        startup = std::make_unique<AuthStartup>([this] { return initializeClient(); }, *links,
+        startup = std::make_unique<AuthStartup>([this] { return initializeClient(); }, clientSlot, *links,
             AuthServices { .preferences = preferences.get(), .signInRedirect = handOffPage });
         await(startup->initializeClient());
         startup->startLinkListener();
-        container = std::make_unique<state::Container>();
+        // The run's services as the composition root installs them, over this test's backend.
+        const QUrl backendUrl(QString::fromStdString(backend.baseUrl()));
+        container = std::make_unique<state::Container>(
+            state::Overrides()
+                .with(apiServiceProvider,
+                    [this, backendUrl](state::Ref &ref) {
+                        return new ApiService(
+                            ApiClient::make({ backendUrl, *ref.watch(forceUpdateGateProvider), clientSlot }));
+                    })
+                .with(authServicesProvider, [this](state::Ref &) {
+                    return state::Service<AuthServices>::borrowing(&startup->services());
+                }));
         AuthNotifier *notifier = startup->bind(*container, relay);
         EXPECT_TRUE(notifier);
         return *notifier;
@@ -112,8 +126,7 @@ protected:
         drainEvents();
         container.reset();
         startup.reset();
-        authServices() = {};
-        auth::setAuthClient(nullptr);
+        clientSlot.set(nullptr);
         events.reset();
         client.reset();
         verifierProbe.reset();
@@ -144,7 +157,7 @@ protected:
             if (event.session)
                 remember(*event.session);
         });
-        auth::setAuthClient(client.get());
+        clientSlot.set(client.get());
         verifierProbe = std::make_unique<StoredVerifierProbe>(*verifiers);
         startup->services().verifier = verifierProbe.get();
     }
@@ -242,7 +255,8 @@ protected:
     fakebackend::FakeAuthService service { backend };
     fakebackend::FakeAccountRoutes accountRoutes { backend, service };
     const fakebackend::FakeAuthUser demo = service.demoUser();
-    ForceUpdateGate gate { nullptr };
+    auth::AuthClientSlot clientSlot;
+    SessionAccountBoundary boundary { clientSlot };
     ManualAuthStateSource relay;
 
     std::unique_ptr<AppLinkSource> links;
@@ -326,8 +340,8 @@ TEST_F(SignInEndToEndTest, BrowserSignInOutlivesARestartAndItsRefreshesAreStored
 
     // WHEN the backend turns that access token away, THEN one refresh and one resend answer the request
     backend.clearLog();
-    const QVariantMap status = await(ApiService::getSessionStatus(false));
-    EXPECT_EQ(status.value(QStringLiteral("account_status")), QStringLiteral("active"));
+    const SessionStatus status = await(container->read(apiServiceProvider)->getSessionStatus(false));
+    EXPECT_EQ(status.accountStatus, QStringLiteral("active"));
     EXPECT_EQ(grants(QStringLiteral("refresh_token")), 1);
     const auto asked = backend.requestsTo("GET", "/api/v1/user/session");
     ASSERT_EQ(asked.size(), 2u);

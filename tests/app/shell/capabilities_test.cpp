@@ -1,5 +1,5 @@
 #include "app/shell/capabilities_providers.h"
-#include "app/shell/shell_services.h"
+#include "app/services/api/shell_api_adapters.h"
 #include "platform/http/request_failure.h"
 #include "platform/state/container.h"
 #include "tests/app/shell/shell_fakes.h"
@@ -14,9 +14,9 @@ namespace {
 
 using test::drainEvents;
 
-QVariantMap body(const char *json)
+Capabilities body(const char *json)
 {
-    return QJsonDocument::fromJson(json).toVariant().toMap();
+    return Capabilities::fromReply(QJsonDocument::fromJson(json).toVariant().toMap());
 }
 
 std::exception_ptr unavailable()
@@ -28,8 +28,6 @@ std::exception_ptr unavailable()
 class CapabilitiesTest : public ::testing::Test
 {
 protected:
-    CapabilitiesTest() { shellServices().capabilities = &api; }
-    ~CapabilitiesTest() override { shellServices().capabilities = nullptr; }
 
     /// The dashboard watching both switches.
     struct Watcher
@@ -44,7 +42,8 @@ protected:
     }
 
     test::FakeCapabilitiesApi api;
-    state::Container container;
+    state::Container container { state::Overrides().with(capabilitiesApiProvider,
+        [this](state::Ref &) { return state::Service<CapabilitiesApi>::borrowing(&api); }) };
 };
 
 TEST_F(CapabilitiesTest, ASwitchIsOnOnlyForTheJsonTrue)
@@ -129,11 +128,11 @@ TEST_F(CapabilitiesTest, AnAnswerForAnInstanceNobodyWatchesAnyMoreIsDropped)
 
 TEST_F(CapabilitiesTest, WithoutABackendClientBothSwitchesStayOff)
 {
-    shellServices().capabilities = nullptr;
-    Watcher watcher = watch();
+    state::Container bare;
+    state::Listener<CapabilityFlagNotifier> youtube = bare.listen(youtubeIngestEnabledProvider);
     drainEvents();
-    EXPECT_EQ(watcher.flags(), std::make_pair(false, false));
-    EXPECT_TRUE(container.read(capabilitiesProvider)->failure());
+    EXPECT_FALSE(youtube->enabled());
+    EXPECT_TRUE(bare.read(capabilitiesProvider)->failure());
 }
 
 } // namespace

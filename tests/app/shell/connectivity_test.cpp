@@ -1,6 +1,5 @@
 #include "app/shell/connectivity_providers.h"
 #include "app/shell/network_information_connectivity.h"
-#include "app/shell/shell_services.h"
 #include "platform/async/spawn.h"
 #include "platform/state/container.h"
 #include "tests/app/shell/shell_fakes.h"
@@ -23,18 +22,17 @@ class ConnectivityTest : public ::testing::Test
 protected:
     ConnectivityTest()
     {
-        shellServices().connectivity = &client;
         async::setErrorSink([this](const QString &tag, const QString &message) { errors << tag + message; });
         offline = container.listen(isOfflineProvider);
     }
     ~ConnectivityTest() override
     {
-        shellServices().connectivity = nullptr;
         async::setErrorSink({});
     }
 
     test::FakeConnectivityClient client;
-    state::Container container;
+    state::Container container { state::Overrides().with(connectivityClientProvider,
+        [this](state::Ref &) { return state::Service<ConnectivityClient>::borrowing(&client); }) };
     state::Listener<IsOfflineNotifier> offline;
     QStringList errors;
 };

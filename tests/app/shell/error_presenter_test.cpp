@@ -1,4 +1,5 @@
 #include "app/shell/error_presenter.h"
+#include "tests/support/served_container.h"
 
 #include "platform/async/manual_timers.h"
 #include "tests/support/event_loop.h"
@@ -26,10 +27,11 @@ protected:
     }
     void TearDown() override { host().hideCurrent(); }
 
-    static SnackBarHost &host() { return SnackBarHost::instance(); }
+    SnackBarHost &host() { return *run.container.read(snackBarHostProvider); }
 
     async::ManualTime time;
-    QObject screen; // the calling screen, still mounted
+    test::ServedContainer run;
+    QObject &screen = *run.screen; // the calling screen, still mounted
     QObject observer;
     QStringList seen; // what the host showed, in order
 };

@@ -63,7 +63,7 @@ TEST_F(ForceUpdateScreenStateTest, TurnsEveryRecheckAnswerIntoAMessageOrAClosedG
     const struct
     {
         const char *name;
-        std::function<void(test::PendingCalls &)> answer;
+        std::function<void(test::PendingCalls<SessionStatus> &)> answer;
         QString message; // empty: the gate closed
     } cases[] = {
         { "the server accepts the version", [](auto &c) { c.answerLast({}); }, {} },

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/shell/capabilities_api.h"
+#include "app/services/api/capabilities_api.h"
 #include "app/shell/connectivity_client.h"
-#include "app/shell/session_recheck_api.h"
+#include "app/services/api/session_recheck_api.h"
 #include "app/shell/url_launcher.h"
 #include "platform/async/future.h"
 
@@ -16,35 +16,35 @@
 namespace tavoni::test {
 
 /// A backend call that stays open until the test answers it; every call opens a new one.
-class PendingCalls
+template<class T> class PendingCalls
 {
 public:
-    QCoro::Task<QVariantMap> next()
+    QCoro::Task<T> next()
     {
         m_calls.emplace_back();
-        async::Future<QVariantMap> answer = m_calls.back().future();
+        async::Future<T> answer = m_calls.back().future();
         co_return co_await answer;
     }
     int count() const { return int(m_calls.size()); }
-    void answerLast(QVariantMap body) { m_calls.back().setValue(std::move(body)); }
+    void answerLast(T body) { m_calls.back().setValue(std::move(body)); }
     void failLast(std::exception_ptr failure) { m_calls.back().setException(std::move(failure)); }
 
 private:
-    std::vector<async::Promise<QVariantMap>> m_calls;
+    std::vector<async::Promise<T>> m_calls;
 };
 
 class FakeSessionRecheckApi final : public SessionRecheckApi
 {
 public:
-    QCoro::Task<QVariantMap> getSessionStatus() override { return calls.next(); }
-    PendingCalls calls;
+    QCoro::Task<SessionStatus> getSessionStatus() override { return calls.next(); }
+    PendingCalls<SessionStatus> calls;
 };
 
 class FakeCapabilitiesApi final : public CapabilitiesApi
 {
 public:
-    QCoro::Task<QVariantMap> getCapabilities() override { return calls.next(); }
-    PendingCalls calls;
+    QCoro::Task<Capabilities> getCapabilities() override { return calls.next(); }
+    PendingCalls<Capabilities> calls;
 };
 
 class FakeUrlLauncher final : public UrlLauncher

@@ -1,6 +1,7 @@
 #include "app/shell/error_presenter.h"
 #include "app/shell/force_update_gate.h"
-#include "app/shell/shell_services.h"
+#include "app/services/api/shell_api_adapters.h"
+#include "platform/state/provider_handle.h"
 #include "platform/http/request_failure.h"
 #include "tests/app/shell/shell_fakes.h"
 #include "tests/support/event_loop.h"
@@ -32,17 +33,11 @@ protected:
         }();
         Q_UNUSED(registered);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        shellServices().sessionRecheck = &api;
-        shellServices().urlLauncher = &launcher;
+        state::ProviderHandle::serve(engine, container);
     }
     ~ShellQmlTest() override
     {
-        ForceUpdateGate &gate = ForceUpdateGate::instance();
-        gate.holdWhileRecording(QStringLiteral("screen"), false);
-        gate.clearIfUnchanged(gate.current());
-        SnackBarHost::instance().hideCurrent();
         root.reset();
-        shellServices() = {};
     }
 
     QQuickItem *load(const char *type)
@@ -70,12 +65,17 @@ protected:
     test::FakeSessionRecheckApi api;
     test::FakeUrlLauncher launcher;
     QQmlEngine engine;
+    state::Container container { state::Overrides()
+            .with(sessionRecheckProvider,
+                [this](state::Ref &) { return state::Service<SessionRecheckApi>::borrowing(&api); })
+            .with(urlLauncherProvider,
+                [this](state::Ref &) { return state::Service<UrlLauncher>::borrowing(&launcher); }) };
     std::unique_ptr<QQuickItem> root;
 };
 
 TEST_F(ShellQmlTest, TheUpdateScreenCoversTheAppWhileTheGateHolds)
 {
-    ForceUpdateGate &gate = ForceUpdateGate::instance();
+    ForceUpdateGate &gate = *container.read(forceUpdateGateProvider);
     ASSERT_TRUE(load("ForceUpdateOverlay"));
     EXPECT_EQ(find("forceUpdateScreen"), nullptr);
 
@@ -122,7 +122,7 @@ TEST_F(ShellQmlTest, TheSnackBarShowsTheMessageAndItsAction)
     ASSERT_TRUE(load("SnackBarOverlay"));
     EXPECT_FALSE(find("snackBar")->isVisible());
 
-    QObject screen;
+    QObject screen(&engine); // a screen of this run
     int retried = 0;
     ErrorPresenter::show(&screen, QStringLiteral("올리지 못했어요"), QStringLiteral("다시 시도"), [&] { ++retried; });
     EXPECT_TRUE(find("snackBar")->isVisible());

@@ -314,9 +314,9 @@ TEST_F(AppStartupTest, TheOfflineQueueHookShowsNothingWhileNoRouterIsOnScreen)
 {
     ASSERT_EQ(run(), StartupOutcome::running);
     ASSERT_TRUE(services.dropHook);
-    SnackBarHost::instance().hideCurrent();
+    SnackBarHost &snackBars = *startup.container()->read(snackBarHostProvider);
     services.dropHook(3);
-    EXPECT_FALSE(SnackBarHost::instance().visible());
+    EXPECT_FALSE(snackBars.visible());
 }
 
 } // namespace

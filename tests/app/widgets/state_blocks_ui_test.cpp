@@ -13,15 +13,14 @@ namespace {
 class StateBlocksUiTest : public test::WidgetWindow
 {
 protected:
-    ~StateBlocksUiTest() override { ListParseLedger::instance().reset(); }
+    ListParseLedger &ledger() { return *container.read(listParseLedgerProvider); }
 
-    static void dropSome(ListParseSite site, int dropped)
+    void dropSome(ListParseSite site, int dropped)
     {
         QVariantList items;
         for (int i = 0; i < dropped + 1; ++i)
             items.append(i < dropped ? -1 : 1);
-        parseItems(
-            items,
+        parseItems(ledger(), items,
             [](const QVariant &item) {
                 if (item.toInt() < 0)
                     throw std::runtime_error("unreadable");
@@ -115,7 +114,7 @@ TEST_F(StateBlocksUiTest, TheDropBannerAppearsWithDropsAndTakesNoRoomWithout)
     EXPECT_EQ(find("errorBannerMessage")->property("text").toString(),
         QStringLiteral("폴더 1개·강의 5개를 불러오지 못했어요"));
 
-    ListParseLedger::instance().reset();
+    ledger().reset();
     EXPECT_EQ(banner->implicitHeight(), 0);
 }
 

@@ -1,5 +1,7 @@
 #include "tests/app/widgets/widget_window.h"
 
+#include "platform/state/provider_handle.h"
+
 #include "tests/support/event_loop.h"
 
 #include <QQmlComponent>
@@ -16,6 +18,7 @@ WidgetWindow::WidgetWindow()
         return true;
     }();
     Q_UNUSED(registered);
+    state::ProviderHandle::serve(engine, container);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 

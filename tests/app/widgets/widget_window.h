@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/state/container.h"
+
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -40,6 +42,8 @@ public:
     void type(const char *text);
 
     QQmlEngine engine;
+    /// The run's container, serving `engine` (the ledger, snack bars and gate QML finds there).
+    state::Container container;
     QQuickWindow window;
     std::unique_ptr<QQuickItem> root;
 };

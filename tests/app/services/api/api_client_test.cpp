@@ -56,19 +56,19 @@ protected:
         setAccountBoundary(&boundary);
         boundary.setAccountId(QStringLiteral("user-a"));
         auth.setSession(test::makeSession(QStringLiteral("user-a"), QStringLiteral("t1")));
-        auth::setAuthClient(&auth);
+        clientSlot.set(&auth);
         AppVersion::initialize([] { return PackageInfo { QStringLiteral("1.4.2"), QStringLiteral("142") }; });
         SignOutIntent::clear();
     }
 
     void TearDown() override
     {
-        auth::setAuthClient(nullptr);
+        clientSlot.set(nullptr);
         setAccountBoundary(nullptr);
         setJitterRandom({});
     }
 
-    http::Client client() { return ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), &gate }); }
+    http::Client client() { return ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), gate, clientSlot }); }
 
     async::Future<Response> start(Request request) { return async::toFuture(client().send(std::move(request))); }
 
@@ -119,6 +119,7 @@ protected:
     ManualAccountBoundary boundary;
     FakeAuthClient auth;
     ForceUpdateGate gate { nullptr };
+    auth::AuthClientSlot clientSlot;
 };
 
 TEST_F(ApiClientTest, failingReadIsSentAgainAfterOneTwoAndFourSecondsThenTheLastErrorReachesTheCaller)
@@ -399,7 +400,7 @@ TEST_F(ApiClientTest, upgradeRequiredRaisesTheGateAlsoFromAStreamedReply)
     upgrade.status = 426;
     backend.on("POST", "/api/v1/chat/stream", upgrade);
     const auto streamed
-        = async::toFuture(ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), &streamGate }).send(chat));
+        = async::toFuture(ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), streamGate, clientSlot }).send(chat));
     const RequestFailure failure = failureOf(streamed);
     EXPECT_EQ(failure.status(), 426);
     EXPECT_EQ(failure.body().toMap().value("error"), QStringLiteral("APP_UPDATE_REQUIRED"));

@@ -21,11 +21,12 @@ protected:
     void SetUp() override
     {
         backend.start();
-        ApiClient::shared() = ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), &gate });
+        api = std::make_unique<ApiService>(
+            ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), gate, clientSlot }));
         auth.setSession(test::makeSession(QStringLiteral("user-a"), QStringLiteral("current")));
-        auth::setAuthClient(&auth);
+        clientSlot.set(&auth);
     }
-    void TearDown() override { auth::setAuthClient(nullptr); }
+    void TearDown() override { clientSlot.set(nullptr); }
 
     std::string bodyOf(const char *method, const char *path) const
     {
@@ -34,6 +35,8 @@ protected:
 
     FakeBackend backend;
     ForceUpdateGate gate { nullptr };
+    auth::AuthClientSlot clientSlot;
+    std::unique_ptr<ApiService> api;
     test::FakeAuthClient auth;
 };
 
@@ -42,20 +45,20 @@ TEST_F(ApiServiceAccountTest, bodiesKeepTheirKeyOrderAndLeaveOutWhatIsNotGiven)
     for (const char *path : { "/api/v1/consents", "/api/v1/user/acquisition", "/api/v1/user/seen/tutorial_intro" })
         backend.on("POST", path, Reply::json(200, "{}"));
 
-    await(ApiService::recordConsents({ { "ai_processing", "3" } }));
+    await(api->recordConsents({ { "ai_processing", "3" } }));
     EXPECT_EQ(bodyOf("POST", "/api/v1/consents"), R"({"items":[{"type":"ai_processing","version":"3"}]})");
     backend.clearLog();
-    await(ApiService::recordConsents({ { "terms", "2" } }, std::nullopt, true));
+    await(api->recordConsents({ { "terms", "2" } }, std::nullopt, true));
     EXPECT_EQ(
         bodyOf("POST", "/api/v1/consents"), R"({"items":[{"type":"terms","version":"2"}],"age_14_confirmed":true})");
 
-    EXPECT_FALSE(await(ApiService::postAcquisition({}, std::nullopt, std::nullopt, 1)));
+    EXPECT_FALSE(await(api->postAcquisition({}, std::nullopt, std::nullopt, 1)));
     EXPECT_EQ(bodyOf("POST", "/api/v1/user/acquisition"), "{}");
     backend.clearLog();
-    await(ApiService::postAcquisition({}, std::nullopt, QStringLiteral("skipped"), 1));
+    await(api->postAcquisition({}, std::nullopt, QStringLiteral("skipped"), 1));
     EXPECT_EQ(bodyOf("POST", "/api/v1/user/acquisition"), R"({"survey":{"answer":"skipped","version":1}})");
 
-    await(ApiService::markSeen(
+    await(api->markSeen(
         QStringLiteral("tutorial_intro"), std::nullopt, QStringLiteral("completed"), 3, QStringLiteral("finish")));
     EXPECT_EQ(
         bodyOf("POST", "/api/v1/user/seen/tutorial_intro"), R"({"outcome":"completed","step":3,"exit":"finish"})");
@@ -64,40 +67,40 @@ TEST_F(ApiServiceAccountTest, bodiesKeepTheirKeyOrderAndLeaveOutWhatIsNotGiven)
 TEST_F(ApiServiceAccountTest, repliesAreReadByTheirShape)
 {
     backend.on("GET", "/api/v1/legal/versions", Reply::json(200, R"({"terms":3,"privacy":"2"})"));
-    const QMap<QString, QString> versions = await(ApiService::getLegalVersions());
+    const QMap<QString, QString> versions = await(api->getLegalVersions());
     EXPECT_EQ(versions.value("terms"), "3");
     EXPECT_EQ(versions.value("privacy"), "2");
 
     backend.on("GET", "/api/v1/legal/required-reconsents", Reply::json(200, R"({"other":[]})"));
     try {
-        await(ApiService::getRequiredReconsents());
+        await(api->getRequiredReconsents());
         ADD_FAILURE() << "a reply without the list was accepted";
     } catch (const FormatError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("응답의 필수 목록을 읽을 수 없습니다: required_reconsents"));
     }
     backend.on("GET", "/api/v1/legal/required-reconsents", Reply::json(200, R"({"required_reconsents":["terms",3]})"));
-    EXPECT_THROW(await(ApiService::getRequiredReconsents()), FormatError);
+    EXPECT_THROW(await(api->getRequiredReconsents()), FormatError);
 
     backend.on("POST", "/api/v1/user/acquisition", Reply::json(200, R"({"accepted":"true"})"));
-    EXPECT_FALSE(await(ApiService::postAcquisition({}, std::nullopt, QStringLiteral("a"), 1)));
+    EXPECT_FALSE(await(api->postAcquisition({}, std::nullopt, QStringLiteral("a"), 1)));
     backend.on("POST", "/api/v1/user/acquisition", Reply::json(200, R"({"accepted":true})"));
-    EXPECT_TRUE(await(ApiService::postAcquisition({}, std::nullopt, QStringLiteral("a"), 1)));
+    EXPECT_TRUE(await(api->postAcquisition({}, std::nullopt, QStringLiteral("a"), 1)));
 
     backend.on("GET", "/api/v1/user/seen/tutorial_intro", Reply::json(200, R"({"seen":1})"));
-    EXPECT_FALSE(await(ApiService::hasSeenMarker()));
+    EXPECT_FALSE(await(api->hasSeenMarker()));
 }
 
 TEST_F(ApiServiceAccountTest, bootSessionCheckIsSentOnceWithShortLimits)
 {
     backend.on("GET", "/api/v1/user/session", Reply::serverError(503));
-    EXPECT_THROW(await(ApiService::getSessionStatus(true)), http::RequestFailure);
+    EXPECT_THROW(await(api->getSessionStatus(true)), http::RequestFailure);
     EXPECT_EQ(backend.requestsTo("GET", "/api/v1/user/session").size(), 1u);
 }
 
 TEST_F(ApiServiceAccountTest, unregisteringWithTheLeavingTokenKeepsThatToken)
 {
     backend.on("POST", "/api/v1/push/unregister", Reply::json(200, "{}"));
-    await(ApiService::unregisterPushToken(QStringLiteral("push-1"), QStringLiteral("leaving")));
+    await(api->unregisterPushToken(QStringLiteral("push-1"), QStringLiteral("leaving")));
     const auto sent = backend.requestsTo("POST", "/api/v1/push/unregister").at(0);
     EXPECT_EQ(sent.header("Authorization"), "Bearer leaving");
     EXPECT_EQ(sent.body, R"({"token":"push-1"})");

@@ -50,10 +50,10 @@ TEST(SessionAccountBoundary, TheCurrentAccountIsTheGuardsOwnerBeforeTheClientsSe
             SessionOwnerGuard::recordSignedOut();
         scope.client.setSession(sessionOf(c.clientHolds));
         if (!c.clientInstalled)
-            tavoni::auth::setAuthClient(nullptr);
+            scope.clientSlot.set(nullptr);
 
         const std::optional<QString> expected = c.expected ? std::optional(QString(c.expected)) : std::nullopt;
-        EXPECT_EQ(tavoni::sessionAccountBoundary().currentAccountId(), expected) << c.name;
+        EXPECT_EQ(scope.boundary.currentAccountId(), expected) << c.name;
         EXPECT_EQ(RefreshGuard::currentAccountId(), expected) << c.name << " (through the process boundary)";
     }
 }

@@ -7,6 +7,8 @@
 
 #include <QList>
 
+#include "app/services/session/session_account_boundary.h"
+
 #include <memory>
 
 namespace tavoni::test {
@@ -19,13 +21,15 @@ public:
     SessionFixtureScope()
     {
         time::setClock(&clock);
-        auth::setAuthClient(&client);
+        clientSlot.set(&client);
+        setAccountBoundary(&boundary);
     }
     ~SessionFixtureScope()
     {
         SessionOwnerGuard::detach();
         SignOutIntent::clear();
-        auth::setAuthClient(nullptr);
+        setAccountBoundary(nullptr);
+        clientSlot.set(nullptr);
         time::setClock(nullptr);
     }
     SessionFixtureScope(const SessionFixtureScope &) = delete;
@@ -33,6 +37,8 @@ public:
 
     time::ManualClock clock;
     FakeAuthClient client;
+    auth::AuthClientSlot clientSlot;
+    SessionAccountBoundary boundary { clientSlot };
 };
 
 /// A client that delivers whatever event the test hands it, relayed ones included, and does nothing else.

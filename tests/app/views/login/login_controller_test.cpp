@@ -1,5 +1,6 @@
 #include "app/shell/snack_bar_host.h"
 #include "app/views/login/login_controller.h"
+#include "tests/support/served_container.h"
 #include "tests/app/providers/auth_fixture.h"
 
 namespace tavoni {
@@ -15,15 +16,15 @@ protected:
     void SetUp() override
     {
         AuthFixture::SetUp();
-        QObject::connect(&SnackBarHost::instance(), &SnackBarHost::barChanged, &observer, [this] {
-            if (SnackBarHost::instance().visible())
-                told << SnackBarHost::instance().message();
+        QObject::connect(&snackBars(), &SnackBarHost::barChanged, &observer, [this] {
+            if (snackBars().visible())
+                told << snackBars().message();
         });
     }
     void TearDown() override
     {
-        QObject::disconnect(&SnackBarHost::instance(), nullptr, &observer, nullptr);
-        SnackBarHost::instance().hideCurrent();
+        QObject::disconnect(&snackBars(), nullptr, &observer, nullptr);
+        snackBars().hideCurrent();
         controller.reset();
         AuthFixture::TearDown();
     }
@@ -31,7 +32,8 @@ protected:
     LoginController &givenTheLoginScreen()
     {
         AuthNotifier &notifier = build();
-        controller = std::make_unique<LoginController>();
+        // Made as a screen of the run, so what it tells the user reaches the run's snack bars.
+        controller = std::make_unique<LoginController>(run.screen);
         controller->setNotifier(&notifier);
         return *controller;
     }
@@ -51,6 +53,9 @@ protected:
 
     QObject observer;
     QStringList told;
+    SnackBarHost &snackBars() { return *run.container.read(snackBarHostProvider); }
+
+    test::ServedContainer run;
     std::unique_ptr<LoginController> controller;
 };
 

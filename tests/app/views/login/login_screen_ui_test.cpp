@@ -39,7 +39,7 @@ protected:
         screen.reset();
         navigation.reset();
         test::drainEvents();
-        SnackBarHost::instance().hideCurrent();
+        container->read(snackBarHostProvider)->hideCurrent();
         AuthFixture::TearDown();
     }
 
@@ -91,9 +91,10 @@ protected:
     /// Records every message the snack-bar host shows.
     void recordTold()
     {
-        QObject::connect(&SnackBarHost::instance(), &SnackBarHost::barChanged, &observer, [this] {
-            if (SnackBarHost::instance().visible())
-                told << SnackBarHost::instance().message();
+        SnackBarHost *host = container->read(snackBarHostProvider);
+        QObject::connect(host, &SnackBarHost::barChanged, &observer, [this, host] {
+            if (host->visible())
+                told << host->message();
         });
     }
 

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace tavoni {
+
+/// One consent to record: the document type ("ai_processing", "terms", …) and the version accepted.
+struct ConsentItem
+{
+    QString type;
+    QString version;
+};
+
+/// The server's view of the signed-in account.
+struct SessionStatus
+{
+    /// "active", "deletion_pending", "not_found", or whatever else the server says; "" when it sent no text.
+    QString accountStatus;
+    /// When a pending deletion takes effect, as the server wrote it (ISO 8601); none when absent or not a text.
+    std::optional<QString> deletionScheduledAt;
+};
+
+/// The answer to an account deletion request.
+struct AccountDeletion
+{
+    /// Days the account can still be restored; none when absent or not an integer.
+    std::optional<qint64> gracePeriodDays;
+    /// As in `SessionStatus`.
+    std::optional<QString> deletionScheduledAt;
+};
+
+/// The backend's feature switches by name ("youtube_ingest", "pdf_ingest", …). A switch the server sent as
+/// anything but a boolean reads as off.
+struct Capabilities
+{
+    QMap<QString, bool> switches;
+
+    bool enabled(const QString &name) const { return switches.value(name, false); }
+
+    /// The switches of a reply body.
+    static Capabilities fromReply(const QVariantMap &reply)
+    {
+        Capabilities capabilities;
+        for (auto it = reply.cbegin(); it != reply.cend(); ++it)
+            capabilities.switches.insert(it.key(), it.value().typeId() == QMetaType::Bool && it.value().toBool());
+        return capabilities;
+    }
+};
+
+} // namespace tavoni

@@ -17,6 +17,7 @@
 #include "platform/paths/app_paths.h"
 #include "platform/prefs/file_preferences.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -50,6 +51,10 @@ public:
               this))
         , m_startup(dependencies())
     {
+        // The database file is opened for this process alone. It is let go as soon as quitting begins, so a start
+        // that comes while this process winds down can open it.
+        if (QCoreApplication *application = QCoreApplication::instance())
+            connect(application, &QCoreApplication::aboutToQuit, this, [] { LocalDatabase::close(); });
     }
 
     bool showSplash() { return m_screens->showSplash(); }

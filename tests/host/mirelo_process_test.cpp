@@ -93,13 +93,14 @@ struct ErrorLog
         : process(process)
     {
     }
-    bool waitFor(const QString &text, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    bool contains(const QString &text)
     {
-        const auto found = [&] {
-            seen += QString::fromUtf8(process.readAllStandardError());
-            return !text.isEmpty() && seen.contains(text);
-        };
-        return found() || (limit.count() > 0 && spinUntil(found, limit));
+        seen += QString::fromUtf8(process.readAllStandardError());
+        return seen.contains(text);
+    }
+    bool waitFor(const QString &text)
+    {
+        return spinUntil([&] { return contains(text); });
     }
     QProcess &process;
     QString seen;
@@ -275,9 +276,8 @@ TEST(Mirelo, StartsWhileTheRunningInstanceQuitsHandOverOrWaitForTheLockAndNeverF
         // Each start ends, or runs the app and shows the login screen, or stops on the boot failure.
         const QString databaseRefused = QStringLiteral("로컬 DB 초기화 실패");
         const auto settled = [&](size_t i) {
-            return starts[i]->state() == QProcess::NotRunning
-                || logs[i]->waitFor(loginShown, std::chrono::milliseconds(0))
-                || logs[i]->seen.contains(databaseRefused);
+            return starts[i]->state() == QProcess::NotRunning || logs[i]->contains(loginShown)
+                || logs[i]->contains(databaseRefused);
         };
         const auto allLogs = [&] {
             std::string text;
@@ -298,8 +298,7 @@ TEST(Mirelo, StartsWhileTheRunningInstanceQuitsHandOverOrWaitForTheLockAndNeverF
 
         std::vector<size_t> stillRunning;
         for (size_t i = 0; i < starts.size(); ++i) {
-            logs[i]->waitFor({}, std::chrono::milliseconds(0));
-            EXPECT_FALSE(logs[i]->seen.contains(databaseRefused)) << logs[i]->seen.toStdString();
+            EXPECT_FALSE(logs[i]->contains(databaseRefused)) << logs[i]->seen.toStdString();
             if (starts[i]->state() == QProcess::Running)
                 stillRunning.push_back(i);
             else

@@ -27,7 +27,7 @@ TEST(InstanceMessage, ArgumentListsAndTokensSurviveTheTrip)
         {},
         { { "" }, {} },
         { { "com.tavoni.app://login?code=abc", "--update-now", "", QStringLiteral("강의 노트.pdf") },
-            QStringLiteral("kwin-1234_TIME5678") },
+            QStringLiteral("launcher-1234_TIME5678") },
         { { QString(1000, QChar('x')), "y" }, QString(200, QChar('t')) },
         { {}, QStringLiteral("token-without-arguments") },
     };

@@ -44,4 +44,15 @@ std::optional<QString> CommandLine::firstAppLink() const
     return std::nullopt;
 }
 
+ArgvCopy::ArgvCopy(int argc, const char *const *argv)
+    : m_argc(argc)
+{
+    m_strings.reserve(size_t(argc));
+    for (int i = 0; i < argc; ++i)
+        m_strings.emplace_back(argv[i]);
+    for (QByteArray &string : m_strings)
+        m_pointers.push_back(string.data());
+    m_pointers.push_back(nullptr);
+}
+
 } // namespace tavoni::host

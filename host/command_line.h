@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace tavoni::host {
 
@@ -24,6 +26,25 @@ struct CommandLine
 
     /// The first argument that is a link of the app's scheme: the link this process was started with.
     std::optional<QString> firstAppLink() const;
+};
+
+/// A copy of the process's argc/argv to give QApplication, which takes the options it reads ("-platform",
+/// "-style", …) out of the array it is given. The original stays whole, so the app receives the command line
+/// exactly as the process got it.
+class ArgvCopy
+{
+public:
+    ArgvCopy(int argc, const char *const *argv);
+    ArgvCopy(const ArgvCopy &) = delete;
+    ArgvCopy &operator=(const ArgvCopy &) = delete;
+
+    int &argc() { return m_argc; }
+    char **argv() { return m_pointers.data(); }
+
+private:
+    std::vector<QByteArray> m_strings;
+    std::vector<char *> m_pointers; // null-terminated, as argv is
+    int m_argc = 0;
 };
 
 /// Decodes one argument strictly: invalid UTF-8 gives "", never replacement characters.

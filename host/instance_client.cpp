@@ -1,55 +1,54 @@
 #include "host/instance_client.h"
 
-#include "host/instance_message.h"
+#include "platform/log/log.h"
 
 #include <QDeadlineTimer>
 #include <QLocalSocket>
-#include <QThread>
 
 namespace tavoni::host {
 
 namespace {
 
-bool connectWithRetries(QLocalSocket &socket, const QString &socketPath, const ForwardTiming &timing)
-{
-    for (int attempt = 0; attempt < timing.connectTries; ++attempt) {
-        if (attempt > 0)
-            QThread::msleep(quint64(timing.connectEvery.count()));
-        socket.connectToServer(socketPath);
-        if (socket.waitForConnected(int(timing.connectEvery.count())))
-            return true;
-        socket.abort();
-    }
-    return false;
-}
+// Nobody listening fails at once; a listener accepts at once even while its app is still loading.
+constexpr int kConnectTimeoutMs = 1000;
 
-bool waitForAck(QLocalSocket &socket, std::chrono::milliseconds timeout)
+ForwardResult waitForAck(QLocalSocket &socket, std::chrono::milliseconds timeout)
 {
     const QDeadlineTimer deadline(timeout);
     QByteArray answer;
     while (answer.size() < kInstanceAck.size()) {
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(deadline.remainingTime())))
-            return false;
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(deadline.remainingTime()))) {
+            // An instance that drops the connection unanswered did not take the message.
+            return socket.state() == QLocalSocket::UnconnectedState ? ForwardResult::Dropped
+                                                                    : ForwardResult::NoAcknowledgement;
+        }
         answer.append(socket.read(kInstanceAck.size() - answer.size()));
     }
-    return answer == kInstanceAck;
+    return answer == kInstanceAck ? ForwardResult::Delivered : ForwardResult::NoAcknowledgement;
 }
 
 } // namespace
 
-ForwardResult forwardToPrimary(const QString &socketPath, const QStringList &arguments, const ForwardTiming &timing)
+ForwardResult forwardToPrimary(
+    const QString &socketPath, const InstanceMessage &message, std::chrono::milliseconds ackTimeout)
 {
-    const std::optional<QByteArray> message = encodeInstanceMessage(arguments);
-    if (!message)
+    const std::optional<QByteArray> bytes = encodeInstanceMessage(message);
+    if (!bytes)
         return ForwardResult::TooLarge;
 
     QLocalSocket socket;
-    if (!connectWithRetries(socket, socketPath, timing))
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(kConnectTimeoutMs))
         return ForwardResult::NoInstance;
-    socket.write(*message);
-    if (!socket.waitForBytesWritten(int(timing.ackTimeout.count())) && socket.bytesToWrite() > 0)
-        return ForwardResult::NoAcknowledgement;
-    return waitForAck(socket, timing.ackTimeout) ? ForwardResult::Delivered : ForwardResult::NoAcknowledgement;
+    tavoni::log::write(QStringLiteral("[host] 실행 중인 인스턴스에 연결했습니다: 넘겨받기를 기다립니다"));
+    socket.write(*bytes);
+    const QDeadlineTimer deadline(ackTimeout);
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+            return socket.state() == QLocalSocket::UnconnectedState ? ForwardResult::Dropped
+                                                                    : ForwardResult::NoAcknowledgement;
+    }
+    return waitForAck(socket, std::chrono::milliseconds(deadline.remainingTime()));
 }
 
 } // namespace tavoni::host

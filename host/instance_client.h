@@ -1,33 +1,29 @@
 #pragma once
 
+#include "host/instance_message.h"
+
 #include <QString>
-#include <QStringList>
 
 #include <chrono>
 
 namespace tavoni::host {
 
-struct ForwardTiming
-{
-    /// The running instance may still be starting: it holds the lock before it listens.
-    int connectTries = 60;
-    std::chrono::milliseconds connectEvery { 50 };
-    std::chrono::milliseconds ackTimeout { 5000 };
-};
-
 enum class ForwardResult {
     Delivered,
-    /// Nobody listened within the tries.
+    /// Nobody listens: no instance runs, or it is starting or quitting.
     NoInstance,
-    /// Connected, but no acknowledgement came in time.
+    /// The connection was closed without an answer: the instance stopped taking hand-overs, the message was not
+    /// taken.
+    Dropped,
+    /// Connected, but no acknowledgement came in time; the message may still be taken.
     NoAcknowledgement,
-    /// The arguments exceed what one message may carry.
+    /// The message exceeds what one hand-over may carry.
     TooLarge,
 };
 
-/// A second start's hand-over: sends the argument list to the running instance and waits until it is taken.
-/// Blocking on purpose: the second process has nothing else to do and ends right after.
+/// One attempt of a second start's hand-over: sends the message to the instance listening at `socketPath` and
+/// waits up to `ackTimeout` until it is taken. Blocking on purpose: the second process has nothing else to do.
 ForwardResult forwardToPrimary(
-    const QString &socketPath, const QStringList &arguments, const ForwardTiming &timing = {});
+    const QString &socketPath, const InstanceMessage &message, std::chrono::milliseconds ackTimeout);
 
 } // namespace tavoni::host

@@ -26,6 +26,31 @@ bool readWord(QByteArrayView payload, qsizetype &offset, quint32 &value)
     return true;
 }
 
+// Appends one sized text; false when the payload would outgrow the limit.
+bool appendText(QByteArray &payload, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (payload.size() + kWordSize + bytes.size() > kInstanceMessageMaxPayload)
+        return false;
+    appendWord(payload, quint32(bytes.size()));
+    payload.append(bytes);
+    return true;
+}
+
+// Reads one sized text at `offset`; nothing when its size runs past the payload or it is not UTF-8.
+std::optional<QString> readText(QByteArrayView payload, qsizetype &offset)
+{
+    quint32 size = 0;
+    if (!readWord(payload, offset, size) || size > quint32(payload.size() - offset))
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(payload.sliced(offset, size));
+    if (decoder.hasError())
+        return std::nullopt;
+    offset += size;
+    return text;
+}
+
 InstanceMessageRead malformed()
 {
     return { InstanceMessageRead::Status::Malformed, {} };
@@ -33,17 +58,16 @@ InstanceMessageRead malformed()
 
 } // namespace
 
-std::optional<QByteArray> encodeInstanceMessage(const QStringList &arguments)
+std::optional<QByteArray> encodeInstanceMessage(const InstanceMessage &message)
 {
     QByteArray payload;
-    appendWord(payload, quint32(arguments.size()));
-    for (const QString &argument : arguments) {
-        const QByteArray bytes = argument.toUtf8();
-        if (payload.size() + kWordSize + bytes.size() > kInstanceMessageMaxPayload)
+    appendWord(payload, quint32(message.arguments.size()));
+    for (const QString &argument : message.arguments) {
+        if (!appendText(payload, argument))
             return std::nullopt;
-        appendWord(payload, quint32(bytes.size()));
-        payload.append(bytes);
     }
+    if (!appendText(payload, message.activationToken))
+        return std::nullopt;
     QByteArray frame;
     appendWord(frame, quint32(payload.size()));
     frame.append(payload);
@@ -72,22 +96,19 @@ InstanceMessageRead readInstanceMessage(QByteArrayView received)
     if (count > quint32(payload.size() / kWordSize))
         return malformed();
 
-    QStringList arguments;
-    arguments.reserve(count);
+    InstanceMessage message;
+    message.arguments.reserve(count);
     for (quint32 i = 0; i < count; ++i) {
-        quint32 size = 0;
-        if (!readWord(payload, offset, size) || size > quint32(payload.size() - offset))
+        std::optional<QString> argument = readText(payload, offset);
+        if (!argument)
             return malformed();
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString argument = decoder.decode(payload.sliced(offset, size));
-        if (decoder.hasError())
-            return malformed();
-        arguments.append(std::move(argument));
-        offset += size;
+        message.arguments.append(std::move(*argument));
     }
-    if (offset != payload.size())
+    std::optional<QString> token = readText(payload, offset);
+    if (!token || offset != payload.size())
         return malformed();
-    return { InstanceMessageRead::Status::Complete, std::move(arguments) };
+    message.activationToken = std::move(*token);
+    return { InstanceMessageRead::Status::Complete, std::move(message) };
 }
 
 } // namespace tavoni::host

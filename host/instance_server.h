@@ -1,8 +1,11 @@
 #pragma once
 
+#include "host/instance_message.h"
+
+#include <QList>
 #include <QLocalServer>
 #include <QObject>
-#include <QStringList>
+#include <QPointer>
 
 #include <chrono>
 
@@ -24,14 +27,16 @@ public:
     /// reaches the app before it can receive it.
     void startServing();
 
+    /// Stops taking messages for good: the socket goes away and every connection whose message was not yet
+    /// acknowledged is dropped, so its sender knows the message was not taken and can try the next instance.
     void close();
 
     /// How long a connection may take to deliver its message before it is dropped.
     void setReadTimeout(std::chrono::milliseconds timeout) { m_readTimeout = timeout; }
 
 Q_SIGNALS:
-    /// A second start handed over its argument list (already acknowledged).
-    void messageReceived(const QStringList &arguments);
+    /// A second start handed over its message (already acknowledged).
+    void messageReceived(const tavoni::host::InstanceMessage &message);
 
 private:
     void takePendingConnections();
@@ -39,6 +44,8 @@ private:
 
     QLocalServer m_server;
     bool m_serving = false;
+    // Connections taken whose message has not been acknowledged yet.
+    QList<QPointer<QLocalSocket>> m_unanswered;
     std::chrono::milliseconds m_readTimeout { 5000 };
 };
 

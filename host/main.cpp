@@ -1,16 +1,18 @@
 // mirelo: the program the user starts. It keeps one instance per user, owns the window and the channels, and
 // loads the app from data/ beside itself.
 
+#include "host/activation_token.h"
 #include "host/app_loader.h"
 #include "host/command_line.h"
 #include "host/exit_codes.h"
-#include "host/instance_client.h"
 #include "host/instance_server.h"
+#include "host/instance_start.h"
 #include "host/links_plugin.h"
 #include "host/main_window.h"
 #include "host/placement_store.h"
 #include "host/screens.h"
 #include "host/single_instance.h"
+#include "host/termination_requests.h"
 #include "platform/channels/messenger.h"
 #include "platform/embedding/app_context.h"
 
@@ -23,29 +25,10 @@ using namespace tavoni::host;
 
 namespace {
 
-void fail(const QString &message)
+int fail(const QString &message)
 {
     std::fprintf(stderr, "mirelo: %s\n", qPrintable(message));
-}
-
-// A second start: hand the arguments to the running instance and end. It needs no display, so it makes no GUI.
-int handOver(int argc, char **argv, const QString &socketPath, const QStringList &arguments)
-{
-    QCoreApplication application(argc, argv);
-    switch (forwardToPrimary(socketPath, arguments)) {
-    case ForwardResult::Delivered:
-        return kExitOk;
-    case ForwardResult::NoInstance:
-        fail(QStringLiteral("another instance holds the lock but does not answer"));
-        break;
-    case ForwardResult::NoAcknowledgement:
-        fail(QStringLiteral("the running instance did not acknowledge the hand-over"));
-        break;
-    case ForwardResult::TooLarge:
-        fail(QStringLiteral("the arguments are too long to hand over"));
-        break;
-    }
-    return kExitInstanceFailed;
+    return kExitStartFailed;
 }
 
 bool windowSystemHonoursPositions()
@@ -53,21 +36,27 @@ bool windowSystemHonoursPositions()
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-int runPrimary(int argc, char **argv, const CommandLine &commandLine, InstanceLock &lock)
+// The running instance's whole life. Everything it made, the app's database, engine and window included, is gone
+// when it returns.
+int runPrimary(int argc, char **argv, const CommandLine &commandLine, const QString &socketPath)
 {
-    QApplication application(argc, argv);
+    ArgvCopy qtArguments(argc, argv);
+    QApplication application(qtArguments.argc(), qtArguments.argv());
     QApplication::setApplicationName(QStringLiteral("Tavoni"));
     QApplication::setOrganizationName(QStringLiteral("Tavoni"));
 
-    const auto loaded = loadApp(dataFolderBesideExecutable());
-    if (const auto *error = std::get_if<AppLoadError>(&loaded)) {
-        fail(error->message);
-        return kExitAppMissing;
-    }
-
-    // Listening before the app starts lets a second start that comes meanwhile wait in the queue.
+    // Listening from the start: a second start that comes while the app loads waits in the queue instead of
+    // finding nobody. From the first moment of quitting nothing more is taken; a start then waits for the lock.
     InstanceServer instanceServer;
-    instanceServer.listen(lock.socketPath());
+    instanceServer.listen(socketPath);
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &instanceServer, &InstanceServer::close);
+    // Asked to end by the system: the same orderly end as a quit, without asking the window's close hooks.
+    TerminationRequests termination;
+    QObject::connect(&termination, &TerminationRequests::requested, &application, [] { QCoreApplication::exit(0); });
+
+    const auto loaded = loadApp(dataFolderBesideExecutable());
+    if (const auto *error = std::get_if<AppLoadError>(&loaded))
+        return fail(error->message);
 
     // Declared so that the window (and the app's items in it) go first and the messenger last.
     tavoni::channels::MessengerPair messengers;
@@ -80,22 +69,17 @@ int runPrimary(int argc, char **argv, const CommandLine &commandLine, InstanceLo
 
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &window, [&window] { window.savePlacement(); });
     QObject::connect(
-        &instanceServer, &InstanceServer::messageReceived, &window, [&window, &links](const QStringList &arguments) {
-            window.bringToFront();
-            links.forwardLinks(arguments);
+        &instanceServer, &InstanceServer::messageReceived, &window, [&window, &links](const InstanceMessage &message) {
+            window.bringToFront(message.activationToken);
+            links.forwardLinks(message.arguments);
         });
+    QObject::connect(&termination, &TerminationRequests::requested, &window, [&window] { window.savePlacement(); });
 
     TavoniAppContext context { argc, argv, &messengers.app(), &engine, &window };
-    if (const int result = std::get<TavoniAppMainFn>(loaded)(&context); result != 0) {
-        fail(QStringLiteral("the app refused to start (%1)").arg(result));
-        return kExitAppFailed;
-    }
+    if (const int result = std::get<TavoniAppMainFn>(loaded)(&context); result != 0)
+        return fail(QStringLiteral("the app refused to start (%1)").arg(result));
     instanceServer.startServing();
-
-    const int exitCode = application.exec();
-    instanceServer.close();
-    lock.release();
-    return exitCode;
+    return application.exec();
 }
 
 } // namespace
@@ -105,19 +89,25 @@ int main(int argc, char **argv)
     const CommandLine commandLine = CommandLine::parse(argc, argv);
 
     const std::optional<QString> folder = instanceFolder();
-    if (!folder) {
-        fail(QStringLiteral("no private runtime folder for the single-instance lock"));
-        return kExitInstanceFailed;
-    }
+    if (!folder)
+        return fail(QStringLiteral("no private runtime folder for the single-instance lock"));
     InstanceLock lock(*folder);
-    switch (lock.acquire()) {
-    case InstanceLock::Outcome::Failed:
-        fail(QStringLiteral("cannot create the single-instance lock in %1").arg(*folder));
-        return kExitInstanceFailed;
-    case InstanceLock::Outcome::Secondary:
-        return handOver(argc, argv, lock.socketPath(), commandLine.arguments);
-    case InstanceLock::Outcome::Primary:
+    switch (claimOrHandOver(lock, { commandLine.arguments, activationTokenOfThisStart() })) {
+    case StartRole::HandedOver:
+        return kExitOk;
+    case StartRole::LockFailed:
+        return fail(QStringLiteral("cannot create the single-instance lock in %1").arg(*folder));
+    case StartRole::NobodyAnswers:
+        return fail(QStringLiteral("another instance holds the lock but neither answers nor lets it go"));
+    case StartRole::NotAcknowledged:
+        return fail(QStringLiteral("the running instance did not acknowledge the hand-over"));
+    case StartRole::TooLarge:
+        return fail(QStringLiteral("the arguments are too long to hand over"));
+    case StartRole::Primary:
         break;
     }
-    return runPrimary(argc, argv, commandLine, lock);
+    const int exitCode = runPrimary(argc, argv, commandLine, lock.socketPath());
+    // Only now, with the app and all it held gone, may the next start take over.
+    lock.release();
+    return exitCode;
 }

@@ -1,5 +1,6 @@
 #include "host/main_window.h"
 
+#include "host/activation_token.h"
 #include "host/placement_store.h"
 #include "host/screens.h"
 
@@ -83,7 +84,7 @@ void MainWindow::reveal()
         show();
 }
 
-void MainWindow::bringToFront()
+void MainWindow::bringToFront(const QString &activationToken)
 {
     reveal();
     if (windowStates() & Qt::WindowMinimized)
@@ -91,7 +92,7 @@ void MainWindow::bringToFront()
     if (!isVisible())
         show();
     raise();
-    requestActivate();
+    activateWithToken(*this, activationToken);
 }
 
 void MainWindow::settleGeometry()

@@ -30,8 +30,9 @@ public:
     /// applied.
     void applyPlacement(const Placement &placement, bool positionsHonoured);
 
-    /// A second start asked for the app: brings the window back from hidden or minimised, raises and focuses it.
-    void bringToFront();
+    /// A second start asked for the app: brings the window back from hidden or minimised, raises and focuses it,
+    /// with the activation token that start was given where the window system wants one.
+    void bringToFront(const QString &activationToken = {});
 
     /// Writes the placement record, unless the window is hidden (a window in the tray keeps its last record).
     void savePlacement();

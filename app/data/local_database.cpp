@@ -68,6 +68,11 @@ QCoro::Task<void> LocalDatabase::settleWritesBeforeWatch()
     co_await async::Future<void>::ready();
 }
 
+void LocalDatabase::close()
+{
+    holder().reset();
+}
+
 void LocalDatabase::replaceForTests(std::unique_ptr<db::Database> database)
 {
     holder() = std::move(database);

@@ -14,8 +14,8 @@ namespace prefs {
 class Preferences;
 }
 
-/// Holder of the one local database of the run: opened once by the start-up, then never closed, reopened or
-/// replaced (a sign-out clears collections; it keeps the database).
+/// Holder of the one local database of the run: opened once by the start-up and closed when the app quits, never
+/// reopened or replaced in between (a sign-out clears collections; it keeps the database).
 class LocalDatabase
 {
 public:
@@ -37,6 +37,10 @@ public:
     /// delivered, so a watcher that starts afterwards sees settled data and no stale signal. Returns at once when
     /// the database is not open; never fails.
     static QCoro::Task<void> settleWritesBeforeWatch();
+
+    /// Closes the database, so the file is free for the next start before this process has ended (it is opened
+    /// for this process alone). Later calls of instance() throw db::NotOpen; does nothing when it is not open.
+    static void close();
 
     /// Tests only: closes the instance, or puts `database` in its place.
     static void replaceForTests(std::unique_ptr<db::Database> database = nullptr);

@@ -4,6 +4,7 @@
 #include "app/navigation/phase_refresh.h"
 #include "app/navigation/root_navigator.h"
 #include "app/navigation/route_redirect.h"
+#include "platform/log/log.h"
 
 namespace tavoni {
 
@@ -17,12 +18,25 @@ AppNavigation::AppNavigation(AuthStateSource &auth, QObject *parent)
     new PhaseChangeRefresh(
         auth, [router = m_router] { router->refresh(); }, this);
     RootNavigator::set(m_router);
+    connect(m_router, &router::Router::locationChanged, this, &AppNavigation::logShownScreen);
+    logShownScreen();
 }
 
 AppNavigation::~AppNavigation()
 {
     if (RootNavigator::router() == m_router)
         RootNavigator::set(nullptr);
+}
+
+void AppNavigation::logShownScreen()
+{
+    // The route's name only: a location may carry a sign-in code or an id in its query.
+    const router::RoutePage *top = m_router->top();
+    const QString name = top ? top->name() : QString();
+    if (name == m_shownScreen)
+        return;
+    m_shownScreen = name;
+    log::write(QStringLiteral("[nav] 보이는 화면: ") + name);
 }
 
 } // namespace tavoni

@@ -8,7 +8,8 @@
 namespace tavoni {
 
 /// The app's router, made once by the start-up: the app's routes, redirects by the sign-in phase, a fresh
-/// redirect on every phase change, and registration as the root navigator. `auth` must outlive it.
+/// redirect on every phase change, and registration as the root navigator. Each screen that comes on top is
+/// logged by its route name. `auth` must outlive it.
 class AppNavigation : public QObject
 {
     Q_OBJECT
@@ -20,7 +21,10 @@ public:
     router::Router *router() const { return m_router; }
 
 private:
+    void logShownScreen();
+
     router::Router *m_router;
+    QString m_shownScreen;
 };
 
 } // namespace tavoni

@@ -23,6 +23,7 @@
 #include "platform/prefs/file_preferences.h"
 #include "platform/state/container.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -61,6 +62,10 @@ public:
         , m_startup(dependencies())
     {
         setAccountBoundary(&m_boundary);
+        // The database file is opened for this process alone. It is let go as soon as quitting begins, so a start
+        // that comes while this process winds down can open it.
+        if (QCoreApplication *application = QCoreApplication::instance())
+            connect(application, &QCoreApplication::aboutToQuit, this, [] { LocalDatabase::close(); });
     }
 
     ~AppComposition() override

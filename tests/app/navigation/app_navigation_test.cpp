@@ -2,6 +2,7 @@
 #include "app/navigation/phase_refresh.h"
 #include "app/navigation/root_navigator.h"
 #include "app/navigation/root_overlay_state.h"
+#include "platform/log/log.h"
 #include "tests/app/navigation/auth_states.h"
 #include "tests/platform/router/qt_printers.h"
 
@@ -61,6 +62,24 @@ TEST_F(AppNavigationTest, StartsAtTheBootScreenAndCarriesTheWantedLocationThroug
     EXPECT_EQ(detail->name(), QStringLiteral("detail"));
     EXPECT_EQ(detail->params().value(QStringLiteral("lectureId")), QVariant(QStringLiteral("42")));
     EXPECT_EQ(detail->query().value(QStringLiteral("chat")), QVariant(QStringLiteral("7")));
+}
+
+TEST(AppNavigationLog, NamesEachScreenThatComesOnTopAndNeverItsLocation)
+{
+    QStringList lines;
+    log::setSink([&](const QString &line) { lines << line; });
+    {
+        ManualAuthStateSource auth;
+        AppNavigation navigation(auth);
+        navigation.router()->go(QStringLiteral("/detail/42?code=SECRET"));
+        auth.set(unauthenticated);
+        navigation.router()->refresh(); // the same screen again: no new line
+        auth.set(authenticated, QStringLiteral("u1"));
+    }
+    log::setSink({});
+    EXPECT_EQ(lines,
+        (QStringList { QStringLiteral("[nav] 보이는 화면: boot"), QStringLiteral("[nav] 보이는 화면: login"),
+            QStringLiteral("[nav] 보이는 화면: detail") }));
 }
 
 TEST_F(AppNavigationTest, ARestoredSessionGoesStraightToTheCarriedLocation)

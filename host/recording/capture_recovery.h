@@ -26,10 +26,10 @@ struct CaptureRecovery
 /// Copies the frames of the capture worth keeping (see scanAdtsFrames) into the salvaged file beside it, proves
 /// that the copy plays, and reports it. A copy that does not play steps back to the part that does (see
 /// findPlayableFrames); only a capture with nothing playable is refused. The salvaged file gets its name only
-/// once it is complete, on the disk and decodable; a salvaged file that already exists is kept when it is the
-/// start of that same copy, whole frames, and plays, and is never overwritten otherwise. The capture itself is
-/// never changed. Failures are plain runtime errors with the user's text, AudioErrors of the decode check, or
-/// file-system errors.
+/// once it is complete, on the disk and decodable; a salvaged file that already exists is kept when it holds
+/// whole frames of that same copy from one of its frames on (as a copy that stepped back leaves it) and plays,
+/// and is never overwritten otherwise. The capture itself is never changed. Failures are plain runtime errors with the
+/// user's text, AudioErrors of the decode check, or file-system errors.
 CaptureRecovery recoverCapture(const std::filesystem::path &capturePath);
 
 /// Puts a salvage into a snapshot: "recoveryPath", "validBytes", "durationMs", "durationSeconds", and what was

@@ -25,7 +25,10 @@ constexpr std::size_t kWriteThreshold = 64 * 1024;
 
 } // namespace
 
-AacCaptureWriter::AacCaptureWriter() = default;
+AacCaptureWriter::AacCaptureWriter(std::string encoder)
+    : m_encoderName(std::move(encoder))
+{
+}
 
 AacCaptureWriter::~AacCaptureWriter()
 {
@@ -35,16 +38,28 @@ AacCaptureWriter::~AacCaptureWriter()
 void AacCaptureWriter::open(const std::filesystem::path &path)
 {
     abandon();
-    m_file = createExclusiveFile(path);
-    if (!m_file)
-        throwAudioErrno(errno, "녹음 원본 생성 실패");
-    m_path = path;
     m_samplesWritten = 0;
     m_samplesEncoded = 0;
     m_waitingCount = 0;
     m_encoded.clear();
+    try {
+        setUpEncoder();
+    } catch (...) {
+        releaseEncoder();
+        throw;
+    }
+    m_file = createExclusiveFile(path);
+    if (!m_file) {
+        const int err = errno;
+        releaseEncoder();
+        throwAudioErrno(err, "녹음 원본 생성 실패");
+    }
+    m_path = path;
+}
 
-    const AVCodec *codec = avcodec_find_encoder_by_name("aac");
+void AacCaptureWriter::setUpEncoder()
+{
+    const AVCodec *codec = avcodec_find_encoder_by_name(m_encoderName.c_str());
     if (!codec)
         checkAudioAv(AVERROR_ENCODER_NOT_FOUND, "AAC 압축기 생성 실패");
     m_encoder = avcodec_alloc_context3(codec);
@@ -128,9 +143,13 @@ void AacCaptureWriter::writeOut(const char *failureText)
 {
     if (m_encoded.empty() || !m_file)
         return;
-    if (!writeAll(m_file.get(), m_encoded.data(), m_encoded.size()))
-        throwAudioErrno(errno, failureText);
-    m_encoded.clear();
+    std::size_t written = 0;
+    const bool complete = writeAll(m_file.get(), m_encoded.data(), m_encoded.size(), &written);
+    const int err = errno;
+    // What reached the file is never handed over again: a retry or the abandon continues right after it.
+    m_encoded.erase(m_encoded.begin(), m_encoded.begin() + std::ptrdiff_t(written));
+    if (!complete)
+        throwAudioErrno(err, failureText);
 }
 
 void AacCaptureWriter::checkpoint()

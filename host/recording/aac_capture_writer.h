@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 struct AVCodecContext;
@@ -21,13 +22,15 @@ namespace tavoni {
 class AacCaptureWriter
 {
 public:
-    AacCaptureWriter();
+    /// `encoder` names the media library's AAC encoder: its own, unless a test hands one that fails.
+    explicit AacCaptureWriter(std::string encoder = "aac");
     /// Abandons whatever is still open.
     ~AacCaptureWriter();
     AacCaptureWriter(const AacCaptureWriter &) = delete;
     AacCaptureWriter &operator=(const AacCaptureWriter &) = delete;
 
-    /// Creates the capture file (it must not exist yet; never through a link) and the encoder.
+    /// Sets up the encoder, then creates the capture file (it must not exist yet; never through a link, and no
+    /// FIFO or device is ever opened), so a failure leaves no empty capture behind.
     void open(const std::filesystem::path &path);
 
     /// Hands one chunk of samples to the encoder; an empty chunk does nothing.
@@ -49,11 +52,13 @@ public:
     std::uint64_t samplesWritten() const { return m_samplesWritten; }
 
 private:
+    void setUpEncoder();
     void encodeFrame(int samples, const char *failureText);
     void receivePackets(const char *failureText);
     void writeOut(const char *failureText);
     void releaseEncoder();
 
+    std::string m_encoderName;
     UniqueFd m_file;
     std::filesystem::path m_path;
     AVCodecContext *m_encoder = nullptr;
@@ -62,7 +67,8 @@ private:
     /// Samples waiting for a whole encoder frame.
     std::array<float, 1024> m_waiting {};
     int m_waitingCount = 0;
-    /// Complete frames (header and payload) not yet handed to the kernel.
+    /// Complete frames (header and payload) not yet handed to the kernel; after a short write, the rest of a
+    /// frame whose start is already in the file.
     std::vector<std::uint8_t> m_encoded;
     std::uint64_t m_samplesWritten = 0;
     std::int64_t m_samplesEncoded = 0;

@@ -50,25 +50,45 @@ UniqueFd createExclusiveFile(const std::filesystem::path &path)
 
 UniqueFd openForReading(const std::filesystem::path &path)
 {
-    return UniqueFd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // Without blocking until the type is known; a regular file then reads as usual.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!fd)
+        return fd;
+    struct stat info
+    {
+    };
+    if (::fstat(fd.get(), &info) != 0)
+        return {};
+    if (!S_ISREG(info.st_mode)) {
+        errno = EINVAL;
+        return {};
+    }
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return {};
+    return fd;
 }
 
-bool writeAll(int fd, const void *bytes, std::size_t size)
+bool writeAll(int fd, const void *bytes, std::size_t size, std::size_t *written)
 {
     const auto *at = static_cast<const char *>(bytes);
+    if (written)
+        *written = 0;
     while (size > 0) {
-        const ssize_t written = ::write(fd, at, size);
-        if (written < 0) {
+        const ssize_t count = ::write(fd, at, size);
+        if (count < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
-        if (written == 0) {
+        if (count == 0) {
             errno = EIO;
             return false;
         }
-        at += written;
-        size -= std::size_t(written);
+        at += count;
+        size -= std::size_t(count);
+        if (written)
+            *written += std::size_t(count);
     }
     return true;
 }
@@ -79,6 +99,24 @@ long long readFully(int fd, void *buffer, std::size_t size)
     std::size_t total = 0;
     while (total < size) {
         const ssize_t got = ::read(fd, at + total, size - total);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        total += std::size_t(got);
+    }
+    return static_cast<long long>(total);
+}
+
+long long readFullyAt(int fd, std::uint64_t offset, void *buffer, std::size_t size)
+{
+    auto *at = static_cast<char *>(buffer);
+    std::size_t total = 0;
+    while (total < size) {
+        const ssize_t got = ::pread(fd, at + total, size - total, off_t(offset + total));
         if (got < 0) {
             if (errno == EINTR)
                 continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 
 namespace tavoni {
@@ -41,14 +42,19 @@ private:
 /// Creates a new file 0600 for writing; fails (errno) when anything, also a dangling link, is at `path`.
 UniqueFd createExclusiveFile(const std::filesystem::path &path);
 
-/// Opens an existing file for reading without following a symbolic link at `path` itself.
+/// Opens an existing regular file for reading without following a symbolic link at `path` itself. Anything else
+/// there (a FIFO, a device, a folder) fails with errno EINVAL, at once: opening a FIFO would wait for a writer.
 UniqueFd openForReading(const std::filesystem::path &path);
 
-/// Writes all of `bytes`, retrying short writes and interruptions. False with errno on failure.
-bool writeAll(int fd, const void *bytes, std::size_t size);
+/// Writes all of `bytes`, retrying short writes and interruptions. False with errno on failure. `written`, when
+/// given, receives how many bytes reached the file, also on failure, so a caller never writes them twice.
+bool writeAll(int fd, const void *bytes, std::size_t size, std::size_t *written = nullptr);
 
 /// Reads until `size` bytes or the end of the file. The count read, or -1 with errno on failure.
 long long readFully(int fd, void *buffer, std::size_t size);
+
+/// As readFully, from `offset` and without moving the file position.
+long long readFullyAt(int fd, std::uint64_t offset, void *buffer, std::size_t size);
 
 /// Forces the folder's entries (a new or renamed file) to the disk. False with errno on failure.
 bool syncFolder(const std::filesystem::path &folder);

@@ -25,19 +25,23 @@ struct RestoredCapture
     QString stoppedAt;
     /// The manifest's failure text, empty when it has none.
     QString error;
-    /// The manifest's revision, 0 when it has none; the next publication raises it.
+    /// The manifest's revision (0 when it has none) raised by one: the restore's own publication.
     std::int64_t revision = 0;
     /// The start call's input map as the manifest kept it, empty when it has none.
     channels::EncodableMap input;
     /// "completed" when the session had finished normally, "recovered" for anything else.
     QString state;
     CaptureRecovery recovery;
+    /// The restored session's snapshot, as the manifest now holds it: what the app is sent.
+    channels::EncodableMap snapshot;
 };
 
 /// Rebuilds the session of a channel call's "ownerUserId", "sessionId", "assetId" and "filePath" from the
 /// manifest beside the capture, after the same id and path checks as a start. The caller must own the session:
 /// owner, session, asset and the capture's location must all equal the manifest's, or nothing is salvaged.
-/// Then the capture is salvaged (see recoverCapture). `now` becomes the stop time.
+/// Then the capture is salvaged (see recoverCapture), `now` becomes the stop time, and the restored session is
+/// published to the manifest with its revision raised, so the salvage and what it left out are on the disk
+/// before the app hears of them; the caller sends `snapshot` without raising the revision again.
 RestoredCapture restoreCapture(const channels::EncodableValue &arguments, time::Instant now);
 
 } // namespace tavoni

@@ -8,6 +8,8 @@
 
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -17,14 +19,42 @@ using namespace tavoni::testing;
 
 AdtsScan scanBytes(const QByteArray &bytes)
 {
-    qsizetype at = 0;
-    return scanAdtsFrames([&](std::uint8_t *out, std::size_t size) {
+    return scanAdtsFrames([&](std::uint64_t offset, std::uint8_t *out, std::size_t size) {
+        const qsizetype at = std::min<qsizetype>(qsizetype(offset), bytes.size());
         const qsizetype take = std::min<qsizetype>(qsizetype(size), bytes.size() - at);
         std::copy_n(bytes.constData() + at, take, reinterpret_cast<char *>(out));
-        at += take;
         return static_cast<long long>(take);
     });
 }
+
+/// Lets files of this process grow to `bytes` only, while it lives: a write across the limit is cut short, the
+/// next one fails with EFBIG.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+    bool set() const { return m_set; }
+
+private:
+    rlimit m_saved {};
+    void (*m_signal)(int) = nullptr;
+    bool m_set = false;
+};
 
 class AacCaptureWriterTest : public ::testing::Test
 {
@@ -59,7 +89,7 @@ TEST_F(AacCaptureWriterTest, WritesOnlyWholeFramesWithOneFrameOfEncoderPriming)
         const std::uint64_t frames = (count + 1023) / 1024 + 1;
         EXPECT_EQ(scan.frames, frames) << count;
         EXPECT_EQ(scan.validBytes, std::uint64_t(bytes.size())) << count;
-        EXPECT_FALSE(scan.damagedAt) << count;
+        EXPECT_EQ(scan.leftOutBytes(), 0u) << count;
 
         const DecodedCapture decoded = decodeCapture(target);
         EXPECT_EQ(decoded.packets, std::int64_t(frames)) << count;
@@ -92,7 +122,9 @@ TEST_F(AacCaptureWriterTest, CreatesANewPrivateFileAndNeverOverwritesOrFollowsAL
     writeBytes(path("existing.aac"), "earlier recording");
     std::filesystem::create_symlink(path("target.txt"), path("link.aac"));
     writeBytes(path("target.txt"), "someone else's file");
-    for (const char *name : { "existing.aac", "link.aac" }) {
+    // Refused at once, never opened: opening a FIFO would wait for a reader.
+    ASSERT_EQ(::mkfifo(path("fifo.aac").c_str(), 0600), 0);
+    for (const char *name : { "existing.aac", "link.aac", "fifo.aac" }) {
         AacCaptureWriter writer;
         try {
             writer.open(path(name));
@@ -104,6 +136,59 @@ TEST_F(AacCaptureWriterTest, CreatesANewPrivateFileAndNeverOverwritesOrFollowsAL
     }
     EXPECT_EQ(readBytes(path("existing.aac")), "earlier recording");
     EXPECT_EQ(readBytes(path("target.txt")), "someone else's file");
+}
+
+TEST_F(AacCaptureWriterTest, AnEncoderThatFailsLeavesNoCaptureBehind)
+{
+    AacCaptureWriter writer("no-such-encoder");
+    try {
+        writer.open(path("capture.aac"));
+        ADD_FAILURE() << "a writer without an encoder was opened";
+    } catch (const AudioError &error) {
+        EXPECT_EQ(std::string(error.what()).rfind("AAC 압축기 생성 실패 (0x", 0), 0u) << error.what();
+    }
+    // A later start with the same asset would otherwise be refused as overwriting a recording.
+    EXPECT_FALSE(std::filesystem::exists(path("capture.aac")));
+}
+
+TEST_F(AacCaptureWriterTest, BytesOfAShortWriteAreNeverWrittenAgain)
+{
+    const std::vector<std::int16_t> samples = toneSamples(44'100);
+    encode(path("reference.aac"), samples, samples.size());
+    const QByteArray reference = readBytes(path("reference.aac"));
+
+    AacCaptureWriter writer;
+    writer.open(path("capture.aac"));
+    writer.writeSamples(samples);
+    {
+        // The disk fills up in the middle of a frame.
+        const FileSizeLimit limit(5'000);
+        ASSERT_TRUE(limit.set());
+        try {
+            writer.checkpoint();
+            ADD_FAILURE() << "a write beyond the limit succeeded";
+        } catch (const AudioError &error) {
+            EXPECT_EQ(std::string(error.what()), "녹음 디스크 반영 실패 (0x1b)");
+        }
+        EXPECT_EQ(readBytes(path("capture.aac")).size(), 5'000);
+    }
+    // Room again: the file goes on where the short write stopped, with no frame written twice.
+    writer.finalize();
+    EXPECT_EQ(readBytes(path("capture.aac")), reference);
+
+    // The same for what an abandoned writer still hands over.
+    AacCaptureWriter abandoned;
+    abandoned.open(path("abandoned.aac"));
+    abandoned.writeSamples(samples);
+    {
+        const FileSizeLimit limit(3'000);
+        ASSERT_TRUE(limit.set());
+        EXPECT_THROW(abandoned.checkpoint(), AudioError);
+    }
+    abandoned.abandon();
+    const QByteArray left = readBytes(path("abandoned.aac"));
+    EXPECT_GT(left.size(), 3'000);
+    EXPECT_TRUE(reference.startsWith(left));
 }
 
 TEST_F(AacCaptureWriterTest, ACheckpointHandsEverythingButTheEncodersLookAheadToTheFile)

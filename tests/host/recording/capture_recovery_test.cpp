@@ -4,6 +4,7 @@
 #include "host/recording/adts_frames.h"
 #include "host/recording/audio_error.h"
 #include "host/recording/capture_folder.h"
+#include "host/recording/durable_file.h"
 #include "platform/log/log.h"
 #include "tests/host/recording/capture_test_support.h"
 
@@ -11,6 +12,10 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
 
 namespace {
 
@@ -74,7 +79,7 @@ TEST_F(CaptureRecoveryTest, SalvagesTheCompleteFramesOfACaptureCutShort)
     EXPECT_EQ(recovery.frames, 10u);
     EXPECT_EQ(recovery.validBytes, std::uint64_t(m_offsets[10]));
     EXPECT_EQ(recovery.durationMs, 232u);
-    EXPECT_FALSE(recovery.damagedAt);
+    EXPECT_EQ(recovery.leftOutBytes, 3u);
     EXPECT_EQ(recovery.recoveredPath, recoveredPathOf(capture()));
     EXPECT_EQ(readBytes(recovery.recoveredPath), firstFrames(10));
     EXPECT_EQ(readBytes(capture()), cut);
@@ -91,38 +96,21 @@ TEST_F(CaptureRecoveryTest, SalvagesTheCompleteFramesOfACaptureCutShort)
     EXPECT_EQ(std::filesystem::last_write_time(recovery.recoveredPath), inode);
 }
 
-TEST_F(CaptureRecoveryTest, KeepsTheRecordingBeforeDamageAndRecordsWhereItWasCut)
+TEST_F(CaptureRecoveryTest, LogsWhatItLeftOut)
 {
     QByteArray middle = m_encoded;
     middle[m_offsets[15]] = 0;
-    QByteArray garbage = firstFrames(12) + QByteArray(300, '\x5a');
-    const struct
-    {
-        const char *name;
-        QByteArray bytes;
-        std::uint64_t frames;
-    } cases[] = {
-        { "zeroes after a power cut", firstFrames(21) + QByteArray(8192, '\0'), 21 },
-        { "damage in the middle", middle, 15 },
-        { "garbage after the last frame", garbage, 12 },
-        { "a whole capture", m_encoded, 21 },
-    };
     QStringList lines;
     log::setSink([&](const QString &line) { lines << line; });
-    for (const auto &c : cases) {
+    for (const QByteArray &bytes : { m_encoded, middle }) {
         std::filesystem::remove(recoveredPathOf(capture()));
         std::filesystem::remove(capture());
-        writeBytes(capture(), c.bytes);
+        writeBytes(capture(), bytes);
         lines.clear();
         const CaptureRecovery recovery = recoverCapture(capture());
-        EXPECT_EQ(recovery.frames, c.frames) << c.name;
-        EXPECT_EQ(readBytes(recovery.recoveredPath), firstFrames(int(c.frames))) << c.name;
-        const bool damaged = c.bytes.size() > m_offsets[c.frames];
-        EXPECT_EQ(recovery.damagedAt, damaged ? std::optional<std::uint64_t>(m_offsets[c.frames]) : std::nullopt)
-            << c.name;
-        // Bytes left behind are never dropped silently.
-        EXPECT_EQ(lines.size() == 1 && lines[0].startsWith(u"[CaptureRecovery] "), damaged) << c.name;
-        EXPECT_EQ(decodeCapture(recovery.recoveredPath).failedPackets, 0) << c.name;
+        const bool damaged = bytes != m_encoded;
+        EXPECT_EQ(recovery.leftOutBytes, damaged ? std::uint64_t(m_offsets[16] - m_offsets[14]) : 0u);
+        EXPECT_EQ(lines.size() == 1 && lines[0].startsWith(u"[CaptureRecovery] "), damaged);
     }
     log::setSink({});
 }
@@ -141,7 +129,6 @@ TEST_F(CaptureRecoveryTest, RefusesCapturesWithNothingToSalvage)
         { "a partial first frame", m_encoded.left(m_offsets[1] - 1), none },
         { "zeroes only", QByteArray(4096, '\0'), damaged },
         { "a text file", QByteArray("no audio here\n"), damaged },
-        { "a first frame with a damaged header", QByteArray(1, '\x7f') + m_encoded.mid(1), damaged },
     };
     for (const auto &c : cases) {
         std::filesystem::remove(capture());
@@ -158,44 +145,78 @@ TEST_F(CaptureRecoveryTest, RefusesCapturesWithNothingToSalvage)
     EXPECT_EQ(failureOf(), "녹음 원본을 열 수 없습니다.");
 }
 
-TEST_F(CaptureRecoveryTest, RefusesASalvageThatDoesNotPlayAtItsStartOrNearItsEnd)
+TEST_F(CaptureRecoveryTest, RefusesACapturePathThatIsNoRegularFileWithoutWaiting)
 {
-    // Valid frame headers around payloads that are noise: the scan accepts them, a decoder does not.
-    const auto withNoise = [this](std::size_t from, std::size_t to) {
+    const struct
+    {
+        const char *name;
+        std::function<void(const std::filesystem::path &)> make;
+    } cases[] = {
+        // Opened for reading, a FIFO would wait for a writer that never comes.
+        { "a FIFO", [](const std::filesystem::path &path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); } },
+        { "a folder", [](const std::filesystem::path &path) { std::filesystem::create_directory(path); } },
+    };
+    for (const auto &c : cases) {
+        std::filesystem::remove_all(capture());
+        c.make(capture());
+        auto failure = std::async(std::launch::async, [this] { return failureOf(); });
+        if (failure.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << c.name << ": the recovery waits";
+            // Lets the waiting open return, so the test ends.
+            UniqueFd writer(::open(capture().c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        EXPECT_EQ(failure.get(), "녹음 원본을 열 수 없습니다.") << c.name;
+        EXPECT_FALSE(std::filesystem::exists(recoveredPathOf(capture()))) << c.name;
+    }
+}
+
+TEST_F(CaptureRecoveryTest, StepsBackToTheFramesThatPlayWhenTheCopyDoesNot)
+{
+    // Valid frame headers around zeroed payloads: the scan keeps them, a decoder refuses them.
+    const auto refusing = [this](std::initializer_list<std::pair<std::size_t, std::size_t>> ranges) {
         QByteArray bytes = m_encoded;
-        std::uint32_t seed = 12345;
-        for (std::size_t i = from; i < to; ++i) {
-            for (qsizetype at = m_offsets[i] + qsizetype(kAdtsHeaderSize); at < m_offsets[i + 1]; ++at) {
-                seed = seed * 1664525u + 1013904223u;
-                bytes[at] = char(seed >> 24);
+        for (const auto &[from, to] : ranges) {
+            for (std::size_t i = from; i < to; ++i) {
+                const qsizetype payload = m_offsets[i] + qsizetype(kAdtsHeaderSize);
+                bytes.replace(payload, m_offsets[i + 1] - payload, QByteArray(m_offsets[i + 1] - payload, '\0'));
             }
         }
         return bytes;
     };
-    // 21 frames last 487 ms; the end is checked at 337 ms, in frame 14.
+    const auto frames = [this](std::size_t from, std::size_t to) {
+        return m_encoded.mid(m_offsets[from], m_offsets[to] - m_offsets[from]);
+    };
+    // 21 frames last 487 ms; their end is checked from 337 ms on, frame 14 to the last.
     const struct
     {
         const char *name;
         QByteArray bytes;
-        bool plays;
+        QByteArray salvage;
     } cases[] = {
-        { "noise throughout", withNoise(0, 21), false },
-        { "noise from the end position on", withNoise(14, 21), false },
-        { "noise only after the end position", withNoise(15, 21), true },
+        { "frames refused from the end position on", refusing({ { 14, 21 } }), frames(0, 14) },
+        { "frames refused after the end position", refusing({ { 15, 21 } }), frames(0, 15) },
+        { "one frame refused near the end", refusing({ { 19, 20 } }), frames(0, 19) },
+        { "a refused first frame", refusing({ { 0, 1 } }), frames(1, 21) },
+        // A player skips it; cutting there would lose everything after it.
+        { "one frame refused in the middle", refusing({ { 8, 9 } }), refusing({ { 8, 9 } }) },
+        { "every frame refused", refusing({ { 0, 21 } }), QByteArray() },
     };
     for (const auto &c : cases) {
         std::filesystem::remove(recoveredPathOf(capture()));
         std::filesystem::remove(capture());
         writeBytes(capture(), c.bytes);
         const std::string failure = failureOf();
-        if (c.plays) {
-            EXPECT_EQ(failure, "") << c.name;
-        } else {
-            EXPECT_TRUE(failure.rfind("회수 음성 디코딩 실패 (0x", 0) == 0
-                || failure == "회수한 음성의 처음과 끝을 읽지 못했습니다.")
-                << c.name << ": " << failure;
+        if (c.salvage.isEmpty()) {
+            EXPECT_TRUE(failure.rfind("회수 음성 디코딩 실패 (0x", 0) == 0) << c.name << ": " << failure;
+            EXPECT_FALSE(std::filesystem::exists(recoveredPathOf(capture()))) << c.name;
+            continue;
         }
-        EXPECT_EQ(std::filesystem::exists(recoveredPathOf(capture())), c.plays) << c.name;
+        EXPECT_EQ(failure, "") << c.name;
+        EXPECT_EQ(readBytes(recoveredPathOf(capture())), c.salvage) << c.name;
+        // The same answer again from the salvage now on the disk.
+        const CaptureRecovery again = recoverCapture(capture());
+        EXPECT_EQ(again.validBytes, std::uint64_t(c.salvage.size())) << c.name;
+        EXPECT_EQ(again.leftOutBytes, std::uint64_t(c.bytes.size() - c.salvage.size())) << c.name;
     }
 }
 
@@ -204,14 +225,23 @@ TEST_F(CaptureRecoveryTest, NeverReplacesASalvagedFileThatDiffersAndNeverWritesT
     writeBytes(capture(), m_encoded);
     const std::string mismatch = "기존 회수 파일이 원본과 일치하지 않습니다.";
 
-    // A different salvage stays as it is.
+    // A different salvage stays as it is; so does one that ends inside a frame.
     QByteArray altered = m_encoded;
     altered[altered.size() - 1] = char(altered[altered.size() - 1] ^ 0x01);
-    for (const QByteArray &existing : { altered, firstFrames(20) }) {
+    for (const QByteArray &existing : { altered, m_encoded.chopped(5) }) {
         writeBytes(recoveredPathOf(capture()), existing);
         EXPECT_EQ(failureOf(), mismatch);
         EXPECT_EQ(readBytes(recoveredPathOf(capture())), existing);
     }
+
+    // The start of the same copy in whole frames, as an earlier recovery that stepped back made it, is kept and
+    // reported as it is.
+    writeBytes(recoveredPathOf(capture()), firstFrames(20));
+    const CaptureRecovery earlier = recoverCapture(capture());
+    EXPECT_EQ(earlier.frames, 20u);
+    EXPECT_EQ(earlier.leftOutBytes, std::uint64_t(m_encoded.size() - firstFrames(20).size()));
+    EXPECT_EQ(readBytes(recoveredPathOf(capture())), firstFrames(20));
+    std::filesystem::remove(recoveredPathOf(capture()));
 
     // The same content, but reached through a link.
     std::filesystem::remove(recoveredPathOf(capture()));

@@ -86,7 +86,7 @@ TEST_F(SessionRestore, RebuildsTheSessionFromItsManifestAndSalvagesTheCapture)
     EXPECT_EQ(restored.startedAt, "2025-03-04T01:02:03.045Z");
     EXPECT_EQ(restored.stoppedAt, "2025-03-04T01:02:03.456Z");
     EXPECT_EQ(restored.error, "");
-    EXPECT_EQ(restored.revision, 4);
+    EXPECT_EQ(restored.revision, 5);
     EXPECT_EQ(EncodableValue(restored.input)[u"kind"], EncodableValue("microphone"));
     EXPECT_EQ(restored.state, "recovered");
     // 44,100 samples fed and checkpointed: all but the encoder's look-ahead are in the file.
@@ -94,8 +94,33 @@ TEST_F(SessionRestore, RebuildsTheSessionFromItsManifestAndSalvagesTheCapture)
     EXPECT_EQ(restored.recovery.durationMs, restored.recovery.frames * 1'024'000 / 44'100);
     EXPECT_EQ(readBytes(restored.recovery.recoveredPath).size(), qsizetype(restored.recovery.validBytes));
 
-    // A second restore finds the same salvage and gives the same answer.
-    EXPECT_EQ(restoreCapture(arguments(), now).recovery.validBytes, restored.recovery.validBytes);
+    // The restore is published to the manifest before anyone hears of it: the snapshot of a session that no
+    // longer runs, with its salvage.
+    const EncodableValue snapshot(restored.snapshot);
+    EXPECT_EQ(EncodableValue(readCaptureManifest(m_capture)), snapshot);
+    EXPECT_EQ(snapshot.intAt(u"revision"), 5);
+    EXPECT_EQ(snapshot[u"state"], EncodableValue("recovered"));
+    EXPECT_EQ(snapshot[u"stoppedAt"], EncodableValue("2025-03-04T01:02:03.456Z"));
+    EXPECT_EQ(snapshot[u"userPaused"], EncodableValue(false));
+    EXPECT_EQ(snapshot[u"error"], EncodableValue());
+    EXPECT_EQ(snapshot[u"interruptionReason"], EncodableValue());
+    EXPECT_EQ(snapshot[u"format"], EncodableValue("aac"));
+    EXPECT_EQ(snapshot[u"filePath"], EncodableValue(QString::fromStdString(m_capture.string())));
+    EXPECT_EQ(
+        snapshot[u"recoveryPath"], EncodableValue(QString::fromStdString(restored.recovery.recoveredPath.string())));
+    EXPECT_EQ(snapshot.intAt(u"validBytes"), std::int64_t(restored.recovery.validBytes));
+    EXPECT_EQ(snapshot.intAt(u"durationSeconds"), std::int64_t(restored.recovery.durationMs / 1000));
+    EXPECT_EQ(snapshot.intAt(u"leftOutBytes"), 0);
+    EXPECT_EQ(snapshot.intAt(u"leftOutMs"), 0);
+    EncodableMap inputStatus;
+    inputStatus[EncodableValue("microphone")] = EncodableValue("unavailable");
+    EXPECT_EQ(snapshot[u"inputStatus"], EncodableValue(inputStatus));
+    EXPECT_EQ(snapshot[u"sourceLocation"], EncodableValue(makeSourceLocation(m_capture)));
+
+    // A second restore finds the same salvage, gives the same answer and publishes once more.
+    const RestoredCapture again = restoreCapture(arguments(), now);
+    EXPECT_EQ(again.recovery.validBytes, restored.recovery.validBytes);
+    EXPECT_EQ(again.revision, 6);
 }
 
 TEST_F(SessionRestore, KeepsOnlyACompletedStateAndFillsWhatTheManifestLacks)
@@ -115,15 +140,16 @@ TEST_F(SessionRestore, KeepsOnlyACompletedStateAndFillsWhatTheManifestLacks)
     writeCaptureManifest(m_capture, sparse);
     const RestoredCapture restored = restoreCapture(arguments(), {});
     EXPECT_EQ(restored.startedAt, "");
-    EXPECT_EQ(restored.revision, 0);
+    EXPECT_EQ(restored.revision, 1);
     EXPECT_TRUE(restored.input.empty());
     EXPECT_EQ(restored.error, "선택한 입력에서 음성 프레임이 들어오지 않습니다.");
+    EXPECT_EQ(EncodableValue(restored.snapshot)[u"interruptionReason"], EncodableValue("input_unavailable"));
 
     // A manifest written by someone else may hold a fraction: it is cut off.
     QJsonObject fractional = encodableToJson(EncodableValue(manifest(QStringLiteral("failed")))).toObject();
     fractional.insert(QStringLiteral("revision"), 3.7);
     writeBytes(manifestPathOf(m_capture), QJsonDocument(fractional).toJson());
-    EXPECT_EQ(restoreCapture(arguments(), {}).revision, 3);
+    EXPECT_EQ(restoreCapture(arguments(), {}).revision, 4);
 }
 
 TEST_F(SessionRestore, RefusesACallerWhoseSessionItIsNot)

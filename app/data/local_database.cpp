@@ -1,7 +1,6 @@
 #include "app/data/local_database.h"
 
 #include "app/data/collection_schemas.h"
-#include "app/data/local_database_migrations.h"
 #include "platform/async/future.h"
 #include "platform/paths/app_paths.h"
 #include "platform/paths/private_files.h"
@@ -22,6 +21,14 @@ std::unique_ptr<db::Database> &holder()
 
 QCoro::Task<db::Database *> LocalDatabase::initialize(prefs::Preferences &preferences)
 {
+    QCoro::Task<db::Database *> opening = initialize(preferences, LocalDatabaseMigrations::migrations());
+    db::Database *database = co_await opening;
+    co_return database;
+}
+
+QCoro::Task<db::Database *> LocalDatabase::initialize(
+    prefs::Preferences &preferences, LocalDatabaseMigrations::Steps steps)
+{
     if (holder())
         co_return holder().get();
 
@@ -34,11 +41,13 @@ QCoro::Task<db::Database *> LocalDatabase::initialize(prefs::Preferences &prefer
     db::OpenOptions options;
     options.maxSizeBytes = std::int64_t { 1024 } * 1024 * 1024;
     options.relaxedDurability = true;
+    // A step of the gate may have to remove rows that share the key of a new unique index first.
+    options.deferUniqueIndexes = true;
     holder() = db::Database::open(root, name, allCollectionSchemas(), options);
 
     // Kept before the gate runs, so a later call hands out the open database even if the gate failed.
     db::Database *database = holder().get();
-    co_await LocalDatabaseMigrations::runIfNeeded(*database, preferences);
+    co_await LocalDatabaseMigrations::runIfNeeded(*database, preferences, std::move(steps));
     co_return database;
 }
 

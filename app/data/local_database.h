@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/data/local_database_migrations.h"
 #include "platform/db/database.h"
 
 #include <qcoro/qcorotask.h>
@@ -23,10 +24,14 @@ public:
     static inline const QString name = QStringLiteral("default");
 
     /// Opens the database in the data root with every collection, keeps it as the instance and runs the
-    /// schema-version gate against `preferences`. Returns the instance at once when it is already open.
-    /// Fails when the file cannot be opened (db::StorageError with SQLite's code and text; the instance stays
-    /// empty) or when the gate fails (the instance is set by then).
+    /// schema-version gate against `preferences`; new unique indexes are made by the gate, after its steps.
+    /// Returns the instance at once when it is already open. Fails when the file cannot be opened
+    /// (db::StorageError with SQLite's code and text; the instance stays empty) or when the gate fails (the
+    /// instance is set by then).
     static QCoro::Task<db::Database *> initialize(prefs::Preferences &preferences);
+    /// The same with other migration steps than this build's.
+    static QCoro::Task<db::Database *> initialize(
+        prefs::Preferences &preferences, LocalDatabaseMigrations::Steps steps);
 
     /// The open database; throws db::NotOpen before initialize has opened it.
     static db::Database &instance();

@@ -3,6 +3,8 @@
 #include "platform/log/log.h"
 #include "platform/prefs/preferences.h"
 
+#include <stdexcept>
+
 namespace tavoni {
 
 const LocalDatabaseMigrations::Steps &LocalDatabaseMigrations::migrations()
@@ -20,19 +22,16 @@ QCoro::Task<void> LocalDatabaseMigrations::runIfNeeded(
     db::Database &database, prefs::Preferences &preferences, Steps steps)
 {
     const qint64 stored = preferences.getInt(versionKey).value_or(0);
-    if (stored >= currentVersion) {
+    if (stored > currentVersion) {
         // A newer build wrote this data. Its extra tables and columns survive (nothing is ever dropped), so the
         // data is used as it is and the version is kept for when that build returns.
-        if (stored > currentVersion) {
-            log::write(QStringLiteral("[LocalDatabaseMigrations] 저장된 스키마 버전 %1이(가) 이 빌드의 %2보다 높음: "
-                                      "그대로 사용")
-                           .arg(stored)
-                           .arg(currentVersion));
-        }
-        co_return;
+        log::write(QStringLiteral("[LocalDatabaseMigrations] 저장된 스키마 버전 %1이(가) 이 빌드의 %2보다 높음: "
+                                  "그대로 사용")
+                       .arg(stored)
+                       .arg(currentVersion));
     }
 
-    if (stored != 0) {
+    if (stored != 0 && stored < currentVersion) {
         for (qint64 version = stored + 1; version <= currentVersion; ++version) {
             const auto step = steps.find(version);
             if (step == steps.end())
@@ -57,10 +56,15 @@ QCoro::Task<void> LocalDatabaseMigrations::runIfNeeded(
         }
     }
 
+    // After the steps, which may first have removed rows that share a new key; before the version, so that when
+    // rows still break an index the steps run again at the next start instead of being skipped for good.
+    database.createDeferredIndexes();
+
+    if (stored >= currentVersion)
+        co_return;
     if (!preferences.setInt(versionKey, currentVersion)) {
-        // The store keeps the value for this run and writes it with its next successful change; failing the start
-        // for it would cost more than running the gate once more at the next start.
-        log::write(QStringLiteral("[LocalDatabaseMigrations] 스키마 버전 저장 실패"));
+        // Left unstored, the version would run steps that already ran over data they already changed.
+        throw std::runtime_error("the local database's schema version could not be stored");
     }
 }
 

@@ -33,8 +33,10 @@ public:
 
     /// A missing or 0 version (a new database) is stored as current without running anything; a current or newer
     /// version is left as it is (a newer one is logged); an older one runs the steps above it in ascending order,
-    /// and a failing step clears the server-synced collections instead of running the rest. The version is stored
-    /// only after that, so an interrupted gate runs again at the next start.
+    /// and a failing step clears the server-synced collections instead of running the rest. Then the unique
+    /// indexes the open deferred are made, so a step can remove rows that would break a new one. The version is
+    /// stored only after that, so an interrupted gate runs again at the next start. Fails when rows still break
+    /// a unique index (db::UniqueViolation) or the version cannot be stored.
     static QCoro::Task<void> runIfNeeded(db::Database &database, prefs::Preferences &preferences);
     static QCoro::Task<void> runIfNeeded(db::Database &database, prefs::Preferences &preferences, Steps steps);
 

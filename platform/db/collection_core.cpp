@@ -82,7 +82,7 @@ CollectionCore::~CollectionCore() = default;
 
 bool CollectionCore::get(std::int64_t id, const RowFn &onRow) const
 {
-    engine_.requireThread();
+    engine_.requireRead();
     Statement statement(engine_.connection, getSql_);
     statement.bind(1, id);
     if (!statement.step())

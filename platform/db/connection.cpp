@@ -13,22 +13,31 @@ Connection::Connection(sqlite3 *handle)
 
 Connection::~Connection()
 {
-    for (auto &[sql, statement] : statements_)
-        sqlite3_finalize(statement);
+    for (auto &[sql, cached] : statements_)
+        sqlite3_finalize(cached.statement);
     sqlite3_close_v2(handle_);
 }
 
-sqlite3_stmt *Connection::prepare(const QByteArray &sql)
+Connection::Cached *Connection::cached(const QByteArray &sql)
 {
     const std::string key = sql.toStdString();
     if (auto found = statements_.find(key); found != statements_.end())
-        return found->second;
+        return found->second.inUse ? nullptr : &found->second;
     sqlite3_stmt *statement = nullptr;
     const int rc = sqlite3_prepare_v3(
         handle_, sql.constData(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
     if (rc != SQLITE_OK)
         fail(rc);
-    statements_.emplace(key, statement);
+    // Map nodes do not move, so a Statement may keep pointing at its entry.
+    return &statements_.emplace(key, Cached { statement, false }).first->second;
+}
+
+sqlite3_stmt *Connection::prepareOnce(const QByteArray &sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    const int rc = sqlite3_prepare_v2(handle_, sql.constData(), static_cast<int>(sql.size()), &statement, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
     return statement;
 }
 
@@ -39,23 +48,32 @@ void Connection::exec(const QByteArray &sql)
         fail(rc);
 }
 
-void Connection::fail(int code) const
+void Connection::fail(int code)
 {
     const int extended = sqlite3_extended_errcode(handle_);
-    throw StorageError(
+    lastFailure_ = StorageError(
         (extended & 0xff) == (code & 0xff) ? extended : code, QString::fromUtf8(sqlite3_errmsg(handle_)));
+    throw lastFailure_;
 }
 
 Statement::Statement(Connection &connection, const QByteArray &sql)
     : connection_(connection)
-    , statement_(connection.prepare(sql))
+    , cached_(connection.cached(sql))
+    , statement_(cached_ ? cached_->statement : connection.prepareOnce(sql))
 {
+    if (cached_)
+        cached_->inUse = true;
 }
 
 Statement::~Statement()
 {
+    if (!cached_) {
+        sqlite3_finalize(statement_);
+        return;
+    }
     sqlite3_reset(statement_);
     sqlite3_clear_bindings(statement_);
+    cached_->inUse = false;
 }
 
 void Statement::bind(int index, const Value &value)

@@ -1,17 +1,23 @@
 #include "platform/db/database.h"
 
 #include "platform/db/engine.h"
+#include "platform/db/layout.h"
 #include "platform/log/log.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <stdexcept>
 
 namespace tavoni::db {
 
-using detail::quoted;
 using detail::Statement;
 
 namespace {
@@ -19,32 +25,37 @@ namespace {
 // Version of the way collections are laid out in tables (not of the app's data).
 constexpr int kLayoutVersion = 1;
 
-const char *columnType(PropertyType type)
+// The file, and any log an older build left beside it, is made owner-only without following a link (SQLite gives
+// a log it creates the file's mode). A file that exists is never opened here: closing a descriptor of a file drops
+// every lock this process holds on it. A failure is left for SQLite to report with its own code and text.
+void makePrivate(const QString &path, bool create)
 {
-    switch (type) {
-    case PropertyType::Int64:
-    case PropertyType::DateTime:
-    case PropertyType::Bool:
-        return "INTEGER";
-    case PropertyType::Double:
-        return "REAL";
-    case PropertyType::String:
-    case PropertyType::Int64List:
-    case PropertyType::StringList:
-        break;
+    const QByteArray local = QFile::encodeName(path);
+    struct stat info
+    {
+    };
+    if (::lstat(local.constData(), &info) != 0) {
+        if (create && errno == ENOENT) {
+            const int fd = ::open(local.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        return;
     }
-    return "TEXT";
+    if (!S_ISREG(info.st_mode) || (info.st_mode & 07777) == 0600)
+        return;
+    if (::fchmodat(AT_FDCWD, local.constData(), 0600, AT_SYMLINK_NOFOLLOW) != 0) {
+        const int error = errno;
+        log::write(QStringLiteral("[db] 파일 권한을 좁히지 못했어요: %1 (errno %2)").arg(path).arg(error));
+    }
 }
 
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-// Made before SQLite sees the path so the file never exists with wider permissions. A failure is left for
-// SQLite to report with its own code and text.
-void createPrivateFile(const QString &path)
+// SQLite refuses a link anywhere in the path it is given, but the folder may well be reached through one (a
+// documents folder moved to another disk); only the file itself must not be a link.
+QString resolvedFolder(const QString &dir)
 {
-    QFile file(path);
-    if (!file.exists())
-        file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly);
+    const QString canonical = QFileInfo(dir).canonicalFilePath();
+    return canonical.isEmpty() ? dir : canonical;
 }
 
 std::int64_t integerPragma(detail::Connection &connection, const QByteArray &sql)
@@ -69,37 +80,6 @@ void configure(detail::Connection &connection, const OpenOptions &options)
     const std::int64_t pageSize = integerPragma(connection, "PRAGMA page_size");
     connection.exec(
         "PRAGMA max_page_count = " + QByteArray::number(options.maxSizeBytes / std::max<std::int64_t>(pageSize, 1)));
-}
-
-void createCollection(detail::Connection &connection, const CollectionSchema &schema)
-{
-    const QByteArray table = quoted(schema.name);
-    QByteArray create
-        = "CREATE TABLE IF NOT EXISTS " + table + " (" + quoted(schema.idColumn) + " INTEGER PRIMARY KEY AUTOINCREMENT";
-    for (const Property &property : schema.properties)
-        create += ", " + quoted(property.name) + ' ' + columnType(property.type);
-    connection.exec(create + ')');
-
-    QSet<QString> existing;
-    {
-        Statement columns(connection, "PRAGMA table_info(" + table + ')');
-        while (columns.step())
-            existing.insert(columns.row().text(1));
-    }
-    // Columns are only ever added: rows written before read the missing-value rules, and a newer build's
-    // columns stay untouched by an older one.
-    for (const Property &property : schema.properties) {
-        if (!existing.contains(property.name))
-            connection.exec(
-                "ALTER TABLE " + table + " ADD COLUMN " + quoted(property.name) + ' ' + columnType(property.type));
-    }
-    for (const Index &index : schema.indexes) {
-        QByteArrayList parts;
-        for (const QString &part : index.parts)
-            parts << quoted(part);
-        connection.exec(QByteArray(index.unique ? "CREATE UNIQUE INDEX" : "CREATE INDEX") + " IF NOT EXISTS "
-            + quoted(schema.name + QLatin1Char(':') + index.name) + " ON " + table + " (" + parts.join(", ") + ')');
-    }
 }
 
 void checkLayoutVersion(detail::Connection &connection)
@@ -135,11 +115,16 @@ std::unique_ptr<Database> Database::open(const QString &dir, const QString &name
         names.insert(schema->name);
     }
 
-    const QString path = QDir(dir).filePath(name + QStringLiteral(".sqlite3"));
-    createPrivateFile(path);
+    const QString fileName = name + QStringLiteral(".sqlite3");
+    const QString path = QDir(dir).filePath(fileName);
+    const QString openedPath = QDir(resolvedFolder(dir)).filePath(fileName);
+    makePrivate(openedPath, true);
+    for (const char *suffix : { "-wal", "-shm" })
+        makePrivate(openedPath + QLatin1String(suffix), false);
     sqlite3 *handle = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+    const int rc = sqlite3_open_v2(openedPath.toUtf8().constData(), &handle,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOFOLLOW,
+        nullptr);
     auto engine = std::make_unique<detail::Engine>(handle, path);
     if (rc != SQLITE_OK) {
         const QString message
@@ -154,7 +139,7 @@ std::unique_ptr<Database> Database::open(const QString &dir, const QString &name
         try {
             checkLayoutVersion(connection);
             for (const CollectionSchema *schema : schemas) {
-                createCollection(connection, *schema);
+                detail::createCollection(connection, *schema, options.deferUniqueIndexes, engine->deferredIndexes);
                 engine->collections.push_back(std::make_unique<CollectionCore>(*engine, *schema));
             }
             connection.exec("COMMIT");
@@ -165,12 +150,6 @@ std::unique_ptr<Database> Database::open(const QString &dir, const QString &name
         }
     } catch (const StorageError &error) {
         throw StorageError(error.code(), error.sqliteMessage(), path);
-    }
-
-    // SQLite gives its log the database file's mode already; this also tightens a log left by an older build.
-    for (const char *suffix : { "-wal", "-shm" }) {
-        if (QFile::exists(path + QLatin1String(suffix)))
-            QFile::setPermissions(path + QLatin1String(suffix), kOwnerOnly);
     }
     return std::unique_ptr<Database>(new Database(std::move(engine)));
 }
@@ -201,6 +180,18 @@ CollectionCore &Database::coreFor(const QString &name) const
     return *core;
 }
 
+void Database::createDeferredIndexes()
+{
+    detail::Engine &engine = *engine_;
+    writeTxn(
+        [&engine](WriteTxn &) {
+            for (const detail::IndexToMake &index : engine.deferredIndexes)
+                detail::makeIndex(engine.connection, index);
+        },
+        TxnOptions { .silent = true });
+    engine.deferredIndexes.clear();
+}
+
 void Database::clearCollections(WriteTxn &txn, const QStringList &names)
 {
     engine_->requireWrite(txn);
@@ -224,6 +215,7 @@ WriteTxn Database::beginWrite(TxnOptions options)
 
 void Database::commitWrite()
 {
+    engine_->requireLiveTxn();
     engine_->connection.exec("COMMIT");
     engine_->state = detail::Engine::Txn::None;
     for (const auto &collection : engine_->collections)
@@ -241,6 +233,7 @@ void Database::beginRead()
 
 void Database::commitRead()
 {
+    engine_->requireLiveTxn();
     engine_->connection.exec("COMMIT");
     engine_->state = detail::Engine::Txn::None;
 }

@@ -28,10 +28,15 @@ struct OpenOptions
     /// or power fails (no flush to disk per commit, which would stall the UI thread). false: every commit is
     /// flushed before it returns.
     bool relaxedDurability = true;
+    /// true: a unique index the file does not hold yet (a new one, or one whose definition changed) is made only
+    /// by createDeferredIndexes(), so that a migration can first remove the rows that would break it. Until then
+    /// its key is not enforced.
+    bool deferUniqueIndexes = false;
 };
 
-/// One SQLite database of collections, used from the thread that opened it (the UI thread). Write-ahead log,
-/// exclusive locking (a second process cannot open the file while this one has it), file mode 0600.
+/// One SQLite database of collections, used from the thread that opened it (the UI thread; any other thread is a
+/// fatal error). Write-ahead log, exclusive locking (a second process cannot open the file while this one has
+/// it), file mode 0600.
 ///
 /// Write transactions are synchronous: the body runs at once, may read and write, and commits when it returns;
 /// any exception rolls everything back and is rethrown unchanged. After a commit each collection whose rows
@@ -40,9 +45,11 @@ class Database
 {
 public:
     /// Opens or creates `<dir>/<name>.sqlite3` with these collections: missing tables, columns and indexes are
-    /// created; columns and tables the declarations do not know are left alone. Throws StorageError when the file
-    /// cannot be opened (carrying SQLite's code and text), std::invalid_argument for a bad declaration.
-    /// The schemas must outlive the database.
+    /// created, an index whose definition changed is made again; columns, tables and indexes the declarations do
+    /// not know are left alone. The file is made owner-only, also when it existed before, and is never opened
+    /// through a symbolic link (the folder may be one). Throws StorageError when the file cannot be opened
+    /// (carrying SQLite's code and text), UniqueViolation when rows already break a unique index to be made,
+    /// std::invalid_argument for a bad declaration. The schemas must outlive the database.
     static std::unique_ptr<Database> open(const QString &dir, const QString &name,
         const std::vector<const CollectionSchema *> &schemas, const OpenOptions &options = {});
     ~Database();
@@ -66,6 +73,9 @@ public:
 
     /// Runs body(WriteTxn&) in one write transaction and returns its result. Starting a transaction inside a
     /// transaction throws NestedTxn. The body must not await: it runs to completion before anything else.
+    /// A failure that made SQLite roll the transaction back by itself (I/O error, disk full) ends it even when
+    /// the body catches it: every later read, write and the commit then throw StorageError with that failure's
+    /// code, and nothing of the transaction is stored.
     template<typename Body>
     auto writeTxn(Body &&body, TxnOptions options = {}) -> std::invoke_result_t<Body &, WriteTxn &>
     {
@@ -105,6 +115,10 @@ public:
             throw;
         }
     }
+
+    /// Makes the unique indexes that open() deferred, in one transaction: all of them, or none and UniqueViolation
+    /// naming the first whose key some rows still share (a later call may try again).
+    void createDeferredIndexes();
 
     /// Empties the named collections in order. A name the database was not opened with throws StateError
     /// "열리지 않은 컬렉션: <name>" before anything is cleared.

@@ -39,7 +39,7 @@ QByteArray CollectionCore::selectSql(
 
 void CollectionCore::select(const Selection &selection, const QString &column, const RowFn &onRow) const
 {
-    engine_.requireThread();
+    engine_.requireRead();
     std::vector<Value> parameters;
     const QByteArray sql = selectSql(selection, column.isEmpty() ? columns_ : quoted(column), parameters);
     Statement statement(engine_.connection, sql);
@@ -50,7 +50,7 @@ void CollectionCore::select(const Selection &selection, const QString &column, c
 
 std::int64_t CollectionCore::count(const Selection &selection) const
 {
-    engine_.requireThread();
+    engine_.requireRead();
     std::vector<Value> parameters;
     const QByteArray sql = "SELECT count(*) FROM (" + selectSql(selection, id_, parameters) + ')';
     Statement statement(engine_.connection, sql);

@@ -3,6 +3,7 @@
 #include "app/data/local_database_migrations.h"
 
 #include <QDir>
+#include <QSet>
 #include <QStringList>
 
 #include <sqlite3.h>
@@ -10,6 +11,20 @@
 
 namespace tavoni::test {
 namespace {
+
+/// The lecture collection as an earlier build declared it: the server id had a plain index.
+struct EarlierLectureEntity
+{
+    std::int64_t id = db::kAutoId;
+    QString serverId;
+
+    static const db::Schema<EarlierLectureEntity> &schema()
+    {
+        static const db::Schema<EarlierLectureEntity> schema { "LectureEntity", "id", &EarlierLectureEntity::id,
+            { db::field("serverId", &EarlierLectureEntity::serverId) }, { db::index("serverId") } };
+        return schema;
+    }
+};
 
 unsigned modeOf(const QString &path)
 {
@@ -82,6 +97,64 @@ TEST_F(LocalDatabaseTest, SettlingDeliversTheSignalsOfEarlierWritesAndAddsNoneOf
 
     drainEvents();
     EXPECT_EQ(signals, 1);
+}
+
+/// A file of an earlier build (version 18) whose lectures' server id was not unique, with two lectures of
+/// server id "t1".
+class NewUniqueIndexTest : public LocalDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        LocalDatabaseTest::SetUp();
+        ASSERT_TRUE(QDir().mkpath(dataRoot()));
+        auto earlier = db::Database::open(dataRoot(), LocalDatabase::name, { &EarlierLectureEntity::schema() });
+        earlier->writeTxn([&](db::WriteTxn &txn) {
+            for (int i = 0; i < 2; ++i) {
+                EarlierLectureEntity row;
+                row.serverId = QStringLiteral("t1");
+                earlier->collection<EarlierLectureEntity>().put(txn, row);
+            }
+        });
+        preferences.setInt(LocalDatabaseMigrations::versionKey, 18);
+    }
+
+    /// Keeps the first lecture of each server id.
+    static QCoro::Task<void> removeDuplicateLectures(db::Database &database)
+    {
+        database.writeTxn([&](db::WriteTxn &txn) {
+            auto lectures = database.collection<LectureEntity>();
+            QSet<QString> seen;
+            std::vector<std::int64_t> duplicates;
+            for (const LectureEntity &row : lectures.query().findAll()) {
+                if (seen.contains(row.serverId))
+                    duplicates.push_back(row.id);
+                seen.insert(row.serverId);
+            }
+            lectures.removeAll(txn, duplicates);
+        });
+        co_return;
+    }
+};
+
+TEST_F(NewUniqueIndexTest, AStepRemovesTheRowsThatShareAKeyBeforeTheNewUniqueIndexIsMade)
+{
+    db::Database &database
+        = *await(LocalDatabase::initialize(preferences, { { 19, &NewUniqueIndexTest::removeDuplicateLectures } }));
+
+    EXPECT_EQ(count<LectureEntity>(), 1);
+    EXPECT_EQ(preferences.getInt(LocalDatabaseMigrations::versionKey), 19);
+    EXPECT_THROW(stored(lecture(QStringLiteral("t1"))), db::UniqueViolation);
+    EXPECT_EQ(&database, LocalDatabase::tryInstance());
+}
+
+TEST_F(NewUniqueIndexTest, RowsThatStillShareAKeyFailTheStartAndTheStepsRunAgainNextTime)
+{
+    EXPECT_THROW(initialized(), db::UniqueViolation);
+
+    EXPECT_NE(LocalDatabase::tryInstance(), nullptr);
+    EXPECT_EQ(count<LectureEntity>(), 2);
+    EXPECT_EQ(preferences.getInt(LocalDatabaseMigrations::versionKey), 18);
 }
 
 } // namespace

@@ -27,10 +27,7 @@ protected:
     }
     void TearDown() override { log::setSink({}); }
 
-    void run(Migrations::Steps steps = {})
-    {
-        await(Migrations::runIfNeeded(*database, preferences, std::move(steps)));
-    }
+    void run(Migrations::Steps steps = {}) { await(Migrations::runIfNeeded(*database, preferences, std::move(steps))); }
 
     bool syncedDataKept() const
     {
@@ -119,12 +116,29 @@ TEST_F(SchemaGateTest, ABrandNewDatabaseRunsNoStepEvenWhenStepsExist)
     EXPECT_EQ(preferences.getInt(Migrations::versionKey), 19);
 }
 
-TEST_F(SchemaGateTest, AVersionTheStoreCannotWriteDoesNotFailTheGate)
+TEST_F(SchemaGateTest, AVersionTheStoreCannotWriteFailsTheGateWhenItHadToBeWritten)
 {
-    preferences.setWritesFail(true);
+    struct Case
+    {
+        std::optional<qint64> stored;
+        bool fails;
+    };
+    for (const Case &c : std::vector<Case> { { std::nullopt, true }, { 5, true }, { 19, false }, { 25, false } }) {
+        SCOPED_TRACE(c.stored.value_or(-1));
+        preferences.setWritesFail(false);
+        preferences.remove(Migrations::versionKey);
+        if (c.stored)
+            preferences.setInt(Migrations::versionKey, *c.stored);
+        preferences.setWritesFail(true);
 
-    EXPECT_NO_THROW(run());
-    EXPECT_EQ(preferences.getInt(Migrations::versionKey), 19);
+        if (c.fails) {
+            EXPECT_THROW(run(), std::runtime_error);
+        } else {
+            EXPECT_NO_THROW(run());
+            EXPECT_EQ(preferences.getInt(Migrations::versionKey), c.stored);
+        }
+        EXPECT_TRUE(syncedDataKept());
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/log/log.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -32,6 +33,60 @@ TEST_F(DbTest, DatabaseFileAndItsLogAreOwnerOnly)
     EXPECT_EQ(modeOf(dbPath()), 0600u);
     ASSERT_TRUE(QFile::exists(dbPath() + "-wal"));
     EXPECT_EQ(modeOf(dbPath() + "-wal"), 0600u);
+}
+
+TEST_F(DbTest, AFileAndLogLeftWithWiderPermissionsAreMadeOwnerOnly)
+{
+    open().reset();
+    ASSERT_TRUE(QFile::setPermissions(dbPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    QFile log(dbPath() + "-wal");
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    log.close();
+    ASSERT_EQ(modeOf(dbPath()), 0604u);
+
+    auto db = open();
+
+    EXPECT_EQ(modeOf(dbPath()), 0600u);
+    EXPECT_EQ(modeOf(dbPath() + "-wal"), 0600u);
+}
+
+TEST_F(DbTest, ALinkInPlaceOfTheFileIsRefusedAndWhatItPointsAtIsLeftAlone)
+{
+    QTemporaryDir elsewhere;
+    const QString existing = elsewhere.filePath("existing");
+    const QString missing = elsewhere.filePath("missing");
+    {
+        QFile target(existing);
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    }
+    for (const QString &target : { existing, missing }) {
+        SCOPED_TRACE(target.toStdString());
+        QFile::remove(dbPath());
+        ASSERT_TRUE(QFile::link(target, dbPath()));
+
+        try {
+            open();
+            FAIL() << "opened through a link";
+        } catch (const StorageError &error) {
+            EXPECT_EQ(error.code() & 0xff, SQLITE_CANTOPEN);
+        }
+    }
+    EXPECT_EQ(QFileInfo(existing).size(), 0);
+    EXPECT_EQ(modeOf(existing), 0604u);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+TEST_F(DbTest, AFolderReachedThroughALinkIsUsed)
+{
+    const QString real = dir.filePath("real");
+    const QString alias = dir.filePath("alias");
+    ASSERT_TRUE(QDir().mkpath(real));
+    ASSERT_TRUE(QFile::link(real, alias));
+
+    auto db = Database::open(alias, "default", { &NoteEntity::schema() });
+
+    EXPECT_EQ(db->filePath(), alias + "/default.sqlite3");
+    EXPECT_EQ(modeOf(real + "/default.sqlite3"), 0600u);
 }
 
 TEST_F(DbTest, FolderInPlaceOfTheFileFailsOpenWithSqlitesError)

@@ -2,6 +2,8 @@
 
 #include "tests/support/event_loop.h"
 
+#include <thread>
+
 namespace tavoni::db::test {
 namespace {
 
@@ -143,6 +145,15 @@ TEST_F(TransactionTest, ClearingCollectionsNamesEveryOneBeforeClearingAny)
     db->writeTxn([&](WriteTxn &txn) { db->clearCollections(txn, { "Tag" }); });
     EXPECT_EQ(notes().count(), 1);
     EXPECT_EQ(tags().count(), 0);
+}
+
+TEST_F(TransactionTest, UseFromAnotherThreadIsFatalInEveryBuild)
+{
+    const auto onAnotherThread = [](const std::function<void()> &use) { std::thread(use).join(); };
+
+    EXPECT_DEATH(onAnotherThread([&] { notes().count(); }), "another thread");
+    EXPECT_DEATH(onAnotherThread([&] { db->writeTxn([](WriteTxn &) {}); }), "another thread");
+    EXPECT_DEATH(onAnotherThread([&] { notes().get(1); }), "another thread");
 }
 
 } // namespace

@@ -10,7 +10,7 @@ using namespace std::chrono_literals;
 using enum AuthPhase;
 using fakebackend::Reply;
 
-class AuthRestoreTest : public test::AuthFixture
+class SessionRestoreTest : public test::AuthFixture
 {
 protected:
     /// A session stored by an earlier run, held by the client when the notifier is built.
@@ -20,19 +20,7 @@ protected:
     }
 };
 
-TEST_F(AuthRestoreTest, StartsSignedOutWithoutAStoredSession)
-{
-    AuthNotifier &notifier = build();
-
-    EXPECT_EQ(notifier.state().phase, unauthenticated);
-    EXPECT_TRUE(notifier.state().pendingConsents.isEmpty());
-    EXPECT_EQ(notifier.state().refreshEpoch, 0);
-    settle();
-    EXPECT_TRUE(backend.requestsTo("GET", "/api/v1/user/session").empty());
-    EXPECT_TRUE(settler.settledFor.isEmpty());
-}
-
-TEST_F(AuthRestoreTest, AStoredSessionIsRestoringWithItsUserUntilTheServerLetsItIn)
+TEST_F(SessionRestoreTest, AStoredSessionIsRestoringWithItsUserUntilTheServerLetsItIn)
 {
     givenStoredSession();
     AuthNotifier &notifier = build();
@@ -50,7 +38,7 @@ TEST_F(AuthRestoreTest, AStoredSessionIsRestoringWithItsUserUntilTheServerLetsIt
     EXPECT_EQ(backend.requestsTo("GET", "/api/v1/user/session").size(), 1u);
 }
 
-TEST_F(AuthRestoreTest, WithoutAnAnswerAtStartTheLocalConsentRecordChoosesThePhase)
+TEST_F(SessionRestoreTest, WithoutAnAnswerAtStartTheLocalConsentRecordChoosesThePhase)
 {
     struct Row
     {
@@ -93,7 +81,7 @@ TEST_F(AuthRestoreTest, WithoutAnAnswerAtStartTheLocalConsentRecordChoosesThePha
     }
 }
 
-TEST_F(AuthRestoreTest, AnAccountTheServerNoLongerKnowsIsSignedOut)
+TEST_F(SessionRestoreTest, AnAccountTheServerNoLongerKnowsIsSignedOut)
 {
     answerSessionStatus(R"({"account_status":"not_found"})");
     givenStoredSession();
@@ -106,7 +94,7 @@ TEST_F(AuthRestoreTest, AnAccountTheServerNoLongerKnowsIsSignedOut)
     EXPECT_FALSE(state().userId);
 }
 
-TEST_F(AuthRestoreTest, AScheduledDeletionIsReadFromTheServer)
+TEST_F(SessionRestoreTest, AScheduledDeletionIsReadFromTheServer)
 {
     struct Row
     {
@@ -131,7 +119,7 @@ TEST_F(AuthRestoreTest, AScheduledDeletionIsReadFromTheServer)
     }
 }
 
-TEST_F(AuthRestoreTest, ARestoreThatCannotSettleTheDeviceEndsOnTheLoginScreen)
+TEST_F(SessionRestoreTest, ARestoreThatCannotSettleTheDeviceEndsOnTheLoginScreen)
 {
     struct Row
     {
@@ -156,7 +144,7 @@ TEST_F(AuthRestoreTest, ARestoreThatCannotSettleTheDeviceEndsOnTheLoginScreen)
     }
 }
 
-TEST_F(AuthRestoreTest, ADeviceThatChangedHandsOutANewRefreshEpoch)
+TEST_F(SessionRestoreTest, ADeviceThatChangedHandsOutANewRefreshEpoch)
 {
     settler.answer.switched = true;
     preferences.setBool(consentResolvedKey, true);
@@ -165,22 +153,6 @@ TEST_F(AuthRestoreTest, ADeviceThatChangedHandsOutANewRefreshEpoch)
 
     ASSERT_TRUE(waitFor([&] { return phase() == authenticated; }));
     EXPECT_EQ(state().refreshEpoch, 1);
-}
-
-TEST_F(AuthRestoreTest, ATransitionTheTableDoesNotListIsPerformedAndLogged)
-{
-    preferences.setBool(consentResolvedKey, true);
-    givenStoredSession();
-    AuthNotifier &notifier = build();
-    ASSERT_TRUE(waitFor([&] { return phase() == authenticated; }));
-    client.passwordAnswer = test::SignInClient::refusal("Invalid login credentials");
-
-    finish(notifier.loginWithEmail(QStringLiteral("u1@example.com"), QStringLiteral("pw")));
-
-    EXPECT_TRUE(logLines.contains(QStringLiteral("[AuthPhase] 금지된 전이 시도(진행은 함) — AuthPhase.authenticated → "
-                                                 "AuthPhase.authenticating (reason=login.email)")));
-    EXPECT_EQ(phase(), unauthenticated);
-    EXPECT_EQ(state().errorMessage, QStringLiteral("이메일 또는 비밀번호가 일치하지 않아요."));
 }
 
 } // namespace

@@ -1,5 +1,8 @@
+#include "app/providers/consent_gate.h"
+#include "app/providers/session_restore.h"
 #include "app/providers/sign_in_messages.h"
 #include "tests/app/providers/auth_fixture.h"
+#include "tests/app/providers/auth_flow_fakes.h"
 
 #include <chrono>
 
@@ -153,6 +156,92 @@ TEST_F(SessionRestoreTest, ADeviceThatChangedHandsOutANewRefreshEpoch)
 
     ASSERT_TRUE(waitFor([&] { return phase() == authenticated; }));
     EXPECT_EQ(state().refreshEpoch, 1);
+}
+
+/// The restore alone, with the consent gate it hands the user to.
+class SessionRestoreAloneTest : public test::FlowFixture
+{
+protected:
+    void SetUp() override
+    {
+        FlowFixture::SetUp();
+        host.afterTransition = [this] { consent.syncWithState(); };
+    }
+
+    static QVariantMap answer(const QString &accountStatus, const QVariant &deletionAt = {})
+    {
+        QVariantMap status { { QStringLiteral("account_status"), accountStatus } };
+        if (deletionAt.isValid())
+            status.insert(QStringLiteral("deletion_scheduled_at"), deletionAt);
+        return status;
+    }
+
+    ConsentGate consent { host };
+    SessionRestore restore { host, consent };
+};
+
+TEST_F(SessionRestoreAloneTest, AValidationAfterSignInFollowsTheServersScheduledDeletion)
+{
+    const time::Instant known = time::Instant::fromSeconds(1893553445); // 2030-01-02T03:04:05Z
+    struct Row
+    {
+        const char *name;
+        std::optional<time::Instant> before;
+        QVariantMap answer;
+        std::optional<time::Instant> after;
+        bool changed;
+    };
+    const Row rows[] = {
+        { "deletion requested", std::nullopt, answer("deletion_pending", "2030-01-02T03:04:05Z"), known, true },
+        { "deletion cancelled elsewhere", known, answer("active"), std::nullopt, true },
+        { "nothing scheduled", std::nullopt, answer("active"), std::nullopt, false },
+        { "unreadable date", known, answer("deletion_pending", "next week"), known, false },
+        { "date that is no text", known, answer("deletion_pending", 1893553445), known, false },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        givenSignedIn(QStringLiteral("u1"));
+        host.current.deletionScheduledAt = row.before;
+        host.steps.clear();
+        host.asked.status = row.answer;
+
+        test::await(restore.validate(QStringLiteral("u1")));
+
+        EXPECT_EQ(host.state().phase, authenticated);
+        EXPECT_EQ(host.state().deletionScheduledAt, row.after);
+        EXPECT_EQ(host.steps.size(), row.changed ? 1 : 0);
+    }
+}
+
+TEST_F(SessionRestoreAloneTest, AnAnswerAboutAUserWhoLeftIsDropped)
+{
+    struct Row
+    {
+        const char *name;
+        AuthPhase phase;
+        QVariantMap answer;
+    };
+    const Row rows[] = {
+        { "account gone, after sign-in", authenticated, answer("not_found") },
+        { "deletion scheduled, after sign-in", authenticated, answer("deletion_pending", "2030-01-02T03:04:05Z") },
+        { "account active, while restoring", restoringSession, answer("active") },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        givenSignedIn(QStringLiteral("u1"), row.phase);
+        host.asked.status = row.answer;
+        host.asked.statusHold.emplace();
+        QCoro::Task<void> validating = restore.validate(QStringLiteral("u1"));
+
+        host.transition(unauthenticated, QStringLiteral("signedOut"));
+        host.steps.clear();
+        host.asked.statusHold->setValue();
+        test::await(std::move(validating));
+
+        EXPECT_TRUE(host.steps.isEmpty());
+        EXPECT_EQ(client.events().signOutCalls(), 0);
+        host.asked.statusHold.reset();
+    }
 }
 
 } // namespace

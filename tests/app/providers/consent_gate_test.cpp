@@ -214,6 +214,7 @@ TEST_F(ConsentGateAloneTest, AnAnswerThatOutlivesTheGateOrItsNotifierChangesNoth
     for (const Row &row : { Row { "the notifier was disposed", false }, Row { "the gate was destroyed", true } }) {
         SCOPED_TRACE(row.name);
         givenSignedIn(QStringLiteral("u1"));
+        host.steps.clear();
         host.asked.reconsents = QStringList { QStringLiteral("terms") };
         host.asked.reconsentsHold.emplace();
         QCoro::Task<void> checking = gate->check(QStringLiteral("u1"));

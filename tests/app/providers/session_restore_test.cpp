@@ -228,6 +228,7 @@ TEST_F(SessionRestoreAloneTest, AnAnswerAboutAUserWhoLeftIsDropped)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
+        client.reset();
         givenSignedIn(QStringLiteral("u1"), row.phase);
         host.asked.status = row.answer;
         host.asked.statusHold.emplace();

@@ -3,11 +3,14 @@
 #include "app/services/api/api_service.h"
 
 #include "app/providers/device_settler.h"
+#include "app/services/api/api_service.h"
 #include "app/services/session/session_owner_guard.h"
 #include "platform/async/next_turn.h"
 #include "platform/async/spawn.h"
 #include "platform/log/log.h"
 #include "platform/time/clock.h"
+
+#include <QPointer>
 
 #include <stdexcept>
 
@@ -30,6 +33,21 @@ AuthServices completed(AuthServices services)
     return services;
 }
 
+/// The account questions over the backend's endpoints.
+class ApiAccountQuestions final : public AccountQuestions
+{
+public:
+    explicit ApiAccountQuestions(ApiService &api)
+        : m_api(api)
+    {
+    }
+    QCoro::Task<SessionStatus> sessionStatus(bool forBoot) override { return m_api.getSessionStatus(forBoot); }
+    QCoro::Task<QStringList> requiredReconsents() override { return m_api.getRequiredReconsents(); }
+
+private:
+    ApiService &m_api;
+};
+
 } // namespace
 
 QUrl signInRedirectFor(const QString &webHost)
@@ -43,10 +61,11 @@ QUrl signInRedirectFor(const QString &webHost)
 AuthNotifier::AuthNotifier(state::Ref ref, AuthServices services)
     : m_ref(std::move(ref))
     , m_services(completed(std::move(services)))
-    , m_recheckRunner([self = QPointer<AuthNotifier>(this)]() -> QCoro::Task<void> {
-        if (self && self->needsConsentRecheck())
-            co_await self->checkConsentStatus(self->m_state.userId);
-    })
+    , m_questions(std::make_unique<ApiAccountQuestions>(*m_services.api))
+    , m_consent(*this)
+    , m_watchdog(*this)
+    , m_restore(*this, m_consent)
+    , m_signIn(*this, m_restore, m_consent)
 {
     auth::AuthClient &client = *m_services.client;
     // The guard listens first, so it has judged every event before this notifier reacts to it.
@@ -60,8 +79,8 @@ AuthNotifier::AuthNotifier(state::Ref ref, AuthServices services)
         if (!self)
             return;
         self->m_subscription.reset();
-        self->cancelWatchdog();
-        self->resetConsentRecheck();
+        self->m_watchdog.cancel();
+        self->m_consent.resetRecheck();
     });
 
     const std::optional<auth::Session> stored = client.currentSession();
@@ -76,37 +95,51 @@ AuthNotifier::AuthNotifier(state::Ref ref, AuthServices services)
     m_state.userName = displayNameOf(stored->user);
     async::postToNextTurn([self = QPointer<AuthNotifier>(this), session = *stored] {
         if (self && !self->gone())
-            async::spawn(self->restoreSession(session), QStringLiteral("[auth] "));
+            async::spawn(self->m_restore.restore(session), QStringLiteral("[auth] "));
     });
 }
 
-AuthNotifier::~AuthNotifier()
+// The flows' timers end with the flows.
+AuthNotifier::~AuthNotifier() = default;
+
+async::Future<void> AuthNotifier::loginWithEmail(const QString &email, const QString &password)
 {
-    cancelWatchdog();
-    if (m_recheckTimer)
-        async::timers().cancel(m_recheckTimer);
+    return m_signIn.signInWithEmail(email, password);
 }
 
-std::optional<QString> AuthNotifier::sessionUserId() const
+bool AuthNotifier::canCancelPendingLogin() const
 {
-    const std::optional<auth::Session> session = m_services.client->currentSession();
-    if (!session)
-        return std::nullopt;
-    return session->user.id;
+    return m_signIn.canCancelPendingLogin();
 }
 
-async::Timers::Id AuthNotifier::startForegroundTimer(
-    time::Micros wait, async::Timers::Id AuthNotifier::*slot, void (AuthNotifier::*act)())
+void AuthNotifier::cancelPendingLogin()
 {
-    return async::timers().start(wait, [self = QPointer<AuthNotifier>(this), slot, act] {
-        if (!self || self->gone())
-            return;
-        self->*slot = 0;
-        const AppLifecycleSource *lifecycle = self->m_services.lifecycle;
-        if (lifecycle && lifecycle->state() != AppLifecycleState::resumed)
-            return;
-        (self.data()->*act)();
-    });
+    m_signIn.cancelPendingLogin();
+}
+
+void AuthNotifier::checkAuthenticatingWatchdogOnResume()
+{
+    m_watchdog.checkOnResume();
+}
+
+void AuthNotifier::markConsentSatisfied()
+{
+    m_consent.markSatisfied();
+}
+
+void AuthNotifier::recheckConsentIfUnconfirmed()
+{
+    m_consent.recheckIfUnconfirmed();
+}
+
+QCoro::Task<bool> AuthNotifier::awaitsSignInLink()
+{
+    return m_signIn.awaitsSignInLink();
+}
+
+void AuthNotifier::signInLinkRefused()
+{
+    m_signIn.signInLinkRefused();
 }
 
 void AuthNotifier::transition(AuthPhase to, const QString &reason, TransitionFields fields)
@@ -119,17 +152,14 @@ void AuthNotifier::transition(AuthPhase to, const QString &reason, TransitionFie
     m_state = nextAuthState(m_state, to, fields);
     if (to == AuthPhase::unauthenticated)
         SessionOwnerGuard::recordSignedOut();
-    cancelWatchdog();
-    if (to == AuthPhase::authenticating) {
-        m_authenticatingSince = time::clock().monotonic();
-        m_authenticatingReason = reason;
-    } else {
-        m_authenticatingSince.reset();
-        m_authenticatingReason.reset();
-    }
+    m_watchdog.cancel();
+    if (to == AuthPhase::authenticating)
+        m_pendingSignIn = PendingSignIn { .since = time::clock().monotonic(), .reason = reason };
+    else
+        m_pendingSignIn.reset();
     Q_EMIT stateChanged();
     Q_EMIT changed(m_state);
-    syncMeasurement();
+    m_consent.syncWithState();
 }
 
 void AuthNotifier::onEvent(const auth::AuthEvent &event)
@@ -137,10 +167,10 @@ void AuthNotifier::onEvent(const auth::AuthEvent &event)
     switch (event.kind) {
     case auth::AuthEventKind::signedIn:
         if (event.session)
-            async::spawn(handleSignedIn(), QStringLiteral("[auth] "));
+            async::spawn(m_signIn.handleSignedIn(), QStringLiteral("[auth] "));
         return;
     case auth::AuthEventKind::signedOut:
-        handleSignedOut(event.relayed);
+        m_signIn.handleSignedOut(event.relayed);
         return;
     default:
         // Refreshes and the other kinds are the owner guard's to judge.

@@ -1,6 +1,9 @@
+#include "app/providers/consent_gate.h"
 #include "tests/app/providers/auth_fixture.h"
+#include "tests/app/providers/auth_flow_fakes.h"
 
 #include <chrono>
+#include <memory>
 
 namespace tavoni {
 namespace {
@@ -149,6 +152,88 @@ TEST_F(ConsentGateTest, AnAnswerForAUserWhoLeftIsDropped)
 
     EXPECT_EQ(phase(), unauthenticated);
     EXPECT_EQ(preferences.getBool(consentResolvedKey), true);
+}
+
+/// The gate alone, told of every transition as the notifier tells it.
+class ConsentGateAloneTest : public test::FlowFixture
+{
+protected:
+    void SetUp() override
+    {
+        FlowFixture::SetUp();
+        gate = std::make_unique<ConsentGate>(host);
+        host.afterTransition = [this] {
+            if (gate)
+                gate->syncWithState();
+        };
+    }
+
+    void TearDown() override
+    {
+        gate.reset();
+        FlowFixture::TearDown();
+    }
+
+    /// Moves time by `wait` and lets what falls due run.
+    void after(time::Micros wait)
+    {
+        time.advance(wait);
+        settle();
+    }
+
+    std::unique_ptr<ConsentGate> gate;
+};
+
+TEST_F(ConsentGateAloneTest, EachUserStartsTheBackoffAtItsFirstWait)
+{
+    givenSignedIn(QStringLiteral("u1"));
+    host.asked.reconsentsFail = true;
+    gate->scheduleRecheck();
+    after(30s);
+    after(60s);
+    ASSERT_EQ(host.asked.reconsentQuestions, 2);
+
+    host.transition(unauthenticated, QStringLiteral("signedOut"));
+    client.events().setSession(test::makeSession(QStringLiteral("u2"), QStringLiteral("u2-token")));
+    host.transition(authenticated, QStringLiteral("signedIn"), { .userId = QStringLiteral("u2") });
+    gate->scheduleRecheck();
+
+    after(29s);
+    EXPECT_EQ(host.asked.reconsentQuestions, 2);
+    after(1s);
+    EXPECT_EQ(host.asked.reconsentQuestions, 3);
+}
+
+TEST_F(ConsentGateAloneTest, AnAnswerThatOutlivesTheGateOrItsNotifierChangesNothing)
+{
+    struct Row
+    {
+        const char *name;
+        bool gateDestroyed; // else the notifier was disposed
+    };
+    for (const Row &row : { Row { "the notifier was disposed", false }, Row { "the gate was destroyed", true } }) {
+        SCOPED_TRACE(row.name);
+        givenSignedIn(QStringLiteral("u1"));
+        host.steps.clear();
+        host.asked.reconsents = QStringList { QStringLiteral("terms") };
+        host.asked.reconsentsHold.emplace();
+        QCoro::Task<void> checking = gate->check(QStringLiteral("u1"));
+
+        if (row.gateDestroyed)
+            gate.reset();
+        else
+            host.disposed = true;
+        host.asked.reconsentsHold->setValue();
+        test::await(std::move(checking));
+        settle();
+
+        EXPECT_TRUE(host.steps.isEmpty());
+        EXPECT_EQ(host.state().phase, authenticated);
+        EXPECT_FALSE(preferences.contains(consentResolvedKey));
+        EXPECT_EQ(time.timers.pendingCount(), 0);
+        gate = std::make_unique<ConsentGate>(host);
+        host.disposed = false;
+    }
 }
 
 } // namespace

@@ -1,7 +1,13 @@
 #include "app/navigation/app_navigation.h"
+#include "app/providers/consent_gate.h"
+#include "app/providers/session_restore.h"
+#include "app/providers/sign_in_flows.h"
 #include "app/providers/sign_in_messages.h"
 #include "tests/app/providers/auth_fixture.h"
+#include "tests/app/providers/auth_flow_fakes.h"
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace tavoni {
@@ -178,6 +184,196 @@ TEST_F(SignInFlowsTest, TheRouterFollowsTheSignInFromTheLoginScreen)
 
         EXPECT_EQ(navigation.router()->top()->name(), row.page);
         nextRow();
+    }
+}
+
+/// The sign-in flows alone, with the restore and the consent gate they hand a signed-in user to.
+class SignInFlowsAloneTest : public test::FlowFixture
+{
+protected:
+    /// The flows of one run, as the notifier owns them.
+    struct Run
+    {
+        explicit Run(AuthFlowHost &host)
+            : consent(host)
+            , restore(host, consent)
+            , signIn(host, restore, consent)
+        {
+        }
+        ConsentGate consent;
+        SessionRestore restore;
+        SignInFlows signIn;
+    };
+
+    void SetUp() override
+    {
+        FlowFixture::SetUp();
+        host.current.phase = unauthenticated;
+        host.afterTransition = [this] { run->consent.syncWithState(); };
+    }
+
+    /// A new run, signed out, with nothing recorded by an earlier row.
+    void nextRow()
+    {
+        run = std::make_unique<Run>(host);
+        host.current = AuthState();
+        host.current.phase = unauthenticated;
+        host.pending.reset();
+        host.disposed = false;
+        host.steps.clear();
+        client.reset();
+        verifier = {};
+        SignOutIntent::clear();
+    }
+
+    static void finish(async::Future<void> work)
+    {
+        test::await([](async::Future<void> done) -> QCoro::Task<void> { co_await done; }(std::move(work)));
+    }
+
+    std::unique_ptr<Run> run = std::make_unique<Run>(host);
+};
+
+TEST_F(SignInFlowsAloneTest, TheClientsOwnSignOutEndsTheStateUnlessTheFlowThatCausedItAnswersForIt)
+{
+    struct Row
+    {
+        const char *name;
+        std::optional<SignOutSource> recorded;
+        bool relayed;
+        AuthPhase before;
+        QList<AuthPhase> after;
+    };
+    const Row rows[] = {
+        { "no reason recorded", std::nullopt, false, authenticated, { unauthenticated } },
+        { "refresh refused", SignOutSource::refreshFailed401, false, needsConsent, { unauthenticated } },
+        { "account gone", SignOutSource::accountGone410, false, authenticated, { accountGone, unauthenticated } },
+        { "stale session discarded here", SignOutSource::staleSessionDiscarded, false, authenticated, {} },
+        { "stale session, relayed", SignOutSource::staleSessionDiscarded, true, authenticated, { unauthenticated } },
+        { "signing out", SignOutSource::explicitLogout, false, signingOut, {} },
+        { "entry refused", SignOutSource::deviceNotCleared, false, restoringSession, {} },
+        { "account deleted", SignOutSource::accountDeletionFinalize, false, signingOut, {} },
+        { "account gone, confirmed", SignOutSource::accountGoneConfirmed, false, signingOut, {} },
+        { "already signed out", std::nullopt, false, unauthenticated, {} },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        nextRow();
+        givenSignedIn(QStringLiteral("u1"), row.before);
+        if (row.recorded)
+            SignOutIntent::mark(*row.recorded);
+
+        run->signIn.handleSignedOut(row.relayed);
+
+        EXPECT_EQ(host.phases(), row.after);
+        if (!row.after.isEmpty()) {
+            EXPECT_FALSE(host.state().userId);
+        }
+    }
+}
+
+TEST_F(SignInFlowsAloneTest, AConsentAnswerCountsOnlyForTheUserStillSignedIn)
+{
+    struct Row
+    {
+        const char *name;
+        std::optional<QString> sessionMeanwhile;
+    };
+    for (const Row &row : { Row { "another account signed in", QStringLiteral("u2") }, Row { "signed out", {} } }) {
+        SCOPED_TRACE(row.name);
+        nextRow();
+        host.transition(authenticating, QStringLiteral("login.email"));
+        client.events().setSession(test::makeSession(QStringLiteral("u1"), QStringLiteral("u1-token")));
+        host.asked.reconsentsHold.emplace();
+        QCoro::Task<void> handling = run->signIn.handleSignedIn();
+        ASSERT_EQ(settler.settledFor.last(), QStringLiteral("u1"));
+
+        std::optional<auth::Session> meanwhile;
+        if (row.sessionMeanwhile)
+            meanwhile = test::makeSession(*row.sessionMeanwhile, QStringLiteral("other-token"));
+        client.events().setSession(meanwhile);
+        host.asked.reconsentsHold->setValue();
+        test::await(std::move(handling));
+
+        EXPECT_EQ(host.state().phase, authenticating);
+        EXPECT_FALSE(preferences.contains(consentResolvedKey));
+        EXPECT_EQ(host.asked.statusQuestions, 0);
+        host.asked.reconsentsHold.reset();
+    }
+}
+
+TEST_F(SignInFlowsAloneTest, AnEarlierRunsSignInLinkIsAwaitedOnlyWhileNothingElseCameFirst)
+{
+    struct Row
+    {
+        const char *name;
+        std::function<void(test::FakeFlowHost &, test::ScriptedVerifierProbe &)> given;
+        std::function<void(test::FakeFlowHost &)> whileAsking;
+        bool awaited;
+    };
+    const auto noChange = [](test::FakeFlowHost &) {};
+    const Row rows[] = {
+        { "signed out, the verifier stored", [](auto &, auto &) {}, noChange, true },
+        { "signed in", [](auto &host, auto &) { host.current.phase = authenticated; }, noChange, false },
+        { "the credential store cannot be read", [](auto &, auto &probe) { probe.fails = true; }, noChange, false },
+        { "a sign-in began while it was asked", [](auto &, auto &) {},
+            [](auto &host) { host.transition(authenticating, QStringLiteral("login.email")); }, false },
+        { "the notifier went while it was asked", [](auto &, auto &) {}, [](auto &host) { host.disposed = true; },
+            false },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        nextRow();
+        verifier.stored = true;
+        row.given(host, verifier);
+        verifier.hold.emplace();
+
+        QCoro::Task<bool> asking = run->signIn.awaitsSignInLink();
+        row.whileAsking(host);
+        verifier.hold->setValue();
+
+        EXPECT_EQ(test::await(std::move(asking)), row.awaited);
+    }
+}
+
+TEST_F(SignInFlowsAloneTest, ARefusedLinkEndsOnlyASignInThatWaitsForIt)
+{
+    struct Row
+    {
+        const char *name;
+        std::function<void()> given;
+        bool ends;
+    };
+    const Row rows[] = {
+        { "a browser sign-in waits", [this] { finish(run->signIn.signInWithBrowser(QStringLiteral("google"))); },
+            true },
+        { "signed out", [] {}, true },
+        { "an e-mail sign-in waits", [this] { host.transition(authenticating, QStringLiteral("login.email")); },
+            false },
+        { "a session arrived meanwhile",
+            [this] {
+                finish(run->signIn.signInWithBrowser(QStringLiteral("google")));
+                client.events().setSession(test::makeSession(QStringLiteral("u1"), QStringLiteral("t")));
+            },
+            false },
+        { "signed in", [this] { givenSignedIn(QStringLiteral("u1")); }, false },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        nextRow();
+        row.given();
+        const AuthPhase before = host.state().phase;
+        host.steps.clear();
+
+        run->signIn.signInLinkRefused();
+
+        if (row.ends) {
+            EXPECT_EQ(host.phases(), QList<AuthPhase> { unauthenticated });
+            EXPECT_EQ(host.state().errorMessage, signInLinkRefusedMessage);
+        } else {
+            EXPECT_TRUE(host.steps.isEmpty());
+            EXPECT_EQ(host.state().phase, before);
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "app/providers/sign_in_messages.h"
+#include "app/providers/sign_in_watchdog.h"
 #include "tests/app/providers/auth_fixture.h"
+#include "tests/app/providers/auth_flow_fakes.h"
 
 #include <chrono>
 
@@ -96,6 +98,35 @@ TEST_F(SignInWatchdogTest, ASignInThatEndsCancelsItsWatchdog)
 
     EXPECT_EQ(phase(), authenticated);
     EXPECT_FALSE(state().errorMessage);
+}
+
+/// The watchdog alone; every transition cancels it, as in the notifier.
+class SignInWatchdogAloneTest : public test::FlowFixture
+{
+protected:
+    void SetUp() override
+    {
+        FlowFixture::SetUp();
+        host.afterTransition = [this] { watchdog.cancel(); };
+    }
+
+    SignInWatchdog watchdog { host };
+};
+
+TEST_F(SignInWatchdogAloneTest, ALaterResumeReplacesTheArmedJudgement)
+{
+    host.current.phase = unauthenticated;
+    host.transition(authenticating, browserSignInReason);
+    watchdog.checkOnResume();
+
+    time.advance(25s);
+    watchdog.checkOnResume();
+
+    time.advance(10s - 1ms);
+    EXPECT_EQ(host.state().phase, authenticating);
+    time.advance(1ms);
+    EXPECT_EQ(host.state().phase, unauthenticated);
+    EXPECT_EQ(host.state().errorMessage, signInNotCompletedMessage);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
+#include "app/providers/consent_gate.h"
+#include "app/providers/session_restore.h"
 #include "app/providers/sign_in_messages.h"
 #include "tests/app/providers/auth_fixture.h"
+#include "tests/app/providers/auth_flow_fakes.h"
 
 #include <chrono>
 
@@ -10,7 +13,7 @@ using namespace std::chrono_literals;
 using enum AuthPhase;
 using fakebackend::Reply;
 
-class AuthRestoreTest : public test::AuthFixture
+class SessionRestoreTest : public test::AuthFixture
 {
 protected:
     /// A session stored by an earlier run, held by the client when the notifier is built.
@@ -20,19 +23,7 @@ protected:
     }
 };
 
-TEST_F(AuthRestoreTest, StartsSignedOutWithoutAStoredSession)
-{
-    AuthNotifier &notifier = build();
-
-    EXPECT_EQ(notifier.state().phase, unauthenticated);
-    EXPECT_TRUE(notifier.state().pendingConsents.isEmpty());
-    EXPECT_EQ(notifier.state().refreshEpoch, 0);
-    settle();
-    EXPECT_TRUE(backend.requestsTo("GET", "/api/v1/user/session").empty());
-    EXPECT_TRUE(settler.settledFor.isEmpty());
-}
-
-TEST_F(AuthRestoreTest, AStoredSessionIsRestoringWithItsUserUntilTheServerLetsItIn)
+TEST_F(SessionRestoreTest, AStoredSessionIsRestoringWithItsUserUntilTheServerLetsItIn)
 {
     givenStoredSession();
     AuthNotifier &notifier = build();
@@ -50,7 +41,7 @@ TEST_F(AuthRestoreTest, AStoredSessionIsRestoringWithItsUserUntilTheServerLetsIt
     EXPECT_EQ(backend.requestsTo("GET", "/api/v1/user/session").size(), 1u);
 }
 
-TEST_F(AuthRestoreTest, WithoutAnAnswerAtStartTheLocalConsentRecordChoosesThePhase)
+TEST_F(SessionRestoreTest, WithoutAnAnswerAtStartTheLocalConsentRecordChoosesThePhase)
 {
     struct Row
     {
@@ -93,7 +84,7 @@ TEST_F(AuthRestoreTest, WithoutAnAnswerAtStartTheLocalConsentRecordChoosesThePha
     }
 }
 
-TEST_F(AuthRestoreTest, AnAccountTheServerNoLongerKnowsIsSignedOut)
+TEST_F(SessionRestoreTest, AnAccountTheServerNoLongerKnowsIsSignedOut)
 {
     answerSessionStatus(R"({"account_status":"not_found"})");
     givenStoredSession();
@@ -106,7 +97,7 @@ TEST_F(AuthRestoreTest, AnAccountTheServerNoLongerKnowsIsSignedOut)
     EXPECT_FALSE(state().userId);
 }
 
-TEST_F(AuthRestoreTest, AScheduledDeletionIsReadFromTheServer)
+TEST_F(SessionRestoreTest, AScheduledDeletionIsReadFromTheServer)
 {
     struct Row
     {
@@ -131,7 +122,7 @@ TEST_F(AuthRestoreTest, AScheduledDeletionIsReadFromTheServer)
     }
 }
 
-TEST_F(AuthRestoreTest, ARestoreThatCannotSettleTheDeviceEndsOnTheLoginScreen)
+TEST_F(SessionRestoreTest, ARestoreThatCannotSettleTheDeviceEndsOnTheLoginScreen)
 {
     struct Row
     {
@@ -156,7 +147,7 @@ TEST_F(AuthRestoreTest, ARestoreThatCannotSettleTheDeviceEndsOnTheLoginScreen)
     }
 }
 
-TEST_F(AuthRestoreTest, ADeviceThatChangedHandsOutANewRefreshEpoch)
+TEST_F(SessionRestoreTest, ADeviceThatChangedHandsOutANewRefreshEpoch)
 {
     settler.answer.switched = true;
     preferences.setBool(consentResolvedKey, true);
@@ -167,20 +158,91 @@ TEST_F(AuthRestoreTest, ADeviceThatChangedHandsOutANewRefreshEpoch)
     EXPECT_EQ(state().refreshEpoch, 1);
 }
 
-TEST_F(AuthRestoreTest, ATransitionTheTableDoesNotListIsPerformedAndLogged)
+/// The restore alone, with the consent gate it hands the user to.
+class SessionRestoreAloneTest : public test::FlowFixture
 {
-    preferences.setBool(consentResolvedKey, true);
-    givenStoredSession();
-    AuthNotifier &notifier = build();
-    ASSERT_TRUE(waitFor([&] { return phase() == authenticated; }));
-    client.passwordAnswer = test::SignInClient::refusal("Invalid login credentials");
+protected:
+    void SetUp() override
+    {
+        FlowFixture::SetUp();
+        host.afterTransition = [this] { consent.syncWithState(); };
+    }
 
-    finish(notifier.loginWithEmail(QStringLiteral("u1@example.com"), QStringLiteral("pw")));
+    static QVariantMap answer(const QString &accountStatus, const QVariant &deletionAt = {})
+    {
+        QVariantMap status { { QStringLiteral("account_status"), accountStatus } };
+        if (deletionAt.isValid())
+            status.insert(QStringLiteral("deletion_scheduled_at"), deletionAt);
+        return status;
+    }
 
-    EXPECT_TRUE(logLines.contains(QStringLiteral("[AuthPhase] 금지된 전이 시도(진행은 함) — AuthPhase.authenticated → "
-                                                 "AuthPhase.authenticating (reason=login.email)")));
-    EXPECT_EQ(phase(), unauthenticated);
-    EXPECT_EQ(state().errorMessage, QStringLiteral("이메일 또는 비밀번호가 일치하지 않아요."));
+    ConsentGate consent { host };
+    SessionRestore restore { host, consent };
+};
+
+TEST_F(SessionRestoreAloneTest, AValidationAfterSignInFollowsTheServersScheduledDeletion)
+{
+    const time::Instant known = time::Instant::fromSeconds(1893553445); // 2030-01-02T03:04:05Z
+    struct Row
+    {
+        const char *name;
+        std::optional<time::Instant> before;
+        QVariantMap answer;
+        std::optional<time::Instant> after;
+        bool changed;
+    };
+    const Row rows[] = {
+        { "deletion requested", std::nullopt, answer("deletion_pending", "2030-01-02T03:04:05Z"), known, true },
+        { "deletion cancelled elsewhere", known, answer("active"), std::nullopt, true },
+        { "nothing scheduled", std::nullopt, answer("active"), std::nullopt, false },
+        { "unreadable date", known, answer("deletion_pending", "next week"), known, false },
+        { "date that is no text", known, answer("deletion_pending", 1893553445), known, false },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        givenSignedIn(QStringLiteral("u1"));
+        host.current.deletionScheduledAt = row.before;
+        host.steps.clear();
+        host.asked.status = row.answer;
+
+        test::await(restore.validate(QStringLiteral("u1")));
+
+        EXPECT_EQ(host.state().phase, authenticated);
+        EXPECT_EQ(host.state().deletionScheduledAt, row.after);
+        EXPECT_EQ(host.steps.size(), row.changed ? 1 : 0);
+    }
+}
+
+TEST_F(SessionRestoreAloneTest, AnAnswerAboutAUserWhoLeftIsDropped)
+{
+    struct Row
+    {
+        const char *name;
+        AuthPhase phase;
+        QVariantMap answer;
+    };
+    const Row rows[] = {
+        { "account gone, after sign-in", authenticated, answer("not_found") },
+        { "deletion scheduled, after sign-in", authenticated, answer("deletion_pending", "2030-01-02T03:04:05Z") },
+        { "account active, while restoring", restoringSession, answer("active") },
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        client.reset();
+        givenSignedIn(QStringLiteral("u1"), row.phase);
+        host.asked.status = row.answer;
+        host.asked.statusHold.emplace();
+        QCoro::Task<void> validating = restore.validate(QStringLiteral("u1"));
+
+        host.transition(unauthenticated, QStringLiteral("signedOut"));
+        host.steps.clear();
+        host.asked.statusHold->setValue();
+        test::await(std::move(validating));
+
+        EXPECT_TRUE(host.steps.isEmpty());
+        EXPECT_EQ(client.events().signOutCalls(), 0);
+        host.asked.statusHold.reset();
+    }
 }
 
 } // namespace

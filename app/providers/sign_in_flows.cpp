@@ -1,0 +1,211 @@
+#include "app/providers/sign_in_flows.h"
+
+#include "app/providers/auth_flow_host.h"
+#include "app/providers/auth_notifier.h"
+#include "app/providers/consent_gate.h"
+#include "app/providers/device_settler.h"
+#include "app/providers/session_restore.h"
+#include "app/providers/sign_in_messages.h"
+#include "app/providers/sign_in_verifier_probe.h"
+#include "app/services/session/sign_out_intent.h"
+#include "platform/async/spawn.h"
+#include "platform/log/log.h"
+
+#include <QPointer>
+
+namespace tavoni {
+
+namespace {
+
+const QString sheetSignInReason = QStringLiteral("login.oauthSheet");
+
+QString failureText(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const auth::AuthError &e) {
+        return e.message();
+    } catch (...) {
+        return async::describeFailure(failure);
+    }
+}
+
+} // namespace
+
+SignInFlows::SignInFlows(AuthFlowHost &host, SessionRestore &restore, ConsentGate &consent)
+    : m_host(host)
+    , m_restore(restore)
+    , m_consent(consent)
+{
+}
+
+async::Future<void> SignInFlows::signInWithBrowser(QString provider)
+{
+    return async::toFuture(runBrowserSignIn(std::move(provider)));
+}
+
+QCoro::Task<void> SignInFlows::runBrowserSignIn(QString provider)
+{
+    const QPointer<SignInFlows> self(this);
+    m_signInStartedThisRun = true;
+    m_browserSignInEndedByRefusedLink = false;
+    m_host.transition(AuthPhase::authenticating, browserSignInReason);
+    const QString failed = browserSignInReason + QStringLiteral(".failed");
+    const AuthServices &services = m_host.services();
+    std::optional<QString> message;
+    try {
+        // The browser leaves the app; the sign-in goes on when the hand-off page opens the sign-in link.
+        const bool opened = co_await services.client->signInWithOAuth(provider, services.signInRedirect);
+        if (!opened)
+            message = browserNotOpenedMessage;
+    } catch (...) {
+        message = translateAuthError(failureText(std::current_exception()));
+    }
+    if (message && self && !m_host.gone())
+        m_host.transition(AuthPhase::unauthenticated, failed, { .errorMessage = message });
+}
+
+async::Future<void> SignInFlows::signInWithEmail(const QString &email, const QString &password)
+{
+    return async::toFuture(runEmailSignIn(email.trimmed(), password));
+}
+
+QCoro::Task<void> SignInFlows::runEmailSignIn(QString email, QString password)
+{
+    const QPointer<SignInFlows> self(this);
+    m_signInStartedThisRun = true;
+    m_browserSignInEndedByRefusedLink = false;
+    m_host.transition(AuthPhase::authenticating, QStringLiteral("login.email"));
+    std::optional<QString> message;
+    try {
+        // Success needs nothing here: the client's signed-in event carries the sign-in on.
+        co_await m_host.services().client->signInWithPassword(email, password);
+    } catch (const auth::AuthError &e) {
+        message = translateAuthError(e.message());
+    } catch (...) {
+        message = signInNetworkMessage;
+    }
+    if (message && self && !m_host.gone())
+        m_host.transition(
+            AuthPhase::unauthenticated, QStringLiteral("login.email.failed"), { .errorMessage = message });
+}
+
+bool SignInFlows::canCancelPendingLogin() const
+{
+    const std::optional<PendingSignIn> &pending = m_host.pendingSignIn();
+    return m_host.state().phase == AuthPhase::authenticating && pending && pending->reason == sheetSignInReason;
+}
+
+void SignInFlows::cancelPendingLogin()
+{
+    if (!canCancelPendingLogin())
+        return;
+    ++m_loginAttempt;
+    m_host.transition(AuthPhase::unauthenticated, QStringLiteral("login.oauthSheet.userCanceled"));
+}
+
+bool SignInFlows::waitsForBrowserLink() const
+{
+    const std::optional<PendingSignIn> &pending = m_host.pendingSignIn();
+    return m_host.state().phase == AuthPhase::authenticating && pending && pending->reason == browserSignInReason;
+}
+
+QCoro::Task<bool> SignInFlows::awaitsSignInLink()
+{
+    if (waitsForBrowserLink())
+        co_return true;
+    // Signed out, a browser's link may still be good while its verifier is stored: before any sign-in of this run
+    // (the link started the app), or after a refused link ended this run's browser sign-in, so that anyone able
+    // to open a link cannot keep the user's own from finishing the sign-in.
+    const auto linkMayCome = [this] {
+        return m_host.state().phase == AuthPhase::unauthenticated && m_host.services().verifier
+            && (!m_signInStartedThisRun || m_browserSignInEndedByRefusedLink);
+    };
+    if (!linkMayCome())
+        co_return false;
+    const QPointer<SignInFlows> self(this);
+    bool stored = false;
+    try {
+        stored = co_await m_host.services().verifier->hasStoredVerifier();
+    } catch (...) {
+        stored = false;
+    }
+    if (!stored || !self || m_host.gone())
+        co_return false;
+    co_return linkMayCome();
+}
+
+void SignInFlows::signInLinkRefused()
+{
+    const bool waiting = m_host.state().phase == AuthPhase::unauthenticated || waitsForBrowserLink();
+    // A session that arrived meanwhile by another way wins over the refused link.
+    if (!waiting || m_host.sessionUserId())
+        return;
+    if (m_host.state().phase == AuthPhase::authenticating)
+        m_browserSignInEndedByRefusedLink = true;
+    m_host.transition(AuthPhase::unauthenticated, browserSignInReason + QStringLiteral(".failed"),
+        { .errorMessage = signInLinkRefusedMessage });
+}
+
+QCoro::Task<void> SignInFlows::handleSignedIn()
+{
+    const QPointer<SignInFlows> self(this);
+    const std::optional<QString> captured = m_host.sessionUserId();
+    const DeviceSettlement settlement = co_await m_host.services().settler->settleForAccount(captured);
+    if (!self || m_host.gone())
+        co_return;
+    if (!settlement.recordsClean) {
+        if (m_host.sessionUserId() == captured)
+            co_await m_restore.refuseEntryOnUncleanDevice(captured);
+        co_return;
+    }
+
+    const EntryConsent consent = co_await m_consent.askOnEntry();
+    if (!self || m_host.gone())
+        co_return;
+    const std::optional<auth::Session> now = m_host.services().client->currentSession();
+    if (!captured || !now || now->user.id != *captured) {
+        log::write(QStringLiteral("[auth] signedIn 처리 중 세션이 바뀜(로그아웃 등) — 낡은 전이 폐기"));
+        co_return;
+    }
+    m_consent.admit(*captured, consent);
+    m_host.transition(consent.phase, QStringLiteral("signedIn"),
+        { .userId = now->user.id,
+            .email = now->user.email,
+            .userName = displayNameOf(now->user),
+            .pendingConsents = consent.pending });
+    m_consent.scheduleRecheck();
+    async::spawn(m_restore.validate(*captured), QStringLiteral("[auth] "));
+    if (settlement.drained)
+        m_restore.announceLocalDataChanged(QStringLiteral("login.wiped"));
+    else if (settlement.switched)
+        m_restore.announceLocalDataChanged(QStringLiteral("sampleReinstalled"));
+}
+
+void SignInFlows::handleSignedOut(bool relayed)
+{
+    const SignOutSource source = SignOutIntent::recentSourceOrUnknown();
+    const QString reason = QStringLiteral("signedOut(source=%1)").arg(signOutSourceLogName(source));
+    if (!relayed && source == SignOutSource::staleSessionDiscarded) {
+        log::write(QStringLiteral("[auth] %1 — 낡은 세션 정리, 상태 변화 없음").arg(reason));
+        return;
+    }
+    switch (source) {
+    case SignOutSource::deviceNotCleared:
+    case SignOutSource::explicitLogout:
+    case SignOutSource::accountDeletionFinalize:
+    case SignOutSource::accountGoneConfirmed:
+        log::write(QStringLiteral("[auth] %1 — logout() 호출자가 전이·정리 전담, 무시").arg(reason));
+        return;
+    default:
+        break;
+    }
+    // The client ended the session by itself: the app must not go on as signed in.
+    if (m_host.state().phase == AuthPhase::unauthenticated)
+        return;
+    if (source == SignOutSource::accountGone410)
+        m_host.transition(AuthPhase::accountGone, reason);
+    m_host.transition(AuthPhase::unauthenticated, reason);
+}
+
+} // namespace tavoni

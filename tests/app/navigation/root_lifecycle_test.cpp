@@ -3,7 +3,7 @@
 #include "platform/async/spawn.h"
 #include "tests/app/core/core_test_support.h"
 #include "tests/app/navigation/auth_states.h"
-#include "tests/platform/router/qt_printers.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "app/navigation/root_navigator.h"
 #include "app/navigation/root_overlay_state.h"
 #include "tests/app/navigation/auth_states.h"
-#include "tests/platform/router/qt_printers.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "app/navigation/app_routes.h"
 
-#include "tests/platform/router/qt_printers.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/event_loop.h"
 #include <gtest/gtest.h>
 

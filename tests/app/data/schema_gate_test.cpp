@@ -1,4 +1,4 @@
-#include "tests/app/data/entities_a_support.h"
+#include "tests/app/data/collections_fixture.h"
 
 #include "app/data/local_database_migrations.h"
 #include "platform/log/log.h"
@@ -27,10 +27,7 @@ protected:
     }
     void TearDown() override { log::setSink({}); }
 
-    void run(Migrations::Steps steps = {})
-    {
-        await(Migrations::runIfNeeded(*database, preferences, std::move(steps)));
-    }
+    void run(Migrations::Steps steps = {}) { await(Migrations::runIfNeeded(*database, preferences, std::move(steps))); }
 
     bool syncedDataKept() const
     {

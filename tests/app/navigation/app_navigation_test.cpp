@@ -2,7 +2,7 @@
 #include "app/navigation/phase_refresh.h"
 #include "app/navigation/root_navigator.h"
 #include "app/navigation/root_overlay_state.h"
-#include "tests/app/navigation/auth_states.h"
+#include "tests/support/auth_states.h"
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>

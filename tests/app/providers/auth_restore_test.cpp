@@ -1,5 +1,5 @@
 #include "app/providers/sign_in_messages.h"
-#include "tests/app/providers/auth_fixture.h"
+#include "tests/support/auth_fixture.h"
 
 #include <chrono>
 

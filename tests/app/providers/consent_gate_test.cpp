@@ -1,4 +1,4 @@
-#include "tests/app/providers/auth_fixture.h"
+#include "tests/support/auth_fixture.h"
 
 #include <chrono>
 

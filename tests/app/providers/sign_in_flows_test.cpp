@@ -1,6 +1,6 @@
 #include "app/navigation/app_navigation.h"
 #include "app/providers/sign_in_messages.h"
-#include "tests/app/providers/auth_fixture.h"
+#include "tests/support/auth_fixture.h"
 
 #include <stdexcept>
 

@@ -3,8 +3,8 @@
 #include "app/shell/shell_services.h"
 #include "platform/async/spawn.h"
 #include "platform/state/container.h"
-#include "tests/app/shell/shell_fakes.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/shell_fakes.h"
 
 #include <gtest/gtest.h>
 

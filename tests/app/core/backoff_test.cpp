@@ -1,5 +1,5 @@
 #include "app/core/backoff.h"
-#include "tests/app/core/core_test_support.h"
+#include "tests/support/core_test_support.h"
 
 #include <gtest/gtest.h>
 

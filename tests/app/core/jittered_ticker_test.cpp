@@ -1,7 +1,7 @@
 #include "app/core/jittered_ticker.h"
 #include "platform/async/manual_timers.h"
 #include "platform/async/spawn.h"
-#include "tests/app/core/core_test_support.h"
+#include "tests/support/core_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "app/core/retry_jitter.h"
-#include "tests/app/core/core_test_support.h"
+#include "tests/support/core_test_support.h"
 
 #include <gtest/gtest.h>
 

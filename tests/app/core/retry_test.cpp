@@ -1,6 +1,6 @@
 #include "app/core/retry.h"
 #include "platform/async/manual_timers.h"
-#include "tests/app/core/core_test_support.h"
+#include "tests/support/core_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/app/data/entities_b_support.h"
+#include "tests/app/data/collections_fixture.h"
 
 #include "app/data/embedded_json.h"
 
@@ -34,7 +34,7 @@ BookChapterSummaryEntity summary(const QString &lectureId, std::int64_t chapterN
     return row;
 }
 
-class BookCollectionsTest : public EntitiesTest
+class BookCollectionsTest : public CollectionsTest
 {
 };
 

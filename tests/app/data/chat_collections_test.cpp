@@ -1,4 +1,4 @@
-#include "tests/app/data/entities_b_support.h"
+#include "tests/app/data/collections_fixture.h"
 
 #include "app/data/embedded_json.h"
 
@@ -29,7 +29,7 @@ Conversation conversation(const QString &conversationId, std::optional<QString> 
     return row;
 }
 
-class ChatCollectionsTest : public EntitiesTest
+class ChatCollectionsTest : public CollectionsTest
 {
 };
 

@@ -3,7 +3,7 @@
 #include "app/data/local_data_wipe_service.h"
 #include "app/data/local_database.h"
 #include "platform/prefs/memory_preferences.h"
-#include "tests/app/data/entities_a_support.h"
+#include "tests/app/data/collections_fixture.h"
 #include "tests/support/event_loop.h"
 
 #include <QTemporaryDir>

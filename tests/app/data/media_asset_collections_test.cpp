@@ -1,4 +1,4 @@
-#include "tests/app/data/entities_a_support.h"
+#include "tests/app/data/collections_fixture.h"
 
 namespace tavoni::test {
 namespace {

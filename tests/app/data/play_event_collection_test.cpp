@@ -1,4 +1,4 @@
-#include "tests/app/data/entities_b_support.h"
+#include "tests/app/data/collections_fixture.h"
 
 #include <chrono>
 
@@ -17,7 +17,7 @@ Event event(const QString &taskId, time::Instant playedAt, bool sent = false)
     return row;
 }
 
-class PlayEventCollectionTest : public EntitiesTest
+class PlayEventCollectionTest : public CollectionsTest
 {
 protected:
     const time::Instant cutoff = at(0);

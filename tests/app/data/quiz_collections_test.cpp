@@ -1,4 +1,4 @@
-#include "tests/app/data/entities_b_support.h"
+#include "tests/app/data/collections_fixture.h"
 
 #include "app/data/embedded_json.h"
 
@@ -47,7 +47,7 @@ QuizSessionEntity quizSet(const QString &lectureId, const QString &sessionId, st
     return row;
 }
 
-class QuizCollectionsTest : public EntitiesTest
+class QuizCollectionsTest : public CollectionsTest
 {
 };
 

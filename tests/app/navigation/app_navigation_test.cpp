@@ -3,8 +3,8 @@
 #include "app/navigation/root_navigator.h"
 #include "app/navigation/root_overlay_state.h"
 #include "platform/log/log.h"
-#include "tests/app/navigation/auth_states.h"
-#include "tests/platform/router/qt_printers.h"
+#include "tests/support/auth_states.h"
+#include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
 

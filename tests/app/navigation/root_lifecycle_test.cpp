@@ -1,10 +1,10 @@
 #include "app/navigation/root_lifecycle.h"
 #include "platform/async/manual_timers.h"
 #include "platform/async/spawn.h"
-#include "tests/app/core/core_test_support.h"
-#include "tests/app/navigation/auth_states.h"
-#include "tests/platform/router/qt_printers.h"
+#include "tests/support/auth_states.h"
+#include "tests/support/core_test_support.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
 

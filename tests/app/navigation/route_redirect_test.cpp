@@ -1,5 +1,5 @@
 #include "app/navigation/route_redirect.h"
-#include "tests/platform/router/qt_printers.h"
+#include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
 

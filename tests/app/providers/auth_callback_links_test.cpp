@@ -1,7 +1,7 @@
 #include "app/providers/auth_callback_links.h"
 #include "app/providers/sign_in_messages.h"
 #include "app/services/app_link_source.h"
-#include "tests/app/providers/auth_fixture.h"
+#include "tests/support/auth_fixture.h"
 
 namespace tavoni {
 namespace {

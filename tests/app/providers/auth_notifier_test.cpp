@@ -1,6 +1,6 @@
 // The notifier's own part: its first state and its transition step. Each flow has its own file.
 
-#include "tests/app/providers/auth_fixture.h"
+#include "tests/support/auth_fixture.h"
 
 namespace tavoni {
 namespace {

@@ -1,5 +1,5 @@
 #include "app/providers/consent_gate.h"
-#include "tests/app/providers/auth_fixture.h"
+#include "tests/support/auth_fixture.h"
 #include "tests/app/providers/auth_flow_fakes.h"
 
 #include <chrono>

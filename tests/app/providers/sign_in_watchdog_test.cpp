@@ -1,6 +1,6 @@
 #include "app/providers/sign_in_messages.h"
 #include "app/providers/sign_in_watchdog.h"
-#include "tests/app/providers/auth_fixture.h"
+#include "tests/support/auth_fixture.h"
 #include "tests/app/providers/auth_flow_fakes.h"
 
 #include <chrono>

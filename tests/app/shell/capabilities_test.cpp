@@ -2,8 +2,8 @@
 #include "app/services/api/shell_api_adapters.h"
 #include "platform/http/request_failure.h"
 #include "platform/state/container.h"
-#include "tests/app/shell/shell_fakes.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/shell_fakes.h"
 
 #include <gtest/gtest.h>
 

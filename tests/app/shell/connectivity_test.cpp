@@ -2,8 +2,8 @@
 #include "app/shell/network_information_connectivity.h"
 #include "platform/async/spawn.h"
 #include "platform/state/container.h"
-#include "tests/app/shell/shell_fakes.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/shell_fakes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,6 @@
 #include "app/shell/error_presenter.h"
-#include "app/shell/force_update_gate.h"
-#include "app/services/api/shell_api_adapters.h"
+#include "app/shell/snack_bar_host.h"
 #include "platform/state/provider_handle.h"
-#include "platform/http/request_failure.h"
-#include "tests/app/shell/shell_fakes.h"
-#include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +15,6 @@ extern void qml_register_types_Tavoni_App();
 
 namespace tavoni {
 namespace {
-
-using test::drainEvents;
 
 class ShellQmlTest : public ::testing::Test
 {
@@ -62,60 +56,10 @@ protected:
     }
     static void click(QObject *button) { QMetaObject::invokeMethod(button, "clicked"); }
 
-    test::FakeSessionRecheckApi api;
-    test::FakeUrlLauncher launcher;
     QQmlEngine engine;
-    state::Container container { state::Overrides()
-            .with(sessionRecheckProvider,
-                [this](state::Ref &) { return state::Service<SessionRecheckApi>::borrowing(&api); })
-            .with(urlLauncherProvider,
-                [this](state::Ref &) { return state::Service<UrlLauncher>::borrowing(&launcher); }) };
+    state::Container container;
     std::unique_ptr<QQuickItem> root;
 };
-
-TEST_F(ShellQmlTest, TheUpdateScreenCoversTheAppWhileTheGateHolds)
-{
-    ForceUpdateGate &gate = *container.read(forceUpdateGateProvider);
-    ASSERT_TRUE(load("ForceUpdateOverlay"));
-    EXPECT_EQ(find("forceUpdateScreen"), nullptr);
-
-    gate.activate(QStringLiteral("https://store.example/app"));
-    ASSERT_NE(find("forceUpdateScreen"), nullptr);
-    EXPECT_EQ(textOf("forceUpdateTitle"), QStringLiteral("새로운 버전이 나왔어요"));
-    EXPECT_EQ(
-        textOf("forceUpdateBody"), QStringLiteral("더 나은 사용 경험을 위해 앱을 최신 버전으로 업데이트해주세요."));
-    EXPECT_EQ(textOf("downloadButton"), QStringLiteral("새 버전 내려받기"));
-    EXPECT_EQ(textOf("confirmUpdatedButton"), QStringLiteral("업데이트를 마쳤어요"));
-    EXPECT_FALSE(find("forceUpdateMessage")->isVisible());
-
-    click(find<QObject>("downloadButton"));
-    ASSERT_EQ(launcher.opened.size(), 1);
-    EXPECT_TRUE(launcher.opened.first().path().endsWith(QStringLiteral("/download/linux")));
-
-    click(find<QObject>("confirmUpdatedButton"));
-    EXPECT_FALSE(find("confirmUpdatedButton")->isEnabled());
-    EXPECT_TRUE(find<QObject>("confirmSpinner")->property("running").toBool());
-    api.calls.failLast(std::make_exception_ptr(
-        http::RequestFailure(http::RequestFailure::Kind::ConnectionError, QStringLiteral("offline"))));
-    drainEvents();
-    EXPECT_EQ(textOf("forceUpdateMessage"), QStringLiteral("연결을 확인해주세요."));
-
-    gate.activate(std::nullopt); // replaced: the same screen keeps its message
-    EXPECT_EQ(textOf("forceUpdateMessage"), QStringLiteral("연결을 확인해주세요."));
-
-    gate.holdWhileRecording(QStringLiteral("screen"), true);
-    drainEvents();
-    EXPECT_EQ(find("forceUpdateScreen"), nullptr) << "a live recording is never covered";
-    gate.holdWhileRecording(QStringLiteral("screen"), false);
-    ASSERT_NE(find("forceUpdateScreen"), nullptr);
-    EXPECT_EQ(textOf("forceUpdateMessage"), QString()) << "a new screen after the recording";
-
-    click(find<QObject>("confirmUpdatedButton"));
-    api.calls.answerLast({});
-    drainEvents();
-    EXPECT_FALSE(gate.shown());
-    EXPECT_EQ(find("forceUpdateScreen"), nullptr);
-}
 
 TEST_F(ShellQmlTest, TheSnackBarShowsTheMessageAndItsAction)
 {

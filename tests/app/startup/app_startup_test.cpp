@@ -10,7 +10,7 @@
 #include "tests/app/startup/startup_fakes.h"
 #include "tests/support/event_loop.h"
 
-#include "tests/platform/router/qt_printers.h"
+#include "tests/support/qt_printers.h"
 #include <gtest/gtest.h>
 
 #include <stdexcept>

@@ -3,7 +3,7 @@
 #include "platform/log/log.h"
 #include "tests/support/event_loop.h"
 
-#include "tests/platform/router/qt_printers.h"
+#include "tests/support/qt_printers.h"
 #include <gtest/gtest.h>
 
 #include <qcoro/qcorotimer.h>

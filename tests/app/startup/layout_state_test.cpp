@@ -1,7 +1,7 @@
 #include "app/startup/layout_state.h"
 #include "platform/prefs/memory_preferences.h"
 
-#include "tests/platform/router/qt_printers.h"
+#include "tests/support/qt_printers.h"
 #include <gtest/gtest.h>
 
 #include <cmath>

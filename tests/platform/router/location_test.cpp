@@ -1,6 +1,6 @@
 #include "platform/router/location.h"
 #include "platform/router/route.h"
-#include "tests/platform/router/qt_printers.h"
+#include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "platform/router/router.h"
-#include "tests/platform/router/qt_printers.h"
+#include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "tests/platform/state/counter_notifier.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,6 @@
 #include <stdexcept>
 #include <thread>
 #include <utility>
-
-// Failures show the journal as text.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace tavoni::state {
 namespace {

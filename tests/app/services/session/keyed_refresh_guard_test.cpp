@@ -1,6 +1,6 @@
 #include "app/services/session/keyed_refresh_guard.h"
 
-#include "tests/app/core/core_test_support.h"
+#include "tests/support/core_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/services/session/refresh_guard.h"
 
-#include "tests/app/core/core_test_support.h"
+#include "tests/support/core_test_support.h"
 #include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>

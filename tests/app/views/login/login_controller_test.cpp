@@ -1,7 +1,7 @@
 #include "app/shell/snack_bar_host.h"
 #include "app/views/login/login_controller.h"
 #include "tests/support/served_container.h"
-#include "tests/app/providers/auth_fixture.h"
+#include "tests/support/auth_fixture.h"
 
 namespace tavoni {
 namespace {

@@ -3,7 +3,7 @@
 #include "app/shell/snack_bar_host.h"
 #include "app/views/login/login_controller.h"
 #include "platform/state/provider_handle.h"
-#include "tests/app/providers/auth_fixture.h"
+#include "tests/support/auth_fixture.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

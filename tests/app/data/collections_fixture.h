@@ -1,6 +1,12 @@
 #pragma once
 
+#include "app/data/audio_play_event_entity.h"
+#include "app/data/book_chapter_summary_entity.h"
+#include "app/data/book_manifest_entity.h"
+#include "app/data/book_overview_entity.h"
 #include "app/data/category_entity.h"
+#include "app/data/chat_conversation_entity.h"
+#include "app/data/chat_message_entity.h"
 #include "app/data/collection_schemas.h"
 #include "app/data/folder_entity.h"
 #include "app/data/lecture_entity.h"
@@ -8,35 +14,27 @@
 #include "app/data/media_asset_entity.h"
 #include "app/data/media_asset_link_entity.h"
 #include "app/data/media_upload_job_entity.h"
+#include "app/data/quiz_session_entity.h"
+#include "app/data/self_check_attempt_entity.h"
+#include "app/data/study_check_entity.h"
+#include "app/data/user_profile_entity.h"
+#include "app/data/wrong_answer_entity.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "tests/support/event_loop.h"
+#include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
-#include "tests/support/event_loop.h"
-
 #include <exception>
 #include <memory>
 #include <optional>
-#include <ostream>
 #include <type_traits>
 #include <vector>
 
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace tavoni::test {
-
-/// The lecture, folder and media collections.
-inline std::vector<const db::CollectionSchema *> collectionsA()
-{
-    return { &categoryEntitySchema(), &folderEntitySchema(), &lectureEntitySchema(), &lectureResultEntitySchema(),
-        &mediaUploadJobEntitySchema(), &mediaAssetEntitySchema(), &mediaAssetLinkEntitySchema() };
-}
 
 inline time::Instant at(std::int64_t seconds)
 {
@@ -121,13 +119,14 @@ inline MediaAssetLinkEntity link(const QString &assetId, const QString &kind, co
     return row;
 }
 
-/// A database of the collections above in a fresh temporary folder.
+/// A database of every collection in a fresh temporary folder.
 class CollectionsTest : public ::testing::Test
 {
 protected:
-    std::unique_ptr<db::Database> open(const QString &folder)
+    std::unique_ptr<db::Database> open(
+        const QString &folder, const std::vector<const db::CollectionSchema *> &schemas = allCollectionSchemas())
     {
-        return db::Database::open(folder, QStringLiteral("default"), collectionsA());
+        return db::Database::open(folder, QStringLiteral("default"), schemas);
     }
 
     template<typename E> E stored(E entity)
@@ -138,12 +137,17 @@ protected:
 
     template<typename E> std::int64_t count() const { return database->collection<E>().count(); }
 
-    template<typename E> std::vector<std::int64_t> idsWhere(const db::Condition<E> &condition) const
+    template<typename E> std::vector<std::int64_t> idsOf(const std::vector<E> &rows) const
     {
         std::vector<std::int64_t> ids;
-        for (const E &row : database->collection<E>().query().where(condition).findAll())
+        for (const E &row : rows)
             ids.push_back(row.*(E::schema().id()));
         return ids;
+    }
+
+    template<typename E> std::vector<std::int64_t> idsWhere(const db::Condition<E> &condition) const
+    {
+        return idsOf(database->collection<E>().query().where(condition).findAll());
     }
 
     QTemporaryDir dir;

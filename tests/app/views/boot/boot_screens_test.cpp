@@ -1,7 +1,7 @@
 #include "app/navigation/app_routes.h"
 
-#include "tests/platform/router/qt_printers.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/qt_printers.h"
 #include <gtest/gtest.h>
 
 #include <QQmlComponent>

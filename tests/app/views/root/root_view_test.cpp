@@ -2,9 +2,9 @@
 #include "app/navigation/app_routes.h"
 #include "app/navigation/root_navigator.h"
 #include "app/navigation/root_overlay_state.h"
-#include "tests/app/navigation/auth_states.h"
-#include "tests/platform/router/qt_printers.h"
+#include "tests/support/auth_states.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "app/shell/download_page.h"
 #include "app/shell/url_launcher.h"
 #include "platform/http/request_failure.h"
-#include "tests/app/shell/shell_fakes.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/shell_fakes.h"
 
 #include <gtest/gtest.h>
 

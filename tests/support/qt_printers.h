@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-// Readable failure messages for the Qt values the router and navigation tests compare.
+// Readable failure messages for the Qt values tests compare.
 inline void PrintTo(const QString &text, std::ostream *out)
 {
     *out << '"' << text.toStdString() << '"';

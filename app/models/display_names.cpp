@@ -1,4 +1,4 @@
-#include "app/shell/display_names.h"
+#include "app/models/display_names.h"
 
 #include <QRegularExpression>
 

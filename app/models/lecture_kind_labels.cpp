@@ -1,4 +1,4 @@
-#include "app/shell/lecture_kind_labels.h"
+#include "app/models/lecture_kind_labels.h"
 
 namespace tavoni {
 

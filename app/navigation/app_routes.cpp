@@ -14,8 +14,7 @@ router::RouterConfig appRouterConfig(router::Redirect redirect)
     const QUrl placeholder = appViewUrl(QStringLiteral("views/root/PlaceholderPage.qml"));
     router::RouterConfig config;
     config.routes = {
-        { QStringLiteral("/boot"), QStringLiteral("boot"),
-            appViewUrl(QStringLiteral("views/boot/BootSplashScreen.qml")) },
+        { QStringLiteral("/boot"), QStringLiteral("boot"), appViewUrl(QStringLiteral("views/boot/BootPage.qml")) },
         { QStringLiteral("/login"), QStringLiteral("login"),
             appViewUrl(QStringLiteral("views/login/LoginScreen.qml")) },
         { QStringLiteral("/consent"), QStringLiteral("consent"), placeholder },

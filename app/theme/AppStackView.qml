@@ -8,42 +8,45 @@ import Tavoni.App
 T.StackView {
     id: view
 
-    readonly property int fadeDuration: AppMotion.of(AppMotion.pageTransitionDuration)
+    // Reads `reduced` itself, so the fades follow the desktop's setting while the app runs.
+    readonly property int fadeDuration: AppMotion.reduced ? 0 : AppMotion.pageTransitionDuration
 
-    component FadeIn: NumberAnimation {
+    component Fade: NumberAnimation {
         property: "opacity"
-        from: 0
-        to: 1
-        duration: view.fadeDuration
         easing.type: Easing.BezierSpline
         easing.bezierCurve: AppMotion.easeInOut
     }
 
-    // The page beneath stays shown, unmoved, for as long as the new page fades in over it.
-    component HoldBeneath: PauseAnimation {
-        duration: view.fadeDuration
-    }
-
     pushEnter: Transition {
-        FadeIn {}
+        Fade {
+            from: 0
+            to: 1
+            duration: view.fadeDuration
+        }
     }
+    // The page beneath stays shown, unmoved, for as long as the new page fades in over it.
     pushExit: Transition {
-        HoldBeneath {}
+        PauseAnimation {
+            duration: view.fadeDuration
+        }
     }
     replaceEnter: Transition {
-        FadeIn {}
+        Fade {
+            from: 0
+            to: 1
+            duration: view.fadeDuration
+        }
     }
     replaceExit: Transition {
-        HoldBeneath {}
+        PauseAnimation {
+            duration: view.fadeDuration
+        }
     }
     popExit: Transition {
-        NumberAnimation {
-            property: "opacity"
+        Fade {
             from: 1
             to: 0
             duration: view.fadeDuration
-            easing.type: Easing.BezierSpline
-            easing.bezierCurve: AppMotion.easeInOut
         }
     }
 }

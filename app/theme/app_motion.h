@@ -56,7 +56,8 @@ public:
     void setSource(ReducedMotionSource *source);
 
     bool reduced() const;
-    /// Zero under reduced motion, else `durationMs`.
+    /// Zero under reduced motion, else `durationMs`. A QML binding that calls it does not follow later changes of
+    /// the setting; bindings read `reduced` instead.
     Q_INVOKABLE int of(int durationMs) const;
 
     static constexpr int pageTransitionDuration() { return 300; }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tavoni.App
 
@@ -9,7 +10,9 @@ AppBottomSheet {
     // Objects with `icon`, `label`, `destructive`, `dividerBefore`, `hasState` and `selected`.
     property var entries: []
 
-    body: Column {
+    bodyItems: Column {
+        width: parent ? parent.width : 0
+
         Repeater {
             model: sheet.entries
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
 import Qt5Compat.GraphicalEffects
@@ -63,7 +64,7 @@ T.Menu {
 
     background: Item {
         RectangularGlow {
-            anchors.fill: frame
+            anchors.fill: parent
             anchors.topMargin: 2
             anchors.bottomMargin: -2
             glowRadius: 8
@@ -71,7 +72,6 @@ T.Menu {
             color: AppColors.withOpacity(AppMenuStyle.shadowColor, 0.5)
         }
         Rectangle {
-            id: frame
             anchors.fill: parent
             radius: AppMenuStyle.radius
             color: AppColors.surface
@@ -100,8 +100,8 @@ T.Menu {
         T.MenuItem {
             id: item
 
-            property var entry
-            property int entryIndex
+            required property var entry
+            required property int entryIndex
 
             objectName: "menuEntry" + entryIndex
             text: entry.label
@@ -110,8 +110,11 @@ T.Menu {
             implicitWidth: 8 + 14 + 8 + labelText.implicitWidth + (entry.hasState ? 8 + 8 + 13 : 0) + 8
             padding: 0
             onClicked: menu.closedWith = entryIndex
+            // Declared below rather than in place, so the label keeps an id the row's width can read.
+            contentItem: rowContent
 
-            contentItem: AppMenuRowHover {
+            AppMenuRowHover {
+                id: rowContent
                 highlighted: item.highlighted
 
                 Row {

@@ -10,8 +10,11 @@ T.Popup {
     id: sheet
 
     property string title
+    // Made inside the sheet; not from a file with `pragma ComponentBehavior: Bound` (Qt 6.4's Loader refuses it).
     property Component body: null
     readonly property alias bodyItem: bodyLoader.item
+    // A body declared in place by a sheet built on this one, instead of `body`.
+    property alias bodyItems: bodyHolder.data
     // The sheet may grow to the window's full height; otherwise it stops at 9/16 of it.
     property bool isScrollControlled: false
 
@@ -26,6 +29,8 @@ T.Popup {
     onClosed: finished(closedWith)
 
     readonly property real heightLimit: isScrollControlled ? parent.height : parent.height * 9 / 16
+    // How far a downward drag has pulled the sheet from its place.
+    property real dragOffset: 0
 
     modal: true
     focus: true
@@ -35,7 +40,7 @@ T.Popup {
     height: Math.min(implicitHeight, heightLimit)
     implicitHeight: column.implicitHeight
     x: (parent.width - width) / 2
-    y: parent.height - height + drag.offset
+    y: parent.height - height + dragOffset
 
     T.Overlay.modal: Rectangle {
         objectName: "sheetBarrier"
@@ -65,19 +70,15 @@ T.Popup {
 
         // A downward drag anywhere on the sheet follows the pointer and dismisses it past a third of its height.
         DragHandler {
-            id: drag
-
-            property real offset: 0
-
             target: null
             xAxis.enabled: false
             onCentroidChanged: if (active)
-                offset = Math.max(0, centroid.scenePosition.y - centroid.scenePressPosition.y)
+                sheet.dragOffset = Math.max(0, centroid.scenePosition.y - centroid.scenePressPosition.y)
             onActiveChanged: {
-                if (!active && offset > sheet.height / 3)
+                if (!active && sheet.dragOffset > sheet.height / 3)
                     sheet.close();
                 if (!active)
-                    offset = 0;
+                    sheet.dragOffset = 0;
             }
         }
 
@@ -89,8 +90,10 @@ T.Popup {
         }
     }
 
-    contentItem: ColumnLayout {
+    // The popup's own content item holds the layout, so nothing with an id sits in a deferred property.
+    ColumnLayout {
         id: column
+        anchors.fill: parent
         spacing: 0
 
         Rectangle {
@@ -133,7 +136,7 @@ T.Popup {
             Layout.preferredHeight: contentHeight
             Layout.minimumHeight: 0
             contentWidth: width
-            contentHeight: bodyLoader.implicitHeight + 16 + 24
+            contentHeight: bodyLoader.implicitHeight + bodyHolder.implicitHeight + 16 + 24
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             interactive: contentHeight > height
@@ -144,6 +147,12 @@ T.Popup {
                 y: 16
                 width: scroller.width - 48
                 sourceComponent: sheet.body
+            }
+            Column {
+                id: bodyHolder
+                x: 24
+                y: 16 + bodyLoader.implicitHeight
+                width: scroller.width - 48
             }
         }
     }

@@ -15,9 +15,12 @@ T.Popup {
     property string titleIcon
     property color titleIconColor: AppColors.danger
     property string body
-    // A custom body; wins over the body text.
+    // A custom body made from a component; wins over the body text. Not from a file with
+    // `pragma ComponentBehavior: Bound`: Qt 6.4's Loader refuses such components.
     property Component bodyContent: null
     readonly property alias bodyItem: contentLoader.item
+    // A custom body declared in place by a dialog built on this one; wins over the body text too.
+    property alias bodyItems: bodyHolder.data
     // The buttons in display order: objects with `label`, `variant` (an AppButtonVariant) and `enabled`.
     property var actions: []
     property real maxWidth: 520
@@ -36,7 +39,8 @@ T.Popup {
     }
     onClosed: finished(closedWith)
 
-    readonly property bool hasBody: bodyContent !== null || body !== ""
+    readonly property bool hasCustomBody: bodyContent !== null || bodyHolder.children.length > 0
+    readonly property bool hasBody: hasCustomBody || body !== ""
 
     modal: true
     focus: true
@@ -74,7 +78,7 @@ T.Popup {
 
     background: Item {
         RectangularGlow {
-            anchors.fill: surface
+            anchors.fill: parent
             anchors.topMargin: 4
             anchors.bottomMargin: -4
             glowRadius: 12
@@ -82,15 +86,16 @@ T.Popup {
             color: AppColors.withOpacity("black", 0.12)
         }
         Rectangle {
-            id: surface
             anchors.fill: parent
             radius: 24
             color: AppColors.surface
         }
     }
 
-    contentItem: ColumnLayout {
+    // The popup's own content item holds the layout, so nothing with an id sits in a deferred property.
+    ColumnLayout {
         id: column
+        anchors.fill: parent
         spacing: 0
 
         RowLayout {
@@ -143,9 +148,13 @@ T.Popup {
                     active: dialog.bodyContent !== null
                     sourceComponent: dialog.bodyContent
                 }
+                Column {
+                    id: bodyHolder
+                    width: parent.width
+                }
                 Text {
                     objectName: "dialogBodyText"
-                    visible: dialog.bodyContent === null
+                    visible: !dialog.hasCustomBody
                     width: parent.width
                     text: dialog.body
                     textFormat: Text.PlainText

@@ -9,11 +9,18 @@ Flickable {
 
     // A glyph of the icon font.
     property string icon
-    property string title
+    required property string title
     property string message
     property string actionLabel
     // A function called by the action; the button shows only with both a label and a handler.
     property var actionHandler: null
+
+    function runAction() {
+        // The handler is a JavaScript function held in a var: QML of this Qt has no typed function property.
+        const handler = actionHandler;
+        if (typeof handler === "function")
+            handler();
+    }
     // The disc floats up and down while shown.
     property bool animate: false
 
@@ -121,12 +128,16 @@ Flickable {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: emptyState.actionLabel !== "" && typeof emptyState.actionHandler === "function"
             text: emptyState.actionLabel
-            onClicked: emptyState.actionHandler()
+            onClicked: emptyState.runAction()
         }
     }
 
+    // The entrance plays once, the first time the block is shown.
     ParallelAnimation {
-        running: true
+        property bool played: false
+
+        running: emptyState.visible && !played
+        onFinished: played = true
 
         SequentialAnimation {
             PauseAnimation {

@@ -1,9 +1,9 @@
 import QtQuick
 import Tavoni.App
 
-// A red notice in the flow of a screen, with an optional action; it fades in when first shown. With `centered`
-// it becomes the full-area error block: a large icon, the message and a "다시 시도" button that calls
-// `actionHandler` (disabled when there is none).
+// A red notice in the flow of a screen, with an optional action; it fades in the first time it is shown, not
+// when it is made. With `centered` it becomes the full-area error block: a large icon, the message and a
+// "다시 시도" button that calls `actionHandler` (disabled when there is none).
 Item {
     id: banner
 
@@ -16,6 +16,13 @@ Item {
     property bool centered: false
 
     readonly property bool hasHandler: typeof actionHandler === "function"
+
+    function runAction() {
+        // The handler is a JavaScript function held in a var: QML of this Qt has no typed function property.
+        const handler = actionHandler;
+        if (typeof handler === "function")
+            handler();
+    }
 
     implicitWidth: centered ? block.implicitWidth + 64 : box.implicitWidth
     implicitHeight: centered ? block.implicitHeight + 64 : box.implicitHeight
@@ -31,12 +38,15 @@ Item {
         color: AppColors.withOpacity(AppColors.danger, 0.08)
         border.width: 1
         border.color: AppColors.withOpacity(AppColors.danger, 0.2)
-        opacity: 0
 
         NumberAnimation on opacity {
-            running: !banner.centered
+            property bool played: false
+
+            running: box.visible && !played
+            from: 0
             to: 1
             duration: 200
+            onFinished: played = true
         }
 
         Text {
@@ -74,7 +84,7 @@ Item {
                 visible: banner.actionLabel !== "" && banner.hasHandler
                 variant: AppButtonVariant.Secondary
                 text: banner.actionLabel
-                onClicked: banner.actionHandler()
+                onClicked: banner.runAction()
             }
         }
     }
@@ -125,12 +135,15 @@ Item {
             variant: AppButtonVariant.Secondary
             text: "다시 시도"
             enabled: banner.hasHandler
-            onClicked: banner.actionHandler()
+            onClicked: banner.runAction()
             opacity: 0
         }
 
         ParallelAnimation {
-            running: banner.centered
+            property bool played: false
+
+            running: block.visible && !played
+            onFinished: played = true
 
             NumberAnimation {
                 target: bigIcon

@@ -24,30 +24,29 @@ Item {
 
         function show() {
             const leaving = current;
-            // The first content shows as it is; only a change of content fades.
-            const effective = leaving ? AppMotion.of(switcher.duration) : 0;
+            const timeline = AppFadeSwitcherStyle.timeline(switcher.duration, leaving !== null, AppMotion.reduced);
             if (leaving) {
                 leaving.enabled = false;
                 leaving.focus = false;
-                if (effective === 0)
+                if (timeline.immediate)
                     leaving.destroy();
                 else
                     fadeOut.createObject(switcher, {
                         "target": leaving,
-                        "duration": effective / 4
+                        "duration": timeline.fadeOut
                     }).start();
             }
             shownKey = switcher.key;
             current = switcher.content ? switcher.content.createObject(switcher, {
                 "width": Qt.binding(() => switcher.width),
                 "height": Qt.binding(() => switcher.height),
-                "opacity": effective === 0 ? 1 : 0
+                "opacity": timeline.immediate ? 1 : 0
             }) : null;
-            if (current && effective > 0)
+            if (current && !timeline.immediate)
                 fadeIn.createObject(switcher, {
                     "target": current,
-                    "delay": effective / 4,
-                    "duration": effective * 3 / 4
+                    "delay": timeline.fadeInDelay,
+                    "duration": timeline.fadeIn
                 }).start();
         }
     }

@@ -5,7 +5,7 @@ import Tavoni.App
 Item {
     id: header
 
-    property string title
+    required property string title
     property Item trailing: null
 
     implicitWidth: 24 + titleText.implicitWidth + (trailing ? trailing.implicitWidth : 0) + 16

@@ -18,7 +18,7 @@ Item {
 
     signal closeRequested
 
-    readonly property int motionDuration: AppMotion.reduced ? 0 : 260
+    readonly property int motionDuration: AppMotion.reduced ? 0 : AppSideDrawerStyle.slideDuration
     // 0 closed, 1 open; only opening and closing animate, never a change of size.
     property real openness: open ? 1 : 0
 
@@ -32,8 +32,7 @@ Item {
     Rectangle {
         objectName: "drawerBarrierLayer"
         anchors.fill: parent
-        color: drawer.role === AppDrawerRole.Companion ? AppColors.companionDrawerBarrier
-                                                        : AppColors.blockingDrawerBarrier
+        color: AppSideDrawerStyle.barrierColor(drawer.role)
         opacity: drawer.openness
         visible: opacity > 0
     }
@@ -62,9 +61,7 @@ Item {
                     pressedAt = point.scenePosition;
                     return;
                 }
-                const dx = point.scenePosition.x - pressedAt.x;
-                const dy = point.scenePosition.y - pressedAt.y;
-                if (Math.sqrt(dx * dx + dy * dy) < 10)
+                if (AppSideDrawerStyle.isTap(pressedAt, point.scenePosition))
                     drawer.closeRequested();
             }
         }
@@ -77,10 +74,8 @@ Item {
         width: drawer.panelWidth
         height: drawer.height
         enabled: drawer.open
-        x: {
-            const hidden = (drawer.panelWidth + drawer.closedOvershoot) * (1 - drawer.openness);
-            return drawer.side === AppDrawerSide.Left ? -hidden : drawer.width - drawer.panelWidth + hidden;
-        }
+        x: AppSideDrawerStyle.panelX(drawer.side, drawer.openness, drawer.width, drawer.panelWidth,
+                                     drawer.closedOvershoot)
 
         // A closed drawer gives up the keyboard focus it held.
         onEnabledChanged: if (!enabled && activeFocus)

@@ -5,27 +5,14 @@ import Tavoni.App
 Rectangle {
     id: badge
 
-    property string label
+    required property string label
     property int variant: AppStatusBadgeVariant.Primary
     property real fontSize: 11
-
-    readonly property color variantColor: {
-        switch (variant) {
-        case AppStatusBadgeVariant.Danger:
-            return AppColors.danger;
-        case AppStatusBadgeVariant.Neutral:
-            return AppColors.textSecondary;
-        case AppStatusBadgeVariant.Warning:
-            return AppColors.warning;
-        default:
-            return AppColors.accent;
-        }
-    }
 
     implicitWidth: text.implicitWidth + 16
     implicitHeight: text.implicitHeight + 8
     radius: 8
-    color: AppColors.withOpacity(variantColor, 0.12)
+    color: AppStatusBadgeStyle.fill(variant)
 
     Text {
         id: text
@@ -36,6 +23,6 @@ Rectangle {
         font.family: AppTypography.smallLabel.family
         font.pixelSize: badge.fontSize
         font.weight: 600
-        color: badge.variantColor
+        color: AppStatusBadgeStyle.label(badge.variant)
     }
 }

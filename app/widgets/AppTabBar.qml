@@ -1,5 +1,5 @@
+pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Layouts
 import Tavoni.App
 
 // The one horizontal tab strip: underlined tabs of equal width, or pill-like segments, with up to two buttons
@@ -13,82 +13,29 @@ Rectangle {
     // Shown before `overlay`; only used when `overlay` has a label.
     property AppTabBarOverlay secondOverlay: null
 
-    readonly property bool labelledOverlay: overlay !== null && overlay.label !== ""
-    readonly property bool iconOverlay: overlay !== null && overlay.label === ""
+    readonly property appTabBarTrailing trailing: AppTabBarStyle.trailing(overlay !== null,
+                                                                          overlay ? overlay.label : "",
+                                                                          overlay ? overlay.placeholder : false,
+                                                                          secondOverlay !== null)
 
     implicitHeight: Math.max(strip.implicitHeight, labelled.implicitHeight) + 0.5
     color: AppColors.surface
 
-    Loader {
+    // Both layouts stand here; only the one in use is given the tabs.
+    Item {
         id: strip
         anchors.left: parent.left
-        anchors.right: bar.labelledOverlay ? labelled.left : parent.right
-        anchors.rightMargin: bar.iconOverlay ? 52 : 0
+        anchors.right: bar.trailing.labelled ? labelled.left : parent.right
+        anchors.rightMargin: bar.trailing.stripEndGap
         anchors.top: parent.top
-        sourceComponent: bar.segmented ? segments : underlined
-    }
-
-    Row {
-        id: labelled
-        anchors.right: parent.right
-        anchors.rightMargin: bar.labelledOverlay ? 8 : 0
-        anchors.verticalCenter: strip.verticalCenter
-        visible: bar.labelledOverlay
-
-        AppTabBarLabelledButton {
-            overlay: bar.labelledOverlay ? bar.secondOverlay : null
-            visible: overlay !== null
-        }
-        AppTabBarLabelledButton {
-            overlay: bar.labelledOverlay ? bar.overlay : null
-        }
-    }
-
-    Item {
-        objectName: "tabBarIconButton"
-        visible: bar.iconOverlay && !bar.overlay.placeholder
-        anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
-        width: iconGlyph.implicitWidth + 32
-
-        Accessible.role: Accessible.Button
-        Accessible.name: bar.overlay ? bar.overlay.tooltip : ""
-
-        Text {
-            id: iconGlyph
-            anchors.centerIn: parent
-            text: bar.overlay ? bar.overlay.icon : ""
-            font.family: AppIcons.family
-            font.pixelSize: 20
-            color: bar.overlay && bar.overlay.active ? AppColors.accent : AppColors.textSecondary
-        }
-        HoverHandler {
-            id: iconHover
-        }
-        TapHandler {
-            onTapped: bar.overlay.tapped()
-        }
-        AppToolTip {
-            visible: iconHover.hovered && bar.overlay && bar.overlay.tooltip !== ""
-            text: bar.overlay ? bar.overlay.tooltip : ""
-        }
-    }
-
-    Rectangle {
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        height: 0.5
-        color: AppColors.border
-    }
-
-    Component {
-        id: underlined
+        implicitHeight: bar.segmented ? segments.implicitHeight : underlined.implicitHeight
 
         Row {
+            id: underlined
+            visible: !bar.segmented
+
             Repeater {
-                model: bar.tabs
+                model: bar.segmented ? [] : bar.tabs
 
                 Item {
                     id: tab
@@ -133,19 +80,18 @@ Rectangle {
                 }
             }
         }
-    }
-
-    Component {
-        id: segments
 
         Item {
+            id: segments
+            visible: bar.segmented
+            width: parent.width
             implicitHeight: Math.max(44, segmentRow.implicitHeight + 12)
 
             Row {
                 id: segmentRow
 
                 // Each segment hugs its label up to an equal share of the row; a 4 px gap follows every one.
-                readonly property real share: bar.tabs.length > 0 ? (parent.width - 32) / bar.tabs.length - 4 : 0
+                readonly property real share: bar.tabs.length > 0 ? (segments.width - 32) / bar.tabs.length - 4 : 0
 
                 x: 16
                 anchors.verticalCenter: parent.verticalCenter
@@ -153,7 +99,7 @@ Rectangle {
                 rightPadding: 4
 
                 Repeater {
-                    model: bar.tabs
+                    model: bar.segmented ? bar.tabs : []
 
                     Rectangle {
                         id: segment
@@ -200,5 +146,60 @@ Rectangle {
                 }
             }
         }
+    }
+
+    Row {
+        id: labelled
+        anchors.right: parent.right
+        anchors.rightMargin: bar.trailing.rowEndMargin
+        anchors.verticalCenter: strip.verticalCenter
+        visible: bar.trailing.labelled
+
+        AppTabBarLabelledButton {
+            overlay: bar.trailing.secondShown ? bar.secondOverlay : null
+            visible: overlay !== null
+        }
+        AppTabBarLabelledButton {
+            overlay: bar.trailing.labelled ? bar.overlay : null
+        }
+    }
+
+    Item {
+        objectName: "tabBarIconButton"
+        visible: bar.trailing.iconButtonShown
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: iconGlyph.implicitWidth + 32
+
+        Accessible.role: Accessible.Button
+        Accessible.name: bar.overlay ? bar.overlay.tooltip : ""
+
+        Text {
+            id: iconGlyph
+            anchors.centerIn: parent
+            text: bar.overlay ? bar.overlay.icon : ""
+            font.family: AppIcons.family
+            font.pixelSize: 20
+            color: AppTabBarStyle.tint(bar.overlay !== null && bar.overlay.active)
+        }
+        HoverHandler {
+            id: iconHover
+        }
+        TapHandler {
+            onTapped: bar.overlay.tapped()
+        }
+        AppToolTip {
+            visible: iconHover.hovered && bar.overlay !== null && bar.overlay.tooltip !== ""
+            text: bar.overlay ? bar.overlay.tooltip : ""
+        }
+    }
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 0.5
+        color: AppColors.border
     }
 }

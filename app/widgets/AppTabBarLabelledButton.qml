@@ -1,31 +1,32 @@
 import QtQuick
 import Tavoni.App
 
-// A labelled trailing button of the tab bar: icon and label, green while active. A placeholder keeps 52 px
-// of empty room instead.
+// A labelled trailing button of the tab bar: icon and label, green while active. A placeholder keeps the room of
+// an icon button empty instead.
 Item {
     id: button
 
     property AppTabBarOverlay overlay: null
-    readonly property color tint: overlay && overlay.active ? AppColors.accent : AppColors.textSecondary
+    readonly property bool drawn: overlay !== null && !overlay.placeholder
+    readonly property color tint: AppTabBarStyle.tint(overlay !== null && overlay.active)
 
     objectName: overlay && overlay.key !== "" ? overlay.key : "tabBarLabelledButton"
-    implicitWidth: !overlay ? 0 : overlay.placeholder ? 52 : content.implicitWidth + 16
-    implicitHeight: !overlay || overlay.placeholder ? 0 : content.implicitHeight + 12
+    implicitWidth: overlay ? AppTabBarStyle.labelledButtonWidth(overlay.placeholder, content.implicitWidth) : 0
+    implicitHeight: drawn ? content.implicitHeight + 12 : 0
 
     Accessible.role: Accessible.Button
     Accessible.name: overlay ? overlay.label : ""
 
     Rectangle {
         anchors.fill: parent
-        visible: overlay !== null && !overlay.placeholder
+        visible: button.drawn
         radius: 8
         color: hover.hovered ? AppColors.inputFill : "transparent"
     }
 
     Row {
         id: content
-        visible: button.overlay !== null && !button.overlay.placeholder
+        visible: button.drawn
         anchors.centerIn: parent
         spacing: 4
 
@@ -49,14 +50,14 @@ Item {
 
     HoverHandler {
         id: hover
-        enabled: button.overlay !== null && !button.overlay.placeholder
+        enabled: button.drawn
     }
     TapHandler {
-        enabled: button.overlay !== null && !button.overlay.placeholder
+        enabled: button.drawn
         onTapped: button.overlay.tapped()
     }
     AppToolTip {
-        visible: hover.hovered && button.overlay && button.overlay.tooltip !== ""
+        visible: hover.hovered && button.overlay !== null && button.overlay.tooltip !== ""
         text: button.overlay ? button.overlay.tooltip : ""
     }
 }

@@ -3,7 +3,7 @@ import QtQml
 // A button at the trailing end of an AppTabBar: an icon alone, or an icon with a label.
 QtObject {
     // A glyph of the icon font.
-    property string icon
+    required property string icon
     // Names the labelled button (its objectName), so it is found again across rebuilds.
     property string key
     // With a label the button shows icon and text.

@@ -5,9 +5,9 @@ import Tavoni.App
 Item {
     id: row
 
-    property string title
+    required property string title
     // Elements shown at the end of the row, in order.
-    property list<Item> trailing
+    property alias trailing: trailingRow.children
     // The title part (bar included) takes taps and emits `titleTapped`.
     property bool titleTappable: false
 
@@ -57,6 +57,5 @@ Item {
         id: trailingRow
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        children: row.trailing
     }
 }

@@ -15,8 +15,8 @@ Item {
 
     readonly property bool shown: counts.message !== ""
 
-    implicitWidth: shown && loader.item ? loader.item.implicitWidth + 48 : 0
-    implicitHeight: shown && loader.item ? loader.item.implicitHeight + 24 : 0
+    implicitWidth: shown && loader.item ? loader.implicitWidth + 48 : 0
+    implicitHeight: shown && loader.item ? loader.implicitHeight + 24 : 0
     visible: shown
 
     ListDropBannerState {
@@ -25,7 +25,8 @@ Item {
         scope: dropBanner.scope
     }
 
-    // Made when first needed, so the banner's fade plays when it appears.
+    // Made when first needed: most lists never drop an item. What it says is handed to it from here, so its
+    // component reaches nothing of this file (Qt 6.4's Loader refuses components bound to the file they are in).
     Loader {
         id: loader
         x: 24
@@ -35,9 +36,21 @@ Item {
 
         sourceComponent: AppErrorBanner {
             objectName: "listDropBanner"
-            message: counts.message
-            actionLabel: typeof dropBanner.retryHandler === "function" ? "다시 시도" : ""
-            actionHandler: dropBanner.retryHandler
         }
+    }
+    Binding {
+        target: loader.item
+        property: "message"
+        value: counts.message
+    }
+    Binding {
+        target: loader.item
+        property: "actionLabel"
+        value: typeof dropBanner.retryHandler === "function" ? "다시 시도" : ""
+    }
+    Binding {
+        target: loader.item
+        property: "actionHandler"
+        value: dropBanner.retryHandler
     }
 }

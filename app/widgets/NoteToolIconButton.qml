@@ -6,7 +6,7 @@ Item {
     id: button
 
     // A glyph of the icon font.
-    property string icon
+    required property string icon
     property string tooltip
 
     signal clicked

@@ -33,14 +33,10 @@ AppDialog {
         }
     ]
     onActionTriggered: index => index === 0 ? closeWith(undefined) : submit()
-    onOpened: if (bodyItem)
-        bodyItem.takeFocus()
+    onOpened: field.forceActiveFocus()
 
-    bodyContent: Column {
-        function takeFocus() {
-            field.forceActiveFocus();
-        }
-
+    bodyItems: Column {
+        width: parent ? parent.width : 0
         spacing: 4
 
         T.TextField {

@@ -1,15 +1,13 @@
 import QtQuick
 
-// Shown while the app starts and while the sign-in settles. Plain until the design kit brings its own spinner.
+// Shown while the app starts, and as the boot route's page (BootPage) while the sign-in settles. Plain until the
+// design kit brings its own spinner.
 Rectangle {
     id: splash
     // Sized by binding, not anchors: the router's page stack animates its pages and refuses anchored ones.
     width: parent ? parent.width : 0
     height: parent ? parent.height : 0
     color: "#FAFAFA"
-
-    // Set when the router shows this screen at its boot route; the splash needs nothing of it.
-    property var route: null
 
     Column {
         anchors.centerIn: parent

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Tavoni.App
@@ -13,9 +14,8 @@ Rectangle {
     height: parent ? parent.height : 0
     color: AppTheme.screenBackground
 
-    // Set by the router; a browser sign-in that could not be finished comes back with "login_error=oauth".
-    property RoutePage route: null
-    property bool showOAuthError: route !== null && route.query["login_error"] === "oauth"
+    required property RoutePage route
+    property bool showOAuthError: login.reachedAfterFailedBrowserSignIn(route)
 
     ProviderHandle {
         id: auth
@@ -84,7 +84,8 @@ Rectangle {
                         objectName: "appLogoImage"
                         anchors.fill: parent
                         source: "qrc:/tavoni/branding/app_icon.svg"
-                        sourceSize: Qt.size(160, 160)
+                        sourceSize.width: 160
+                        sourceSize.height: 160
                         smooth: true
                         layer.enabled: true
                         layer.effect: OpacityMask {

@@ -6,12 +6,12 @@ import Tavoni.App
 Rectangle {
     id: box
 
-    property string text
+    required property string text
     property color textColor
     property color borderColor: "transparent"
     // An image shown before the label, 20 px; empty for none.
     property url iconSource: ""
-    readonly property bool hasIcon: iconSource.toString() !== ""
+    readonly property bool hasIcon: iconSource != ""
 
     signal clicked
 
@@ -56,7 +56,8 @@ Rectangle {
             width: 20
             height: 20
             source: box.iconSource
-            sourceSize: Qt.size(40, 40)
+            sourceSize.width: 40
+            sourceSize.height: 40
             smooth: true
         }
 

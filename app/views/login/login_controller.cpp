@@ -3,6 +3,7 @@
 #include "app/providers/auth_notifier.h"
 #include "app/shell/error_presenter.h"
 #include "platform/async/spawn.h"
+#include "platform/router/router.h"
 
 namespace tavoni {
 
@@ -111,6 +112,11 @@ void LoginController::onAuthStateChanged()
     if (!message.isEmpty())
         ErrorPresenter::show(this, message);
     Q_EMIT authStateChanged();
+}
+
+bool LoginController::reachedAfterFailedBrowserSignIn(router::RoutePage *page)
+{
+    return page && page->query().value(QStringLiteral("login_error")).toString() == QLatin1String("oauth");
 }
 
 } // namespace tavoni

@@ -7,6 +7,10 @@
 
 namespace tavoni {
 
+namespace router {
+class RoutePage;
+}
+
 class AuthNotifier;
 
 /// The login screen's flow: starts the browser and e-mail sign-ins, keeps the e-mail form's open flag, and shows
@@ -50,6 +54,10 @@ public:
     Q_INVOKABLE void toggleEmailForm();
     /// The screen's first frame is on screen; the browser sign-in failure, if any, is told now and never again.
     Q_INVOKABLE void firstFrameShown();
+
+    /// Whether `page` was reached because a browser sign-in could not be finished: the sign-in redirect then
+    /// sends the user to the login page with "login_error=oauth".
+    Q_INVOKABLE static bool reachedAfterFailedBrowserSignIn(tavoni::router::RoutePage *page);
 
 Q_SIGNALS:
     void notifierChanged();

@@ -1,4 +1,5 @@
 import QtQuick
+import Tavoni.Platform
 
 // Stands in for a screen whose view failed to build, so the user gets a way out instead of a blank page.
 // It shows the same surface whatever the failure was; the failure itself goes to the log.
@@ -6,7 +7,8 @@ Rectangle {
     objectName: "buildErrorPage"
     color: "#FFFFFF"
 
-    property var route: null
+    // Given like every page's, though the surface is the same for any route.
+    required property RoutePage route
 
     Column {
         anchors.centerIn: parent

@@ -231,5 +231,19 @@ TEST_F(PageStackTest, UnderReducedMotionPagesShowAndGoAtOnce)
     EXPECT_EQ(stack()->property("depth").toInt(), 1);
 }
 
+TEST_F(PageStackTest, ReducedMotionTurnedOnWhileRunningStopsTheFadesFromTheNextPageOn)
+{
+    loadStack();
+    push("first");
+    ASSERT_TRUE(spinUntil([&] { return !busy(); }));
+
+    desktop.set(true);
+    QQuickItem *second = push("second");
+    drainEvents();
+
+    EXPECT_FALSE(busy());
+    EXPECT_EQ(second->opacity(), 1.0);
+}
+
 } // namespace
 } // namespace tavoni

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QTest>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tavoni {
@@ -92,6 +93,26 @@ TEST_F(StateBlocksUiTest, TheCentredErrorOffersARetryThatWorksOnlyWithAHandler)
     click(retry);
     EXPECT_EQ(root->property("retries").toInt(), 1);
     EXPECT_FALSE(findIn(find("without"), "centeredErrorRetry")->isEnabled());
+}
+
+TEST_F(StateBlocksUiTest, EntrancesPlayWhenABlockIsFirstShownNotWhenItIsMade)
+{
+    ASSERT_TRUE(
+        load("Item { objectName: \"holder\"; anchors.fill: parent; visible: false\n"
+             "  AppErrorBanner { width: 300; message: \"실패\" }\n"
+             "  AppErrorBanner { y: 100; width: 300; height: 200; centered: true; message: \"실패\" }\n"
+             "  AppEmptyState { x: 300; width: 300; height: 400; title: \"없어요\"; message: \"비었어요\" } }"));
+    // Longer than any entrance takes.
+    test::spinUntil([] { return false; }, std::chrono::milliseconds(1000));
+
+    find("holder")->setVisible(true);
+    const char *entering[] = { "errorBanner", "centeredErrorMessage", "emptyStateMessage" };
+    for (const char *name : entering)
+        EXPECT_LT(find(name)->opacity(), 1) << name << " is still to come in";
+    EXPECT_TRUE(test::spinUntil([&] {
+        return std::all_of(
+            std::begin(entering), std::end(entering), [&](const char *name) { return find(name)->opacity() == 1; });
+    }));
 }
 
 TEST_F(StateBlocksUiTest, TheDropBannerAppearsWithDropsAndTakesNoRoomWithout)

@@ -1,7 +1,8 @@
 #include "app/shell/snack_bar_host.h"
 #include "app/views/login/login_controller.h"
-#include "tests/support/served_container.h"
+#include "platform/router/router.h"
 #include "tests/support/auth_fixture.h"
+#include "tests/support/served_container.h"
 
 namespace tavoni {
 namespace {
@@ -182,6 +183,29 @@ TEST_F(LoginControllerTest, TheBrowserSignInFailureIsToldOnceAfterTheFirstFrame)
         controller.reset();
         nextRow();
     }
+}
+
+TEST(LoginControllerRouteTest, OnlyTheOAuthLoginErrorMarksAReturnFromAFailedBrowserSignIn)
+{
+    struct Case
+    {
+        const char *location;
+        bool failed;
+    } cases[] = {
+        { "/login?login_error=oauth", true },
+        { "/login?login_error=other", false },
+        { "/login?error=oauth", false },
+        { "/login", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.location);
+        router::RouterConfig config;
+        config.routes = { { QStringLiteral("/login"), QStringLiteral("login"), QUrl() } };
+        config.initialLocation = QString::fromLatin1(c.location);
+        router::Router router(config);
+        EXPECT_EQ(LoginController::reachedAfterFailedBrowserSignIn(router.top()), c.failed);
+    }
+    EXPECT_FALSE(LoginController::reachedAfterFailedBrowserSignIn(nullptr));
 }
 
 } // namespace

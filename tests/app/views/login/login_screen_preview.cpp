@@ -6,6 +6,7 @@
 #include "app/navigation/app_routes.h"
 #include "app/providers/auth_notifier.h"
 #include "platform/prefs/memory_preferences.h"
+#include "platform/router/router.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
 #include "tests/support/fake_auth_client.h"
@@ -56,8 +57,14 @@ int main(int argc, char **argv)
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     state::ProviderHandle::serve(engine, container);
-    QQmlComponent component(&engine, appViewUrl(QStringLiteral("views/login/LoginScreen.qml")));
-    std::unique_ptr<QQuickItem> screen(qobject_cast<QQuickItem *>(component.create()));
+    router::RouterConfig pages;
+    pages.routes = { { QStringLiteral("/login"), QStringLiteral("login"),
+        appViewUrl(QStringLiteral("views/login/LoginScreen.qml")) } };
+    pages.initialLocation = QStringLiteral("/login");
+    router::Router router(pages);
+    QQmlComponent component(&engine, router.top()->view());
+    std::unique_ptr<QQuickItem> screen(qobject_cast<QQuickItem *>(
+        component.createWithInitialProperties({ { QStringLiteral("route"), QVariant::fromValue(router.top()) } })));
     if (!screen) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
         return 1;

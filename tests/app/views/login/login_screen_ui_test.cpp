@@ -2,6 +2,7 @@
 #include "app/navigation/app_routes.h"
 #include "app/shell/snack_bar_host.h"
 #include "app/views/login/login_controller.h"
+#include "platform/router/router.h"
 #include "platform/state/provider_handle.h"
 #include "tests/support/auth_fixture.h"
 
@@ -55,6 +56,17 @@ protected:
         test::drainEvents();
     }
 
+    /// Shows the login screen as the router shows it at `location`, with that page as its route.
+    void showLogin(const QString &location = QStringLiteral("/login"))
+    {
+        router::RouterConfig config;
+        config.routes = { { QStringLiteral("/login"), QStringLiteral("login"),
+            appViewUrl(QStringLiteral("views/login/LoginScreen.qml")) } };
+        config.initialLocation = location;
+        loginPages = std::make_unique<router::Router>(config);
+        show({ { QStringLiteral("route"), QVariant::fromValue(loginPages->top()) } });
+    }
+
     QQuickItem *find(const char *name) const { return screen->findChild<QQuickItem *>(QString::fromLatin1(name)); }
     bool shown(const char *name) const
     {
@@ -103,12 +115,13 @@ protected:
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<AppNavigation> navigation;
+    std::unique_ptr<router::Router> loginPages;
     std::unique_ptr<QQuickItem> screen;
 };
 
 TEST_F(LoginScreenTest, WhileSigningInTheSignInButtonsAreDisabledAndTheFormDoesNotSubmit)
 {
-    show();
+    showLogin();
     client.passwordHold.emplace();
     for (const char *button : { "kakaoLoginButton", "googleLoginButton", "appleLoginButton" })
         EXPECT_TRUE(acceptsTaps(button)) << button;
@@ -144,7 +157,7 @@ TEST_F(LoginScreenTest, WhileSigningInTheSignInButtonsAreDisabledAndTheFormDoesN
 
 TEST_F(LoginScreenTest, TheSeparatorRowTogglesTheEmailFormWhichKeepsItsText)
 {
-    show();
+    showLogin();
     EXPECT_FALSE(shown("emailForm"));
     EXPECT_EQ(find("emailToggleText")->property("text").toString(), QStringLiteral("또는 이메일로 로그인"));
 
@@ -164,7 +177,7 @@ TEST_F(LoginScreenTest, TheSeparatorRowTogglesTheEmailFormWhichKeepsItsText)
 TEST_F(LoginScreenTest, ABrowserSignInStartsFromItsButtonAndAFailedOneIsToldOnceTheScreenIsUp)
 {
     recordTold();
-    show({ { QStringLiteral("showOAuthError"), true } });
+    showLogin(QStringLiteral("/login?login_error=oauth"));
     ASSERT_TRUE(test::spinUntil([&] { return !told.isEmpty(); }));
 
     click("appleLoginButton");

@@ -1,0 +1,47 @@
+#include "app/widgets/app_side_drawer_style.h"
+
+#include "app/theme/palette.h"
+
+#include <QLineF>
+
+namespace tavoni {
+
+namespace {
+
+/// How far, in pixels, a press may wander and still be a tap.
+constexpr double kTapSlop = 10;
+
+} // namespace
+
+bool appSideDrawerIsTap(QPointF pressed, QPointF released)
+{
+    return QLineF(pressed, released).length() < kTapSlop;
+}
+
+double appSideDrawerPanelX(
+    AppDrawerSide::Value side, double openness, double width, double panelWidth, double closedOvershoot)
+{
+    const double hidden = (panelWidth + closedOvershoot) * (1 - openness);
+    return side == AppDrawerSide::Left ? -hidden : width - panelWidth + hidden;
+}
+
+QColor appSideDrawerBarrierColor(AppDrawerRole::Value role)
+{
+    return palette::color(
+        role == AppDrawerRole::Companion ? palette::companionDrawerBarrier : palette::blockingDrawerBarrier);
+}
+
+double AppSideDrawerStyle::panelX(
+    int side, double openness, double width, double panelWidth, double closedOvershoot) const
+{
+    return appSideDrawerPanelX(side == AppDrawerSide::Right ? AppDrawerSide::Right : AppDrawerSide::Left, openness,
+        width, panelWidth, closedOvershoot);
+}
+
+QColor AppSideDrawerStyle::barrierColor(int role) const
+{
+    return appSideDrawerBarrierColor(
+        role == AppDrawerRole::Companion ? AppDrawerRole::Companion : AppDrawerRole::Blocking);
+}
+
+} // namespace tavoni

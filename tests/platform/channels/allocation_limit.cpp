@@ -40,8 +40,13 @@ namespace tavoni::test {
 AllocationLimit::AllocationLimit(std::size_t largest)
 {
     largestAllowed = largest;
-    requested = 0;
     limited = true;
+    try {
+        ::operator delete(::operator new(largest + 1));
+    } catch (const std::bad_alloc &) {
+        m_inForce = true;
+    }
+    requested = 0;
 }
 
 AllocationLimit::~AllocationLimit()

@@ -15,8 +15,13 @@ public:
     AllocationLimit(const AllocationLimit &) = delete;
     AllocationLimit &operator=(const AllocationLimit &) = delete;
 
+    /// False when the replacement is not in force because a memory checker (valgrind) replaced operator new itself.
+    bool inForce() const { return m_inForce; }
     /// Bytes asked for since this object was made, refused requests included.
     std::size_t requestedBytes() const;
+
+private:
+    bool m_inForce = false;
 };
 
 } // namespace tavoni::test

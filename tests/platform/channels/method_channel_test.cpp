@@ -268,6 +268,8 @@ TEST_F(MethodChannelTest, MessagesTooLargeToHoldGiveErrorRepliesEitherWayAndNeve
         QByteArray answer;
         {
             const test::AllocationLimit limit(largest);
+            if (!limit.inForce())
+                GTEST_SKIP() << "operator new is replaced by a memory checker";
             answer = await(pair->app().send(kChannel, callBytes));
         }
         EXPECT_FALSE(handlerRan);

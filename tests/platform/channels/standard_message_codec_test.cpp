@@ -232,6 +232,8 @@ TEST(StandardMessageCodec, AMessageClaimingHugeNestedListsIsRefusedWithinMemoryO
         bytes.append(length - bytes.size(), '\x05');
 
         const test::AllocationLimit limit(std::size_t(bytes.size()));
+        if (!limit.inForce())
+            GTEST_SKIP() << "operator new is replaced by a memory checker";
         EXPECT_THROW(decodeMessage(bytes), CodecError);
         EXPECT_LT(limit.requestedBytes(), std::size_t(bytes.size()));
     }

@@ -28,6 +28,7 @@ public:
     std::optional<PrefValue> value(const QString &key) const override;
     bool setValue(const QString &key, const PrefValue &value) override;
     bool remove(const QString &key) override;
+    /// The keys this build reads; entries it does not read are kept out of sight (and out of prefix removals).
     QStringList keys() const override { return m_file.values.keys(); }
 
 private:

@@ -1,5 +1,7 @@
 #include "host/placement_store.h"
 
+#include "platform/paths/private_files.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -49,14 +51,12 @@ QByteArray SettingsPlacementStore::load() const
 void SettingsPlacementStore::save(const QByteArray &record)
 {
     makePrivatePath(QFileInfo(m_filePath).absolutePath());
-    {
-        QSettings settings(m_filePath, QSettings::IniFormat);
-        settings.setValue(kKey, record);
-        settings.sync();
-        if (settings.status() != QSettings::NoError)
-            return;
-    }
-    QFile::setPermissions(m_filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // QSettings writes a new file with the umask's permissions and keeps those of an existing one, so the file is
+    // made 0600 before it ever holds anything.
+    if (!QFileInfo::exists(m_filePath) && !QFileInfo(m_filePath).isSymLink())
+        paths::createPrivateFile(m_filePath);
+    QSettings settings(m_filePath, QSettings::IniFormat);
+    settings.setValue(kKey, record);
 }
 
 } // namespace tavoni::host

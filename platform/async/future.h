@@ -21,7 +21,8 @@
 // - It completes once, with a value or an exception, through its Promise; the first completion wins.
 // - Any number of coroutines may co_await it, before or after it completed. Each gets a copy of the value or the
 //   same exception rethrown, and always resumes on a later turn of the event loop, never inside the completer's call.
-// - UI thread only: complete it and await it on the thread that runs the event loop.
+// - UI thread only: complete it and await it on the thread that runs the event loop. Completing it from any other
+//   thread is a fatal error; a worker hands its result to the UI thread first (a queued invocation).
 
 namespace tavoni::async {
 
@@ -155,6 +156,7 @@ public:
     template<typename U>
     requires(!std::is_void_v<T> && std::is_constructible_v<T, U>) bool setValue(U &&value)
     {
+        assertLoopThread("Promise::setValue");
         if (m_state->finished)
             return false;
         m_state->value.emplace(std::forward<U>(value));
@@ -163,6 +165,7 @@ public:
     }
     bool setValue() requires std::is_void_v<T>
     {
+        assertLoopThread("Promise::setValue");
         if (m_state->finished)
             return false;
         m_state->value.emplace();
@@ -172,6 +175,7 @@ public:
     /// Fails the future with `error`; returns false (and changes nothing) when it had already completed.
     bool setException(std::exception_ptr error)
     {
+        assertLoopThread("Promise::setException");
         if (m_state->finished)
             return false;
         if (!error)

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QThread>
 
 namespace tavoni::async {
 
@@ -26,6 +27,7 @@ int pendingTurns = 0;
 
 void postToNextTurn(std::function<void()> work)
 {
+    assertLoopThread("postToNextTurn");
     ++pendingTurns;
     QMetaObject::invokeMethod(
         &receiver(),
@@ -41,6 +43,13 @@ void runPostedTurns()
     // A turn that keeps posting new turns forever would hang the caller; the bound turns that into a visible stall.
     for (int round = 0; pendingTurns > 0 && round < 100000; ++round)
         QCoreApplication::sendPostedEvents(&receiver(), QEvent::MetaCall);
+}
+
+void assertLoopThread(const char *what)
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread())
+        qFatal("[async] %s was called from another thread than the event loop's", what);
 }
 
 } // namespace tavoni::async

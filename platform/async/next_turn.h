@@ -12,4 +12,8 @@ void postToNextTurn(std::function<void()> work);
 /// For test drivers that move time by hand; the real event loop does this by itself.
 void runPostedTurns();
 
+/// A fatal error when called from a thread other than the one that runs the event loop: work completed or posted
+/// from a worker would resume awaiting coroutines on that worker, racing the UI thread. `what` names the call.
+void assertLoopThread(const char *what);
+
 } // namespace tavoni::async

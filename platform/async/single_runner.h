@@ -8,7 +8,7 @@
 namespace tavoni::async {
 
 /// Admits one run of some work at a time and folds every request made during a run into exactly one more run
-/// after it. UI thread only.
+/// after it, whether the run in progress succeeds or fails. UI thread only.
 class SingleRunner
 {
 public:
@@ -16,15 +16,15 @@ public:
 
     explicit SingleRunner(Run run);
 
-    /// While idle: starts running and returns a future that completes when the runs end, or fails with the failure
-    /// of a run (which ends the runs; the next request starts afresh). While running: asks for one more run after
-    /// the current one and returns a completed future at once.
+    /// The future of the run that serves this request: while idle, a run that starts now; while running, the one
+    /// more run after the current one (every request made during one run shares it). It completes when that run
+    /// ends and fails with that run's failure; a failed run never drops the requests made during it.
     Future<void> request();
     bool isRunning() const;
 
 private:
     struct State;
-    static QCoro::Task<void> runWhileAsked(std::shared_ptr<State> state);
+    static QCoro::Task<void> runWhileAsked(std::shared_ptr<State> state, Promise<void> served);
     std::shared_ptr<State> m_state;
 };
 

@@ -82,19 +82,78 @@ void QtTimers::cancel(Id id)
 }
 
 namespace {
-Timers *current = nullptr;
+
+Timers *installed = nullptr;
+
+QtTimers &realTimers()
+{
+    // Made on first use so that its timers belong to the thread that runs the event loop.
+    static QtTimers real;
+    return real;
+}
+
+// Remembers which source started each timer: a test installs another source while timers are pending, and two
+// sources hand out the same ids, so a cancel sent to whatever is installed now would stop someone else's timer.
+class RoutedTimers final : public Timers
+{
+public:
+    Id start(Micros delay, std::function<void()> callback) override
+    {
+        Timers &source = installed ? *installed : realTimers();
+        const Id id = m_nextId++;
+        const Id sourceId = source.start(delay, [this, id, callback = std::move(callback)] {
+            m_routes.erase(id);
+            callback();
+        });
+        m_routes.emplace(id, Route { &source, source.lifetime(), sourceId });
+        return id;
+    }
+
+    void cancel(Id id) override
+    {
+        const auto it = m_routes.find(id);
+        if (it == m_routes.end())
+            return;
+        const Route route = it->second;
+        m_routes.erase(it);
+        if (!route.alive.expired())
+            route.source->cancel(route.sourceId);
+    }
+
+    /// Drops the timers of sources that are gone: they can neither fire nor be cancelled any more.
+    void forgetGoneSources()
+    {
+        std::erase_if(m_routes, [](const auto &entry) { return entry.second.alive.expired(); });
+    }
+
+private:
+    struct Route
+    {
+        Timers *source;
+        std::weak_ptr<const void> alive;
+        Id sourceId;
+    };
+    std::unordered_map<Id, Route> m_routes;
+    Id m_nextId = 1;
+};
+
+RoutedTimers &routedTimers()
+{
+    static RoutedTimers routed;
+    return routed;
+}
+
 } // namespace
 
 Timers &timers()
 {
-    // Made on first use so that its timers belong to the thread that runs the event loop.
-    static QtTimers real;
-    return current ? *current : real;
+    return routedTimers();
 }
 
 void setTimers(Timers *t)
 {
-    current = t;
+    installed = t;
+    routedTimers().forgetGoneSources();
 }
 
 } // namespace tavoni::async

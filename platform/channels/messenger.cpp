@@ -164,8 +164,11 @@ QCoro::Task<QByteArray> Messenger::send(QString channel, QByteArray message)
             peer->deliver(channel, message, std::move(reply));
         },
         Qt::QueuedConnection);
-    // Nothing of this end is touched after the wait: the end may be gone by then.
-    co_return co_await ReplyAwaiter { std::move(call) };
+    // Nothing of this end is touched after the wait: the end may be gone by then. The awaiter is a named object:
+    // GCC 12 mishandles a temporary one awaited inside co_return, and the call's state is read after it was freed.
+    ReplyAwaiter awaiter { std::move(call) };
+    QByteArray reply = co_await awaiter;
+    co_return reply;
 }
 
 void Messenger::deliver(const QString &channel, const QByteArray &message, BinaryReply reply)

@@ -7,21 +7,28 @@ namespace tavoni::channels {
 
 namespace {
 
+// Failures here are any std::exception, not only CodecError: a message too large to hold fails with bad_alloc, and
+// neither side of a call may see it as anything but an error answer.
+
+MethodError malformed(const std::exception &failure)
+{
+    return { QString::fromLatin1(errors::kMalformedMessage), QString::fromUtf8(failure.what()), {} };
+}
+
+MethodReply unencodable(const std::exception &failure)
+{
+    return MethodReply::failure(
+        { QString::fromLatin1(errors::kUnencodableValue), QString::fromUtf8(failure.what()), {} });
+}
+
 QCoro::Task<MethodReply> invokeOn(Messenger *messenger, QString channel, QByteArray call)
 {
     const QByteArray reply = co_await messenger->send(std::move(channel), std::move(call));
     try {
         co_return decodeReplyEnvelope(reply);
-    } catch (const CodecError &failure) {
-        co_return MethodReply::failure(
-            { QString::fromLatin1(errors::kMalformedMessage), QString::fromUtf8(failure.what()), {} });
+    } catch (const std::exception &failure) {
+        co_return MethodReply::failure(malformed(failure));
     }
-}
-
-MethodReply unencodable(const CodecError &failure)
-{
-    return MethodReply::failure(
-        { QString::fromLatin1(errors::kUnencodableValue), QString::fromUtf8(failure.what()), {} });
 }
 
 QCoro::Task<MethodReply> ready(MethodReply reply)
@@ -42,7 +49,7 @@ void MethodResult::success(const EncodableValue &result) const
     QByteArray envelope;
     try {
         envelope = encodeSuccessEnvelope(result);
-    } catch (const CodecError &failure) {
+    } catch (const std::exception &failure) {
         log::write(QStringLiteral("[channels] %1: the result cannot be sent: %2")
                        .arg(m_label, QString::fromUtf8(failure.what())));
         envelope = encodeErrorEnvelope(unencodable(failure).error());
@@ -56,7 +63,7 @@ void MethodResult::error(
     QByteArray envelope;
     try {
         envelope = encodeErrorEnvelope({ code, message, details });
-    } catch (const CodecError &failure) {
+    } catch (const std::exception &failure) {
         // The code and the message still tell the caller what went wrong; only the details are lost.
         log::write(QStringLiteral("[channels] %1: error details cannot be sent: %2")
                        .arg(m_label, QString::fromUtf8(failure.what())));
@@ -81,9 +88,8 @@ void MethodChannel::setMethodCallHandler(Handler handler) const
             MethodCall call;
             try {
                 call = decodeMethodCall(message);
-            } catch (const CodecError &failure) {
-                reply.send(encodeErrorEnvelope(
-                    { QString::fromLatin1(errors::kMalformedMessage), QString::fromUtf8(failure.what()), {} }));
+            } catch (const std::exception &failure) {
+                reply.send(encodeErrorEnvelope(malformed(failure)));
                 return;
             }
             const QString label = channel + QLatin1Char(' ') + call.method;
@@ -95,7 +101,7 @@ QCoro::Task<MethodReply> MethodChannel::invoke(QString method, EncodableValue ar
 {
     try {
         return invokeOn(m_messenger, m_name, encodeMethodCall({ std::move(method), std::move(arguments) }));
-    } catch (const CodecError &failure) {
+    } catch (const std::exception &failure) {
         return ready(unencodable(failure));
     }
 }

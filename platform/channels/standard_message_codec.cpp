@@ -292,10 +292,11 @@ EncodableValue MessageReader::readValue(int depth)
     case List: {
         enterContainer();
         const std::size_t count = readSize();
-        // Every element takes at least one byte, so a count beyond the bytes left is a lie.
+        // Every element takes at least one byte, so a count beyond the bytes left is a lie. A count within them is
+        // still only a claim: nothing is reserved for it, or lists nested inside each other would each reserve
+        // room for the whole message, many times over what it holds.
         require(count);
         EncodableList list;
-        list.reserve(count);
         for (std::size_t i = 0; i < count; ++i)
             list.push_back(readValue(depth + 1));
         return list;

@@ -3,7 +3,13 @@
 #include "platform/paths/private_files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace tavoni::paths {
 
@@ -28,7 +34,20 @@ QString tempSubfolder(const QString &name, QString *error)
         return {};
     }
     const QString path = QDir(tempRoot()).filePath(name);
-    return ensureDir(path, error) ? path : QString();
+    if (!ensureDir(path, error))
+        return {};
+#ifdef Q_OS_UNIX
+    // The temporary folder is shared: a folder of this name made by someone else, or a link put there, would let
+    // them read or swap what the app leaves in it. Checked after creating, so a folder made in between is caught too.
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode)
+        || status.st_uid != ::geteuid() || (status.st_mode & 0777) != 0700) {
+        if (error)
+            *error = QStringLiteral("%1 is not a private folder of this user").arg(path);
+        return {};
+    }
+#endif
+    return path;
 }
 
 } // namespace tavoni::paths

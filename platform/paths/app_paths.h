@@ -11,8 +11,9 @@ QString dataRoot();
 /// The system's temporary folder.
 QString tempRoot();
 
-/// A folder of the given single-segment name inside the temporary folder, created 0700 when missing.
-/// Empty on failure (a name with a separator or "..", or the folder cannot be made), with the reason in `error`.
+/// A folder of the given single-segment name inside the temporary folder, created 0700 when missing. An existing
+/// one is used only when it is ours: a folder (not a link) owned by this user with mode 0700. Empty on failure (a
+/// name with a separator or "..", a folder that cannot be made or is not ours), with the reason in `error`.
 QString tempSubfolder(const QString &name, QString *error = nullptr);
 
 } // namespace tavoni::paths

@@ -2,11 +2,14 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
+#else
+#include <QSaveFile>
 #endif
 
 namespace tavoni::paths {
@@ -75,33 +78,65 @@ bool ensureDir(const QString &path, QString *error)
 std::unique_ptr<QFile> createPrivateFile(const QString &path, QString *error)
 {
     auto file = std::make_unique<QFile>(path);
+    // Created with these permissions (the umask can only take more away), never widened for a moment.
     if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerFile)) {
         fail(error, QStringLiteral("cannot create file %1: %2").arg(path, file->errorString()));
         return nullptr;
     }
-    file->setPermissions(ownerFile);
     return file;
 }
 
+#ifdef Q_OS_UNIX
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const auto failed = [&](const char *step, int code) {
+        return fail(error, QStringLiteral("cannot %1 %2: %3").arg(QLatin1String(step), path, qt_error_string(code)));
+    };
+    // mkostemp creates the temporary file 0600 itself: the content is never readable by others, not even before a
+    // chmod (a save file made by Qt starts with the umask's permissions).
+    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return failed("write", errno);
+    const auto discard = [&](const char *step) {
+        const int code = errno;
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return failed(step, code);
+    };
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, std::size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return discard("write");
+        written += n;
+    }
+    if (::fsync(fd) != 0)
+        return discard("flush to disk");
+    if (::close(fd) != 0) {
+        const int code = errno;
+        ::unlink(temporary.constData());
+        return failed("write", code);
+    }
+    if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.constData());
+        return failed("replace", code);
+    }
+    syncFolder(QFileInfo(path).absolutePath());
+    return true;
+}
+#else
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    // Set on the temporary file, so the content is never visible to others even for a moment.
-    file.setPermissions(ownerFile);
-    if (file.write(bytes) != bytes.size() || !file.flush())
+    if (file.write(bytes) != bytes.size() || !file.commit())
         return fail(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-#ifdef Q_OS_UNIX
-    if (::fsync(file.handle()) != 0) {
-        file.cancelWriting();
-        return fail(error, QStringLiteral("cannot flush %1 to disk").arg(path));
-    }
-#endif
-    if (!file.commit())
-        return fail(error, QStringLiteral("cannot replace %1: %2").arg(path, file.errorString()));
-    syncFolder(QFileInfo(path).absolutePath());
     return true;
 }
+#endif
 
 } // namespace tavoni::paths

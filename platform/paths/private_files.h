@@ -20,8 +20,8 @@ bool ensureDir(const QString &path, QString *error = nullptr);
 std::unique_ptr<QFile> createPrivateFile(const QString &path, QString *error = nullptr);
 
 /// Replaces the file at `path` with `bytes` so a crash leaves either the old or the new content, never a mix:
-/// a temporary file beside it is written, flushed to disk and renamed over it. The result is 0600.
-/// The folder must exist.
+/// a temporary file beside it, created 0600, is written, flushed to disk and renamed over it (a link at `path` is
+/// replaced, not followed). The folder must exist.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 } // namespace tavoni::paths

@@ -31,8 +31,14 @@ QString fileStamp()
 
 FilePreferences::FilePreferences(const QString &folder)
     : m_folder(folder)
-    , m_path(QDir(folder).filePath(fileName))
 {
+    if (folder.isEmpty()) {
+        // A relative name would land in whatever folder the process was started from.
+        m_readError = QStringLiteral("no data folder");
+        logLine(QStringLiteral("no data folder to keep preferences in; changes are kept for this run only"));
+        return;
+    }
+    m_path = QDir(folder).filePath(fileName);
     load();
 }
 
@@ -41,17 +47,21 @@ void FilePreferences::load()
     const QFileInfo info(m_path);
     if (!info.exists() && !info.isSymLink())
         return;
+    // A file that cannot be read says nothing about its content: it may be whole and readable at the next start.
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return setAside(file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return setAside(file.errorString());
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        m_readError = file.errorString();
+        logLine(QStringLiteral("cannot read %1 (%2); changes are kept for this run only").arg(m_path, m_readError));
+        return;
+    }
     QString error;
-    auto values = decodePreferences(bytes, &error);
-    if (!values)
+    auto read = decodePreferences(bytes, &error);
+    if (!read)
         return setAside(error);
-    m_values = std::move(*values);
+    m_file = std::move(*read);
 }
 
 void FilePreferences::setAside(const QString &reason)
@@ -69,27 +79,31 @@ void FilePreferences::setAside(const QString &reason)
 
 std::optional<PrefValue> FilePreferences::value(const QString &key) const
 {
-    const auto it = m_values.constFind(key);
-    return it == m_values.cend() ? std::nullopt : std::optional<PrefValue>(*it);
+    const auto it = m_file.values.constFind(key);
+    return it == m_file.values.cend() ? std::nullopt : std::optional<PrefValue>(*it);
 }
 
 bool FilePreferences::setValue(const QString &key, const PrefValue &value)
 {
-    m_values.insert(key, value);
+    m_file.values.insert(key, value);
+    m_file.otherEntries.remove(key);
     return persist(key);
 }
 
 bool FilePreferences::remove(const QString &key)
 {
-    if (!m_values.remove(key))
+    const bool had = m_file.values.remove(key) > 0 || m_file.otherEntries.contains(key);
+    if (!had)
         return true;
+    m_file.otherEntries.remove(key);
     return persist(key);
 }
 
 bool FilePreferences::persist(const QString &key)
 {
-    QString error;
-    if (paths::ensureDir(m_folder, &error) && paths::writeFileAtomically(m_path, encodePreferences(m_values), &error))
+    QString error = m_readError;
+    if (error.isEmpty() && paths::ensureDir(m_folder, &error)
+        && paths::writeFileAtomically(m_path, encodePreferences(m_file), &error))
         return true;
     // Values are never logged: some keys belong to an account.
     logLine(QStringLiteral("could not save after changing \"%1\": %2").arg(key, error));

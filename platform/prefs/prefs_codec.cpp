@@ -13,6 +13,9 @@ namespace {
 
 constexpr int currentFormat = 1;
 
+const QString formatKey = QStringLiteral("format");
+const QString valuesKey = QStringLiteral("values");
+
 const QString boolTag = QStringLiteral("bool");
 const QString intTag = QStringLiteral("int");
 const QString doubleTag = QStringLiteral("double");
@@ -103,17 +106,20 @@ std::optional<PrefValue> entryFromJson(const QJsonValue &entry)
 
 } // namespace
 
-QByteArray encodePreferences(const QMap<QString, PrefValue> &values)
+QByteArray encodePreferences(const PreferenceFile &file)
 {
-    QJsonObject entries;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
+    QJsonObject entries = file.otherEntries;
+    for (auto it = file.values.cbegin(); it != file.values.cend(); ++it)
         entries.insert(it.key(), entryToJson(it.value()));
-    return QJsonDocument(
-        QJsonObject { { QStringLiteral("format"), currentFormat }, { QStringLiteral("values"), entries } })
-        .toJson(QJsonDocument::Indented);
+    QJsonObject root = file.otherMembers;
+    // A later format stays marked as such: its other parts were kept as they were.
+    if (root.value(formatKey).toDouble() < currentFormat)
+        root.insert(formatKey, currentFormat);
+    root.insert(valuesKey, entries);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-std::optional<QMap<QString, PrefValue>> decodePreferences(const QByteArray &bytes, QString *error)
+std::optional<PreferenceFile> decodePreferences(const QByteArray &bytes, QString *error)
 {
     const auto fail = [error](const QString &reason) {
         if (error)
@@ -124,22 +130,25 @@ std::optional<QMap<QString, PrefValue>> decodePreferences(const QByteArray &byte
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         return fail(QStringLiteral("not JSON: %1 at offset %2").arg(parseError.errorString()).arg(parseError.offset));
-    const QJsonObject root = document.object();
-    if (!document.isObject() || root.value(QStringLiteral("format")) != QJsonValue(currentFormat))
-        return fail(QStringLiteral("not a format %1 preference file").arg(currentFormat));
-    const QJsonValue entries = root.value(QStringLiteral("values"));
+    if (!document.isObject())
+        return fail(QStringLiteral("not a JSON object"));
+    PreferenceFile file;
+    file.otherMembers = document.object();
+    const QJsonValue format = file.otherMembers.value(formatKey);
+    if (!format.isDouble() || format.toDouble() < currentFormat || format.toDouble() != std::floor(format.toDouble()))
+        return fail(QStringLiteral("not a preference file: no format number"));
+    const QJsonValue entries = file.otherMembers.take(valuesKey);
     if (!entries.isObject())
         return fail(QStringLiteral("no \"values\" object"));
 
-    QMap<QString, PrefValue> values;
     const QJsonObject object = entries.toObject();
     for (auto it = object.begin(); it != object.end(); ++it) {
-        const auto value = entryFromJson(it.value());
-        if (!value)
-            return fail(QStringLiteral("unreadable entry \"%1\"").arg(it.key()));
-        values.insert(it.key(), *value);
+        if (const auto value = entryFromJson(it.value()))
+            file.values.insert(it.key(), *value);
+        else
+            file.otherEntries.insert(it.key(), it.value());
     }
-    return values;
+    return file;
 }
 
 } // namespace tavoni::prefs

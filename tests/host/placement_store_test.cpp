@@ -1,4 +1,5 @@
 #include "host/placement_store.h"
+#include "tests/support/creation_mode.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,20 @@ TEST(SettingsPlacementStore, KeepsTheRecordUnderWindowPlacementInAPrivateFile)
     EXPECT_TRUE(file.readAll().contains("WindowPlacement="));
     EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
     EXPECT_EQ(QFile::permissions(home.filePath(QStringLiteral("config/Tavoni"))) & QFileDevice::ReadOther, 0);
+}
+
+TEST(SettingsPlacementStore, TheSettingsFileIsOwnerOnlyFromTheMomentItIsCreated)
+{
+    QTemporaryDir home;
+    const QString path = home.filePath(QStringLiteral("Tavoni/Tavoni.conf"));
+    // A file created readable by others and narrowed afterwards keeps the wide mode under the probe.
+    const test::CreationModeProbe probe;
+
+    SettingsPlacementStore(path).save(QByteArray(36, '\1'));
+    EXPECT_EQ(QFile::permissions(path) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    SettingsPlacementStore(path).save(QByteArray(36, '\2'));
+    EXPECT_EQ(QFile::permissions(path) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(SettingsPlacementStore(path).load(), QByteArray(36, '\2'));
 }
 
 TEST(SettingsPlacementStore, NothingStoredAndAnUnwritablePlaceBothLoadEmpty)

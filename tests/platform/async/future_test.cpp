@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -118,6 +119,23 @@ TEST(Future, ATaskSharesItsValueOrFailureThroughAFuture)
     EXPECT_EQ(value.result(), 42);
     ASSERT_TRUE(failure.hasFailed());
     EXPECT_THROW(failure.result(), std::runtime_error);
+}
+
+TEST(Future, CompletingFromAnotherThreadThanTheEventLoopsIsFatal)
+{
+    // A worker completing a future would resume its awaiters on the worker, racing the UI thread.
+    Promise<int> value;
+    Promise<void> nothing;
+    const auto onWorker = [](auto work) { std::thread(work).join(); };
+    EXPECT_DEATH(onWorker([&] { value.setValue(1); }), "another thread");
+    EXPECT_DEATH(onWorker([&] { nothing.setValue(); }), "another thread");
+    EXPECT_DEATH(
+        onWorker([&] { value.setException(std::make_exception_ptr(std::runtime_error("x"))); }), "another thread");
+    EXPECT_DEATH(onWorker([] { tavoni::async::postToNextTurn([] {}); }), "another thread");
+
+    // The thread that runs the loop still completes them.
+    EXPECT_TRUE(value.setValue(2));
+    EXPECT_TRUE(nothing.setValue());
 }
 
 } // namespace

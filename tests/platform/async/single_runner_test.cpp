@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -12,7 +13,7 @@ using tavoni::async::Promise;
 using tavoni::async::runPostedTurns;
 using tavoni::async::SingleRunner;
 
-// Each run waits for a gate of its own, so the test decides when a run ends.
+// Each run waits for a gate of its own, so the test decides when a run ends and how.
 struct GatedRuns
 {
     int started = 0;
@@ -23,56 +24,69 @@ struct GatedRuns
         return [this]() -> QCoro::Task<void> {
             ++started;
             gates.append(Promise<void>());
-            co_await gates.last().future();
+            Future<void> gate = gates.last().future();
+            co_await gate;
         };
+    }
+
+    void end(int run, bool fails)
+    {
+        if (fails)
+            gates[run].setException(std::make_exception_ptr(std::runtime_error("send failed")));
+        else
+            gates[run].setValue();
+        runPostedTurns();
     }
 };
 
-TEST(SingleRunner, RequestsDuringARunFoldIntoExactlyOneMoreRun)
+TEST(SingleRunner, RequestsDuringARunFoldIntoExactlyOneMoreRunWhateverTheRunsOutcome)
 {
-    GatedRuns runs;
-    SingleRunner runner(runs.run());
-    const Future<void> first = runner.request();
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(runner.request().isFinished()) << "a request during a run waits for nothing";
-    EXPECT_EQ(runs.started, 1);
+    const struct
+    {
+        const char *name;
+        bool firstFails;
+        bool askDuringFirst;
+        bool secondFails;
+        int runs;
+    } cases[] = {
+        { "one run, nobody asks again", false, false, false, 1 },
+        { "asked during a run that succeeds", false, true, false, 2 },
+        { "asked during a run that fails", true, true, false, 2 },
+        { "a failed run nobody asked again after", true, false, false, 1 },
+        { "asked during a run, and the run after fails", false, true, true, 2 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        GatedRuns runs;
+        SingleRunner runner(runs.run());
+        const Future<void> first = runner.request();
+        std::optional<Future<void>> during;
+        if (c.askDuringFirst) {
+            during = runner.request();
+            EXPECT_TRUE(runner.request() == *during) << "every request during one run shares the next run";
+            EXPECT_FALSE(during->isFinished()) << "a request during a run waits for the run that serves it";
+        }
+        EXPECT_EQ(runs.started, 1);
 
-    runs.gates[0].setValue();
-    runPostedTurns();
-    EXPECT_EQ(runs.started, 2);
-    EXPECT_TRUE(runner.isRunning());
+        runs.end(0, c.firstFails);
+        EXPECT_TRUE(first.isFinished());
+        EXPECT_EQ(first.hasFailed(), c.firstFails) << "the first run's outcome reaches who asked before it";
+        if (during) {
+            EXPECT_FALSE(during->isFinished()) << "completed by a run that started before it was asked for";
+            ASSERT_EQ(runs.started, 2);
+            EXPECT_TRUE(runner.isRunning());
+            runs.end(1, c.secondFails);
+            EXPECT_TRUE(during->isFinished());
+            EXPECT_EQ(during->hasFailed(), c.secondFails);
+        }
+        EXPECT_EQ(runs.started, c.runs);
+        EXPECT_FALSE(runner.isRunning());
 
-    runs.gates[1].setValue();
-    runPostedTurns();
-    EXPECT_EQ(runs.started, 2);
-    EXPECT_FALSE(runner.isRunning());
-    EXPECT_TRUE(first.isFinished());
-
-    runner.request();
-    EXPECT_EQ(runs.started, 3) << "a request after the runs ended starts afresh";
-    runs.gates[2].setValue();
-    runPostedTurns();
-}
-
-TEST(SingleRunner, AFailedRunEndsTheRunsAndReachesTheFirstRequester)
-{
-    int started = 0;
-    SingleRunner runner([&]() -> QCoro::Task<void> {
-        ++started;
-        co_await Future<void>::ready();
-        throw std::runtime_error("send failed");
-    });
-    const Future<void> first = runner.request();
-    runner.request();
-
-    runPostedTurns();
-
-    EXPECT_EQ(started, 1);
-    EXPECT_TRUE(first.hasFailed());
-    EXPECT_FALSE(runner.isRunning());
-    runner.request();
-    runPostedTurns();
-    EXPECT_EQ(started, 2);
+        const Future<void> later = runner.request();
+        EXPECT_EQ(runs.started, c.runs + 1) << "a request after the runs ended starts afresh";
+        runs.end(c.runs, false);
+        EXPECT_TRUE(later.isFinished() && !later.hasFailed());
+    }
 }
 
 } // namespace

@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <QStringList>
 
 namespace {
 
 using namespace std::chrono_literals;
 using tavoni::async::ManualTime;
+using tavoni::async::ManualTimers;
 using tavoni::async::Micros;
 using tavoni::async::QtTimers;
+using tavoni::async::setTimers;
+using tavoni::async::timers;
 
 TEST(ManualTimers, FireInTimeOrderWithTheClockAtEachDeadline)
 {
@@ -89,6 +93,35 @@ TEST(QtTimers, FireOnTheEventLoopUnlessCancelled)
     ASSERT_TRUE(tavoni::test::spinUntil([&] { return fired; }));
     tavoni::test::drainEvents();
     EXPECT_FALSE(cancelledFired);
+}
+
+TEST(ProcessTimers, ACancelReachesTheSourceThatStartedTheTimerNotTheOneInstalledNow)
+{
+    tavoni::time::ManualClock clock;
+    ManualTimers first(clock);
+    auto second = std::make_unique<ManualTimers>(clock);
+    QStringList fired;
+    const auto note = [&](QString name) { return [&fired, name] { fired << name; }; };
+
+    const auto restore = qScopeGuard([] { setTimers(nullptr); });
+    setTimers(&first);
+    const auto onFirst = timers().start(1s, note(QStringLiteral("on first")));
+    setTimers(second.get());
+    const auto onSecond = timers().start(1s, note(QStringLiteral("on second")));
+    timers().start(1s, note(QStringLiteral("kept on second")));
+
+    timers().cancel(onFirst);
+    EXPECT_EQ(first.pendingCount(), 0) << "the cancel went to another source";
+    EXPECT_EQ(second->pendingCount(), 2);
+
+    // Once its source is gone, a timer's cancel touches nobody else's timers.
+    second.reset();
+    setTimers(&first);
+    timers().start(1s, note(QStringLiteral("on first again")));
+    timers().cancel(onSecond);
+    first.advance(2s);
+
+    EXPECT_EQ(fired, QStringList { QStringLiteral("on first again") });
 }
 
 } // namespace

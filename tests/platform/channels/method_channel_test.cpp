@@ -1,6 +1,7 @@
 #include "platform/channels/method_channel.h"
 #include "platform/channels/standard_message_codec.h"
 #include "platform/log/log.h"
+#include "tests/platform/channels/allocation_limit.h"
 #include "tests/platform/channels/value_printer.h"
 #include "tests/support/event_loop.h"
 
@@ -236,6 +237,54 @@ TEST_F(MethodChannelTest, MalformedBytesGiveErrorRepliesEitherWay)
     const MethodReply garbledReply = call(QStringLiteral("start"));
     ASSERT_TRUE(garbledReply.isError());
     EXPECT_EQ(garbledReply.error().code, QString::fromLatin1(errors::kMalformedMessage));
+}
+
+TEST_F(MethodChannelTest, MessagesTooLargeToHoldGiveErrorRepliesEitherWayAndNeverThrow)
+{
+    // Every allocation above this fails, as it would on a machine out of memory.
+    constexpr std::size_t largest = 64 * 1024;
+    QByteArray nestedClaims;
+    for (int level = 0; level < kMaxNesting - 1; ++level)
+        nestedClaims.append("\x0c\xfe\x00\xff", 4); // a list claiming 65280 elements
+    nestedClaims.append(70000, '\x05');
+    const QByteArray tooLarge = encodeMessage(std::vector<std::uint8_t>(4 * largest, 7));
+    const struct
+    {
+        const char *name;
+        QByteArray value;
+    } cases[] = {
+        { "claims of huge nested lists", nestedClaims },
+        { "a value larger than memory allows", tooLarge },
+    };
+    bool handlerRan = false;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray callBytes = encodeMessage(EncodableValue("start")) + c.value;
+        const QByteArray replyBytes = QByteArray(1, '\0') + c.value;
+        givenHostHandler([&](const MethodCall &, MethodResult result) {
+            handlerRan = true;
+            result.success();
+        });
+        QByteArray answer;
+        {
+            const test::AllocationLimit limit(largest);
+            if (!limit.inForce())
+                GTEST_SKIP() << "operator new is replaced by a memory checker";
+            answer = await(pair->app().send(kChannel, callBytes));
+        }
+        EXPECT_FALSE(handlerRan);
+        EXPECT_EQ(decodeReplyEnvelope(answer).error().code, QString::fromLatin1(errors::kMalformedMessage));
+
+        pair->host().setMessageHandler(
+            kChannel, [replyBytes](const QByteArray &, BinaryReply reply) { reply.send(replyBytes); });
+        std::optional<MethodReply> reply;
+        {
+            const test::AllocationLimit limit(largest);
+            EXPECT_NO_THROW(reply = call(QStringLiteral("start")));
+        }
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->error().code, QString::fromLatin1(errors::kMalformedMessage));
+    }
 }
 
 TEST_F(MethodChannelTest, ValuesTheCodecCannotCarryFailWithoutCrossing)

@@ -1,10 +1,12 @@
 #include "platform/channels/standard_message_codec.h"
+#include "tests/platform/channels/allocation_limit.h"
 #include "tests/platform/channels/value_printer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace tavoni::channels {
 namespace {
@@ -210,6 +212,30 @@ TEST(StandardMessageCodec, EveryTruncationOfAMessageIsRefused)
     for (qsizetype length = 0; length < bytes.size(); ++length) {
         SCOPED_TRACE(length);
         EXPECT_THROW(decodeMessage(bytes.left(length)), CodecError);
+    }
+}
+
+TEST(StandardMessageCodec, AMessageClaimingHugeNestedListsIsRefusedWithinMemoryOfItsOwnSize)
+{
+    for (const auto &[name, tag, bytesPerElement] : { std::tuple { "lists", '\x0c', 1 }, { "maps", '\x0d', 2 } }) {
+        SCOPED_TRACE(name);
+        // Each level claims as many elements as the bytes after it could hold; the innermost one holds none.
+        const int levels = kMaxNesting - 1;
+        const qsizetype length = levels * 6 + (qsizetype(1) << 16);
+        QByteArray bytes;
+        for (int level = 1; level <= levels; ++level) {
+            const auto claimed = quint32((length - 6 * level) / bytesPerElement);
+            bytes.append(tag).append('\xff');
+            for (int shift = 0; shift < 32; shift += 8)
+                bytes.append(char((claimed >> shift) & 0xFF));
+        }
+        bytes.append(length - bytes.size(), '\x05');
+
+        const test::AllocationLimit limit(std::size_t(bytes.size()));
+        if (!limit.inForce())
+            GTEST_SKIP() << "operator new is replaced by a memory checker";
+        EXPECT_THROW(decodeMessage(bytes), CodecError);
+        EXPECT_LT(limit.requestedBytes(), std::size_t(bytes.size()));
     }
 }
 

@@ -7,6 +7,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace tavoni::paths;
@@ -59,6 +64,55 @@ TEST(AppPaths, TempSubfolderIsCreatedPrivateInsideTheTemporaryFolder)
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(QFileInfo(folder).permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(tempSubfolder(QStringLiteral("work")), folder); // an existing one is simply returned
+}
+
+TEST(AppPaths, AnExistingTempSubfolderIsUsedOnlyWhenItIsOurs)
+{
+    const auto folderWithMode = [](mode_t mode) {
+        return [mode](const QString &at) { return QDir().mkdir(at) && ::chmod(QFile::encodeName(at), mode) == 0; };
+    };
+    const struct
+    {
+        const char *name;
+        std::function<bool(const QString &)> given;
+        bool used;
+    } cases[] = {
+        { "ours", folderWithMode(0700), true },
+        { "readable by others", folderWithMode(0755), false },
+        { "open to the group", folderWithMode(0770), false },
+        { "a link to a folder of ours",
+            [](const QString &at) {
+                return QDir().mkdir(at + QStringLiteral("-target"))
+                    && ::chmod(QFile::encodeName(at + QStringLiteral("-target")), 0700) == 0
+                    && QFile::link(at + QStringLiteral("-target"), at);
+            },
+            false },
+        { "owned by another user",
+            [](const QString &at) {
+                return QDir().mkdir(at) && ::chmod(QFile::encodeName(at), 0700) == 0
+                    && ::chown(QFile::encodeName(at), 65534, 65534) == 0;
+            },
+            false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir tmp;
+        ScopedEnv env("TMPDIR", QFile::encodeName(tmp.path()));
+        const QString at = tmp.filePath(QStringLiteral("work"));
+        if (!c.given(at)) {
+            // Only root can hand a folder to another user; the test machines run as root.
+            EXPECT_NE(::geteuid(), 0u) << "could not arrange the case";
+            continue;
+        }
+        const QFile::Permissions before = QFileInfo(at).permissions();
+
+        QString error;
+        const QString folder = tempSubfolder(QStringLiteral("work"), &error);
+
+        EXPECT_EQ(folder.isEmpty(), !c.used) << error.toStdString();
+        EXPECT_EQ(error.isEmpty(), c.used);
+        EXPECT_EQ(QFileInfo(at).permissions(), before) << "an existing folder is never changed";
+    }
 }
 
 TEST(AppPaths, TempSubfolderRefusesNamesThatLeaveTheTemporaryFolder)

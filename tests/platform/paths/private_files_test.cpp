@@ -1,10 +1,13 @@
 #include "platform/paths/private_files.h"
+#include "tests/support/creation_mode.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace {
 
@@ -100,6 +103,28 @@ TEST_F(PrivateFiles, AtomicWriteReplacesContentAsAnOwnerOnlyFileWithNothingLeftB
     EXPECT_EQ(modeOf(path("fresh.json")), ownerOnlyFile);
     EXPECT_EQ(QDir(m_root.path()).entryList(QDir::Files | QDir::Hidden),
         (QStringList { QStringLiteral("data.json"), QStringLiteral("fresh.json") }));
+}
+
+TEST_F(PrivateFiles, FilesAreOwnerOnlyFromTheMomentTheyAreCreated)
+{
+    writeFile(path("shared.json"), "old");
+    ASSERT_TRUE(QFile::setPermissions(path("shared.json"), ownerOnlyFile | QFile::ReadGroup | QFile::ReadOther));
+    const struct
+    {
+        const char *file;
+        std::function<bool(const QString &)> create;
+    } cases[] = {
+        { "new.bin", [](const QString &p) { return createPrivateFile(p) != nullptr; } },
+        { "fresh.json", [](const QString &p) { return writeFileAtomically(p, "new"); } },
+        { "shared.json", [](const QString &p) { return writeFileAtomically(p, "new"); } },
+    };
+    // A file created readable by others and narrowed afterwards keeps the wide mode under the probe.
+    const tavoni::test::CreationModeProbe probe;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(c.create(path(QString::fromLatin1(c.file))));
+        EXPECT_EQ(modeOf(path(QString::fromLatin1(c.file))), ownerOnlyFile);
+    }
 }
 
 TEST_F(PrivateFiles, AtomicWriteFailsWhenItsFolderIsAFile)

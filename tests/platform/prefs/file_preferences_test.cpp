@@ -9,9 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -142,24 +146,18 @@ TEST_F(FilePreferencesTest, RemovedKeysStayRemovedAfterAReopen)
     EXPECT_EQ(reopened.keys(), QStringList { QStringLiteral("b_v1") });
 }
 
-TEST_F(FilePreferencesTest, ACorruptFileIsSetAsideLoggedAndTheStoreStartsEmpty)
+TEST_F(FilePreferencesTest, AFileThatIsNoPreferenceFileIsSetAsideLoggedAndTheStoreStartsEmpty)
 {
     const QByteArray cases[] = {
         "",
         "{\"format\": 1, \"values\": {\"k\": {\"string\": \"cut off",
         "[1, 2]",
         "{\"values\": {}}",
-        "{\"format\": 2, \"values\": {}}",
+        "{\"format\": \"1\", \"values\": {}}",
+        "{\"format\": 0, \"values\": {}}",
+        "{\"format\": 1.5, \"values\": {}}",
+        "{\"format\": 1}",
         "{\"format\": 1, \"values\": []}",
-        "{\"format\": 1, \"values\": {\"k\": \"bare\"}}",
-        "{\"format\": 1, \"values\": {\"k\": {\"int\": 5}}}",
-        "{\"format\": 1, \"values\": {\"k\": {\"int\": \"12x\"}}}",
-        "{\"format\": 1, \"values\": {\"k\": {\"int\": \"9223372036854775808\"}}}",
-        "{\"format\": 1, \"values\": {\"k\": {\"double\": \"1.5\"}}}",
-        "{\"format\": 1, \"values\": {\"k\": {\"bool\": 1}}}",
-        "{\"format\": 1, \"values\": {\"k\": {\"stringList\": [\"a\", 1]}}}",
-        "{\"format\": 1, \"values\": {\"k\": {\"string\": \"a\", \"bool\": true}}}",
-        "{\"format\": 1, \"values\": {\"k\": {\"date\": \"2024\"}}}",
     };
     for (const QByteArray &bytes : cases) {
         QTemporaryDir dir;
@@ -201,15 +199,100 @@ TEST_F(FilePreferencesTest, ASecondCorruptFileInTheSameSecondGetsItsOwnName)
             QStringLiteral("tavoni_prefs.json.corrupt-20240501T093000Z-2") }));
 }
 
-TEST_F(FilePreferencesTest, AFolderInPlaceOfTheFileIsSetAsideToo)
+TEST_F(FilePreferencesTest, EntriesThisBuildDoesNotReadSurviveEveryWriteAsTheyWere)
 {
-    ASSERT_TRUE(QDir(root()).mkdir(QStringLiteral("tavoni_prefs.json")));
+    // Entries a later build wrote, or that this build cannot make sense of, beside ones it reads.
+    const QJsonObject unread = QJsonDocument::fromJson(R"({
+        "date_v2": {"date": "2024-05-01"},
+        "bare_v1": "bare",
+        "int_as_number_v1": {"int": 5},
+        "int_garbled_v1": {"int": "12x"},
+        "int_too_big_v1": {"int": "9223372036854775808"},
+        "double_as_text_v1": {"double": "1.5"},
+        "bool_as_number_v1": {"bool": 1},
+        "list_with_number_v1": {"stringList": ["a", 1]},
+        "two_types_v1": {"string": "a", "bool": true}
+    })")
+                                   .object();
+    for (const int format : { 1, 3 }) {
+        SCOPED_TRACE(format);
+        QJsonObject values = unread;
+        values.insert(QStringLiteral("known_v1"), QJsonObject { { QStringLiteral("string"), QStringLiteral("x") } });
+        values.insert(QStringLiteral("replaced_v2"), QJsonObject { { QStringLiteral("date"), QStringLiteral("y") } });
+        values.insert(QStringLiteral("removed_v2"), QJsonObject { { QStringLiteral("date"), QStringLiteral("z") } });
+        const QJsonObject written { { QStringLiteral("format"), format }, { QStringLiteral("values"), values },
+            { QStringLiteral("writtenBy"), QStringLiteral("a later build") } };
+        givenFile(QJsonDocument(written).toJson());
+        m_log.clear();
 
-    FilePreferences store(root());
+        FilePreferences store(root());
+        EXPECT_EQ(store.keys(), QStringList { QStringLiteral("known_v1") });
+        EXPECT_FALSE(store.contains(QStringLiteral("date_v2")));
+        ASSERT_TRUE(store.setBool(QStringLiteral("new_v1"), true));
+        ASSERT_TRUE(store.setInt(QStringLiteral("replaced_v2"), 7));
+        ASSERT_TRUE(store.remove(QStringLiteral("removed_v2")));
 
-    EXPECT_TRUE(QFileInfo(root() + QStringLiteral("/tavoni_prefs.json.corrupt-20240501T093000Z")).isDir());
-    EXPECT_TRUE(store.setInt(QStringLiteral("n_v1"), 1));
-    EXPECT_EQ(FilePreferences(root()).getInt(QStringLiteral("n_v1")), 1);
+        QFile file(storeFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonObject after = QJsonDocument::fromJson(file.readAll()).object();
+        EXPECT_EQ(after.value(QStringLiteral("format")), QJsonValue(format)) << "a later format stays marked";
+        EXPECT_EQ(after.value(QStringLiteral("writtenBy")), QJsonValue(QStringLiteral("a later build")));
+        const QJsonObject afterValues = after.value(QStringLiteral("values")).toObject();
+        for (auto it = unread.begin(); it != unread.end(); ++it)
+            EXPECT_EQ(afterValues.value(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_FALSE(afterValues.contains(QStringLiteral("removed_v2")));
+        EXPECT_EQ(afterValues.size(), unread.size() + 3);
+        const FilePreferences reopened(root());
+        EXPECT_EQ(reopened.getString(QStringLiteral("known_v1")), QStringLiteral("x"));
+        EXPECT_EQ(reopened.getBool(QStringLiteral("new_v1")), true);
+        EXPECT_EQ(reopened.getInt(QStringLiteral("replaced_v2")), 7);
+        EXPECT_TRUE(QDir(root()).entryList({ QStringLiteral("*.corrupt-*") }, QDir::AllEntries).isEmpty());
+        EXPECT_TRUE(m_log.isEmpty()) << m_log.join(u'\n').toStdString();
+    }
+}
+
+TEST_F(FilePreferencesTest, AReadThatFailsFailsTheStoreAndSetsNothingAside)
+{
+    const struct
+    {
+        const char *name;
+        std::function<QString(const QString &)> given; // makes the case in a fresh folder, answers the store's folder
+    } cases[] = {
+        { "a folder in the file's place",
+            [](const QString &dir) {
+                QDir(dir).mkpath(QStringLiteral("tavoni_prefs.json/inner"));
+                return dir;
+            } },
+        { "no data folder, a damaged file in the working folder",
+            [](const QString &dir) {
+                QFile file(QDir(dir).filePath(QStringLiteral("tavoni_prefs.json")));
+                if (file.open(QIODevice::WriteOnly))
+                    file.write("not ours");
+                return QString();
+            } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        // A relative path would resolve here.
+        const QString previous = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+        const QString folder = c.given(dir.path());
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        m_log.clear();
+
+        FilePreferences store(folder);
+
+        EXPECT_FALSE(store.readError().isEmpty());
+        EXPECT_TRUE(store.keys().isEmpty());
+        ASSERT_FALSE(m_log.isEmpty());
+        EXPECT_TRUE(m_log.first().startsWith(QStringLiteral("[Prefs] "))) << m_log.first().toStdString();
+        // Changes are held for this run but never written over what could not be read.
+        EXPECT_FALSE(store.setInt(QStringLiteral("n_v1"), 1));
+        EXPECT_EQ(store.getInt(QStringLiteral("n_v1")), 1);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    }
 }
 
 TEST_F(FilePreferencesTest, AFailedWriteIsReportedLoggedAndTheValueIsKeptForThisRun)

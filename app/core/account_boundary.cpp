@@ -1,6 +1,5 @@
 #include "app/core/account_boundary.h"
 
-
 namespace tavoni {
 
 bool AccountBoundary::isCurrentAccount(const AccountStamp &stamp) const

@@ -92,7 +92,8 @@ void ListParseRun::finish()
     restoreOuterScope();
     m_ledger.write({ m_site, m_scope }, m_dropped, siteAddsUp(m_site));
     if (m_dropped > 0)
-        report(m_ledger.m_dropSink, { m_site, m_scope, m_dropped, m_total, m_reason.value_or(QStringLiteral("알 수 없음")) });
+        report(m_ledger.m_dropSink,
+            { m_site, m_scope, m_dropped, m_total, m_reason.value_or(QStringLiteral("알 수 없음")) });
 }
 
 } // namespace detail

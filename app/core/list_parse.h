@@ -73,8 +73,8 @@ private:
 } // namespace detail
 
 /// Reads a list item by item: `parser` turns one item into a T or throws; a failing item is left out and counted
-/// in `ledger` under (site, scope), never failing the whole list. An inner site read without a scope takes the scope of the
-/// outer list being read; a read of an outer site starts its inner counts for the scope from zero. An inner read
+/// in `ledger` under (site, scope), never failing the whole list. An inner site read without a scope takes the scope of
+/// the outer list being read; a read of an outer site starts its inner counts for the scope from zero. An inner read
 /// must run synchronously inside the outer parser.
 template<typename Parser, typename T = std::remove_cvref_t<std::invoke_result_t<Parser &, const QVariant &>>>
 ParsedList<T> parseItems(ListParseLedger &ledger, const QVariantList &items, Parser parser, ListParseSite site,

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/services/api/account_records.h"
 #include "app/models/auth_state.h"
 #include "app/providers/auth_transition_rules.h"
+#include "app/services/api/account_records.h"
 #include "platform/time/instant.h"
 
 #include <qcoro/qcorotask.h>

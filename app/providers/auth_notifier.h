@@ -12,8 +12,8 @@
 #include "platform/async/future.h"
 #include "platform/auth/auth_client.h"
 #include "platform/state/provider.h"
-#include "platform/state/service.h"
 #include "platform/state/ref.h"
+#include "platform/state/service.h"
 
 #include <QString>
 #include <QUrl>

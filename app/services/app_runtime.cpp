@@ -4,7 +4,6 @@
 #include "app/services/app_link_source.h"
 #include "app/services/app_links_client.h"
 
-
 namespace tavoni {
 
 AppRuntime::AppRuntime(QStringList arguments, channels::Messenger *messenger, QObject *parent)

@@ -2,8 +2,8 @@
 
 #include "app/services/api/capabilities_api.h"
 #include "app/services/api/shell_api_adapters.h"
-#include "platform/state/container.h"
 #include "platform/async/spawn.h"
+#include "platform/state/container.h"
 
 #include <stdexcept>
 

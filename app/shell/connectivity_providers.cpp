@@ -63,8 +63,7 @@ void IsOfflineNotifier::update()
 }
 
 const state::Provider<ConnectivityResultsNotifier> connectivityResultsProvider { QStringLiteral("connectivityResults"),
-    state::Lifetime::KeepAlive,
-    [](state::Ref &ref) {
+    state::Lifetime::KeepAlive, [](state::Ref &ref) {
         return new ConnectivityResultsNotifier(ref, ref.watch(connectivityClientProvider)->get());
     } };
 

@@ -20,7 +20,8 @@ bool SystemUrlLauncher::openExternal(const QUrl &url)
     return QDesktopServices::openUrl(url);
 }
 
-const state::ServiceProvider<UrlLauncher> urlLauncherProvider { QStringLiteral("urlLauncher"), state::Lifetime::KeepAlive,
+const state::ServiceProvider<UrlLauncher> urlLauncherProvider { QStringLiteral("urlLauncher"),
+    state::Lifetime::KeepAlive,
     [](state::Ref &) { return new state::Service<UrlLauncher>(std::make_unique<SystemUrlLauncher>()); } };
 
 } // namespace tavoni

@@ -1,11 +1,11 @@
 #include "app/startup/app_composition.h"
 
 #include "app/core/app_version.h"
+#include "app/core/list_parse_ledger.h"
 #include "app/data/local_database.h"
 #include "app/navigation/auth_state_source.h"
 #include "app/navigation/window_app_lifecycle.h"
 #include "app/providers/auth_startup.h"
-#include "app/core/list_parse_ledger.h"
 #include "app/services/api/api_client.h"
 #include "app/services/api/api_service.h"
 #include "app/services/app_runtime.h"
@@ -128,8 +128,7 @@ private:
                     ForceUpdateGate *gate = ref.watch(forceUpdateGateProvider);
                     return new ApiService(ApiClient::make({ ApiClient::defaultBaseUrl(), *gate, *slot }));
                 })
-            .with(appRuntimeProvider,
-                [this](state::Ref &) { return state::Service<AppRuntime>::borrowing(m_runtime); })
+            .with(appRuntimeProvider, [this](state::Ref &) { return state::Service<AppRuntime>::borrowing(m_runtime); })
             .with(authServicesProvider,
                 [this](state::Ref &) { return state::Service<AuthServices>::borrowing(&m_authStartup.services()); });
     }

@@ -131,5 +131,4 @@ void showDroppedOfflineEntries(int dropped)
     ErrorPresenter::show(router, QStringLiteral("못 보낸 기록 %1건이 사라집니다").arg(dropped));
 }
 
-
 } // namespace tavoni

@@ -20,7 +20,7 @@ class Preferences;
 namespace state {
 class Container;
 class Overrides;
-}
+} // namespace state
 
 /// Where the start-up ends: the whole window becomes the boot-failure screen, or the root view runs.
 class StartupScreens

@@ -15,10 +15,10 @@ extern "C" {
 struct TavoniAppContext
 {
     int argc;
-    char **argv;                              // the host's command line, unchanged
-    tavoni::channels::Messenger *messenger;   // the app's end of the messenger
-    QQmlEngine *engine;                       // created by the host
-    QQuickWindow *window;                     // the app puts its root item into contentItem()
+    char **argv; // the host's command line, unchanged
+    tavoni::channels::Messenger *messenger; // the app's end of the messenger
+    QQmlEngine *engine; // created by the host
+    QQuickWindow *window; // the app puts its root item into contentItem()
 };
 
 /// Exported by libapp.so. Returns 0 when start-up was scheduled; it returns at once and start-up continues

@@ -5,7 +5,7 @@ namespace tavoni::time {
 Instant SystemClock::now() const
 {
     using namespace std::chrono;
-    return Instant{duration_cast<microseconds>(system_clock::now().time_since_epoch()).count()};
+    return Instant { duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() };
 }
 
 Micros SystemClock::monotonic() const

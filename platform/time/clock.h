@@ -27,7 +27,10 @@ public:
 class ManualClock final : public Clock
 {
 public:
-    explicit ManualClock(Instant start = Instant::fromSeconds(1700000000)) : m_now(start) { }
+    explicit ManualClock(Instant start = Instant::fromSeconds(1700000000))
+        : m_now(start)
+    {
+    }
     Instant now() const override { return m_now; }
     Micros monotonic() const override { return m_mono; }
     void advance(Micros d)
@@ -40,7 +43,7 @@ public:
 
 private:
     Instant m_now;
-    Micros m_mono{0};
+    Micros m_mono { 0 };
 };
 
 /// The process-wide clock; the system clock unless a test installed another.

@@ -2,10 +2,10 @@
 
 #include "app/providers/auth_notifier.h"
 #include "app/services/api/api_client.h"
-#include "app/services/session/session_owner_guard.h"
-#include "app/services/session/sign_out_intent.h"
 #include "app/services/api/api_service.h"
 #include "app/services/session/session_account_boundary.h"
+#include "app/services/session/session_owner_guard.h"
+#include "app/services/session/sign_out_intent.h"
 #include "app/shell/force_update_gate.h"
 #include "platform/async/manual_timers.h"
 #include "platform/http/client.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/services/api/capabilities_api.h"
-#include "app/shell/connectivity_client.h"
 #include "app/services/api/session_recheck_api.h"
+#include "app/shell/connectivity_client.h"
 #include "app/shell/url_launcher.h"
 #include "platform/async/future.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/http/body_stream.h"
 #include "platform/auth/auth_client.h"
+#include "platform/http/body_stream.h"
 #include "platform/http/client.h"
 
 #include <QUrl>

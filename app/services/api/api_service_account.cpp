@@ -1,9 +1,9 @@
 #include "app/core/app_version.h"
-#include "platform/state/ref.h"
 #include "app/core/format_error.h"
 #include "app/services/api/api_request.h"
 #include "app/services/api/api_service.h"
 #include "app/services/api/request_extras.h"
+#include "platform/state/ref.h"
 
 #include <chrono>
 #include <stdexcept>

@@ -1,9 +1,9 @@
 #include "app/services/api/app_version_interceptor.h"
 
 #include "app/core/app_version.h"
+#include "app/core/force_update_sink.h"
 #include "app/services/api/api_client.h"
 #include "app/services/api/backend_origin.h"
-#include "app/core/force_update_sink.h"
 #include "platform/http/body_stream.h"
 
 namespace tavoni {

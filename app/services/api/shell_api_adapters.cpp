@@ -17,7 +17,8 @@ QCoro::Task<Capabilities> ApiCapabilities::getCapabilities()
 
 const state::ServiceProvider<SessionRecheckApi> sessionRecheckProvider { QStringLiteral("sessionRecheck"),
     state::Lifetime::KeepAlive, [](state::Ref &ref) {
-        return new state::Service<SessionRecheckApi>(std::make_unique<ApiSessionRecheck>(*ref.watch(apiServiceProvider)));
+        return new state::Service<SessionRecheckApi>(
+            std::make_unique<ApiSessionRecheck>(*ref.watch(apiServiceProvider)));
     } };
 
 const state::ServiceProvider<CapabilitiesApi> capabilitiesApiProvider { QStringLiteral("capabilitiesApi"),

@@ -1,8 +1,8 @@
 #include "app/views/update/force_update_screen_state.h"
 
-#include "app/shell/download_page.h"
 #include "app/services/api/session_recheck_api.h"
 #include "app/services/api/shell_api_adapters.h"
+#include "app/shell/download_page.h"
 #include "app/shell/url_launcher.h"
 #include "platform/async/spawn.h"
 #include "platform/http/request_failure.h"

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 using tavoni::ApiResponseValidator;
 using tavoni::FormatError;
 using tavoni::ListParseDrop;
@@ -28,7 +27,6 @@ ListParseLedger &testLedger()
     static ListParseLedger ledger;
     return ledger;
 }
-
 
 QVariantList jsonList(const char *json)
 {
@@ -158,7 +156,8 @@ TEST_F(ListParsing, WordsCountUnderTheScriptsLectureAndARereadStartsThemFromZero
 {
     const QString lecture = QStringLiteral("lecture-1");
 
-    const auto script = parseItems(testLedger(), jsonList(scriptWithDrops), parseSegment, Site::scriptSegments, lecture);
+    const auto script
+        = parseItems(testLedger(), jsonList(scriptWithDrops), parseSegment, Site::scriptSegments, lecture);
 
     ASSERT_EQ(script.items.size(), 3);
     EXPECT_EQ(script.items[0].words.size(), 1);
@@ -170,7 +169,8 @@ TEST_F(ListParsing, WordsCountUnderTheScriptsLectureAndARereadStartsThemFromZero
     parseItems(testLedger(), jsonList(scriptWithDrops), parseSegment, Site::scriptSegments, lecture);
     EXPECT_EQ(countOf(Site::scriptWords, lecture), 3) << "the second read does not add to the first";
 
-    parseItems(testLedger(), jsonList(R"([{"id":1,"words":[{"word":"끝","start":4.0}]}])"), parseSegment, Site::scriptSegments, lecture);
+    parseItems(testLedger(), jsonList(R"([{"id":1,"words":[{"word":"끝","start":4.0}]}])"), parseSegment,
+        Site::scriptSegments, lecture);
     EXPECT_TRUE(ledger().dropped().isEmpty());
 }
 
@@ -178,7 +178,8 @@ TEST_F(ListParsing, NestedOuterReadsRestoreTheScopeTheyFound)
 {
     // A major section whose parser reads a whole script of another lecture, then a word list of its own.
     const auto parseMajor = [](const QVariant &item) {
-        parseItems(testLedger(), jsonList(scriptWithDrops), parseSegment, Site::scriptSegments, QStringLiteral("inner"));
+        parseItems(
+            testLedger(), jsonList(scriptWithDrops), parseSegment, Site::scriptSegments, QStringLiteral("inner"));
         givenDrops(Site::scriptWords, 1);
         if (item.toInt() < 0)
             throw std::runtime_error("bad major");

@@ -1,6 +1,6 @@
 #include "app/providers/consent_gate.h"
-#include "tests/support/auth_fixture.h"
 #include "tests/app/providers/auth_flow_fakes.h"
+#include "tests/support/auth_fixture.h"
 
 #include <chrono>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "app/providers/consent_gate.h"
 #include "app/providers/session_restore.h"
 #include "app/providers/sign_in_messages.h"
-#include "tests/support/auth_fixture.h"
 #include "tests/app/providers/auth_flow_fakes.h"
+#include "tests/support/auth_fixture.h"
 
 #include <chrono>
 

@@ -12,9 +12,8 @@
 #include "app/services/app_link_source.h"
 #include "app/services/auth/secure_local_storage.h"
 #include "app/services/auth/secure_pkce_storage.h"
-#include "app/services/session/sign_out_intent.h"
-#include "app/services/api/api_service.h"
 #include "app/services/session/session_account_boundary.h"
+#include "app/services/session/sign_out_intent.h"
 #include "app/shell/force_update_gate.h"
 #include "platform/async/manual_timers.h"
 #include "platform/async/spawn.h"
@@ -112,9 +111,8 @@ protected:
                         return new ApiService(
                             ApiClient::make({ backendUrl, *ref.watch(forceUpdateGateProvider), clientSlot }));
                     })
-                .with(authServicesProvider, [this](state::Ref &) {
-                    return state::Service<AuthServices>::borrowing(&startup->services());
-                }));
+                .with(authServicesProvider,
+                    [this](state::Ref &) { return state::Service<AuthServices>::borrowing(&startup->services()); }));
         AuthNotifier *notifier = startup->bind(*container, relay);
         EXPECT_TRUE(notifier);
         return *notifier;

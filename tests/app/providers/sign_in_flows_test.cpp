@@ -3,8 +3,8 @@
 #include "app/providers/session_restore.h"
 #include "app/providers/sign_in_flows.h"
 #include "app/providers/sign_in_messages.h"
-#include "tests/support/auth_fixture.h"
 #include "tests/app/providers/auth_flow_fakes.h"
+#include "tests/support/auth_fixture.h"
 
 #include <functional>
 #include <memory>

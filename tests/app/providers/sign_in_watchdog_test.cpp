@@ -1,7 +1,7 @@
 #include "app/providers/sign_in_messages.h"
 #include "app/providers/sign_in_watchdog.h"
-#include "tests/support/auth_fixture.h"
 #include "tests/app/providers/auth_flow_fakes.h"
+#include "tests/support/auth_fixture.h"
 
 #include <chrono>
 

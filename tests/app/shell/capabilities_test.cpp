@@ -1,5 +1,5 @@
-#include "app/shell/capabilities_providers.h"
 #include "app/services/api/shell_api_adapters.h"
+#include "app/shell/capabilities_providers.h"
 #include "platform/http/request_failure.h"
 #include "platform/state/container.h"
 #include "tests/support/event_loop.h"
@@ -28,7 +28,6 @@ std::exception_ptr unavailable()
 class CapabilitiesTest : public ::testing::Test
 {
 protected:
-
     /// The dashboard watching both switches.
     struct Watcher
     {
@@ -42,8 +41,8 @@ protected:
     }
 
     test::FakeCapabilitiesApi api;
-    state::Container container { state::Overrides().with(capabilitiesApiProvider,
-        [this](state::Ref &) { return state::Service<CapabilitiesApi>::borrowing(&api); }) };
+    state::Container container { state::Overrides().with(
+        capabilitiesApiProvider, [this](state::Ref &) { return state::Service<CapabilitiesApi>::borrowing(&api); }) };
 };
 
 TEST_F(CapabilitiesTest, ASwitchIsOnOnlyForTheJsonTrue)

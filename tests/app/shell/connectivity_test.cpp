@@ -25,10 +25,7 @@ protected:
         async::setErrorSink([this](const QString &tag, const QString &message) { errors << tag + message; });
         offline = container.listen(isOfflineProvider);
     }
-    ~ConnectivityTest() override
-    {
-        async::setErrorSink({});
-    }
+    ~ConnectivityTest() override { async::setErrorSink({}); }
 
     test::FakeConnectivityClient client;
     state::Container container { state::Overrides().with(connectivityClientProvider,

@@ -29,10 +29,7 @@ protected:
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         state::ProviderHandle::serve(engine, container);
     }
-    ~ShellQmlTest() override
-    {
-        root.reset();
-    }
+    ~ShellQmlTest() override { root.reset(); }
 
     QQuickItem *load(const char *type)
     {

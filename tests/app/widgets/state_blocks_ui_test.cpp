@@ -21,7 +21,8 @@ protected:
         QVariantList items;
         for (int i = 0; i < dropped + 1; ++i)
             items.append(i < dropped ? -1 : 1);
-        parseItems(ledger(), items,
+        parseItems(
+            ledger(), items,
             [](const QVariant &item) {
                 if (item.toInt() < 0)
                     throw std::runtime_error("unreadable");

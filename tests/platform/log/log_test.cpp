@@ -14,7 +14,7 @@ TEST(Log, LinesReachTheInstalledSinkAndNothingAfterItIsRemoved)
     tavoni::log::setSink({});
     tavoni::log::write(QStringLiteral("[main] 버려짐"));
 
-    EXPECT_EQ(lines, QStringList{QStringLiteral("[main] 시작")});
+    EXPECT_EQ(lines, QStringList { QStringLiteral("[main] 시작") });
 }
 
 } // namespace

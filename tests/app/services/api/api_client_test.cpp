@@ -68,7 +68,10 @@ protected:
         setJitterRandom({});
     }
 
-    http::Client client() { return ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), gate, clientSlot }); }
+    http::Client client()
+    {
+        return ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), gate, clientSlot });
+    }
 
     async::Future<Response> start(Request request) { return async::toFuture(client().send(std::move(request))); }
 
@@ -399,8 +402,8 @@ TEST_F(ApiClientTest, upgradeRequiredRaisesTheGateAlsoFromAStreamedReply)
     Reply upgrade = Reply::stream({ body.substr(0, 10), body.substr(10) }, 10ms, "application/json");
     upgrade.status = 426;
     backend.on("POST", "/api/v1/chat/stream", upgrade);
-    const auto streamed
-        = async::toFuture(ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), streamGate, clientSlot }).send(chat));
+    const auto streamed = async::toFuture(
+        ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), streamGate, clientSlot }).send(chat));
     const RequestFailure failure = failureOf(streamed);
     EXPECT_EQ(failure.status(), 426);
     EXPECT_EQ(failure.body().toMap().value("error"), QStringLiteral("APP_UPDATE_REQUIRED"));

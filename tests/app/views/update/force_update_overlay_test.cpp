@@ -1,8 +1,8 @@
-#include "app/shell/force_update_gate.h"
 #include "app/services/api/shell_api_adapters.h"
+#include "app/shell/force_update_gate.h"
 #include "app/shell/url_launcher.h"
-#include "platform/state/provider_handle.h"
 #include "platform/http/request_failure.h"
+#include "platform/state/provider_handle.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/shell_fakes.h"
 
@@ -61,11 +61,13 @@ protected:
     test::FakeSessionRecheckApi api;
     test::FakeUrlLauncher launcher;
     QQmlEngine engine;
-    state::Container container { state::Overrides()
+    state::Container container {
+        state::Overrides()
             .with(sessionRecheckProvider,
                 [this](state::Ref &) { return state::Service<SessionRecheckApi>::borrowing(&api); })
-            .with(urlLauncherProvider,
-                [this](state::Ref &) { return state::Service<UrlLauncher>::borrowing(&launcher); }) };
+            .with(
+                urlLauncherProvider, [this](state::Ref &) { return state::Service<UrlLauncher>::borrowing(&launcher); })
+    };
     std::unique_ptr<QQuickItem> root;
 };
 

@@ -42,7 +42,11 @@ FakeAuthService::FakeAuthService(FakeBackend &backend, FakeAuthOptions options)
     }
 }
 
-FakeAuthService::~FakeAuthService() = default;
+FakeAuthService::~FakeAuthService()
+{
+    // A held request would otherwise keep the backend's stop waiting for its handler for ever.
+    release();
+}
 
 FakeAuthUser FakeAuthService::demoUser() const
 {
@@ -91,6 +95,21 @@ void FakeAuthService::setDelay(milliseconds delay, FakeAuthRoute route)
 {
     std::lock_guard lock(m_state->mutex);
     m_state->delays[route] = delay;
+}
+
+void FakeAuthService::hold(FakeAuthRoute route)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->held.insert(route);
+}
+
+void FakeAuthService::release()
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->held.clear();
+    }
+    m_state->released.notify_all();
 }
 
 void FakeAuthService::revokeSessionsOf(const std::string &userId)

@@ -43,6 +43,7 @@ class FakeAuthService
 {
 public:
     explicit FakeAuthService(FakeBackend &backend, FakeAuthOptions options = {});
+    /// Releases held requests.
     ~FakeAuthService();
     FakeAuthService(const FakeAuthService &) = delete;
     FakeAuthService &operator=(const FakeAuthService &) = delete;
@@ -65,6 +66,11 @@ public:
     void failNext(int count, int status = 503, FakeAuthRoute route = FakeAuthRoute::Any);
     /// Answers of `route` wait `delay` before they are sent (0 removes the delay).
     void setDelay(milliseconds delay, FakeAuthRoute route = FakeAuthRoute::Any);
+    /// Requests to `route` wait, unanswered and not yet handled, until release(), so a test can make requests overlap
+    /// with one it keeps open. The service going releases them too.
+    void hold(FakeAuthRoute route);
+    /// Lets every held request be handled.
+    void release();
     /// Ends every session of `userId` on the server: its refresh and access tokens stop working.
     void revokeSessionsOf(const std::string &userId);
 

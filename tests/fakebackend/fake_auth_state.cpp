@@ -324,7 +324,8 @@ Reply FakeAuthService::State::logout(const RecordedRequest &request)
 
 Reply FakeAuthService::State::handle(FakeAuthRoute route, const RecordedRequest &request)
 {
-    std::lock_guard lock(mutex);
+    std::unique_lock lock(mutex);
+    released.wait(lock, [&] { return !held.contains(route) && !held.contains(FakeAuthRoute::Any); });
     milliseconds delay { 0 };
     Reply reply = [&] {
         if (std::optional<Reply> fault = takeFault(route, delay))

@@ -7,9 +7,11 @@
 #include <QJsonObject>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace tavoni::fakebackend {
 
@@ -57,6 +59,8 @@ struct FakeAuthService::State
     std::map<std::string, Access> accessTokens;
     std::map<FakeAuthRoute, Fault> faults;
     std::map<FakeAuthRoute, milliseconds> delays;
+    std::set<FakeAuthRoute> held;
+    std::condition_variable released;
 
     // Every member below expects the caller to hold `mutex`, except handle(), which takes it.
     FakeAuthUser makeUser(

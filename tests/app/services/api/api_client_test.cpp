@@ -6,14 +6,19 @@
 #include "app/services/session/sign_out_intent.h"
 #include "app/shell/force_update_gate.h"
 #include "platform/async/manual_timers.h"
+#include "platform/auth/hosted_auth_client.h"
+#include "platform/auth/memory_auth_storage.h"
 #include "platform/http/body_stream.h"
+#include "tests/fakebackend/fake_auth_service.h"
 #include "tests/fakebackend/fake_backend.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_auth_client.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 
 namespace tavoni {
 namespace {
@@ -99,6 +104,11 @@ protected:
             },
             5s));
     }
+
+    /// Ten reads meet 401 with the first token while one refresh is held open; `refreshesStarted` counts the
+    /// refreshes, `releaseRefresh` lets the held one finish.
+    void expectTenUnauthorizedReadsShareOneRefresh(
+        const std::function<int()> &refreshesStarted, const std::function<void()> &releaseRefresh);
 
     static RequestFailure failureOf(const async::Future<Response> &future)
     {
@@ -343,17 +353,72 @@ TEST_F(ApiClientTest, refreshFailuresSignOutOnlyForAnInvalidSession)
     }
 }
 
+// Ten reads go out together and each meets 401. The refresh is held open until all ten first tries have reached the
+// backend and their 401s the client, so every one of them asks for a refresh while it runs: they must share it,
+// and each read is sent again once with the new token.
+void ApiClientTest::expectTenUnauthorizedReadsShareOneRefresh(
+    const std::function<int()> &refreshesStarted, const std::function<void()> &releaseRefresh)
+{
+    std::vector<async::Future<Response>> futures;
+    for (int i = 0; i < 10; ++i)
+        futures.push_back(start(get()));
+    ASSERT_TRUE(test::spinUntil([&] { return sent().size() >= 10; }, 5s));
+    test::spinUntil([] { return false; }, 300ms); // lets the ten 401s reach the client while the refresh is held
+    EXPECT_EQ(sent().size(), 10u);
+    EXPECT_EQ(refreshesStarted(), 1);
+
+    releaseRefresh();
+    for (const auto &future : futures)
+        EXPECT_EQ(responseOf(future).status, 200);
+    expectSends(20);
+    EXPECT_EQ(refreshesStarted(), 1);
+}
+
 TEST_F(ApiClientTest, tenParallelUnauthorizedRequestsShareOneRefresh)
 {
     backend.on("GET", path, [](const RecordedRequest &request) {
         return request.header("Authorization") == "Bearer t1+" ? Reply::json(200, "{}") : Reply::json(401, "{}");
     });
-    std::vector<async::Future<Response>> futures;
-    for (int i = 0; i < 10; ++i)
-        futures.push_back(start(get()));
-    for (const auto &future : futures)
-        EXPECT_EQ(responseOf(future).status, 200);
-    EXPECT_EQ(auth.refreshCalls(), 1);
+    async::Promise<void> held;
+    auth.setRefreshAnswer([held]() -> QCoro::Task<std::optional<auth::Session>> {
+        const async::Future<void> released = held.future();
+        co_await released;
+        co_return test::makeSession(QStringLiteral("user-a"), QStringLiteral("t1+"));
+    });
+
+    expectTenUnauthorizedReadsShareOneRefresh([this] { return auth.refreshCalls(); }, [&held] { held.setValue(); });
+}
+
+TEST_F(ApiClientTest, tenParallelUnauthorizedRequestsShareOneRefreshOfTheHostedClient)
+{
+    fakebackend::FakeAuthService service(backend);
+    auth::HostedAuthOptions options;
+    options.authUrl = QUrl(QString::fromStdString(service.baseUrl()));
+    options.sessionStorage = std::make_shared<auth::MemorySessionStorage>();
+    options.verifierStorage = std::make_shared<auth::MemoryVerifierStorage>();
+    options.autoRefresh = false;
+    auth::HostedAuthClient hosted(std::move(options));
+    test::await(hosted.initialize());
+    const fakebackend::FakeAuthUser demo = service.demoUser();
+    const auth::Session signedIn = test::await(
+        hosted.signInWithPassword(QString::fromStdString(demo.email), QString::fromStdString(demo.password)));
+    clientSlot.set(&hosted);
+
+    // The session's first token meets 401; a token the service handed out since is accepted.
+    backend.on("GET", path, [&service, first = signedIn.accessToken.toStdString()](const RecordedRequest &request) {
+        const std::string authorization = request.header("Authorization").value_or("");
+        const std::string token = authorization.starts_with("Bearer ") ? authorization.substr(7) : std::string();
+        return token != first && service.isAccessTokenValid(token) ? Reply::json(200, "{}") : Reply::json(401, "{}");
+    });
+    service.hold(fakebackend::FakeAuthRoute::Token);
+    const auto refreshGrants = [&service] {
+        const auto grants = service.requests(fakebackend::FakeAuthRoute::Token);
+        return int(std::count_if(grants.begin(), grants.end(),
+            [](const RecordedRequest &grant) { return grant.query == "grant_type=refresh_token"; }));
+    };
+
+    expectTenUnauthorizedReadsShareOneRefresh(refreshGrants, [&service] { service.release(); });
+    EXPECT_TRUE(hosted.currentSession()) << "a spent refresh token was used again and the session ended";
 }
 
 TEST_F(ApiClientTest, requestsWithTheirOwnTokenAreNeitherStampedNorRefreshed)

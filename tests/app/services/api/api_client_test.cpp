@@ -282,14 +282,23 @@ TEST_F(ApiClientTest, requestToAnotherOriginCarriesNeitherTokenNorAppHeaders)
 
 TEST_F(ApiClientTest, idsStayOneSegmentOfThePath)
 {
-    backend.on("GET", "/api/v1/tasks/..%2Fuser", Reply::json(200, "{}"));
-    backend.on("GET", "/api/v1/tasks/a%2Fb", Reply::json(200, "{}"));
-    for (const QString id : { QStringLiteral("../user"), QStringLiteral("a/b") }) {
+    // Where "tasks/../user" would land if the id left its segment: a real route that answers.
+    backend.on("GET", "/api/v1/user", Reply::json(200, "{}"));
+    const std::pair<QString, const char *> cases[] = {
+        { QStringLiteral("../user"), "/api/v1/tasks/..%2Fuser" },
+        { QStringLiteral("a/b"), "/api/v1/tasks/a%2Fb" },
+    };
+    for (const auto &[id, arrives] : cases) {
+        SCOPED_TRACE(id.toStdString());
+        backend.on("GET", arrives, Reply::json(200, "{}"));
         Request request;
         request.url = QUrl(http::pathFromSegments({ "api", "v1", "tasks", id }));
-        EXPECT_EQ(responseOf(start(request)).status, 200) << id.toStdString();
+        const auto future = start(request);
+        EXPECT_TRUE(test::spinUntil([&] { return future.isFinished(); }, 5s));
+        EXPECT_EQ(sent("GET", arrives).size(), 1u);
     }
-    EXPECT_TRUE(backend.requestsTo("GET", "/api/user").empty());
+    EXPECT_TRUE(sent("GET", "/api/v1/user").empty());
+    EXPECT_EQ(backend.requests().size(), std::size(cases));
     EXPECT_THROW(http::pathFromSegments({ "api", "v1", "tasks", ".." }), std::invalid_argument);
     EXPECT_THROW(http::pathFromSegments({ "api", "v1", "tasks", "" }), std::invalid_argument);
 }

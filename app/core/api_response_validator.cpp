@@ -150,4 +150,24 @@ std::optional<time::Instant> ApiResponseValidator::optDateTime(const QString &ke
     return time::parseIso(value.toString());
 }
 
+std::optional<QString> ApiResponseValidator::nullableString(const QString &key) const
+{
+    const QVariant value = present(key);
+    if (!value.isValid())
+        return std::nullopt;
+    if (value.typeId() != QMetaType::QString)
+        failType(key, "String?", value);
+    return value.toString();
+}
+
+std::optional<bool> ApiResponseValidator::nullableBool(const QString &key) const
+{
+    const QVariant value = present(key);
+    if (!value.isValid())
+        return std::nullopt;
+    if (value.typeId() != QMetaType::Bool)
+        failType(key, "bool?", value);
+    return value.toBool();
+}
+
 } // namespace tavoni

@@ -63,6 +63,11 @@ public:
     double optDouble(const QString &key) const;
     std::optional<time::Instant> optDateTime(const QString &key) const;
 
+    /// A text, or none when missing or null; any other value fails.
+    std::optional<QString> nullableString(const QString &key) const;
+    /// A boolean, or none when missing or null; any other value fails.
+    std::optional<bool> nullableBool(const QString &key) const;
+
 private:
     QVariant present(const QString &key) const;
     [[noreturn]] void failMissing(const QString &key) const;

@@ -8,8 +8,9 @@
 
 namespace tavoni {
 
-AppNavigation::AppNavigation(AuthStateSource &auth, QObject *parent)
+AppNavigation::AppNavigation(AuthStateSource &auth, RootNavigator *root, QObject *parent)
     : QObject(parent)
+    , m_root(root)
 {
     auto redirect = [source = &auth](const router::Location &location) {
         return decideRouteRedirect(location.path(), source->current().phase, location);
@@ -17,15 +18,16 @@ AppNavigation::AppNavigation(AuthStateSource &auth, QObject *parent)
     m_router = new router::Router(appRouterConfig(std::move(redirect)), this);
     new PhaseChangeRefresh(
         auth, [router = m_router] { router->refresh(); }, this);
-    RootNavigator::set(m_router);
+    if (m_root)
+        m_root->set(m_router);
     connect(m_router, &router::Router::locationChanged, this, &AppNavigation::logShownScreen);
     logShownScreen();
 }
 
 AppNavigation::~AppNavigation()
 {
-    if (RootNavigator::router() == m_router)
-        RootNavigator::set(nullptr);
+    if (m_root && m_root->router() == m_router)
+        m_root->set(nullptr);
 }
 
 void AppNavigation::logShownScreen()

@@ -1,32 +1,15 @@
 #include "app/navigation/root_navigator.h"
 
-#include <QPointer>
+#include "platform/state/ref.h"
 
 namespace tavoni {
 
-namespace {
-
-QPointer<router::Router> &current()
+RootNavigator::RootNavigator(QObject *parent)
+    : QObject(parent)
 {
-    static QPointer<router::Router> router;
-    return router;
 }
 
-} // namespace
-
-router::Router *RootNavigator::router()
-{
-    return current();
-}
-
-bool RootNavigator::isMounted()
-{
-    return current() && current()->viewAttached();
-}
-
-void RootNavigator::set(router::Router *router)
-{
-    current() = router;
-}
+const state::Provider<RootNavigator> rootNavigatorProvider { QStringLiteral("rootNavigator"),
+    state::Lifetime::KeepAlive, [](state::Ref &) { return new RootNavigator(nullptr); } };
 
 } // namespace tavoni

@@ -104,7 +104,11 @@ QCoro::Task<StartupOutcome> AppStartup::run()
         co_return StartupOutcome::failed;
     }
 
-    m_deps.offlineQueue.setOnForeignEntriesDropped(showDroppedOfflineEntries);
+    // The container comes later in this sequence; until it exists there is no router to tell over.
+    m_deps.offlineQueue.setOnForeignEntriesDropped([this](int dropped) {
+        if (m_container)
+            showDroppedOfflineEntries(*m_container->read(rootNavigatorProvider), dropped);
+    });
 
     const std::optional<double> width = m_deps.initialWindowWidth();
     const DetailPaneState pane = loadDetailPaneState(m_deps.preferences, width);
@@ -123,9 +127,9 @@ QCoro::Task<StartupOutcome> AppStartup::run()
     co_return StartupOutcome::running;
 }
 
-void showDroppedOfflineEntries(int dropped)
+void showDroppedOfflineEntries(const RootNavigator &navigator, int dropped)
 {
-    router::Router *router = RootNavigator::mountedRouter();
+    router::Router *router = navigator.mountedRouter();
     if (!router)
         return;
     ErrorPresenter::show(router, QStringLiteral("못 보낸 기록 %1건이 사라집니다").arg(dropped));

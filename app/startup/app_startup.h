@@ -14,6 +14,7 @@
 
 namespace tavoni {
 
+class RootNavigator;
 namespace prefs {
 class Preferences;
 }
@@ -86,7 +87,7 @@ private:
 };
 
 /// What the offline queue's hook does with `dropped` requests of another account: tells the user in a snack
-/// bar, but only while the router is on screen to tell it over.
-void showDroppedOfflineEntries(int dropped);
+/// bar, but only while the run's router (`navigator`'s) is on screen to tell it over.
+void showDroppedOfflineEntries(const RootNavigator &navigator, int dropped);
 
 } // namespace tavoni

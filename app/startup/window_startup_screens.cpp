@@ -2,6 +2,7 @@
 
 #include "app/navigation/app_navigation.h"
 #include "app/navigation/app_routes.h"
+#include "app/navigation/root_navigator.h"
 #include "app/navigation/root_overlay_state.h"
 #include "platform/log/log.h"
 #include "platform/state/provider_handle.h"
@@ -26,6 +27,8 @@ WindowStartupScreens::~WindowStartupScreens()
 
 bool WindowStartupScreens::showSplash()
 {
+    // The splash and the failure screen come before the run's container serves the engine (or without one): they
+    // must read none of the app's QML singletons, or the engine would keep an instance made outside the container.
     QQuickItem *splash = create(QStringLiteral("views/boot/BootSplashScreen.qml"), {});
     replaceContent(splash);
     return splash != nullptr;
@@ -40,7 +43,7 @@ void WindowStartupScreens::showBootFailure()
 void WindowStartupScreens::showRoot(state::Container &container)
 {
     state::ProviderHandle::serve(m_parts.engine, container);
-    m_navigation = new AppNavigation(m_parts.auth, this);
+    m_navigation = new AppNavigation(m_parts.auth, container.read(rootNavigatorProvider), this);
     m_overlays = new RootOverlayState(m_parts.auth, this);
     // Made after the start-up's lifecycle observer, so the observer hears each change first.
     m_rootLifecycle = new RootLifecycle(m_parts.lifecycle, m_parts.auth, m_parts.rootServices, this);

@@ -1,17 +1,19 @@
 #pragma once
 
 #include "app/theme/palette.h"
+#include "platform/state/provider.h"
 
-#include "app/theme/process_singleton.h"
 #include <QColor>
-
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace tavoni {
 
 /// The palette for QML: `color: AppColors.accent`. The same values as palette.h.
-class AppColors : public QObject, public ProcessSingleton<AppColors>
+class AppColors : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -37,6 +39,8 @@ class AppColors : public QObject, public ProcessSingleton<AppColors>
 
 public:
     explicit AppColors(QObject *parent);
+    /// QML's instance: the one in the container serving `engine`.
+    static AppColors *create(QQmlEngine *engine, QJSEngine *);
 
     /// `color` with its alpha set to `opacity` (0..1): `AppColors.withOpacity(AppColors.danger, 0.08)`.
     Q_INVOKABLE QColor withOpacity(const QColor &color, double opacity) const;
@@ -60,5 +64,8 @@ public:
     static QColor blockingDrawerBarrier() { return palette::color(palette::blockingDrawerBarrier); }
     static QColor companionDrawerBarrier() { return palette::color(palette::companionDrawerBarrier); }
 };
+
+/// The palette of one run.
+extern const state::Provider<AppColors> appColorsProvider;
 
 } // namespace tavoni

@@ -1,5 +1,8 @@
 #include "app/theme/app_icons.h"
 
+#include "platform/state/provider_handle.h"
+#include "platform/state/ref.h"
+
 #include "app/theme/app_fonts.h"
 
 namespace tavoni {
@@ -49,5 +52,13 @@ QString AppIcons::family()
 {
     return AppFonts::iconFamily();
 }
+
+AppIcons *AppIcons::create(QQmlEngine *engine, QJSEngine *)
+{
+    return state::qmlSingletonOf(engine, appIconsProvider);
+}
+
+const state::Provider<AppIcons> appIconsProvider { QStringLiteral("appIcons"), state::Lifetime::KeepAlive,
+    [](state::Ref &) { return new AppIcons(nullptr); } };
 
 } // namespace tavoni

@@ -1,11 +1,14 @@
 #pragma once
 
-#include "app/theme/process_singleton.h"
+#include "platform/state/provider.h"
 
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace tavoni {
 
@@ -31,7 +34,7 @@ char32_t iconCodePoint(IconRole role);
 QString iconGlyph(IconRole role);
 
 /// The icons for QML: `Text { font.family: AppIcons.family; text: AppIcons.alert }`.
-class AppIcons : public QObject, public ProcessSingleton<AppIcons>
+class AppIcons : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -54,6 +57,8 @@ class AppIcons : public QObject, public ProcessSingleton<AppIcons>
 
 public:
     explicit AppIcons(QObject *parent);
+    /// QML's instance: the one in the container serving `engine`.
+    static AppIcons *create(QQmlEngine *engine, QJSEngine *);
 
     static QString family();
     static QString alert() { return iconGlyph(IconRole::alert); }
@@ -69,5 +74,8 @@ public:
     static QString collapsed() { return iconGlyph(IconRole::collapsed); }
     static QUrl appleLogo() { return QUrl(QStringLiteral("qrc:/tavoni/theme/apple_logo.svg")); }
 };
+
+/// The icons of one run.
+extern const state::Provider<AppIcons> appIconsProvider;
 
 } // namespace tavoni

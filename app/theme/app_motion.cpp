@@ -1,6 +1,8 @@
 #include "app/theme/app_motion.h"
 
 #include "app/theme/portal_reduced_motion.h"
+#include "platform/state/provider_handle.h"
+#include "platform/state/ref.h"
 
 #include <QQmlEngine>
 
@@ -11,16 +13,9 @@ AppMotion::AppMotion(QObject *parent)
 {
 }
 
-AppMotion &AppMotion::instance()
-{
-    static AppMotion motion(nullptr);
-    return motion;
-}
-
 AppMotion *AppMotion::create(QQmlEngine *engine, QJSEngine *)
 {
-    AppMotion *motion = &instance();
-    QQmlEngine::setObjectOwnership(motion, QQmlEngine::CppOwnership);
+    AppMotion *motion = state::qmlSingletonOf(engine, appMotionProvider);
     if (!motion->m_sourceChosen)
         motion->setSource(new PortalReducedMotion(engine));
     return motion;
@@ -65,5 +60,8 @@ QVariantList AppMotion::easeOutCubic()
 {
     return { 0.215, 0.61, 0.355, 1.0, 1.0, 1.0 };
 }
+
+const state::Provider<AppMotion> appMotionProvider { QStringLiteral("appMotion"), state::Lifetime::KeepAlive,
+    [](state::Ref &) { return new AppMotion(nullptr); } };
 
 } // namespace tavoni

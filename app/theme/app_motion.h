@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/state/provider.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -48,8 +50,8 @@ class AppMotion : public QObject
 
 public:
     explicit AppMotion(QObject *parent);
-    static AppMotion &instance();
-    static AppMotion *create(QQmlEngine *, QJSEngine *);
+    /// QML's instance: the one in the container serving `engine`.
+    static AppMotion *create(QQmlEngine *engine, QJSEngine *);
 
     /// Follows `source` from now on; null is a desktop that says nothing. Not owned. Unless a source was set
     /// before QML first reads the motion rule, the desktop's settings portal is followed.
@@ -75,5 +77,8 @@ private:
     bool m_reduced = false;
     bool m_sourceChosen = false;
 };
+
+/// The motion rule of one run.
+extern const state::Provider<AppMotion> appMotionProvider;
 
 } // namespace tavoni

@@ -1,5 +1,8 @@
 #include "app/theme/app_theme.h"
 
+#include "platform/state/provider_handle.h"
+#include "platform/state/ref.h"
+
 #include "app/theme/app_fonts.h"
 #include "app/theme/palette.h"
 #include "app/theme/typography.h"
@@ -100,5 +103,13 @@ QColor AppTheme::dividerColor()
 {
     return palette::color(palette::border);
 }
+
+AppTheme *AppTheme::create(QQmlEngine *engine, QJSEngine *)
+{
+    return state::qmlSingletonOf(engine, appThemeProvider);
+}
+
+const state::Provider<AppTheme> appThemeProvider { QStringLiteral("appTheme"), state::Lifetime::KeepAlive,
+    [](state::Ref &) { return new AppTheme(nullptr); } };
 
 } // namespace tavoni

@@ -1,18 +1,20 @@
 #pragma once
 
 #include "app/theme/text_style.h"
+#include "platform/state/provider.h"
 
-#include "app/theme/process_singleton.h"
 #include <QColor>
-
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace tavoni {
 
 /// The one installed look: what the app's own controls read for the screen background, the app bar, cards,
 /// buttons, inputs, snack bars and dividers. Light only; nothing here changes at run time.
-class AppTheme : public QObject, public ProcessSingleton<AppTheme>
+class AppTheme : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -58,6 +60,8 @@ class AppTheme : public QObject, public ProcessSingleton<AppTheme>
 
 public:
     explicit AppTheme(QObject *parent);
+    /// QML's instance: the one in the container serving `engine`.
+    static AppTheme *create(QQmlEngine *engine, QJSEngine *);
 
     static constexpr int appBarIconSize() { return 24; }
     static constexpr bool appBarCenterTitle() { return false; }
@@ -96,5 +100,8 @@ public:
     static TextStyle snackBarTextStyle();
     static QColor dividerColor();
 };
+
+/// The look of one run.
+extern const state::Provider<AppTheme> appThemeProvider;
 
 } // namespace tavoni

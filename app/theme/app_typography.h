@@ -2,16 +2,18 @@
 
 #include "app/theme/text_style.h"
 #include "app/theme/typography.h"
-
-#include "app/theme/process_singleton.h"
+#include "platform/state/provider.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+class QJSEngine;
+class QQmlEngine;
+
 namespace tavoni {
 
 /// The fixed text styles for QML: `font: AppTypography.bodyMedium.font`. C++ reads typography.h.
-class AppTypography : public QObject, public ProcessSingleton<AppTypography>
+class AppTypography : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -28,6 +30,8 @@ class AppTypography : public QObject, public ProcessSingleton<AppTypography>
 
 public:
     explicit AppTypography(QObject *parent);
+    /// QML's instance: the one in the container serving `engine`.
+    static AppTypography *create(QQmlEngine *engine, QJSEngine *);
 
     TextStyle bodyMedium() const { return typography::bodyMedium(); }
     TextStyle bodyLarge() const { return typography::bodyLarge(); }
@@ -44,5 +48,8 @@ public:
     /// A copy of `style` at another weight (100..900).
     Q_INVOKABLE tavoni::TextStyle reweighted(const tavoni::TextStyle &style, int weight) const;
 };
+
+/// The text styles of one run.
+extern const state::Provider<AppTypography> appTypographyProvider;
 
 } // namespace tavoni

@@ -130,19 +130,21 @@ void ReadingWidthNotifier::toggle()
 
 const state::Provider<ReadingScaleNotifier> readingScaleProvider { QStringLiteral("readingScale"),
     state::Lifetime::KeepAlive,
-    [](state::Ref &ref) { return new ReadingScaleNotifier(ref, ReadingScaleStore::instance(), nullptr); } };
+    [](state::Ref &ref) { return new ReadingScaleNotifier(ref, *ref.watch(readingScaleStoreProvider), nullptr); } };
 
 const state::Provider<ReadingWidthNotifier> readingWidthProvider { QStringLiteral("readingWidth"),
     state::Lifetime::KeepAlive,
-    [](state::Ref &ref) { return new ReadingWidthNotifier(ref, ReadingWidthStore::instance(), nullptr); } };
+    [](state::Ref &ref) { return new ReadingWidthNotifier(ref, *ref.watch(readingWidthStoreProvider), nullptr); } };
 
 state::Overrides &withReadingPreferences(state::Overrides &overrides, prefs::Preferences &preferences)
 {
     prefs::Preferences *stored = &preferences;
-    overrides.with(readingScaleProvider,
-        [stored](state::Ref &ref) { return new ReadingScaleNotifier(ref, ReadingScaleStore::instance(), stored); });
-    overrides.with(readingWidthProvider,
-        [stored](state::Ref &ref) { return new ReadingWidthNotifier(ref, ReadingWidthStore::instance(), stored); });
+    overrides.with(readingScaleProvider, [stored](state::Ref &ref) {
+        return new ReadingScaleNotifier(ref, *ref.watch(readingScaleStoreProvider), stored);
+    });
+    overrides.with(readingWidthProvider, [stored](state::Ref &ref) {
+        return new ReadingWidthNotifier(ref, *ref.watch(readingWidthStoreProvider), stored);
+    });
     return overrides;
 }
 

@@ -1,5 +1,8 @@
 #include "app/theme/reading_stores.h"
 
+#include "platform/state/provider_handle.h"
+#include "platform/state/ref.h"
+
 namespace tavoni {
 
 ReadingScaleStore::ReadingScaleStore(QObject *parent)
@@ -29,5 +32,21 @@ ReadingWidthMode ReadingWidthStore::select(ReadingWidthMode mode)
     }
     return mode;
 }
+
+ReadingScaleStore *ReadingScaleStore::create(QQmlEngine *engine, QJSEngine *)
+{
+    return state::qmlSingletonOf(engine, readingScaleStoreProvider);
+}
+
+const state::Provider<ReadingScaleStore> readingScaleStoreProvider { QStringLiteral("readingScaleStore"),
+    state::Lifetime::KeepAlive, [](state::Ref &) { return new ReadingScaleStore(nullptr); } };
+
+ReadingWidthStore *ReadingWidthStore::create(QQmlEngine *engine, QJSEngine *)
+{
+    return state::qmlSingletonOf(engine, readingWidthStoreProvider);
+}
+
+const state::Provider<ReadingWidthStore> readingWidthStoreProvider { QStringLiteral("readingWidthStore"),
+    state::Lifetime::KeepAlive, [](state::Ref &) { return new ReadingWidthStore(nullptr); } };
 
 } // namespace tavoni

@@ -1,17 +1,19 @@
 #pragma once
 
 #include "app/theme/reading_scale.h"
-
-#include "app/theme/process_singleton.h"
+#include "platform/state/provider.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+class QJSEngine;
+class QQmlEngine;
+
 namespace tavoni {
 
-/// The reading scale in effect for the whole process: p100 until something is selected. Reading text follows it
-/// directly, with or without a notifier; the notifier keeps it and the preference store in step.
-class ReadingScaleStore : public QObject, public ProcessSingleton<ReadingScaleStore>
+/// The reading scale in effect for one run (one provider container): p100 until something is selected. Reading
+/// text follows it directly, with or without a notifier; the notifier keeps it and the preference store in step.
+class ReadingScaleStore : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -25,6 +27,8 @@ class ReadingScaleStore : public QObject, public ProcessSingleton<ReadingScaleSt
 
 public:
     explicit ReadingScaleStore(QObject *parent);
+    /// QML's instance: the one in the container serving `engine`.
+    static ReadingScaleStore *create(QQmlEngine *engine, QJSEngine *);
 
     ReadingScale current() const { return m_current; }
     /// Makes `scale` current (listeners hear of a change only) and returns it.
@@ -41,8 +45,8 @@ private:
     ReadingScale m_current = ReadingScale::p100;
 };
 
-/// The reading width mode in effect for the whole process: readable until something is selected.
-class ReadingWidthStore : public QObject, public ProcessSingleton<ReadingWidthStore>
+/// The reading width mode in effect for one run (one provider container): readable until something is selected.
+class ReadingWidthStore : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -53,6 +57,8 @@ class ReadingWidthStore : public QObject, public ProcessSingleton<ReadingWidthSt
 
 public:
     explicit ReadingWidthStore(QObject *parent);
+    /// QML's instance: the one in the container serving `engine`.
+    static ReadingWidthStore *create(QQmlEngine *engine, QJSEngine *);
 
     ReadingWidthMode current() const { return m_current; }
     /// Makes `mode` current (listeners hear of a change only) and returns it.
@@ -67,5 +73,11 @@ Q_SIGNALS:
 private:
     ReadingWidthMode m_current = ReadingWidthMode::readable;
 };
+
+/// The reading scale in effect in one run.
+extern const state::Provider<ReadingScaleStore> readingScaleStoreProvider;
+
+/// The reading width mode in effect in one run.
+extern const state::Provider<ReadingWidthStore> readingWidthStoreProvider;
 
 } // namespace tavoni

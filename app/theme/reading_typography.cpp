@@ -1,5 +1,8 @@
 #include "app/theme/reading_typography.h"
 
+#include "platform/state/provider_handle.h"
+#include "platform/state/ref.h"
+
 #include "app/theme/text_scaler.h"
 #include "platform/log/log.h"
 
@@ -76,5 +79,21 @@ HangulIconAlign::HangulIconAlign(QObject *parent)
     : QObject(parent)
 {
 }
+
+ReadingTypography *ReadingTypography::create(QQmlEngine *engine, QJSEngine *)
+{
+    return state::qmlSingletonOf(engine, readingTypographyProvider);
+}
+
+const state::Provider<ReadingTypography> readingTypographyProvider { QStringLiteral("readingTypography"),
+    state::Lifetime::KeepAlive, [](state::Ref &) { return new ReadingTypography(nullptr); } };
+
+HangulIconAlign *HangulIconAlign::create(QQmlEngine *engine, QJSEngine *)
+{
+    return state::qmlSingletonOf(engine, hangulIconAlignProvider);
+}
+
+const state::Provider<HangulIconAlign> hangulIconAlignProvider { QStringLiteral("hangulIconAlign"),
+    state::Lifetime::KeepAlive, [](state::Ref &) { return new HangulIconAlign(nullptr); } };
 
 } // namespace tavoni

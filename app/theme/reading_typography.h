@@ -2,12 +2,14 @@
 
 #include "app/theme/reading_role.h"
 #include "app/theme/text_style.h"
-
-#include "app/theme/process_singleton.h"
+#include "platform/state/provider.h"
 
 #include <QObject>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace tavoni {
 
@@ -17,7 +19,7 @@ TextStyle readingScaledStyle(ReadingRole role, double readingFactor, const Readi
 
 /// The reading roles for QML, by name: `font: ReadingTypography.scaledStyle("body", ReadingScaleStore.factor).font`.
 /// An unknown role name is logged and reads as body.
-class ReadingTypography : public QObject, public ProcessSingleton<ReadingTypography>
+class ReadingTypography : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -25,6 +27,8 @@ class ReadingTypography : public QObject, public ProcessSingleton<ReadingTypogra
 
 public:
     explicit ReadingTypography(QObject *parent);
+    /// QML's instance: the one in the container serving `engine`.
+    static ReadingTypography *create(QQmlEngine *engine, QJSEngine *);
 
     /// The role's complete style; `options` may hold "color", "decoration" ("underline", "lineThrough") and
     /// "emphasized".
@@ -44,7 +48,7 @@ public:
 
 /// Icons beside Korean text pass through here, so that a vertical correction for the Korean baseline has one
 /// place. The correction is none: the icon comes back unchanged.
-class HangulIconAlign : public QObject, public ProcessSingleton<HangulIconAlign>
+class HangulIconAlign : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -52,9 +56,17 @@ class HangulIconAlign : public QObject, public ProcessSingleton<HangulIconAlign>
 
 public:
     explicit HangulIconAlign(QObject *parent);
+    /// QML's instance: the one in the container serving `engine`.
+    static HangulIconAlign *create(QQmlEngine *engine, QJSEngine *);
 
     template<class Icon> static Icon &&wrap(Icon &&icon) { return std::forward<Icon>(icon); }
     Q_INVOKABLE QVariant wrap(const QVariant &icon) const { return icon; }
 };
+
+/// The reading roles of one run.
+extern const state::Provider<ReadingTypography> readingTypographyProvider;
+
+/// The icon alignment of one run.
+extern const state::Provider<HangulIconAlign> hangulIconAlignProvider;
 
 } // namespace tavoni

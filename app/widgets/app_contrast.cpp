@@ -1,5 +1,8 @@
 #include "app/widgets/app_contrast.h"
 
+#include "platform/state/provider_handle.h"
+#include "platform/state/ref.h"
+
 namespace tavoni {
 
 AppContrast::AppContrast(QObject *parent)
@@ -14,5 +17,13 @@ void AppContrast::setHigh(bool high)
     m_high = high;
     Q_EMIT highChanged();
 }
+
+AppContrast *AppContrast::create(QQmlEngine *engine, QJSEngine *)
+{
+    return state::qmlSingletonOf(engine, appContrastProvider);
+}
+
+const state::Provider<AppContrast> appContrastProvider { QStringLiteral("appContrast"), state::Lifetime::KeepAlive,
+    [](state::Ref &) { return new AppContrast(nullptr); } };
 
 } // namespace tavoni

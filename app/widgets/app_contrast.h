@@ -1,15 +1,18 @@
 #pragma once
 
-#include "app/theme/process_singleton.h"
+#include "platform/state/provider.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace tavoni {
 
 /// Whether the desktop asks for high contrast. False until something that knows the desktop's answer sets it;
 /// a desktop that says nothing is not asking.
-class AppContrast : public QObject, public ProcessSingleton<AppContrast>
+class AppContrast : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -18,6 +21,8 @@ class AppContrast : public QObject, public ProcessSingleton<AppContrast>
 
 public:
     explicit AppContrast(QObject *parent);
+    /// QML's instance: the one in the container serving `engine`.
+    static AppContrast *create(QQmlEngine *engine, QJSEngine *);
 
     bool high() const { return m_high; }
     void setHigh(bool high);
@@ -28,5 +33,8 @@ Q_SIGNALS:
 private:
     bool m_high = false;
 };
+
+/// The contrast setting of one run.
+extern const state::Provider<AppContrast> appContrastProvider;
 
 } // namespace tavoni

@@ -3,6 +3,8 @@
 #include "app/startup/app_startup.h"
 #include "platform/embedding/app_context.h"
 #include "platform/router/route_page.h"
+#include "platform/state/container.h"
+#include "platform/state/provider_handle.h"
 #include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>
@@ -59,9 +61,12 @@ TEST(AppEntry, ShowsTheBootSplashAtOnceThenStartsUpToTheLoginScreenWithTheOverla
     EXPECT_NE(forceUpdateLayer->property("item").value<QQuickItem *>(), nullptr);
 
     // With the router on screen, the offline queue's notice about another account's dropped requests shows.
-    ASSERT_TRUE(tavoni::RootNavigator::isMounted());
-    tavoni::showDroppedOfflineEntries(3);
-    tavoni::SnackBarHost *snackBars = tavoni::SnackBarHost::of(tavoni::RootNavigator::mountedRouter());
+    tavoni::state::Container *run = tavoni::state::containerServing(&engine);
+    ASSERT_NE(run, nullptr);
+    const tavoni::RootNavigator &navigator = *run->read(tavoni::rootNavigatorProvider);
+    ASSERT_TRUE(navigator.isMounted());
+    tavoni::showDroppedOfflineEntries(navigator, 3);
+    tavoni::SnackBarHost *snackBars = tavoni::SnackBarHost::of(navigator.mountedRouter());
     ASSERT_NE(snackBars, nullptr);
     EXPECT_TRUE(snackBars->visible());
     EXPECT_EQ(snackBars->message(), QStringLiteral("못 보낸 기록 3건이 사라집니다"));

@@ -3,6 +3,7 @@
 #include "app/navigation/root_navigator.h"
 #include "app/navigation/root_overlay_state.h"
 #include "platform/log/log.h"
+#include "platform/state/container.h"
 #include "tests/support/auth_states.h"
 #include "tests/support/qt_printers.h"
 
@@ -121,22 +122,26 @@ TEST_F(AppNavigationTest, UnknownLocationsShowTheNotFoundPageAndPopOrGoHomeLeads
     EXPECT_EQ(location(), QStringLiteral("/dashboard"));
 }
 
-TEST(RootNavigator, OffersTheRouterOnlyWhileAViewShowsIt)
+TEST(RootNavigator, OffersTheRunsRouterOnlyWhileAViewShowsIt)
 {
     ManualAuthStateSource auth;
-    auto navigation = std::make_unique<AppNavigation>(auth);
-    EXPECT_EQ(RootNavigator::router(), navigation->router());
-    EXPECT_FALSE(RootNavigator::isMounted());
-    EXPECT_EQ(RootNavigator::mountedRouter(), nullptr);
+    state::Container run;
+    state::Container otherRun;
+    RootNavigator &root = *run.read(rootNavigatorProvider);
+    auto navigation = std::make_unique<AppNavigation>(auth, &root);
+    EXPECT_EQ(root.router(), navigation->router());
+    EXPECT_FALSE(root.isMounted());
+    EXPECT_EQ(root.mountedRouter(), nullptr);
+    EXPECT_EQ(otherRun.read(rootNavigatorProvider)->router(), nullptr) << "another run has a navigator of its own";
 
     navigation->router()->attachView();
-    EXPECT_TRUE(RootNavigator::isMounted());
-    EXPECT_EQ(RootNavigator::mountedRouter(), navigation->router());
+    EXPECT_TRUE(root.isMounted());
+    EXPECT_EQ(root.mountedRouter(), navigation->router());
     navigation->router()->detachView();
-    EXPECT_FALSE(RootNavigator::isMounted());
+    EXPECT_FALSE(root.isMounted());
 
     navigation.reset();
-    EXPECT_EQ(RootNavigator::router(), nullptr);
+    EXPECT_EQ(root.router(), nullptr);
 }
 
 TEST(IntroMotionVisible, ShowsOnlyWhenDueUnsuppressedAndInAPhaseWithAUserScreen)

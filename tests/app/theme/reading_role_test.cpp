@@ -131,7 +131,8 @@ TEST(HangulIconAlignTest, WrapReturnsTheVeryIconItWasGiven)
 {
     QObject icon;
     EXPECT_EQ(&HangulIconAlign::wrap(icon), &icon);
-    EXPECT_EQ(HangulIconAlign::instance().wrap(QVariant::fromValue(&icon)).value<QObject *>(), &icon);
+    const HangulIconAlign align(nullptr);
+    EXPECT_EQ(align.wrap(QVariant::fromValue(&icon)).value<QObject *>(), &icon);
 }
 
 } // namespace

@@ -218,12 +218,10 @@ TEST_F(ReadingNotifiersTest, ADisposedNotifierNoLongerFollowsItsStore)
 
 TEST(ReadingProvidersTest, TheDefaultProvidersChangeTheStoreWithoutPreferences)
 {
-    ReadingScaleStore::instance().select(ReadingScale::p100);
     state::Container states;
     ReadingScaleNotifier *scale = states.read(readingScaleProvider);
     scale->set(ReadingScale::p110);
-    EXPECT_EQ(ReadingScaleStore::instance().current(), ReadingScale::p110);
-    ReadingScaleStore::instance().select(ReadingScale::p100);
+    EXPECT_EQ(states.read(readingScaleStoreProvider)->current(), ReadingScale::p110);
 }
 
 TEST(ReadingProvidersTest, TheStartUpsPreferencesReachBothNotifiers)
@@ -236,10 +234,8 @@ TEST(ReadingProvidersTest, TheStartUpsPreferencesReachBothNotifiers)
 
     EXPECT_EQ(states.read(readingScaleProvider)->state(), ReadingScale::p90);
     EXPECT_EQ(states.read(readingWidthProvider)->state(), ReadingWidthMode::wide);
-    EXPECT_EQ(ReadingScaleStore::instance().current(), ReadingScale::p90);
-
-    ReadingScaleStore::instance().select(ReadingScale::p100);
-    ReadingWidthStore::instance().select(ReadingWidthMode::readable);
+    EXPECT_EQ(states.read(readingScaleStoreProvider)->current(), ReadingScale::p90);
+    EXPECT_EQ(states.read(readingWidthStoreProvider)->current(), ReadingWidthMode::wide);
 }
 
 } // namespace

@@ -1,25 +1,28 @@
+#include "app/theme/app_colors.h"
 #include "app/theme/app_fonts.h"
 #include "app/theme/app_icons.h"
 #include "app/theme/app_motion.h"
+#include "app/theme/app_theme.h"
+#include "app/theme/app_typography.h"
+#include "app/theme/reading_notifiers.h"
 #include "app/theme/reading_stores.h"
+#include "app/theme/reading_typography.h"
 #include "app/theme/reduced_motion_source.h"
+#include "app/widgets/app_contrast.h"
 #include "platform/log/log.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/qml_scene.h"
+#include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFontInfo>
 #include <QImage>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
 #include <QRawFont>
 #include <QTemporaryDir>
 
-#include <memory>
-
-extern void qml_register_types_Tavoni_App();
+#include <functional>
 
 namespace tavoni {
 namespace {
@@ -35,36 +38,10 @@ bool bundledFontsPresent()
 class ThemeQmlTest : public ::testing::Test
 {
 protected:
-    ThemeQmlTest()
-    {
-        static const bool registered = [] {
-            qml_register_types_Tavoni_App();
-            return true;
-        }();
-        Q_UNUSED(registered);
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        AppMotion::instance().setSource(&desktop);
-    }
-    ~ThemeQmlTest() override
-    {
-        root.reset();
-        AppMotion::instance().setSource(nullptr);
-        ReadingScaleStore::instance().select(ReadingScale::p100);
-    }
+    ThemeQmlTest() { qml.container.read(appMotionProvider)->setSource(&desktop); }
 
-    QQuickItem *load(const QByteArray &body)
-    {
-        QQmlComponent component(&engine);
-        component.setData(
-            "import QtQuick\nimport Tavoni.App\nItem { width: 400; height: 300\n" + body + "\n}\n", QUrl());
-        root.reset(qobject_cast<QQuickItem *>(component.create()));
-        EXPECT_TRUE(root) << component.errorString().toStdString();
-        return root.get();
-    }
-    template<typename T = QQuickItem> T *find(const char *name) const
-    {
-        return root ? root->findChild<T *>(QString::fromLatin1(name)) : nullptr;
-    }
+    QQuickItem *load(const QByteArray &body) { return qml.load(body, QSize(400, 300)); }
+    template<typename T = QQuickItem> T *find(const char *name) const { return qml.find<T>(name); }
     QFont fontOf(const char *name) const
     {
         QObject *item = find<QObject>(name);
@@ -72,8 +49,7 @@ protected:
     }
 
     ManualReducedMotion desktop;
-    QQmlEngine engine;
-    std::unique_ptr<QQuickItem> root;
+    test::QmlScene qml;
 };
 
 TEST_F(ThemeQmlTest, TextStylesResolveToTheRegisteredFamilies)
@@ -147,7 +123,7 @@ TEST_F(ThemeQmlTest, ReadingTextFollowsTheReadingScaleExceptDocumentRoles)
     )"));
     EXPECT_EQ(fontOf("body").pixelSize(), 17);
 
-    ReadingScaleStore::instance().select(ReadingScale::p120);
+    qml.container.read(readingScaleStoreProvider)->select(ReadingScale::p120);
 
     EXPECT_EQ(fontOf("body").pixelSize(), 20);
     EXPECT_EQ(fontOf("document").pixelSize(), 14);
@@ -160,7 +136,7 @@ protected:
     QQuickItem *push(const char *name)
     {
         QVariant pushed;
-        QMetaObject::invokeMethod(root.get(), "pushPage", Q_RETURN_ARG(QVariant, pushed), Q_ARG(QVariant, name));
+        QMetaObject::invokeMethod(qml.root.get(), "pushPage", Q_RETURN_ARG(QVariant, pushed), Q_ARG(QVariant, name));
         return qobject_cast<QQuickItem *>(pushed.value<QObject *>());
     }
     bool busy() const { return stack()->property("busy").toBool(); }
@@ -202,7 +178,7 @@ TEST_F(PageStackTest, AClosingPageFadesOutOverThePageItUncovers)
     push("second");
     ASSERT_TRUE(spinUntil([&] { return !busy(); }));
 
-    QMetaObject::invokeMethod(root.get(), "popPage");
+    QMetaObject::invokeMethod(qml.root.get(), "popPage");
     drainEvents();
 
     EXPECT_TRUE(busy());
@@ -223,7 +199,7 @@ TEST_F(PageStackTest, UnderReducedMotionPagesShowAndGoAtOnce)
     EXPECT_EQ(second->opacity(), 1.0);
     EXPECT_FALSE(first->isVisible());
 
-    QMetaObject::invokeMethod(root.get(), "popPage");
+    QMetaObject::invokeMethod(qml.root.get(), "popPage");
     drainEvents();
 
     EXPECT_FALSE(busy());
@@ -243,6 +219,94 @@ TEST_F(PageStackTest, ReducedMotionTurnedOnWhileRunningStopsTheFadesFromTheNextP
 
     EXPECT_FALSE(busy());
     EXPECT_EQ(second->opacity(), 1.0);
+}
+
+/// Two runs in one process, as two compositions made one after the other: each engine's theme singletons are its
+/// own container's, and a setting changed in one run shows in that run only.
+class ThemePerRunTest : public ::testing::Test
+{
+protected:
+    struct Run
+    {
+        explicit Run(ManualReducedMotion &desktop) { qml.container.read(appMotionProvider)->setSource(&desktop); }
+        test::QmlScene qml;
+    };
+
+    QObject *shownIn(Run &run, const char *property) const
+    {
+        return run.qml.root->property(property).value<QObject *>();
+    }
+
+    ManualReducedMotion firstDesktop;
+    ManualReducedMotion secondDesktop;
+    Run first { firstDesktop };
+    Run second { secondDesktop };
+};
+
+TEST_F(ThemePerRunTest, EachRunsQmlGetsTheThemeSingletonsOfItsOwnContainer)
+{
+    struct Case
+    {
+        const char *property;
+        const char *singleton;
+        std::function<QObject *(state::Container &)> instance;
+    };
+    const Case cases[] = {
+        { "colors", "AppColors", [](state::Container &c) { return c.read(appColorsProvider); } },
+        { "typography", "AppTypography", [](state::Container &c) { return c.read(appTypographyProvider); } },
+        { "icons", "AppIcons", [](state::Container &c) { return c.read(appIconsProvider); } },
+        { "theme", "AppTheme", [](state::Container &c) { return c.read(appThemeProvider); } },
+        { "motion", "AppMotion", [](state::Container &c) { return c.read(appMotionProvider); } },
+        { "readingRoles", "ReadingTypography", [](state::Container &c) { return c.read(readingTypographyProvider); } },
+        { "iconAlign", "HangulIconAlign", [](state::Container &c) { return c.read(hangulIconAlignProvider); } },
+        { "readingScale", "ReadingScaleStore", [](state::Container &c) { return c.read(readingScaleStoreProvider); } },
+        { "readingWidth", "ReadingWidthStore", [](state::Container &c) { return c.read(readingWidthStoreProvider); } },
+        { "contrast", "AppContrast", [](state::Container &c) { return c.read(appContrastProvider); } },
+    };
+    QByteArray probes;
+    for (const Case &c : cases)
+        probes += QByteArray("property QtObject ") + c.property + ": " + c.singleton + "\n";
+    ASSERT_TRUE(first.qml.load(probes));
+    ASSERT_TRUE(second.qml.load(probes));
+
+    for (const Case &c : cases) {
+        EXPECT_EQ(shownIn(first, c.property), c.instance(first.qml.container)) << c.singleton;
+        EXPECT_EQ(shownIn(second, c.property), c.instance(second.qml.container)) << c.singleton;
+        EXPECT_NE(shownIn(first, c.property), shownIn(second, c.property)) << c.singleton;
+    }
+}
+
+TEST_F(ThemePerRunTest, ASettingChangedInOneRunLeavesTheOtherAsItWas)
+{
+    const QByteArray bindings = R"(
+        property real readingFactor: ReadingScaleStore.factor
+        property bool wide: ReadingWidthStore.wide
+        property bool highContrast: AppContrast.high
+        property bool reducedMotion: AppMotion.reduced
+    )";
+    ASSERT_TRUE(first.qml.load(bindings));
+    ASSERT_TRUE(second.qml.load(bindings));
+
+    first.qml.container.read(readingScaleProvider)->set(ReadingScale::p120);
+    first.qml.container.read(readingWidthProvider)->set(ReadingWidthMode::wide);
+    first.qml.container.read(appContrastProvider)->setHigh(true);
+    firstDesktop.set(true);
+
+    struct Case
+    {
+        const char *property;
+        QVariant changed;
+        QVariant untouched;
+    } cases[] = {
+        { "readingFactor", readingScaleFactor(ReadingScale::p120), 1.0 },
+        { "wide", true, false },
+        { "highContrast", true, false },
+        { "reducedMotion", true, false },
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(first.qml.root->property(c.property), c.changed) << c.property;
+        EXPECT_EQ(second.qml.root->property(c.property), c.untouched) << c.property;
+    }
 }
 
 } // namespace

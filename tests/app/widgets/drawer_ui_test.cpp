@@ -9,8 +9,7 @@ namespace {
 class DrawerUiTest : public test::WidgetWindow
 {
 protected:
-    DrawerUiTest() { AppMotion::instance().setSource(&motion); }
-    ~DrawerUiTest() override { AppMotion::instance().setSource(nullptr); }
+    DrawerUiTest() { container.read(appMotionProvider)->setSource(&motion); }
 
     QQuickItem *loadDrawer(const char *role, bool open)
     {

@@ -13,8 +13,7 @@ using test::spinUntil;
 class FadeUiTest : public test::WidgetWindow
 {
 protected:
-    FadeUiTest() { AppMotion::instance().setSource(&motion); }
-    ~FadeUiTest() override { AppMotion::instance().setSource(nullptr); }
+    FadeUiTest() { container.read(appMotionProvider)->setSource(&motion); }
 
     QQuickItem *switcher() const { return find("switcher"); }
     QQuickItem *current() const { return switcher()->property("currentItem").value<QQuickItem *>(); }

@@ -32,8 +32,6 @@ TEST(OutsideShadowTest, APillCastsItsShadowOnlyOutsideItself)
 
 class GlassUiTest : public test::WidgetWindow
 {
-protected:
-    ~GlassUiTest() override { AppContrast::instance().setHigh(false); }
 };
 
 TEST_F(GlassUiTest, HighContrastDropsTheBlurForANearlyOpaqueFill)
@@ -45,7 +43,7 @@ TEST_F(GlassUiTest, HighContrastDropsTheBlurForANearlyOpaqueFill)
     EXPECT_TRUE(blur->isVisible());
     EXPECT_NEAR(fill->property("color").value<QColor>().alphaF(), 0.3, 0.01);
 
-    AppContrast::instance().setHigh(true);
+    container.read(appContrastProvider)->setHigh(true);
     EXPECT_FALSE(blur->isVisible());
     EXPECT_NEAR(fill->property("color").value<QColor>().alphaF(), 0.94, 0.01);
 }

@@ -1,25 +1,15 @@
 #include "tests/app/widgets/widget_window.h"
 
-#include "platform/state/provider_handle.h"
-
 #include "tests/support/event_loop.h"
+#include "tests/support/qml_scene.h"
 
-#include <QQmlComponent>
 #include <QTest>
-
-extern void qml_register_types_Tavoni_App();
 
 namespace tavoni::test {
 
 WidgetWindow::WidgetWindow()
 {
-    static const bool registered = [] {
-        qml_register_types_Tavoni_App();
-        return true;
-    }();
-    Q_UNUSED(registered);
-    state::ProviderHandle::serve(engine, container);
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    serveAppQml(engine, container);
 }
 
 WidgetWindow::~WidgetWindow()
@@ -30,13 +20,9 @@ WidgetWindow::~WidgetWindow()
 
 QQuickItem *WidgetWindow::load(const QByteArray &qml, QSize size)
 {
-    QQmlComponent component(&engine);
-    component.setData(
+    root = makeQmlItem(engine,
         "import QtQuick\nimport QtQuick.Templates as T\nimport Tavoni.App\nItem {\n anchors.fill: parent\n" + qml
-            + "\n}\n",
-        QUrl());
-    root.reset(qobject_cast<QQuickItem *>(component.create()));
-    EXPECT_TRUE(root) << component.errorString().toStdString();
+            + "\n}\n");
     if (!root)
         return nullptr;
     window.resize(size);

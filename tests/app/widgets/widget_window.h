@@ -41,9 +41,10 @@ public:
     /// Types `text` (ASCII) into the focused item.
     void type(const char *text);
 
-    QQmlEngine engine;
-    /// The run's container, serving `engine` (the ledger, snack bars and gate QML finds there).
+    /// The run's container, serving `engine` (the ledger, snack bars, gate and theme QML finds there). Declared
+    /// before the engine, so the singletons the engine holds outlive it.
     state::Container container;
+    QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QQuickItem> root;
 };

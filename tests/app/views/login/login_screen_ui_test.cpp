@@ -3,16 +3,14 @@
 #include "app/shell/snack_bar_host.h"
 #include "app/views/login/login_controller.h"
 #include "platform/router/router.h"
-#include "platform/state/provider_handle.h"
 #include "tests/support/auth_fixture.h"
+#include "tests/support/qml_scene.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-
-extern void qml_register_types_Tavoni_App();
 
 namespace tavoni {
 namespace {
@@ -26,14 +24,8 @@ protected:
     void SetUp() override
     {
         AuthFixture::SetUp();
-        static const bool registered = [] {
-            qml_register_types_Tavoni_App();
-            return true;
-        }();
-        Q_UNUSED(registered);
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         build();
-        state::ProviderHandle::serve(engine, *container);
+        test::serveAppQml(engine, *container);
     }
     void TearDown() override
     {

@@ -56,7 +56,8 @@ protected:
     }
 
     ManualAuthStateSource auth { test::authState(AuthPhase::authenticated, QStringLiteral("u1")) };
-    AppNavigation navigation { auth };
+    RootNavigator navigator;
+    AppNavigation navigation { auth, &navigator };
     RootOverlayState overlays { auth };
     router::Router &router = *navigation.router();
     QQmlEngine engine;
@@ -67,7 +68,7 @@ protected:
 TEST_F(RootViewTest, ShowsTheRoutedPagesAsTheRouterGoesPushesAndPops)
 {
     ASSERT_TRUE(root);
-    EXPECT_TRUE(RootNavigator::isMounted());
+    EXPECT_TRUE(navigator.isMounted());
     EXPECT_EQ(depth(), 1);
     EXPECT_EQ(shownRoute()->name(), QStringLiteral("dashboard"));
     EXPECT_EQ(textOf(shownPage(), "routeName"), QStringLiteral("dashboard"));
@@ -100,7 +101,7 @@ TEST_F(RootViewTest, ShowsTheRoutedPagesAsTheRouterGoesPushesAndPops)
     EXPECT_FALSE(settings->isCovered());
 
     root.reset();
-    EXPECT_FALSE(RootNavigator::isMounted());
+    EXPECT_FALSE(navigator.isMounted());
 }
 
 TEST_F(RootViewTest, AnUnknownLocationShowsTheNotFoundPageWhoseButtonLeadsHome)

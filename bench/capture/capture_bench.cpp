@@ -214,20 +214,20 @@ int main()
 
     std::ofstream(file("mixed.raw"), std::ios::binary)
         .write(reinterpret_cast<const char *>(mixed.data()), std::streamsize(mixed.size() * sizeof(std::int16_t)));
-    const Cost encodeOnly = run(ffmpeg(
-        { "-f", "s16le", "-ar", "44100", "-ac", "1", "-i", file("mixed.raw").string() }, file("encoded.aac")));
+    const Cost encodeOnly = run(
+        ffmpeg({ "-f", "s16le", "-ar", "44100", "-ac", "1", "-i", file("mixed.raw").string() }, file("encoded.aac")));
     if (encodeOnly.cpu < 0 || !audible(file("encoded.aac"), audio, "ffmpeg CLI, same mixed PCM")) {
         std::printf("ffmpeg CLI failed on the mixed PCM\n");
         return 1;
     }
     print("ffmpeg CLI, AAC of the same mixed PCM", audio, encodeOnly);
 
-    const Cost sameWork = run(ffmpeg({ "-i", file("system.wav").string(), "-i", file("microphone.wav").string(),
-                                         "-filter_complex",
-                                         "[0:a]aresample=44100:async=1000[a];[1:a]aresample=44100:async=1000[b];"
-                                         "[a][b]amix=inputs=2[m]",
-                                         "-map", "[m]" },
-        file("same-work.aac")));
+    const Cost sameWork
+        = run(ffmpeg({ "-i", file("system.wav").string(), "-i", file("microphone.wav").string(), "-filter_complex",
+                         "[0:a]aresample=44100:async=1000[a];[1:a]aresample=44100:async=1000[b];"
+                         "[a][b]amix=inputs=2[m]",
+                         "-map", "[m]" },
+            file("same-work.aac")));
     if (sameWork.cpu < 0 || !audible(file("same-work.aac"), audio, "ffmpeg CLI, same work")) {
         std::printf("ffmpeg CLI failed on the two inputs\n");
         return 1;

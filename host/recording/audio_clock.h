@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-struct SRC_STATE_tag;
+struct SwrContext;
 
 namespace tavoni {
 
@@ -24,9 +24,6 @@ class AudioClock
 public:
     /// The timeline's rate and the only packet rate accepted.
     static constexpr std::uint32_t kTimelineRate = 44'100;
-    /// Input samples held back from the converter until the tail is flushed, so a ratio change still has
-    /// input to act on.
-    static constexpr std::size_t kHeldBack = 64;
 
     AudioClock();
     ~AudioClock();
@@ -34,9 +31,9 @@ public:
     AudioClock &operator=(const AudioClock &) = delete;
 
     /// Forgets everything of the previous stretch: from now on only packets of `generation` are accepted, and
-    /// the first of them is placed relative to `anchorTime` (100-ns monotonic time of the start or resume),
-    /// which is timeline position `startPosition`.
-    void reset(std::uint64_t generation, std::int64_t anchorTime, std::int64_t startPosition);
+    /// the first of them is placed relative to `anchorTime` (the monotonic time of the start or resume), which is
+    /// timeline position `startPosition`.
+    void reset(std::uint64_t generation, Ticks100ns anchorTime, std::int64_t startPosition);
 
     /// Takes one packet and converts what it can into mixer slot `inputIndex`.
     void addPacket(const CapturePacket &packet, CaptureMixer &mixer, int inputIndex);
@@ -55,35 +52,39 @@ public:
 private:
     struct ConverterDeleter
     {
-        void operator()(SRC_STATE_tag *state) const;
+        void operator()(SwrContext *converter) const;
     };
-    using Converter = std::unique_ptr<SRC_STATE_tag, ConverterDeleter>;
+    using Converter = std::unique_ptr<SwrContext, ConverterDeleter>;
 
     struct Observation
     {
         std::uint64_t devicePosition;
-        std::int64_t time;
+        Ticks100ns time;
     };
 
     void followDeviceClock(const CapturePacket &packet);
+    void applyRatio();
     void convert(CaptureMixer &mixer, int inputIndex, bool final);
-    std::int64_t predictOutputPosition();
+    void writeOutput(CaptureMixer &mixer, int inputIndex, int produced);
+    double predictOutputPosition() const;
 
     Converter m_converter;
     std::vector<float> m_pending;
     std::deque<Observation> m_observations;
     std::uint64_t m_generation = 0;
     std::uint64_t m_nextDevicePosition = 0;
-    std::int64_t m_anchorTime = 0;
+    Ticks100ns m_anchorTime = 0;
     std::int64_t m_startPosition = 0;
-    std::int64_t m_firstPacketTime = 0;
-    std::int64_t m_lastPacketTime = 0;
+    Ticks100ns m_firstPacketTime = 0;
+    Ticks100ns m_lastPacketTime = 0;
     std::int64_t m_outputPosition = 0;
     std::int64_t m_basePosition = 0;
-    std::int64_t m_lastCorrectionTime = 0;
+    Ticks100ns m_lastCorrectionTime = 0;
     std::uint32_t m_deviceRate = 0;
     std::uint32_t m_lastPacketFrames = 0;
     double m_ratio = 1.0;
+    /// The ratio the converter was last set to, so an unchanged ratio costs no call.
+    double m_appliedRatio = 1.0;
     double m_correction = 0.0;
     bool m_started = false;
     bool m_finished = false;

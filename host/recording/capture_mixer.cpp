@@ -1,13 +1,20 @@
 #include "host/recording/capture_mixer.h"
 
+#include "host/recording/audio_error.h"
+
 #include <algorithm>
-#include <stdexcept>
 
 namespace tavoni {
 
 namespace {
 
 constexpr float kPcmScale = 32'768.0f;
+
+/// A mixer failure ends the session like a failing input does.
+[[noreturn]] void fail(const char *text)
+{
+    throw AudioError(AudioErrorCode::SourceUnavailable, text);
+}
 
 } // namespace
 
@@ -35,7 +42,7 @@ void CaptureMixer::SampleQueue::clear()
 void CaptureMixer::reset(std::int64_t startPosition, int inputCount)
 {
     if (inputCount != 1 && inputCount != 2)
-        throw std::runtime_error("입력 개수가 올바르지 않습니다.");
+        fail("입력 개수가 올바르지 않습니다.");
     m_takenPosition = startPosition;
     m_inputCount = inputCount;
     for (MixerSlot &slot : m_slots) {
@@ -50,12 +57,12 @@ void CaptureMixer::reset(std::int64_t startPosition, int inputCount)
 void CaptureMixer::write(int inputIndex, std::int64_t position, const float *samples, std::int64_t count)
 {
     if (inputIndex < 0 || inputIndex >= m_inputCount || count < 0 || count > kMaxSpan)
-        throw std::runtime_error("혼합 입력이 올바르지 않습니다.");
+        fail("혼합 입력이 올바르지 않습니다.");
     MixerSlot &slot = m_slots[std::size_t(inputIndex)];
     if (slot.finished || position < m_takenPosition || (slot.started && slot.writePosition != position))
-        throw std::runtime_error("확정한 음성 위치를 덮어쓰거나 건너뛸 수 없습니다.");
+        fail("확정한 음성 위치를 덮어쓰거나 건너뛸 수 없습니다.");
     if (position + count - m_takenPosition > kMaxSpan)
-        throw std::runtime_error("입력 도착이 지연되어 혼합 버퍼가 찼습니다.");
+        fail("입력 도착이 지연되어 혼합 버퍼가 찼습니다.");
     if (!slot.started) {
         slot.firstPosition = position;
         slot.writePosition = position;
@@ -68,7 +75,7 @@ void CaptureMixer::write(int inputIndex, std::int64_t position, const float *sam
 void CaptureMixer::finish(int inputIndex)
 {
     if (inputIndex < 0 || inputIndex >= m_inputCount)
-        throw std::runtime_error("혼합 입력이 올바르지 않습니다.");
+        fail("혼합 입력이 올바르지 않습니다.");
     m_slots[std::size_t(inputIndex)].finished = true;
 }
 
@@ -96,7 +103,7 @@ std::int64_t CaptureMixer::confirmedPosition() const
 std::vector<std::int16_t> CaptureMixer::take(std::int64_t n)
 {
     if (n < 0 || n > kMaxSpan || m_takenPosition + n > confirmedPosition())
-        throw std::runtime_error("아직 도착하지 않은 음성을 확정할 수 없습니다.");
+        fail("아직 도착하지 않은 음성을 확정할 수 없습니다.");
     std::vector<std::int16_t> out;
     out.reserve(std::size_t(n));
     for (std::int64_t i = 0; i < n; ++i) {
@@ -107,7 +114,7 @@ std::vector<std::int16_t> CaptureMixer::take(std::int64_t n)
             if (position < slot.firstPosition || (slot.finished && position >= slot.writePosition))
                 continue;
             if (slot.samples.size() == 0)
-                throw std::runtime_error("확정 음성 버퍼가 비었습니다.");
+                fail("확정 음성 버퍼가 비었습니다.");
             sum += slot.samples.pop();
         }
         // Divided by the session's input count even where one input is silent, so the level never jumps

@@ -5,6 +5,11 @@
 
 namespace tavoni {
 
+/// Monotonic time as the capture devices and the recorder's timeline count it: 100-ns ticks.
+using Ticks100ns = std::int64_t;
+inline constexpr Ticks100ns kTicksPerSecond = 10'000'000;
+inline constexpr Ticks100ns kTicksPerMillisecond = 10'000;
+
 /// One packet as a capture input read it from its device: interleaved float samples with the device's own
 /// frame position and the monotonic time of the first frame, so the clock can place it on the timeline.
 struct CapturePacket
@@ -24,8 +29,8 @@ struct CapturePacket
     std::uint64_t devicePosition = 0;
     /// The input's start count when the packet was read; packets of an earlier start are refused.
     std::uint64_t generation = 0;
-    /// Monotonic time of the first frame in 100-ns units.
-    std::int64_t time = 0;
+    /// Monotonic time of the first frame.
+    Ticks100ns time = 0;
 };
 
 } // namespace tavoni

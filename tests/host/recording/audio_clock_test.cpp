@@ -1,5 +1,6 @@
 #include "host/recording/audio_clock.h"
 
+#include "host/recording/audio_error.h"
 #include "host/recording/capture_mixer.h"
 #include "tests/host/recording/scripted_input.h"
 
@@ -21,11 +22,14 @@ using tavoni::testing::sine;
 constexpr std::int64_t kAnchor = 50'000'000;
 constexpr std::int64_t kMs = 10'000;
 
+/// Runs `action` and returns the message it failed with, or "" when it did not fail. Every failure must be an
+/// audio error that names the source as unavailable: that is how the session and the channel report it.
 template<typename Action> std::string failureOf(Action &&action)
 {
     try {
         action();
-    } catch (const std::exception &error) {
+    } catch (const tavoni::AudioError &error) {
+        EXPECT_EQ(error.code(), tavoni::AudioErrorCode::SourceUnavailable) << error.what();
         return error.what();
     }
     return {};
@@ -262,20 +266,25 @@ TEST(AudioClock, KeepsDriftingDevicesOnWallClockTime)
         input.firstFrameTime = kAnchor + d.latency;
         inputs.push_back(input);
     }
-    std::int64_t released = 0;
-    ScriptedCapture capture(inputs, kAnchor, [&](auto chunk) { released += std::int64_t(chunk.size()); });
-    const std::int64_t end = kAnchor + 20 * 10'000'000;
-    capture.runUntil(end);
-    capture.finish();
+    // Several lengths, so the stop falls at different points of the converter's fractional position.
+    for (const std::int64_t seconds : { 10, 20, 30 }) {
+        std::int64_t released = 0;
+        ScriptedCapture capture(inputs, kAnchor, [&](auto chunk) { released += std::int64_t(chunk.size()); });
+        capture.runUntil(kAnchor + seconds * tavoni::kTicksPerSecond);
+        capture.finish();
 
-    for (std::size_t i = 0; i < 2; ++i) {
-        const std::int64_t first = capture.mixer().slotFirstPosition(int(i));
-        EXPECT_EQ(first, std::llround(double(devices[i].latency) * 44'100 / 1e7)) << i;
-        // The input's output ends where wall-clock time says its last frame ended.
-        const double wallClockEnd = double(capture.input(i).nextTime() - kAnchor) * 44'100 / 1e7;
-        EXPECT_NEAR(double(capture.mixer().slotWritePosition(int(i))), wallClockEnd, 5.0) << i;
+        for (std::size_t i = 0; i < 2; ++i) {
+            const std::int64_t first = capture.mixer().slotFirstPosition(int(i));
+            EXPECT_EQ(first, std::llround(double(devices[i].latency) * 44'100 / 1e7)) << seconds << " s, input " << i;
+            // The input's output ends where wall-clock time says its last frame ended, counted from where its
+            // first one landed (which was rounded to a whole sample): within half a sample.
+            const double wallClockEnd
+                = double(first) + double(capture.input(i).nextTime() - capture.input(i).firstFrameTime) * 44'100 / 1e7;
+            EXPECT_NEAR(double(capture.mixer().slotWritePosition(int(i))), wallClockEnd, 0.5)
+                << seconds << " s, input " << i;
+        }
+        EXPECT_EQ(released, capture.mixer().confirmedPosition()) << seconds << " s";
     }
-    EXPECT_EQ(released, capture.mixer().confirmedPosition());
 }
 
 TEST(AudioClock, FlushesTheTailOnceAndOnlyAfterAudioArrived)

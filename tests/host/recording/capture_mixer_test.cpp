@@ -1,5 +1,7 @@
 #include "host/recording/capture_mixer.h"
 
+#include "host/recording/audio_error.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -20,12 +22,14 @@ void write(CaptureMixer &mixer, int input, std::int64_t position, std::size_t co
     mixer.write(input, position, samples.data(), std::int64_t(count));
 }
 
-/// Runs `action` and returns the message it failed with, or "" when it did not fail.
+/// Runs `action` and returns the message it failed with, or "" when it did not fail. Every failure must be an
+/// audio error that names the source as unavailable: that is how the session and the channel report it.
 template<typename Action> std::string failureOf(Action &&action)
 {
     try {
         action();
-    } catch (const std::exception &error) {
+    } catch (const tavoni::AudioError &error) {
+        EXPECT_EQ(error.code(), tavoni::AudioErrorCode::SourceUnavailable) << error.what();
         return error.what();
     }
     return {};

@@ -4,6 +4,7 @@
 #include "app/navigation/phase_refresh.h"
 #include "app/navigation/root_navigator.h"
 #include "app/navigation/route_redirect.h"
+#include "platform/async/guard.h"
 #include "platform/log/log.h"
 
 namespace tavoni {
@@ -20,7 +21,8 @@ AppNavigation::AppNavigation(AuthStateSource &auth, RootNavigator *root, QObject
         auth, [router = m_router] { router->refresh(); }, this);
     if (m_root)
         m_root->set(m_router);
-    connect(m_router, &router::Router::locationChanged, this, &AppNavigation::logShownScreen);
+    connect(m_router, &router::Router::locationChanged, this,
+        async::guarded(QStringLiteral("[nav] "), this, &AppNavigation::logShownScreen));
     logShownScreen();
 }
 

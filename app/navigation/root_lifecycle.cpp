@@ -1,5 +1,6 @@
 #include "app/navigation/root_lifecycle.h"
 
+#include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 
 namespace tavoni {
@@ -8,16 +9,6 @@ namespace {
 
 const QString tag = QStringLiteral("[RootLifecycle] ");
 
-// One failing check must not keep the next one from running.
-template<typename F> void runCheck(F &&check)
-{
-    try {
-        check();
-    } catch (...) {
-        async::reportError(tag, async::describeFailure(std::current_exception()));
-    }
-}
-
 } // namespace
 
 RootLifecycle::RootLifecycle(AppLifecycleSource &lifecycle, AuthStateSource &auth, Services services, QObject *parent)
@@ -25,7 +16,8 @@ RootLifecycle::RootLifecycle(AppLifecycleSource &lifecycle, AuthStateSource &aut
     , m_services(services)
     , m_waker(auth, services.jobs, services.coordinator)
 {
-    connect(&lifecycle, &AppLifecycleSource::stateChanged, this, &RootLifecycle::onStateChanged);
+    connect(
+        &lifecycle, &AppLifecycleSource::stateChanged, this, async::guarded(tag, this, &RootLifecycle::onStateChanged));
     m_waker.arm();
 }
 
@@ -53,8 +45,9 @@ void RootLifecycle::onStateChanged(AppLifecycleState state)
         async::spawn(m_services.coordinator.onAppForegrounded(), tag);
         m_waker.arm();
         m_waker.wakeIfNeeded();
-        runCheck([this] { m_services.signIn.checkAuthenticatingWatchdogOnResume(); });
-        runCheck([this] { m_services.signIn.recheckConsentIfUnconfirmed(); });
+        // One failing check must not keep the next one from running.
+        async::guard(tag, [this] { m_services.signIn.checkAuthenticatingWatchdogOnResume(); });
+        async::guard(tag, [this] { m_services.signIn.recheckConsentIfUnconfirmed(); });
     } else {
         m_waker.cancel();
     }

@@ -1,5 +1,7 @@
 #include "app/navigation/root_overlay_state.h"
 
+#include "platform/async/guard.h"
+
 namespace tavoni {
 
 bool introMotionVisible(bool introDue, AuthPhase phase, bool introSuppressed)
@@ -14,7 +16,8 @@ RootOverlayState::RootOverlayState(AuthStateSource &auth, QObject *parent)
     , m_phase(auth.current().phase)
 {
     connect(&auth, &AuthStateSource::changed, this,
-        [this](const AuthState &state) { change([&] { m_phase = state.phase; }); });
+        async::guarded(
+            QStringLiteral("[root] "), [this](const AuthState &state) { change([&] { m_phase = state.phase; }); }));
 }
 
 template<typename F> void RootOverlayState::change(F &&apply)

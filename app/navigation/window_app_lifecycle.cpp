@@ -1,5 +1,7 @@
 #include "app/navigation/window_app_lifecycle.h"
 
+#include "platform/async/guard.h"
+
 #include <QGuiApplication>
 
 namespace tavoni {
@@ -39,11 +41,14 @@ bool WindowAppLifecycle::anyWindowOnScreen()
 
 void WindowAppLifecycle::update()
 {
-    const AppLifecycleState next = lifecycleStateFor(QGuiApplication::applicationState(), anyWindowOnScreen());
-    if (next == m_state)
-        return;
-    m_state = next;
-    Q_EMIT stateChanged(next);
+    // Connected as the member function itself, which a unique connection needs, so the guard sits inside.
+    async::guard(QStringLiteral("[lifecycle] "), [this] {
+        const AppLifecycleState next = lifecycleStateFor(QGuiApplication::applicationState(), anyWindowOnScreen());
+        if (next == m_state)
+            return;
+        m_state = next;
+        Q_EMIT stateChanged(next);
+    });
 }
 
 } // namespace tavoni

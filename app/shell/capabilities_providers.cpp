@@ -2,6 +2,7 @@
 
 #include "app/services/api/capabilities_api.h"
 #include "app/services/api/shell_api_adapters.h"
+#include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 #include "platform/state/container.h"
 
@@ -44,7 +45,8 @@ CapabilityFlagNotifier::CapabilityFlagNotifier(state::Ref ref, CapabilitiesNotif
     , m_capabilities(capabilities)
     , m_key(std::move(key))
 {
-    connect(capabilities, &CapabilitiesNotifier::stateChanged, this, &CapabilityFlagNotifier::update);
+    connect(capabilities, &CapabilitiesNotifier::stateChanged, this,
+        async::guarded(QStringLiteral("[capabilities] "), this, &CapabilityFlagNotifier::update));
     update();
 }
 

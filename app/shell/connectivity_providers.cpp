@@ -1,5 +1,6 @@
 #include "app/shell/connectivity_providers.h"
 
+#include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 
 #include <algorithm>
@@ -12,10 +13,11 @@ ConnectivityResultsNotifier::ConnectivityResultsNotifier(state::Ref ref, Connect
     if (!client)
         return;
     // Listening first, so a change during the first question is not lost; it is also newer than that answer.
-    connect(client, &ConnectivityClient::changed, this, [this](const ConnectivityResults &results) {
-        m_changeSeen = true;
-        publish(results);
-    });
+    connect(client, &ConnectivityClient::changed, this,
+        async::guarded(QStringLiteral("[connectivity] "), [this](const ConnectivityResults &results) {
+            m_changeSeen = true;
+            publish(results);
+        }));
     async::spawn(askCurrent(this, client), QStringLiteral("[connectivity] "));
 }
 
@@ -44,7 +46,8 @@ IsOfflineNotifier::IsOfflineNotifier(state::Ref ref, ConnectivityResultsNotifier
     : m_ref(std::move(ref))
     , m_results(results)
 {
-    connect(results, &ConnectivityResultsNotifier::resultsChanged, this, &IsOfflineNotifier::update);
+    connect(results, &ConnectivityResultsNotifier::resultsChanged, this,
+        async::guarded(QStringLiteral("[connectivity] "), this, &IsOfflineNotifier::update));
     update();
 }
 

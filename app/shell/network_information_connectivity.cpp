@@ -1,6 +1,7 @@
 #include "app/shell/network_information_connectivity.h"
 #include "platform/state/ref.h"
 
+#include "platform/async/guard.h"
 #include "platform/log/log.h"
 
 namespace tavoni {
@@ -41,8 +42,9 @@ NetworkInformationConnectivity::NetworkInformationConnectivity(QNetworkInformati
     : m_info(info)
 {
     // Both properties feed one answer; a medium change without a reachability change is still a change.
-    connect(&m_info, &QNetworkInformation::reachabilityChanged, this, [this] { Q_EMIT changed(now()); });
-    connect(&m_info, &QNetworkInformation::transportMediumChanged, this, [this] { Q_EMIT changed(now()); });
+    const auto tell = async::guarded(QStringLiteral("[connectivity] "), [this] { Q_EMIT changed(now()); });
+    connect(&m_info, &QNetworkInformation::reachabilityChanged, this, tell);
+    connect(&m_info, &QNetworkInformation::transportMediumChanged, this, tell);
 }
 
 QCoro::Task<ConnectivityResults> NetworkInformationConnectivity::checkConnectivity()

@@ -1,9 +1,16 @@
 #include "app/shell/snack_bar_host.h"
+#include "platform/async/guard.h"
 #include "platform/state/ref.h"
 
 #include "platform/state/provider_handle.h"
 
 namespace tavoni {
+
+namespace {
+
+const QString tag = QStringLiteral("[SnackBar] ");
+
+} // namespace
 
 void SnackBarController::close() const
 {
@@ -53,12 +60,19 @@ SnackBarController SnackBarHost::show(Bar bar)
 
 void SnackBarHost::pressAction()
 {
-    if (!m_current || !m_current->bar.actionLabel)
-        return;
-    std::function<void()> onAction = m_current->bar.onAction;
-    closeCurrent(SnackBarClosedReason::action);
-    if (onAction)
-        onAction();
+    async::guard(tag, [this] {
+        if (!m_current || !m_current->bar.actionLabel)
+            return;
+        std::function<void()> onAction = m_current->bar.onAction;
+        closeCurrent(SnackBarClosedReason::action);
+        if (onAction)
+            onAction();
+    });
+}
+
+void SnackBarHost::dismiss()
+{
+    async::guard(tag, [this] { closeCurrent(SnackBarClosedReason::dismiss); });
 }
 
 void SnackBarHost::closeCurrent(SnackBarClosedReason reason)

@@ -90,7 +90,7 @@ public:
     /// The action was pressed: the bar goes (reason action) and its callback runs once.
     Q_INVOKABLE void pressAction();
     /// The user closed the bar (reason dismiss).
-    Q_INVOKABLE void dismiss() { closeCurrent(SnackBarClosedReason::dismiss); }
+    Q_INVOKABLE void dismiss();
 
     bool visible() const { return m_current.has_value(); }
     Kind kind() const { return m_current ? m_current->bar.kind : Kind::Error; }

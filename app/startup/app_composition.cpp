@@ -16,6 +16,7 @@
 #include "app/startup/error_hooks.h"
 #include "app/startup/standin_services.h"
 #include "app/startup/window_startup_screens.h"
+#include "platform/async/guard.h"
 #include "platform/async/next_turn.h"
 #include "platform/async/spawn.h"
 #include "platform/embedding/app_context.h"
@@ -65,7 +66,8 @@ public:
         // The database file is opened for this process alone. It is let go as soon as quitting begins, so a start
         // that comes while this process winds down can open it.
         if (QCoreApplication *application = QCoreApplication::instance())
-            connect(application, &QCoreApplication::aboutToQuit, this, [] { LocalDatabase::close(); });
+            connect(application, &QCoreApplication::aboutToQuit, this,
+                async::guarded(QStringLiteral("[main] "), [] { LocalDatabase::close(); }));
     }
 
     ~AppComposition() override

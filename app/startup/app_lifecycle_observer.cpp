@@ -1,5 +1,6 @@
 #include "app/startup/app_lifecycle_observer.h"
 
+#include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 
 namespace tavoni {
@@ -11,11 +12,7 @@ const QString tag = QStringLiteral("[main] ");
 // A service that fails before its task even starts must not keep the next one from running.
 template<typename F> void startDetached(F &&start)
 {
-    try {
-        async::spawn(start(), tag);
-    } catch (...) {
-        async::reportError(tag, async::describeFailure(std::current_exception()));
-    }
+    async::guard(tag, [&] { async::spawn(start(), tag); });
 }
 
 } // namespace
@@ -26,7 +23,8 @@ AppLifecycleObserver::AppLifecycleObserver(
     , m_auth(auth)
     , m_services(services)
 {
-    connect(&lifecycle, &AppLifecycleSource::stateChanged, this, &AppLifecycleObserver::onStateChanged);
+    connect(&lifecycle, &AppLifecycleSource::stateChanged, this,
+        async::guarded(tag, this, &AppLifecycleObserver::onStateChanged));
 }
 
 void AppLifecycleObserver::onStateChanged(AppLifecycleState state)
@@ -57,12 +55,10 @@ void AppLifecycleObserver::onResumed()
     // Signed out too: the list then reconciles what is left on the device.
     const std::optional<QString> userId = m_auth.current().userId;
     startDetached([this, userId] { return m_services.lectures.syncLectures(userId, true); });
-    try {
+    async::guard(tag, [this] {
         if (m_services.chat.chatStateExists())
             m_services.chat.onAppResumed();
-    } catch (...) {
-        async::reportError(tag, async::describeFailure(std::current_exception()));
-    }
+    });
 }
 
 } // namespace tavoni

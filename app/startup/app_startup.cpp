@@ -1,10 +1,13 @@
 #include "app/startup/app_startup.h"
 
 #include "app/core/exception_type_name.h"
+#include "app/core/list_parse.h"
 #include "app/navigation/root_navigator.h"
+#include "app/services/list_parse_diagnostic_service.h"
 #include "app/shell/error_presenter.h"
 #include "app/startup/layout_state.h"
 #include "app/theme/reading_notifiers.h"
+#include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 #include "platform/log/log.h"
 #include "platform/state/container.h"
@@ -37,11 +40,7 @@ QCoro::Task<void> startNotifications(DesktopNotificationsStartup &notifications,
 // Work started without waiting: a failure, even one thrown before the work began, goes to the zone handler.
 template<typename F> void startDetached(F &&start)
 {
-    try {
-        async::spawn(start(), tag);
-    } catch (...) {
-        async::reportError(tag, describe(std::current_exception()));
-    }
+    async::guard(tag, [&] { async::spawn(start(), tag); });
 }
 
 } // namespace
@@ -55,6 +54,8 @@ AppStartup::~AppStartup() = default;
 
 QCoro::Task<StartupOutcome> AppStartup::run()
 {
+    m_listParseDiagnostics = std::make_unique<ListParseDiagnosticService>(m_deps.preferences);
+
     try {
         m_deps.readAppVersion();
     } catch (...) {
@@ -115,7 +116,13 @@ QCoro::Task<StartupOutcome> AppStartup::run()
     const PlayerDock dock = loadPlayerDock(m_deps.preferences);
     state::Overrides overrides;
     overrides.with(detailPaneInitialProvider, [pane](state::Ref &) { return new DetailPaneInitial(pane); })
-        .with(playerDockInitialProvider, [dock](state::Ref &) { return new PlayerDockInitial(dock); });
+        .with(playerDockInitialProvider, [dock](state::Ref &) { return new PlayerDockInitial(dock); })
+        // Every list of the run is read through this ledger, so its drops are recorded from the first read on.
+        .with(listParseLedgerProvider, [diagnostics = m_listParseDiagnostics.get()](state::Ref &) {
+            auto *ledger = new ListParseLedger();
+            ledger->setDropSink([diagnostics](const ListParseDrop &drop) { diagnostics->record(drop); });
+            return ledger;
+        });
     if (m_deps.addServices)
         m_deps.addServices(overrides);
     m_container = std::make_unique<state::Container>(std::move(withReadingPreferences(overrides, m_deps.preferences)));

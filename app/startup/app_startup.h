@@ -14,7 +14,9 @@
 
 namespace tavoni {
 
+class ListParseDiagnosticService;
 class RootNavigator;
+
 namespace prefs {
 class Preferences;
 }
@@ -79,9 +81,12 @@ public:
     state::Container *container() const { return m_container.get(); }
     /// The lifecycle observer, null until registered.
     AppLifecycleObserver *lifecycleObserver() const { return m_observer.get(); }
+    /// Where the lists that lost items are recorded, null until the sequence has begun.
+    ListParseDiagnosticService *listParseDiagnostics() const { return m_listParseDiagnostics.get(); }
 
 private:
     Dependencies m_deps;
+    std::unique_ptr<ListParseDiagnosticService> m_listParseDiagnostics;
     std::unique_ptr<state::Container> m_container;
     std::unique_ptr<AppLifecycleObserver> m_observer;
 };

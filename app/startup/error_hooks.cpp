@@ -1,5 +1,6 @@
 #include "app/startup/error_hooks.h"
 
+#include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 #include "platform/log/log.h"
 
@@ -7,6 +8,8 @@
 #include <QQmlError>
 
 #include <atomic>
+#include <cstdlib>
+#include <exception>
 
 namespace tavoni {
 
@@ -17,6 +20,21 @@ const QString qmlTag = QStringLiteral("[QmlError] ");
 const QString platformTag = QStringLiteral("[PlatformError] ");
 
 QtMessageHandler previousHandler = nullptr;
+std::terminate_handler previousTerminate = nullptr;
+
+[[noreturn]] void logThenTerminate()
+{
+    // A failure while logging ends up here again; the second time round only the end is left.
+    static std::atomic_bool entered = false;
+    if (!entered.exchange(true)) {
+        const std::exception_ptr failure = std::current_exception();
+        async::reportError(QStringLiteral("[terminate] "),
+            failure ? async::describeFailure(failure) : QStringLiteral("ended without an exception"));
+    }
+    if (previousTerminate)
+        previousTerminate();
+    std::abort();
+}
 
 void platformHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
@@ -33,6 +51,11 @@ void platformHandler(QtMsgType type, const QMessageLogContext &context, const QS
 void installZoneErrorHandler()
 {
     async::setErrorSink([](const QString &tag, const QString &message) { log::write(zoneTag + tag + message); });
+    static const bool terminateInstalled = [] {
+        previousTerminate = std::set_terminate(logThenTerminate);
+        return true;
+    }();
+    Q_UNUSED(terminateInstalled);
 }
 
 QStringList qmlErrorLines(const QQmlError &error)
@@ -46,12 +69,13 @@ QStringList qmlErrorLines(const QQmlError &error)
 void installQmlErrorHook(QQmlEngine &engine)
 {
     engine.setOutputWarningsToStandardError(false);
-    QObject::connect(&engine, &QQmlEngine::warnings, &engine, [](const QList<QQmlError> &errors) {
-        for (const QQmlError &error : errors) {
-            for (const QString &line : qmlErrorLines(error))
-                log::write(line);
-        }
-    });
+    QObject::connect(
+        &engine, &QQmlEngine::warnings, &engine, async::guarded(qmlTag, [](const QList<QQmlError> &errors) {
+            for (const QQmlError &error : errors) {
+                for (const QString &line : qmlErrorLines(error))
+                    log::write(line);
+            }
+        }));
 }
 
 std::optional<QString> platformMessageLine(QtMsgType type, const QString &message)

@@ -11,8 +11,10 @@ class QQmlError;
 
 namespace tavoni {
 
-/// The handler of everything that escapes work nobody awaits: each failure becomes a "[ZoneError] " line and the
-/// process goes on. Crash reporting is switched off in this build, so nothing is sent anywhere.
+/// The handler of everything that escapes work nobody awaits or a place where Qt calls into the app: each failure
+/// becomes a "[ZoneError] " line and the process goes on. What still ends the process (an exception nothing caught,
+/// a broken noexcept promise) is logged the same way, under "[terminate] ", before it ends. Crash reporting is
+/// switched off in this build, so nothing is sent anywhere.
 void installZoneErrorHandler();
 
 /// Turns QML's errors (bindings, component creation, scripts) into "[QmlError] " lines, the error first and

@@ -4,6 +4,7 @@
 #include "app/navigation/app_routes.h"
 #include "app/navigation/root_navigator.h"
 #include "app/navigation/root_overlay_state.h"
+#include "app/views/boot/plain_boot_failure.h"
 #include "platform/log/log.h"
 #include "platform/state/provider_handle.h"
 
@@ -36,8 +37,10 @@ bool WindowStartupScreens::showSplash()
 
 void WindowStartupScreens::showBootFailure()
 {
-    replaceContent(create(QStringLiteral("views/boot/BootFailureScreen.qml"),
-        { { QStringLiteral("supportEmail"), m_parts.supportEmail } }));
+    QQuickItem *screen = create(QStringLiteral("views/boot/BootFailureScreen.qml"),
+        { { QStringLiteral("supportEmail"), m_parts.supportEmail } });
+    // An install whose QML pieces are broken still tells the user what to do.
+    replaceContent(screen ? screen : new PlainBootFailure(m_parts.supportEmail));
 }
 
 void WindowStartupScreens::showRoot(state::Container &container)
@@ -62,7 +65,8 @@ void WindowStartupScreens::showRoot(state::Container &container)
 QQuickItem *WindowStartupScreens::create(const QString &view, const QVariantMap &properties)
 {
     QQmlComponent component(&m_parts.engine, appViewUrl(view));
-    QObject *made = component.createWithInitialProperties(properties);
+    // Qt 6.4 crashes when a component that failed to load is asked to create with initial properties.
+    QObject *made = component.isReady() ? component.createWithInitialProperties(properties) : nullptr;
     auto *item = qobject_cast<QQuickItem *>(made);
     if (!item) {
         log::write(QStringLiteral("[main] 화면을 만들지 못했어요 (%1): %2").arg(view, component.errorString()));

@@ -1,7 +1,10 @@
 #include "app/widgets/modal_host.h"
 
 #include "app/navigation/app_routes.h"
+#include "app/navigation/root_navigator.h"
 #include "platform/log/log.h"
+#include "platform/router/router.h"
+#include "platform/state/provider_handle.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -12,15 +15,17 @@ namespace tavoni {
 
 namespace {
 
-// Hands a surface's one result to its future. Owned by the surface, so a surface destroyed without finishing
-// still completes the future (with none) instead of leaving its awaiter hanging.
+// Hands a surface's one result to its future, and holds the cover over the router's top page while the surface
+// is open. Owned by the surface, so a surface destroyed without finishing still completes the future (with none)
+// instead of leaving its awaiter hanging, and still uncovers the page.
 class ModalResult : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit ModalResult(QObject *surface)
+    ModalResult(QObject *surface, router::DialogCover cover)
         : QObject(surface)
+        , m_cover(std::move(cover))
     {
     }
     ~ModalResult() override { m_promise.setValue(QVariant()); }
@@ -30,14 +35,29 @@ public:
 public Q_SLOTS:
     void finish(const QVariant &value)
     {
+        m_cover.release();
         // A QML `undefined` or `null` arrives as an invalid or null variant: both mean no value.
         m_promise.setValue(value.isNull() ? QVariant() : value);
         parent()->deleteLater();
     }
 
 private:
+    router::DialogCover m_cover;
     async::Promise<QVariant> m_promise;
 };
+
+// The router whose pages a surface opened from `context` lies over: the one of the page `context` is part of, else
+// the app's router while it is on screen.
+router::Router *routerUnder(QQuickItem *context)
+{
+    for (QQuickItem *item = context; item; item = item->parentItem()) {
+        if (auto *page = item->property("route").value<router::RoutePage *>())
+            return page->router();
+    }
+    if (state::Container *container = state::containerServing(context))
+        return container->read(rootNavigatorProvider)->mountedRouter();
+    return nullptr;
+}
 
 } // namespace
 
@@ -52,13 +72,16 @@ async::Future<QVariant> ModalHost::open(QQuickItem *context, const QString &file
     QQmlComponent component(engine, appViewUrl(QStringLiteral("widgets/") + file));
     QVariantMap initial = properties;
     initial.insert(QStringLiteral("parent"), QVariant::fromValue(window->contentItem()));
-    QObject *surface = component.createWithInitialProperties(initial, qmlContext(context));
+    // Qt 6.4 crashes when a component that failed to load is asked to create with initial properties.
+    QObject *surface
+        = component.isReady() ? component.createWithInitialProperties(initial, qmlContext(context)) : nullptr;
     if (!surface) {
         log::write(QStringLiteral("[widgets] 창을 열지 못했어요 (%1): %2").arg(file, component.errorString()));
         return async::Future<QVariant>::ready(QVariant());
     }
     surface->setParent(window->contentItem());
-    auto *result = new ModalResult(surface);
+    router::Router *router = routerUnder(context);
+    auto *result = new ModalResult(surface, router ? router->coverWithDialog() : router::DialogCover());
     QObject::connect(surface, SIGNAL(finished(QVariant)), result, SLOT(finish(QVariant)));
     if (wire)
         wire(surface);

@@ -19,6 +19,9 @@ namespace tavoni {
 /// closed, and an `open()` method. The returned future completes with that value, or with none (an invalid
 /// QVariant) when the surface goes away without finishing, for example with its window. With no window to show
 /// in, nothing opens and the future completes with none at once.
+///
+/// While a surface is open the router's top page counts as covered, like a page under another page: the router of
+/// the page the asking item is part of, else the app's router while it is on screen.
 class ModalHost
 {
 public:

@@ -1,5 +1,7 @@
 #include "platform/async/next_turn.h"
 
+#include "platform/async/guard.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -33,7 +35,7 @@ void postToNextTurn(std::function<void()> work)
         &receiver(),
         [work = std::move(work)] {
             --pendingTurns;
-            work();
+            guard(QStringLiteral("[async] "), work);
         },
         Qt::QueuedConnection);
 }

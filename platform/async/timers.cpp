@@ -1,5 +1,7 @@
 #include "platform/async/timers.h"
 
+#include "platform/async/guard.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -64,7 +66,7 @@ Timers::Id QtTimers::start(Micros delay, std::function<void()> callback)
     auto *timer = new QTimer;
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer, &QTimer::timeout, timer, [this, id] { d->fired(id); });
+    QObject::connect(timer, &QTimer::timeout, timer, guarded(QStringLiteral("[timer] "), [this, id] { d->fired(id); }));
     const int first = Private::slice(ms);
     d->pending.emplace(id, Private::Pending { timer, ms - first, std::move(callback) });
     timer->start(first);

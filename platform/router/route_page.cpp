@@ -32,13 +32,4 @@ bool RoutePage::setCurrent(bool current)
     return true;
 }
 
-bool RoutePage::setCovered(bool covered)
-{
-    if (m_covered == covered)
-        return false;
-    m_covered = covered;
-    Q_EMIT coveredChanged();
-    return true;
-}
-
 } // namespace tavoni::router

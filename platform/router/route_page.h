@@ -77,7 +77,6 @@ private:
     RoutePage(Router *router, Route route, Location location, QVariantMap params, QVariant extra, bool covered);
     /// Returns whether the value changed.
     bool setCurrent(bool current);
-    bool setCovered(bool covered);
     void finish(const QVariant &result) { m_result.setValue(result); }
 
     QPointer<Router> m_router;

@@ -1,10 +1,17 @@
 #include "platform/router/router.h"
 
+#include "platform/async/guard.h"
 #include "platform/log/log.h"
 
 #include <QJSEngine>
 
 namespace tavoni::router {
+
+namespace {
+
+const QString tag = QStringLiteral("[router] ");
+
+} // namespace
 
 Router::Router(RouterConfig config, QObject *parent)
     : QObject(parent)
@@ -54,7 +61,7 @@ RoutePage *Router::makePage(const Target &target, const QVariant &extra)
 
 void Router::go(const QString &location, const QVariant &extra)
 {
-    replaceStack(resolve(location), extra);
+    async::guard(tag, [&] { replaceStack(resolve(location), extra); });
 }
 
 void Router::replaceStack(const Target &target, const QVariant &extra)
@@ -78,30 +85,34 @@ async::Future<QVariant> Router::push(const QString &location, const QVariant &ex
 
 void Router::pushPage(const QString &location, const QVariant &extra)
 {
-    push(location, extra);
+    async::guard(tag, [&] { push(location, extra); });
 }
 
 bool Router::pop(const QVariant &result)
 {
-    if (!canPop())
-        return false;
-    RoutePage *page = m_stack.takeLast();
-    Q_EMIT pagePopped(page);
-    updateCoverage();
-    retire(page, result);
-    Q_EMIT locationChanged();
-    return true;
+    return async::guard(tag, [&] {
+        if (!canPop())
+            return false;
+        RoutePage *page = m_stack.takeLast();
+        Q_EMIT pagePopped(page);
+        updateCoverage();
+        retire(page, result);
+        Q_EMIT locationChanged();
+        return true;
+    });
 }
 
 bool Router::maybePop(const QVariant &result)
 {
-    if (!canPop())
-        return false;
-    if (top()->blocksPop()) {
-        Q_EMIT top()->popBlocked();
-        return false;
-    }
-    return pop(result);
+    return async::guard(tag, [&] {
+        if (!canPop())
+            return false;
+        if (top()->blocksPop()) {
+            Q_EMIT top()->popBlocked();
+            return false;
+        }
+        return pop(result);
+    });
 }
 
 void Router::popOrGoHome()
@@ -114,11 +125,13 @@ void Router::popOrGoHome()
 
 void Router::refresh()
 {
-    RoutePage *here = top();
-    const Target target = resolve(here->locationText());
-    if (target.location == here->location() && target.route.name == here->route().name)
-        return;
-    replaceStack(target, QVariant());
+    async::guard(tag, [&] {
+        RoutePage *here = top();
+        const Target target = resolve(here->locationText());
+        if (target.location == here->location() && target.route.name == here->route().name)
+            return;
+        replaceStack(target, QVariant());
+    });
 }
 
 Location Router::location() const
@@ -135,20 +148,20 @@ int Router::beginDialog()
 {
     const int token = m_nextDialog++;
     m_dialogs.insert(token);
-    updateCoverage();
+    async::guard(tag, [this] { updateCoverage(); });
     return token;
 }
 
 void Router::endDialog(int token)
 {
     if (m_dialogs.remove(token))
-        updateCoverage();
+        async::guard(tag, [this] { updateCoverage(); });
 }
 
 void Router::attachView()
 {
     if (++m_views == 1)
-        Q_EMIT viewAttachedChanged();
+        async::guard(tag, [this] { Q_EMIT viewAttachedChanged(); });
 }
 
 void Router::detachView()
@@ -156,20 +169,45 @@ void Router::detachView()
     if (m_views == 0)
         return;
     if (--m_views == 0)
-        Q_EMIT viewAttachedChanged();
+        async::guard(tag, [this] { Q_EMIT viewAttachedChanged(); });
 }
 
 void Router::updateCoverage()
 {
-    for (RoutePage *page : std::as_const(m_stack)) {
-        const bool isTop = page == m_stack.last();
-        page->setCurrent(isTop);
-        if (page->setCovered(!isTop || !m_dialogs.isEmpty())) {
-            if (page->isCovered())
-                Q_EMIT pageCovered(page);
-            else
-                Q_EMIT pageUncovered(page);
-        }
+    // Every page takes its new state before anyone hears of it, and the reports walk a list of their own: a listener
+    // may navigate, which replaces the stack (freeing the one being walked) and reports newer states itself.
+    struct Change
+    {
+        QPointer<RoutePage> page;
+        bool current;
+        bool covered;
+        bool nowCovered;
+    };
+    QList<Change> changes;
+    const QList<RoutePage *> stack = m_stack;
+    for (RoutePage *page : stack) {
+        const bool isTop = page == stack.last();
+        const bool covered = !isTop || !m_dialogs.isEmpty();
+        const Change change { page, page->m_current != isTop, page->m_covered != covered, covered };
+        page->m_current = isTop;
+        page->m_covered = covered;
+        if (change.current || change.covered)
+            changes.append(change);
+    }
+    for (const Change &change : std::as_const(changes)) {
+        RoutePage *page = change.page;
+        // Gone, taken off the stack or moved on by a listener that navigated: what it is now was told by then.
+        if (!page || !m_stack.contains(page) || page->m_covered != change.nowCovered)
+            continue;
+        if (change.current)
+            Q_EMIT page->currentChanged();
+        if (!change.covered)
+            continue;
+        Q_EMIT page->coveredChanged();
+        if (change.nowCovered)
+            Q_EMIT pageCovered(page);
+        else
+            Q_EMIT pageUncovered(page);
     }
 }
 

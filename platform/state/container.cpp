@@ -1,5 +1,6 @@
 #include "platform/state/container.h"
 
+#include "platform/async/guard.h"
 #include "platform/state/slot.h"
 
 #include <QThread>
@@ -207,7 +208,7 @@ void Container::queueCheck(Slot *slot)
         return;
     slot->checkQueued = true;
     QMetaObject::invokeMethod(
-        this, [this, slot] { check(slot); }, Qt::QueuedConnection);
+        this, async::guarded(QStringLiteral("[state] "), [this, slot] { check(slot); }), Qt::QueuedConnection);
 }
 
 void Container::check(Slot *slot)

@@ -1,5 +1,6 @@
 #include "platform/state/provider_handle.h"
 
+#include "platform/async/guard.h"
 #include "platform/state/container.h"
 
 #include <QHash>
@@ -28,7 +29,8 @@ void ProviderHandle::serve(QQmlEngine &engine, Container &container)
 {
     const QQmlEngine *key = &engine;
     served().insert(key, &container);
-    QObject::connect(&engine, &QObject::destroyed, &container, [key] { served().remove(key); });
+    QObject::connect(&engine, &QObject::destroyed, &container,
+        async::guarded(QStringLiteral("[state] "), [key] { served().remove(key); }));
 }
 
 Container *containerServing(const QQmlEngine *engine)
@@ -67,6 +69,11 @@ void ProviderHandle::setKey(const QVariant &key)
     subscribe();
 }
 
+void ProviderHandle::invalidate()
+{
+    async::guard(QStringLiteral("[state] "), [this] { m_subscription.invalidate(); });
+}
+
 void ProviderHandle::componentComplete()
 {
     m_complete = true;
@@ -78,18 +85,21 @@ void ProviderHandle::subscribe()
     // Until the component is complete the provider and key may be half set.
     if (!m_complete)
         return;
-    m_subscription.reset();
-    const ProviderBase *provider = ProviderBase::find(m_provider);
-    Container *container = served().value(qmlEngine(this));
-    QVariant key = m_key;
-    if (!container)
-        qmlWarning(this) << "no provider container serves this engine";
-    else if (!provider)
-        qmlWarning(this) << "no provider is named \"" << m_provider << "\"";
-    else if (!provider->adoptKey(key))
-        qmlWarning(this) << "the key " << m_key.toString() << " does not fit provider \"" << m_provider << "\"";
-    else
-        m_subscription = container->listenAny(*provider, key, [this] { Q_EMIT notifierChanged(); });
+    // QML sets the provider and key: a notifier that fails to build leaves the handle without one.
+    async::guard(QStringLiteral("[state] "), [this] {
+        m_subscription.reset();
+        const ProviderBase *provider = ProviderBase::find(m_provider);
+        Container *container = served().value(qmlEngine(this));
+        QVariant key = m_key;
+        if (!container)
+            qmlWarning(this) << "no provider container serves this engine";
+        else if (!provider)
+            qmlWarning(this) << "no provider is named \"" << m_provider << "\"";
+        else if (!provider->adoptKey(key))
+            qmlWarning(this) << "the key " << m_key.toString() << " does not fit provider \"" << m_provider << "\"";
+        else
+            m_subscription = container->listenAny(*provider, key, [this] { Q_EMIT notifierChanged(); });
+    });
     Q_EMIT notifierChanged();
 }
 

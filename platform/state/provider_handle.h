@@ -47,7 +47,7 @@ public:
     QObject *notifier() const { return m_subscription.instance(); }
 
     /// Disposes the current notifier; the handle moves to a fresh one (a view's retry).
-    Q_INVOKABLE void invalidate() { m_subscription.invalidate(); }
+    Q_INVOKABLE void invalidate();
 
     void classBegin() override { }
     void componentComplete() override;

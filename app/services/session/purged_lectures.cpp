@@ -1,5 +1,7 @@
 #include "app/services/session/purged_lectures.h"
 
+#include "platform/async/guard.h"
+
 #include <QSet>
 
 namespace tavoni {
@@ -36,11 +38,11 @@ PurgedLectureNotifier::PurgedLectureNotifier(state::Ref ref, QString lectureId)
 {
     if (m_purged)
         return;
-    const QMetaObject::Connection connection = connect(
-        PurgedLectures::changes(), &PurgedLectures::marked, this, [ref, lectureId](const QString &marked) mutable {
+    const QMetaObject::Connection connection = connect(PurgedLectures::changes(), &PurgedLectures::marked, this,
+        async::guarded(QStringLiteral("[session] "), [ref, lectureId](const QString &marked) mutable {
             if (marked == lectureId)
                 ref.invalidateSelf();
-        });
+        }));
     ref.onDispose([connection] { QObject::disconnect(connection); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/providers/auth_notifier.h"
 #include "app/shell/error_presenter.h"
+#include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 #include "platform/router/router.h"
 
@@ -31,7 +32,8 @@ void LoginController::setNotifier(QObject *notifier)
     QObject::disconnect(m_stateConnection);
     m_notifier = auth;
     if (auth)
-        m_stateConnection = connect(auth, &AuthNotifier::stateChanged, this, &LoginController::onAuthStateChanged);
+        m_stateConnection = connect(auth, &AuthNotifier::stateChanged, this,
+            async::guarded(logTag, this, &LoginController::onAuthStateChanged));
     Q_EMIT notifierChanged();
     Q_EMIT authStateChanged();
 }
@@ -56,53 +58,63 @@ void LoginController::setShowOAuthError(bool show)
 
 void LoginController::login(const QString &provider)
 {
-    if (!m_notifier || signingIn())
-        return;
-    using Start = async::Future<void> (AuthNotifier::*)();
-    Start start = nullptr;
-    if (provider == QLatin1String("kakao"))
-        start = &AuthNotifier::loginWithKakao;
-    else if (provider == QLatin1String("google"))
-        start = &AuthNotifier::loginWithGoogle;
-    else if (provider == QLatin1String("apple"))
-        start = &AuthNotifier::loginWithApple;
-    if (!start)
-        return;
-    // A failed sign-in arrives as the state's error message; only a broken flow is left for the log.
-    async::spawn((m_notifier.data()->*start)(), logTag);
+    async::guard(logTag, [&] {
+        if (!m_notifier || signingIn())
+            return;
+        using Start = async::Future<void> (AuthNotifier::*)();
+        Start start = nullptr;
+        if (provider == QLatin1String("kakao"))
+            start = &AuthNotifier::loginWithKakao;
+        else if (provider == QLatin1String("google"))
+            start = &AuthNotifier::loginWithGoogle;
+        else if (provider == QLatin1String("apple"))
+            start = &AuthNotifier::loginWithApple;
+        if (!start)
+            return;
+        // A failed sign-in arrives as the state's error message; only a broken flow is left for the log.
+        async::spawn((m_notifier.data()->*start)(), logTag);
+    });
 }
 
 void LoginController::loginWithEmail(const QString &email, const QString &password)
 {
-    if (!m_notifier || signingIn())
-        return;
-    const QString trimmed = email.trimmed();
-    if (trimmed.isEmpty() || password.isEmpty()) {
-        ErrorPresenter::show(this, missingCredentialsMessage);
-        return;
-    }
-    async::spawn(m_notifier->loginWithEmail(trimmed, password), logTag);
+    async::guard(logTag, [&] {
+        if (!m_notifier || signingIn())
+            return;
+        const QString trimmed = email.trimmed();
+        if (trimmed.isEmpty() || password.isEmpty()) {
+            ErrorPresenter::show(this, missingCredentialsMessage);
+            return;
+        }
+        async::spawn(m_notifier->loginWithEmail(trimmed, password), logTag);
+    });
 }
 
 void LoginController::cancelPendingLogin()
 {
-    if (m_notifier)
-        m_notifier->cancelPendingLogin();
+    async::guard(logTag, [&] {
+        if (m_notifier)
+            m_notifier->cancelPendingLogin();
+    });
 }
 
 void LoginController::toggleEmailForm()
 {
-    m_emailFormShown = !m_emailFormShown;
-    Q_EMIT emailFormShownChanged();
+    async::guard(logTag, [&] {
+        m_emailFormShown = !m_emailFormShown;
+        Q_EMIT emailFormShownChanged();
+    });
 }
 
 void LoginController::firstFrameShown()
 {
-    if (m_firstFrameSeen)
-        return;
-    m_firstFrameSeen = true;
-    if (m_showOAuthError)
-        ErrorPresenter::show(this, oauthErrorMessage);
+    async::guard(logTag, [&] {
+        if (m_firstFrameSeen)
+            return;
+        m_firstFrameSeen = true;
+        if (m_showOAuthError)
+            ErrorPresenter::show(this, oauthErrorMessage);
+    });
 }
 
 void LoginController::onAuthStateChanged()

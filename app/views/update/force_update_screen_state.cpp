@@ -4,6 +4,7 @@
 #include "app/services/api/shell_api_adapters.h"
 #include "app/shell/download_page.h"
 #include "app/shell/url_launcher.h"
+#include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 #include "platform/http/request_failure.h"
 #include "platform/state/provider_handle.h"
@@ -17,6 +18,7 @@ namespace tavoni {
 
 namespace {
 
+const QString kTag = QStringLiteral("[ForceUpdate] ");
 const QString kCheckConnection = QStringLiteral("연결을 확인해주세요.");
 const QString kStillRequired = QStringLiteral("아직 업데이트가 필요해요.");
 const QString kTryLater = QStringLiteral("잠시 뒤 다시 확인해 주세요.");
@@ -135,20 +137,24 @@ ForceUpdateScreenState::ForceUpdateScreenState(Dependencies dependencies, QObjec
 void ForceUpdateScreenState::openDownload()
 {
     // A failed launch is not shown: the user can still reach the page by hand, and the screen stays.
-    if (m_launcher)
-        m_launcher->openExternal(m_downloadPage);
+    async::guard(kTag, [this] {
+        if (m_launcher)
+            m_launcher->openExternal(m_downloadPage);
+    });
 }
 
 void ForceUpdateScreenState::confirmUpdated()
 {
-    if (m_checking)
-        return;
-    // Taken before the request, so a gate raised again meanwhile is never closed by this older answer.
-    ForceUpdateInfoPtr info = m_gate ? m_gate->current() : nullptr;
-    m_checking = true;
-    m_message.clear();
-    Q_EMIT changed();
-    async::spawn(recheck(this, std::move(info)), QStringLiteral("[ForceUpdate] "));
+    async::guard(kTag, [this] {
+        if (m_checking)
+            return;
+        // Taken before the request, so a gate raised again meanwhile is never closed by this older answer.
+        ForceUpdateInfoPtr info = m_gate ? m_gate->current() : nullptr;
+        m_checking = true;
+        m_message.clear();
+        Q_EMIT changed();
+        async::spawn(recheck(this, std::move(info)), kTag);
+    });
 }
 
 QCoro::Task<void> ForceUpdateScreenState::recheck(QPointer<ForceUpdateScreenState> self, ForceUpdateInfoPtr info)

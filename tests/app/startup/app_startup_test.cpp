@@ -1,4 +1,6 @@
 #include "app/core/app_version.h"
+#include "app/core/list_parse.h"
+#include "app/services/list_parse_diagnostic_service.h"
 #include "app/shell/snack_bar_host.h"
 #include "app/startup/app_startup.h"
 #include "app/startup/error_hooks.h"
@@ -250,6 +252,29 @@ TEST_F(AppStartupTest, TheContainerHoldsThePaneWidthAndPlayerDockLoadedFromThePr
     EXPECT_EQ(container.read(detailPaneInitialProvider)->state(), (DetailPaneState { 400, false }));
     EXPECT_EQ(container.read(playerDockInitialProvider)->dock(), PlayerDock::left);
     EXPECT_EQ(preferences.getDouble(QStringLiteral("detail_pane_width_px")), 400);
+}
+
+TEST_F(AppStartupTest, AListOfTheRunThatLosesItemsIsRecordedForDiagnostics)
+{
+    ASSERT_EQ(run(), StartupOutcome::running);
+
+    ListParseLedger &ledger = *startup.container()->read(listParseLedgerProvider);
+    const ParsedList<int> read = parseItems(
+        ledger, { 1, QStringLiteral("two"), 3 },
+        [](const QVariant &item) {
+            if (item.typeId() != QMetaType::Int)
+                throw std::runtime_error("not a number");
+            return item.toInt();
+        },
+        ListParseSite::folders);
+    EXPECT_EQ(read.dropped, 1);
+    test::drainEvents();
+
+    const QStringList stored
+        = preferences.getStringList(ListParseDiagnosticService::preferenceKey).value_or(QStringList());
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_TRUE(stored.first().contains(QStringLiteral(R"("site":"folders","scope":null,"dropped":1,"total":3)")))
+        << stored.first().toStdString();
 }
 
 TEST_F(AppStartupTest, TheObserverAnswersPauseAndResumeAndNothingElse)

@@ -11,6 +11,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace tavoni {
@@ -68,6 +69,25 @@ TEST_F(ErrorHooksTest, AQmlErrorIsLoggedAsTheErrorAndThenWhereItHappened)
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("[QmlError] "))) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral("undefinedName"))) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("[QmlError] file:///broken.qml:2:"))) << lines[1].toStdString();
+}
+
+[[noreturn]] void throwOutOfEverything()
+{
+    throw std::runtime_error("escaped every handler");
+}
+
+TEST(ErrorHooksDeathTest, WhatEndsTheProcessIsLoggedAsAZoneErrorBeforeTheEnd)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            log::setSink([](const QString &line) { std::fprintf(stderr, "%s\n", line.toUtf8().constData()); });
+            installZoneErrorHandler();
+            // A noexcept frame the exception cannot pass, as Qt's own frames are for exceptions from our code.
+            void (*volatile thrower)() = throwOutOfEverything;
+            [thrower]() noexcept { thrower(); }();
+        },
+        "\\[ZoneError\\] \\[terminate\\] escaped every handler");
 }
 
 } // namespace

@@ -251,5 +251,22 @@ TEST_F(RouterCoverage, APagePushedUnderAnOpenDialogStartsCovered)
     EXPECT_EQ(events, (QStringList { "covered home", "uncovered other" }));
 }
 
+// A screen that leaves as soon as something covers it replaces the whole stack from inside the report.
+TEST_F(RouterCoverage, AListenerThatNavigatesWhileCoverageIsReportedLeavesAConsistentStack)
+{
+    QObject::connect(&router, &Router::pageCovered, [this](RoutePage *page) {
+        if (page->name() == QLatin1String("home"))
+            router.go(QStringLiteral("/other"));
+    });
+    router.push(QStringLiteral("/item/1"));
+    router.push(QStringLiteral("/item/2"));
+
+    EXPECT_EQ(namesOf(router), (QStringList { "other", "item" }));
+    EXPECT_TRUE(router.pages().first()->isCovered());
+    EXPECT_FALSE(router.top()->isCovered());
+    EXPECT_EQ(events, (QStringList { "covered home", "covered other" }))
+        << "nothing is told of pages the listener took away";
+}
+
 } // namespace
 } // namespace tavoni::router

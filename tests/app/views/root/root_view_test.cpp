@@ -2,6 +2,9 @@
 #include "app/navigation/app_routes.h"
 #include "app/navigation/root_navigator.h"
 #include "app/navigation/root_overlay_state.h"
+#include "app/widgets/app_action_menu.h"
+#include "app/widgets/app_bottom_sheet.h"
+#include "app/widgets/app_dialog.h"
 #include "tests/support/auth_states.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/qt_printers.h"
@@ -154,6 +157,61 @@ TEST_F(RootViewTest, TheOverlaysStackWithTheForcedUpdateScreenOnTop)
 
     QMetaObject::invokeMethod(introItem, "finished");
     EXPECT_EQ(introFinished.count(), 1) << "the intro's end reaches whoever marks it seen";
+}
+
+// The kit's modal surfaces lie over the page they were opened from, so the page hears it is covered while they are
+// open, as when another page lies over it.
+TEST_F(RootViewTest, ADialogASheetOrAMenuOverAPageCoversItUntilItCloses)
+{
+    ASSERT_TRUE(root);
+    router.go(QStringLiteral("/settings"));
+    QQuickItem *page = shownPage();
+    RoutePage *settings = shownRoute();
+    QStringList events;
+    QObject::connect(&router, &router::Router::pageCovered, [&](RoutePage *p) { events << "covered " + p->name(); });
+    QObject::connect(
+        &router, &router::Router::pageUncovered, [&](RoutePage *p) { events << "uncovered " + p->name(); });
+    QQmlComponent sheetBody(&engine);
+    sheetBody.setData("import QtQuick\nItem { signal done(var value); implicitHeight: 40 }\n", QUrl());
+
+    struct Case
+    {
+        const char *name;
+        std::function<async::Future<QVariant>()> open;
+    } cases[] = {
+        { "dialog",
+            [&] {
+                return AppDialog::show(page, QStringLiteral("삭제할까요?"),
+                    { AppDialogAction::closing(QStringLiteral("확인"), true, AppDialogActionVariant::Primary) });
+            } },
+        { "bottom sheet", [&] { return AppBottomSheet::show(page, &sheetBody, QStringLiteral("정렬")); } },
+        { "action menu",
+            [&] {
+                return showAppActionMenu(page, page,
+                    { AppMenuEntry { QString(), QStringLiteral("이름 바꾸기"), 1, false, false, std::nullopt } },
+                    nullptr, QStringLiteral("강의"), false);
+            } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        const async::Future<QVariant> closed = c.open();
+        EXPECT_TRUE(settings->isCovered());
+        EXPECT_TRUE(settings->isCurrent()) << "still the top page";
+        EXPECT_EQ(events, QStringList { "covered settings" });
+
+        QObject *surface = nullptr;
+        for (QObject *child : window.contentItem()->children()) {
+            if (child->metaObject()->indexOfSignal("finished(QVariant)") >= 0)
+                surface = child;
+        }
+        ASSERT_NE(surface, nullptr);
+        QMetaObject::invokeMethod(surface, "close");
+        ASSERT_TRUE(test::spinUntil([&] { return closed.isFinished(); }));
+        EXPECT_FALSE(settings->isCovered());
+        EXPECT_EQ(events, (QStringList { "covered settings", "uncovered settings" }));
+        test::drainEvents(); // the closed surface goes on a later turn
+    }
 }
 
 TEST(RouterStackTest, APageWhoseViewFailsToBuildShowsTheErrorSurfaceAndCanBeClosed)

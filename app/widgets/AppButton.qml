@@ -30,6 +30,9 @@ Item {
 
     Accessible.role: Accessible.Button
     Accessible.name: text
+    // Qt Quick tells assistive technology nothing of an item's enabled state, so a button that takes no taps says
+    // so in its description: a loading one keeps its colours and would otherwise sound pressable.
+    Accessible.description: AppButtonStyle.accessibleDescription(enabled, loading)
     Accessible.onPressAction: d.tapUp()
 
     QtObject {

@@ -3,7 +3,8 @@ import Tavoni.App
 
 // A panel that slides in from the left or right edge over a dimming barrier, filling the area it is given.
 // A tap on the barrier asks to close (`closeRequested`); a blocking drawer keeps that tap from what lies
-// beneath, a companion drawer lets it through. Closed, neither barrier nor panel takes input or focus.
+// beneath, a companion drawer lets it through. A tap on the open panel belongs to the panel in either role: it
+// never closes the drawer nor reaches what lies beneath. Closed, neither barrier nor panel takes input or focus.
 Item {
     id: drawer
 
@@ -46,7 +47,9 @@ Item {
     }
 
     // Companion: only watches the pointer (a point handler never takes it), so the tap also reaches what lies
-    // beneath; a press released close to where it went down counts as a tap.
+    // beneath; a press released close to where it went down beside the panel counts as a tap. Whether a point
+    // handler beneath still sees a press the panel took differs between Qt versions, so the panel's area is left
+    // out by hand.
     Item {
         objectName: "app-side-drawer-companion-barrier"
         anchors.fill: parent
@@ -61,10 +64,23 @@ Item {
                     pressedAt = point.scenePosition;
                     return;
                 }
-                if (AppSideDrawerStyle.isTap(pressedAt, point.scenePosition))
+                if (AppSideDrawerStyle.isBarrierTap(pressedAt, point.scenePosition,
+                                                    panel.mapToItem(null, 0, 0, panel.width, panel.height)))
                     drawer.closeRequested();
             }
         }
+    }
+
+    // Beneath the panel's content: takes every press the content leaves, so that it neither reaches the blocking
+    // barrier nor what lies beneath the drawer.
+    MouseArea {
+        objectName: "drawerPanelBackstop"
+        x: panel.x
+        y: panel.y
+        width: panel.width
+        height: panel.height
+        enabled: drawer.open
+        acceptedButtons: Qt.AllButtons
     }
 
     Item {

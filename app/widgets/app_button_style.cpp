@@ -66,6 +66,15 @@ AppButtonVariant::Value appButtonVariantFor(AppDialogActionVariant::Value varian
     return AppButtonVariant::Primary;
 }
 
+QString appButtonAccessibleDescription(bool enabled, bool loading)
+{
+    if (!enabled)
+        return QStringLiteral("사용할 수 없음");
+    if (loading)
+        return QStringLiteral("처리 중, 사용할 수 없음");
+    return {};
+}
+
 double appButtonLabelLayoutWidth(double availableWidth)
 {
     return availableWidth < 0 ? -1 : availableWidth / kLabelShrinkLimit;

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -40,6 +41,10 @@ double appButtonLabelScale(double naturalWidth, double availableWidth);
 /// The width a label is laid out against before it is shrunk: `availableWidth` / 0.85, or unbounded (negative).
 double appButtonLabelLayoutWidth(double availableWidth);
 
+/// What assistive technology hears after a button's label: that it cannot be pressed now, for a button without a
+/// tap handler (`enabled` false) or a loading one; empty for a button that takes taps.
+QString appButtonAccessibleDescription(bool enabled, bool loading);
+
 /// The button rules as QML reads them.
 class AppButtonStyle : public QObject
 {
@@ -64,6 +69,10 @@ public:
     Q_INVOKABLE double labelLayoutWidth(double availableWidth) const
     {
         return appButtonLabelLayoutWidth(availableWidth);
+    }
+    Q_INVOKABLE QString accessibleDescription(bool enabled, bool loading) const
+    {
+        return appButtonAccessibleDescription(enabled, loading);
     }
 };
 

@@ -60,12 +60,14 @@ QVariantList describe(const QList<AppDialogAction> &actions)
 
 QCoro::Task<bool> answerOfConfirm(async::Future<QVariant> closed)
 {
-    co_return confirmAnswer(co_await closed);
+    const QVariant closedWith = co_await closed;
+    co_return confirmAnswer(closedWith);
 }
 
 QCoro::Task<std::optional<QString>> answerOfTextInput(async::Future<QVariant> closed)
 {
-    co_return textInputAnswer(co_await closed);
+    const QVariant closedWith = co_await closed;
+    co_return textInputAnswer(closedWith);
 }
 
 QList<AppDialogAction> cancelThenConfirm(const QString &confirmLabel, AppDialogActionVariant::Value confirmVariant)

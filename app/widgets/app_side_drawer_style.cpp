@@ -18,6 +18,11 @@ bool appSideDrawerIsTap(QPointF pressed, QPointF released)
     return QLineF(pressed, released).length() < kTapSlop;
 }
 
+bool appSideDrawerBarrierTap(QPointF pressed, QPointF released, const QRectF &panel)
+{
+    return appSideDrawerIsTap(pressed, released) && !panel.contains(pressed);
+}
+
 double appSideDrawerPanelX(
     AppDrawerSide::Value side, double openness, double width, double panelWidth, double closedOvershoot)
 {

@@ -14,6 +14,15 @@ namespace {
 
 constexpr double kOffset = 8;
 constexpr double kSigma = 12;
+// Pixels beyond which the blur kernel (three sigmas) reaches nothing.
+constexpr double kBlurReach = 36;
+
+// The shortest side from which the shadow's middle stretches without change: its straight part, moved down by the
+// offset, reaches past the blur on both sides of the middle.
+double stretchableFrom(double radius)
+{
+    return 2 * radius + 2 * (kBlurReach + kOffset) + 2;
+}
 
 QPainterPath roundedShape(const QRectF &rect, double radius)
 {
@@ -115,17 +124,53 @@ void OutsideShadow::setRadius(double radius)
     update();
 }
 
+void OutsideShadowPatch::paint(
+    QPainter &painter, const QRectF &target, const QSizeF &panel, double radius, double devicePixelRatio)
+{
+    if (panel.isEmpty())
+        return;
+    // Corners never round more than half the shorter side; the kept shadow has that rounding, not the asked one.
+    const double rounding = std::clamp(radius, 0.0, std::min(panel.width(), panel.height()) / 2);
+    const double stretchable = stretchableFrom(rounding);
+    const QSizeF base(panel.width() < stretchable ? panel.width() : stretchable,
+        panel.height() < stretchable ? panel.height() : stretchable);
+    if (base != m_base || rounding != m_radius || devicePixelRatio != m_ratio) {
+        m_image = outsideShadowImage(base, rounding, devicePixelRatio);
+        m_base = base;
+        m_radius = rounding;
+        m_ratio = devicePixelRatio;
+        ++m_blurs;
+    }
+    if (m_image.isNull())
+        return;
+
+    // Nine pieces: the corners as they are, one pixel row and column through the middle stretched between them.
+    const int w = m_image.width();
+    const int h = m_image.height();
+    const int midX = w / 2;
+    const int midY = h / 2;
+    const int sourceX[] = { 0, midX, midX + 1, w };
+    const int sourceY[] = { 0, midY, midY + 1, h };
+    const double ratio = devicePixelRatio;
+    const double targetX[]
+        = { target.left(), target.left() + midX / ratio, target.right() - (w - midX - 1) / ratio, target.right() };
+    const double targetY[]
+        = { target.top(), target.top() + midY / ratio, target.bottom() - (h - midY - 1) / ratio, target.bottom() };
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            const QRect from(
+                sourceX[column], sourceY[row], sourceX[column + 1] - sourceX[column], sourceY[row + 1] - sourceY[row]);
+            const QRectF to(QPointF(targetX[column], targetY[row]), QPointF(targetX[column + 1], targetY[row + 1]));
+            if (!from.isEmpty() && !to.isEmpty())
+                painter.drawImage(to, m_image, from);
+        }
+}
+
 void OutsideShadow::paint(QPainter *painter)
 {
     const QSizeF panel(width() - 2 * shadowMargin, height() - 2 * shadowMargin);
-    if (panel != m_imageSize || m_radius != m_imageRadius) {
-        const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-        m_image = outsideShadowImage(panel, m_radius, ratio);
-        m_imageSize = panel;
-        m_imageRadius = m_radius;
-    }
-    if (!m_image.isNull())
-        painter->drawImage(QRectF(0, 0, width(), height()), m_image);
+    const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    m_patch.paint(*painter, QRectF(0, 0, width(), height()), panel, m_radius, ratio);
 }
 
 } // namespace tavoni

@@ -50,7 +50,8 @@ TEST(AppEntry, ShowsTheBootSplashAtOnceThenStartsUpToTheLoginScreenWithTheOverla
 
     ASSERT_TRUE(spinUntil([&] { return shownRouteName(window) == QLatin1String("login"); }))
         << "shown: " << shownRouteName(window).toStdString();
-    EXPECT_EQ(find(window.contentItem(), "bootSplashText"), nullptr);
+    // The login page fades in over the boot page, which goes once covered.
+    EXPECT_TRUE(spinUntil([&] { return find(window.contentItem(), "bootSplashText") == nullptr; }));
     EXPECT_TRUE(QFile::exists(data.filePath(QStringLiteral("default.sqlite3"))));
 
     QQuickItem *snackBarLayer = find(window.contentItem(), "snackBarLayer");

@@ -54,8 +54,8 @@ protected:
 
 TEST_F(ThemeQmlTest, TextStylesResolveToTheRegisteredFamilies)
 {
-    if (!bundledFontsPresent())
-        GTEST_SKIP() << "no fonts beside the app library (scripts/setup fetches them)";
+    // Without them the app falls back to other fonts; a build that lacks them is incomplete, not exempt.
+    ASSERT_TRUE(bundledFontsPresent()) << "no fonts beside the app library; scripts/setup fetches them";
     ASSERT_TRUE(load(R"(
         Text { objectName: "body"; text: "한국어 본문"; font: AppTypography.bodyMedium.font
                lineHeightMode: AppTypography.bodyMedium.lineHeightMode
@@ -102,8 +102,7 @@ TEST_F(ThemeQmlTest, TheAppleLogoIsAWhiteSilhouette)
 
 TEST_F(ThemeQmlTest, EveryIconRoleHasAGlyphInTheIconFont)
 {
-    if (AppFonts::iconFamily().isEmpty())
-        GTEST_SKIP() << "no icon font installed";
+    ASSERT_FALSE(AppFonts::iconFamily().isEmpty()) << "no icon font installed; scripts/setup installs it";
     QFont font(AppFonts::iconFamily());
     font.setPixelSize(24);
     const QRawFont raw = QRawFont::fromFont(font);

@@ -1,6 +1,8 @@
 #include "tests/app/widgets/widget_window.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/qt_printers.h"
 
+#include <QAccessible>
 #include <QTest>
 
 namespace tavoni {
@@ -56,7 +58,35 @@ TEST_F(ButtonUiTest, PressShrinksTheFrameAndADragAwayCancelsTheTap)
     EXPECT_EQ(taps(), 0) << "a tap that left the button calls nothing";
 }
 
-TEST_F(ButtonUiTest, ALoadingButtonIsAnnouncedDisabledAndDoesNotShrink)
+TEST_F(ButtonUiTest, AssistiveTechnologyHearsWhetherTheButtonCanBePressed)
+{
+    struct Case
+    {
+        const char *name;
+        const char *properties;
+        const char *description;
+        int taps;
+    } cases[] = {
+        { "enabled", "enabled: true", "", 1 },
+        { "without an action", "enabled: false", "사용할 수 없음", 0 },
+        { "loading", "loading: true", "처리 중, 사용할 수 없음", 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(loadButton(c.properties));
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(find("button"));
+        ASSERT_TRUE(button && button->actionInterface());
+        EXPECT_EQ(button->role(), QAccessible::Button);
+        EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("저장"));
+        EXPECT_EQ(button->text(QAccessible::Description), QString::fromUtf8(c.description));
+
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        test::drainEvents();
+        EXPECT_EQ(taps(), c.taps);
+    }
+}
+
+TEST_F(ButtonUiTest, ALoadingButtonKeepsItsColoursAndDoesNotShrink)
 {
     ASSERT_TRUE(loadButton("loading: true; variant: AppButtonVariant.Secondary"));
     QQuickItem *button = find("button");

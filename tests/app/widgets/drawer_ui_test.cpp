@@ -11,12 +11,14 @@ class DrawerUiTest : public test::WidgetWindow
 protected:
     DrawerUiTest() { container.read(appMotionProvider)->setSource(&motion); }
 
-    QQuickItem *loadDrawer(const char *role, bool open)
+    /// A drawer over a page that counts its taps; `more` goes into the drawer's declaration (its panel's content).
+    QQuickItem *loadDrawer(const char *role, bool open, const QByteArray &more = {})
     {
         return load(QByteArray("property int beneath: 0\nproperty int closes: 0\n"
                                "MouseArea { anchors.fill: parent; onClicked: parent.beneath++ }\n"
                                "AppSideDrawer { objectName: \"drawer\"; anchors.fill: parent; panelWidth: 200; role: ")
-            + role + "; open: " + (open ? "true" : "false") + "; onCloseRequested: parent.closes++ }");
+            + role + "; open: " + (open ? "true" : "false") + "\nonCloseRequested: { parent.closes++; open = false }\n"
+            + more + " }");
     }
     int beneath() const { return root->property("beneath").toInt(); }
     int closes() const { return root->property("closes").toInt(); }
@@ -45,6 +47,41 @@ TEST_F(DrawerUiTest, TapsOnTheBarrierCloseAndReachBeneathByRole)
         click(QPoint(500, 240)); // on the barrier, clear of the 200 px panel
         EXPECT_EQ(closes(), c.closes);
         EXPECT_EQ(beneath(), c.beneath);
+    }
+}
+
+TEST_F(DrawerUiTest, TapsInsideTheOpenPanelNeitherCloseItNorReachBeneath)
+{
+    struct Case
+    {
+        const char *role;
+        const char *side;
+    } cases[] = {
+        { "AppDrawerRole.Blocking", "AppDrawerSide.Left" },
+        { "AppDrawerRole.Companion", "AppDrawerSide.Left" },
+        { "AppDrawerRole.Blocking", "AppDrawerSide.Right" },
+        { "AppDrawerRole.Companion", "AppDrawerSide.Right" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.role) + " " + c.side);
+        // The panel holds one tappable row at its top; the rest of it is bare.
+        ASSERT_TRUE(loadDrawer(c.role, true,
+            QByteArray("side: ") + c.side
+                + "\nRectangle { objectName: \"row\"; width: 200; height: 40; property int taps: 0\n"
+                  "MouseArea { anchors.fill: parent; onClicked: parent.taps++ } }"));
+        QQuickItem *panel = find("drawer")->property("panel").value<QQuickItem *>();
+        QQuickItem *row = find("row");
+        ASSERT_TRUE(panel && row);
+
+        click(centreOf(panel));
+        EXPECT_EQ(closes(), 0) << "a tap on the bare panel";
+        EXPECT_EQ(beneath(), 0) << "a tap on the bare panel";
+
+        click(row);
+        EXPECT_EQ(row->property("taps").toInt(), 1);
+        EXPECT_EQ(closes(), 0) << "a tap on the panel's content";
+        EXPECT_EQ(beneath(), 0) << "a tap on the panel's content";
+        EXPECT_TRUE(find("drawer")->property("open").toBool()) << "the drawer stays open";
     }
 }
 

@@ -3,6 +3,9 @@
 #include "tests/app/widgets/widget_window.h"
 
 #include <QColor>
+#include <QPainter>
+
+#include <tuple>
 
 namespace tavoni {
 namespace {
@@ -30,6 +33,32 @@ TEST(OutsideShadowTest, APillCastsItsShadowOnlyOutsideItself)
     EXPECT_EQ(alphaAt(image, 0, 0), 0) << "it fades out within the margin";
 }
 
+TEST(OutsideShadowTest, AStretchedShadowMatchesOneMadeForThePanelsOwnSize)
+{
+    const std::tuple<const char *, QSizeF, double> cases[] = {
+        { "a large panel", { 420, 260 }, 16 },
+        { "a wide pill", { 360, 56 }, 999 },
+        { "a panel shorter than any stretch", { 60, 40 }, 8 },
+        { "square corners", { 300, 200 }, 0 },
+    };
+    for (const auto &[name, panel, radius] : cases) {
+        SCOPED_TRACE(name);
+        const QImage exact = outsideShadowImage(panel, radius);
+        QImage stretched(exact.size(), QImage::Format_ARGB32_Premultiplied);
+        stretched.fill(Qt::transparent);
+        OutsideShadowPatch patch;
+        {
+            QPainter painter(&stretched);
+            patch.paint(painter, QRectF(QPointF(0, 0), exact.size()), panel, radius, 1.0);
+        }
+        int worst = 0;
+        for (int y = 0; y < exact.height(); ++y)
+            for (int x = 0; x < exact.width(); ++x)
+                worst = std::max(worst, std::abs(qAlpha(exact.pixel(x, y)) - qAlpha(stretched.pixel(x, y))));
+        EXPECT_LE(worst, 1);
+    }
+}
+
 class GlassUiTest : public test::WidgetWindow
 {
 };
@@ -46,6 +75,40 @@ TEST_F(GlassUiTest, HighContrastDropsTheBlurForANearlyOpaqueFill)
     container.read(appContrastProvider)->setHigh(true);
     EXPECT_FALSE(blur->isVisible());
     EXPECT_NEAR(fill->property("color").value<QColor>().alphaF(), 0.94, 0.01);
+}
+
+TEST_F(GlassUiTest, AResizeReusesTheBlurredShadowAndANewRadiusBlursAgain)
+{
+    struct Case
+    {
+        const char *name;
+        QSizeF from;
+        QSizeF to;
+        double radius;
+    } cases[] = {
+        { "a panel growing both ways", { 300, 200 }, { 420, 260 }, 16 },
+        { "a pill growing wider", { 240, 56 }, { 330, 56 }, 999 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(load(QByteArray("GlassSurface { objectName: \"glass\"; x: 60; y: 60; width: ")
+            + QByteArray::number(c.from.width()) + "; height: " + QByteArray::number(c.from.height())
+            + "; radius: " + QByteArray::number(c.radius) + " }"));
+        QQuickItem *glass = find("glass");
+        auto *shadow = qobject_cast<OutsideShadow *>(find("glassShadow"));
+        ASSERT_TRUE(shadow);
+        window.grabWindow();
+        ASSERT_EQ(shadow->blurs(), 1);
+
+        glass->setSize(c.to);
+        window.grabWindow();
+        EXPECT_DOUBLE_EQ(shadow->width(), c.to.width() + 2 * shadowMargin);
+        EXPECT_EQ(shadow->blurs(), 1) << "a resize blurs nothing";
+
+        glass->setProperty("radius", 20);
+        window.grabWindow();
+        EXPECT_EQ(shadow->blurs(), 2) << "a new radius blurs once";
+    }
 }
 
 } // namespace

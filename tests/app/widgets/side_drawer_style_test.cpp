@@ -26,6 +26,28 @@ TEST(AppSideDrawerStyleTest, APressThatWandersTenPixelsOrMoreIsNoTap)
     }
 }
 
+TEST(AppSideDrawerStyleTest, OnlyATapThatWentDownBesideThePanelClosesACompanionDrawer)
+{
+    const QRectF panel(400, 0, 200, 480);
+    struct Case
+    {
+        const char *name;
+        QPointF pressed;
+        QPointF released;
+        bool closes;
+    } cases[] = {
+        { "beside the panel", { 100, 100 }, { 102, 100 }, true },
+        { "on the panel", { 500, 100 }, { 502, 100 }, false },
+        { "on the panel's inner edge", { 400, 100 }, { 400, 100 }, false },
+        { "down on the panel, up beside it", { 405, 100 }, { 398, 100 }, false },
+        { "a drag beside the panel", { 100, 100 }, { 100, 140 }, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(appSideDrawerBarrierTap(c.pressed, c.released, panel), c.closes);
+    }
+}
+
 TEST(AppSideDrawerStyleTest, TheClosedPanelLiesBeyondItsEdgeByItsWidthAndTheOvershoot)
 {
     struct Case

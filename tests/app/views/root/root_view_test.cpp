@@ -214,25 +214,63 @@ TEST_F(RootViewTest, ADialogASheetOrAMenuOverAPageCoversItUntilItCloses)
     }
 }
 
-TEST(RouterStackTest, APageWhoseViewFailsToBuildShowsTheErrorSurfaceAndCanBeClosed)
+/// A router stack over a router of its own, starting at "/home".
+class RouterStackTest : public ::testing::Test
 {
-    router::RouterConfig config;
-    config.routes = { { QStringLiteral("/home"), QStringLiteral("home"),
-                          appViewUrl(QStringLiteral("views/root/PlaceholderPage.qml")) },
-        { QStringLiteral("/broken"), QStringLiteral("broken"), QUrl(QStringLiteral("qrc:/nowhere/Broken.qml")) } };
-    config.notFound
-        = { QString(), QStringLiteral("notFound"), appViewUrl(QStringLiteral("views/root/NotFoundPage.qml")) };
-    config.initialLocation = QStringLiteral("/home");
-    config.homeLocation = QStringLiteral("/home");
-    router::Router router(config);
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine, appViewUrl(QStringLiteral("views/root/RouterStack.qml")));
-    std::unique_ptr<QQuickItem> stack(qobject_cast<QQuickItem *>(
-        component.createWithInitialProperties({ { QStringLiteral("router"), QVariant::fromValue(&router) } })));
-    ASSERT_TRUE(stack) << component.errorString().toStdString();
-    auto shown = [&] { return stack->property("currentItem").value<QQuickItem *>(); };
+protected:
+    RouterStackTest()
+    {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine, appViewUrl(QStringLiteral("views/root/RouterStack.qml")));
+        stack.reset(qobject_cast<QQuickItem *>(
+            component.createWithInitialProperties({ { QStringLiteral("router"), QVariant::fromValue(&router) } })));
+        EXPECT_TRUE(stack) << component.errorString().toStdString();
+    }
 
+    static router::RouterConfig config()
+    {
+        const QUrl placeholder = appViewUrl(QStringLiteral("views/root/PlaceholderPage.qml"));
+        router::RouterConfig config;
+        config.routes = { { QStringLiteral("/home"), QStringLiteral("home"), placeholder },
+            { QStringLiteral("/other"), QStringLiteral("other"), placeholder },
+            { QStringLiteral("/broken"), QStringLiteral("broken"), QUrl(QStringLiteral("qrc:/nowhere/Broken.qml")) } };
+        config.notFound
+            = { QString(), QStringLiteral("notFound"), appViewUrl(QStringLiteral("views/root/NotFoundPage.qml")) };
+        config.initialLocation = QStringLiteral("/home");
+        config.homeLocation = QStringLiteral("/home");
+        return config;
+    }
+    QQuickItem *shown() const { return stack->property("currentItem").value<QQuickItem *>(); }
+    bool busy() const { return stack->property("busy").toBool(); }
+
+    router::Router router { config() };
+    QQmlEngine engine;
+    std::unique_ptr<QQuickItem> stack;
+};
+
+TEST_F(RouterStackTest, AWholeNewStackFadesInLikeAPushedPage)
+{
+    ASSERT_TRUE(stack);
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_FALSE(busy()) << "the first page shows at once";
+    EXPECT_EQ(shown()->opacity(), 1.0);
+
+    router.go(QStringLiteral("/other"));
+    test::drainEvents();
+
+    QQuickItem *other = shown();
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->property("route").value<RoutePage *>()->name(), QStringLiteral("other"));
+    EXPECT_TRUE(busy());
+    EXPECT_LT(other->opacity(), 1.0) << "the new page fades in";
+    ASSERT_TRUE(test::spinUntil([&] { return !busy(); }));
+    EXPECT_EQ(other->opacity(), 1.0);
+    EXPECT_EQ(stack->property("depth").toInt(), 1);
+}
+
+TEST_F(RouterStackTest, APageWhoseViewFailsToBuildShowsTheErrorSurfaceAndCanBeClosed)
+{
+    ASSERT_TRUE(stack);
     router.push(QStringLiteral("/broken"));
 
     EXPECT_EQ(stack->property("depth").toInt(), 2);

@@ -4,6 +4,7 @@
 #include "app/navigation/auth_state_source.h"
 #include "app/navigation/root_services.h"
 #include "app/navigation/upload_waker.h"
+#include "app/services/upload/upload_services.h"
 
 #include <QObject>
 

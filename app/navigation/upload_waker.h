@@ -2,7 +2,7 @@
 
 #include "app/core/jittered_ticker.h"
 #include "app/navigation/auth_state_source.h"
-#include "app/navigation/root_services.h"
+#include "app/services/upload/upload_services.h"
 
 #include <memory>
 

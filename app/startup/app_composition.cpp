@@ -133,6 +133,7 @@ private:
             .with(appRuntimeProvider, [this](state::Ref &) { return state::Service<AppRuntime>::borrowing(m_runtime); })
             .with(authServicesProvider,
                 [this](state::Ref &) { return state::Service<AuthServices>::borrowing(&m_authStartup.services()); });
+        m_standIns.addTo(overrides);
     }
 
     QQuickWindow *m_window;

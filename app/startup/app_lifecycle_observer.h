@@ -2,7 +2,10 @@
 
 #include "app/navigation/app_lifecycle.h"
 #include "app/navigation/auth_state_source.h"
-#include "app/startup/startup_services.h"
+#include "app/services/audio/audio_storage.h"
+#include "app/services/audio/playback_services.h"
+#include "app/services/chat/chat_services.h"
+#include "app/services/library/library_services.h"
 
 #include <QObject>
 

@@ -3,6 +3,9 @@
 #include "app/navigation/app_lifecycle.h"
 #include "app/navigation/auth_state_source.h"
 #include "app/providers/sign_in_startup.h"
+#include "app/services/audio/audio_storage.h"
+#include "app/services/library/library_services.h"
+#include "app/services/upload/upload_services.h"
 #include "app/startup/app_lifecycle_observer.h"
 #include "app/startup/startup_services.h"
 

@@ -1,6 +1,62 @@
 #include "app/startup/standin_services.h"
 
+#include "platform/state/overrides.h"
+
+#include <stdexcept>
+
 namespace tavoni {
+
+namespace {
+
+template<class T> void lend(state::Overrides &overrides, const state::ServiceProvider<T> &provider, T *service)
+{
+    overrides.with(provider, [service](state::Ref &) { return state::Service<T>::borrowing(service); });
+}
+
+} // namespace
+
+UploadScopeToken StandInUploadServices::activateUploadScope(QString userId)
+{
+    if (userId.isEmpty())
+        throw std::invalid_argument("빈 계정은 활성화할 수 없습니다.");
+    if (m_scope.ownerUserId != userId)
+        m_scope = { userId, m_scope.generation + 1 };
+    return m_scope;
+}
+
+std::optional<UploadScopeToken> StandInUploadServices::captureUploadScope(QString ownerUserId)
+{
+    if (ownerUserId.isEmpty() || ownerUserId != m_scope.ownerUserId)
+        return std::nullopt;
+    return m_scope;
+}
+
+QCoro::Task<void> StandInStudyServices::runInEditWriteGate(QString, std::function<QCoro::Task<void>()> body)
+{
+    // Nothing else writes through the gate, so no earlier turn of the key can still be running.
+    QCoro::Task<void> turn = body();
+    co_await std::move(turn);
+}
+
+void StandInServices::addTo(state::Overrides &overrides)
+{
+    lend<UploadServices>(overrides, uploadServicesProvider, &uploads);
+    lend<UploadLedgerRepair>(overrides, uploadLedgerRepairProvider, this);
+    lend<UploadCoordinatorHooks>(overrides, uploadCoordinatorProvider, this);
+    lend<AudioStorage>(overrides, audioStorageProvider, &audioStorage);
+    lend<PendingUserFiles>(overrides, pendingUserFilesProvider, this);
+    lend<StorageSweeps>(overrides, storageSweepsProvider, this);
+    lend<PlaybackServices>(overrides, playbackServicesProvider, &playback);
+    lend<PlayEventFlush>(overrides, playEventFlushProvider, this);
+    lend<NavigationServices>(overrides, navigationServicesProvider, &navigation);
+    lend<StudyServices>(overrides, studyServicesProvider, &study);
+    lend<ChatServices>(overrides, chatServicesProvider, &chat);
+    lend<QuizServices>(overrides, quizServicesProvider, &quizzes);
+    lend<ConsentService>(overrides, consentServiceProvider, &consent);
+    lend<TelemetryServices>(overrides, telemetryServicesProvider, &telemetry);
+    lend<LibraryServices>(overrides, libraryServicesProvider, &library);
+    lend<SampleLectureInstaller>(overrides, sampleLectureInstallerProvider, this);
+}
 
 QCoro::Task<void> StandInServices::reconcileStartup()
 {

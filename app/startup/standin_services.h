@@ -1,9 +1,200 @@
 #pragma once
 
 #include "app/navigation/root_services.h"
+#include "app/providers/navigation_services.h"
+#include "app/services/audio/audio_storage.h"
+#include "app/services/audio/playback_services.h"
+#include "app/services/chat/chat_services.h"
+#include "app/services/consent/consent_service.h"
+#include "app/services/library/library_services.h"
+#include "app/services/quiz/quiz_services.h"
+#include "app/services/study/study_services.h"
+#include "app/services/telemetry/telemetry_services.h"
+#include "app/services/upload/upload_services.h"
 #include "app/startup/startup_services.h"
+#include "platform/db/change_watcher.h"
 
 namespace tavoni {
+
+namespace state {
+class Overrides;
+}
+
+namespace standin {
+inline QCoro::Task<void> done()
+{
+    co_return;
+}
+template<class T> QCoro::Task<T> answer(T value)
+{
+    co_return value;
+}
+} // namespace standin
+
+/// Uploads with nothing to do: nothing unsent, every quiesce stopped at once, no jobs, no recordings, no notice.
+/// The account scope is kept, so a token stays current until another owner is activated.
+class StandInUploadServices final : public UploadServices
+{
+public:
+    QCoro::Task<int> countUnsentRecordings(std::optional<QString>) override { return standin::answer(0); }
+    QCoro::Task<void> quiesce(std::optional<QString>) override { return standin::done(); }
+    QCoro::Task<void> reconcileServerAttempts(QString) override { return standin::done(); }
+    QCoro::Task<void> clearAllLocalUploadData(std::optional<QString>) override { return standin::done(); }
+    QCoro::Task<void> discardByServerTaskId(QString) override { return standin::done(); }
+    QCoro::Task<QList<MediaUploadJobEntity>> getVisibleForOwner(std::optional<QString>) override
+    {
+        return standin::answer(QList<MediaUploadJobEntity>());
+    }
+    QCoro::Task<bool> hasHandoffAwaitingSighting(QString) override { return standin::answer(false); }
+    QCoro::Task<void> reconcileObservedServerTask(QString, QString, QString) override { return standin::done(); }
+    db::ChangeWatcher &watchChanges() override { return m_jobChanges; }
+    QCoro::Task<QList<PendingRecordingEntity>> getAllPendingRecordings(std::optional<QString>) override
+    {
+        return standin::answer(QList<PendingRecordingEntity>());
+    }
+    db::ChangeWatcher &watchPendingRecordingChanges() override { return m_recordingChanges; }
+    QCoro::Task<void> clearShareAccountState(std::optional<SignOutSource>) override { return standin::done(); }
+    UploadScopeToken activateUploadScope(QString userId) override;
+    std::optional<UploadScopeToken> captureUploadScope(QString ownerUserId) override;
+    bool isUploadScopeCurrent(const UploadScopeToken &token) override { return token == m_scope; }
+    QCoro::Task<void> clearRecentEvents() override { return standin::done(); }
+    QCoro::Task<void> replayRecentEvents() override { return standin::done(); }
+    QCoro::Task<void> queueFolderNotice(std::optional<QString>) override { return standin::done(); }
+    QCoro::Task<void> resetFolderNotice() override { return standin::done(); }
+    void cancelUpload() override { }
+
+private:
+    db::ChangeWatcher m_jobChanges;
+    db::ChangeWatcher m_recordingChanges;
+    UploadScopeToken m_scope;
+};
+
+/// A store with no audio or result files and nothing protected.
+class StandInAudioStorage final : public AudioStorage
+{
+public:
+    QCoro::Task<void> clearUserData(std::optional<QString>, QSet<QString>) override { return standin::done(); }
+    QCoro::Task<void> purgeLecture(QString) override { return standin::done(); }
+    QCoro::Task<QSet<QString>> protectedPaths() override { return standin::answer(QSet<QString>()); }
+};
+
+/// Playback that recorded nothing, prefetches nothing and has no player state.
+class StandInPlaybackServices final : public PlaybackServices
+{
+public:
+    QCoro::Task<void> purgeLecture(QString) override { return standin::done(); }
+    void startPrefetch() override { }
+    void stopPrefetch() override { }
+    void clearStreamRegistry() override { }
+    void invalidateAudioProvider() override { }
+    void invalidateVideoPlaybackProvider() override { }
+    void invalidateVideoPlayStateProvider() override { }
+};
+
+/// A dashboard without search text or navigation state.
+class StandInNavigationServices final : public NavigationServices
+{
+public:
+    void clearLectureSearch() override { }
+    void invalidateNavigationProvider() override { }
+    void invalidateSectionJumpProvider() override { }
+};
+
+/// Notes without exports, local toggles or queued study-check writes; the gate runs each body at once.
+class StandInStudyServices final : public StudyServices
+{
+public:
+    QCoro::Task<void> clearSharedFiles(std::optional<QString>) override { return standin::done(); }
+    QCoro::Task<void> retryPendingSharedFiles() override { return standin::done(); }
+    QCoro::Task<void> runInEditWriteGate(QString key, std::function<QCoro::Task<void>()> body) override;
+    QCoro::Task<void> saveStudyCheck(QString, QList<qint64>) override { return standin::done(); }
+    qint64 studyCheckToggleSequence() const override { return 0; }
+    bool allowsServerSnapshot(QString, qint64, bool writeQueued, std::optional<qint64>) const override
+    {
+        return !writeQueued;
+    }
+    void installStudyCheckQueueBridge() override { }
+    void uninstallStudyCheckQueueBridge() override { }
+};
+
+/// A chat without conversations.
+class StandInChatServices final : public ChatServices
+{
+public:
+    QCoro::Task<void> clearLecture(QString) override { return standin::done(); }
+    void invalidateChatProvider() override { }
+};
+
+/// Quizzes with no local copy: nothing to purge, no solve in flight, every server list welcome.
+class StandInQuizServices final : public QuizServices
+{
+public:
+    RefreshTicket captureAllRefresh() override { return {}; }
+    QuizServerListMark markBeforeServerList() override { return {}; }
+    std::function<bool()> serverListGuard(QString, QuizServerListMark) override
+    {
+        return [] { return true; };
+    }
+    QCoro::Task<QSet<QString>> lectureIdsWithWrongAnswers(QStringList) override
+    {
+        return standin::answer(QSet<QString>());
+    }
+    QCoro::Task<QSet<QString>> purgeLecture(QString) override { return standin::answer(QSet<QString>()); }
+    QCoro::Task<void> resetSample() override { return standin::done(); }
+    void invalidateQuizProvider() override { }
+    void invalidateQuizAnswerUiProvider() override { }
+};
+
+/// Consent that keeps nothing on the device and never asks the server.
+class StandInConsentService final : public ConsentService
+{
+public:
+    void clearLocal() override { }
+    QCoro::Task<void> syncFromServer() override { return standin::done(); }
+};
+
+/// No push client, no attribution client, no diagnostics to send.
+class StandInTelemetryServices final : public TelemetryServices
+{
+public:
+    void clearPendingNavigation() override { }
+    QCoro::Task<void> deleteServerToken(std::optional<QString>) override { return standin::done(); }
+    QCoro::Task<void> registerToken() override { return standin::done(); }
+    void unregisterToken() override { }
+    QCoro::Task<void> clearWatermarks(std::optional<QString>) override { return standin::done(); }
+    QCoro::Task<void> triggerSync() override { return standin::done(); }
+    QCoro::Task<void> clearListParseDiagnostics() override { return standin::done(); }
+    void setConsentedAccount(std::optional<QString>) override { }
+};
+
+/// A library with nothing stored, synced or queued.
+class StandInLibraryServices final : public LibraryServices
+{
+public:
+    QCoro::Task<int> reconcileForUser(QString) override { return standin::answer(0); }
+    void startOfflineQueue() override { }
+    void stopOfflineQueue() override { }
+    QCoro::Task<void> clearQueue() override { return standin::done(); }
+    qint64 clearGeneration() const override { return 0; }
+    QCoro::Task<void> dropByPathPrefix(QString) override { return standin::done(); }
+    QCoro::Task<void> enqueueRequest(QueuedRequest, qint64, std::optional<QString>, std::optional<QString>) override
+    {
+        return standin::done();
+    }
+    QCoro::Task<void> flushIfOnline() override { return standin::done(); }
+    QCoro::Task<void> rewriteMergeKeyBase(QString, std::optional<time::Instant>) override { return standin::done(); }
+    QCoro::Task<void> runIfNeeded(QString) override { return standin::done(); }
+    QCoro::Task<void> clearSyncState() override { return standin::done(); }
+    void resetLectureCache() override { }
+    void resetFolderCache() override { }
+    void invalidateFolderListProvider() override { }
+    QCoro::Task<void> clearAccountFiles(
+        QString, std::optional<QString>, QSet<QString>, ProtectedPathsSource, QStringList) override
+    {
+        return standin::done();
+    }
+    QCoro::Task<void> retryAccountFiles(QString, ProtectedPathsSource) override { return standin::done(); }
+};
 
 /// Answers for the subsystems that are not built yet, each in the way that subsystem behaves when it has nothing
 /// to do: no upload work, nothing to repair or sweep, no chat state, no notifications. Each subsystem replaces its
@@ -39,6 +230,20 @@ public:
     QCoro::Task<void> wake(QString userId) override;
     QCoro::Task<void> onAppForegrounded() override;
     QCoro::Task<void> record(QString eventName, QString sourceKind, QString result) override;
+
+    /// Lends every stand-in to the run's container through its service provider; they must outlive it.
+    void addTo(state::Overrides &overrides);
+
+    StandInUploadServices uploads;
+    StandInAudioStorage audioStorage;
+    StandInPlaybackServices playback;
+    StandInNavigationServices navigation;
+    StandInStudyServices study;
+    StandInChatServices chat;
+    StandInQuizServices quizzes;
+    StandInConsentService consent;
+    StandInTelemetryServices telemetry;
+    StandInLibraryServices library;
 };
 
 } // namespace tavoni

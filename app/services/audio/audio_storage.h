@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/state/service.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace tavoni {
+
+// What the rest of the app asks of the local audio and result files. Until their subsystem lands, the stand-ins
+// of the composition root answer as a store with nothing in it; tests hand recording fakes.
+
+/// The local audio and result files of lectures, kept per account.
+class AudioStorage
+{
+public:
+    virtual ~AudioStorage() = default;
+    /// Removes the leaving account's files: the shared export files, then (for a given id) its media assets,
+    /// then its audio, recording and result files except those named in `keptResultNames` and the protected paths.
+    virtual QCoro::Task<void> clearUserData(std::optional<QString> leavingUserId, QSet<QString> keptResultNames) = 0;
+    /// Deletes the lecture's local audio files and unlinks it from the active account's media assets; single
+    /// failures are ignored.
+    virtual QCoro::Task<void> purgeLecture(QString lectureId) = 0;
+    /// The paths no clean-up may delete: the files of active uploads and of protected media assets.
+    virtual QCoro::Task<QSet<QString>> protectedPaths() = 0;
+};
+
+/// Local file clean-ups that could not finish before (shared exports, asset deletions, account files).
+class PendingUserFiles
+{
+public:
+    virtual ~PendingUserFiles() = default;
+    /// Fails when one of the clean-ups fails; the list of pending files then stays for the next start.
+    virtual QCoro::Task<void> retryPendingUserFiles() = 0;
+};
+
+/// The sweeps that free local storage.
+class StorageSweeps
+{
+public:
+    virtual ~StorageSweeps() = default;
+    /// Removes the local audio of lectures not played for long, at most once per six hours, when the storage
+    /// saver is on.
+    virtual QCoro::Task<void> storageSaverSweep() = 0;
+    /// Removes stale files of old recordings that no upload or asset still needs.
+    virtual QCoro::Task<void> sweepOldRecordings() = 0;
+};
+
+/// The run's audio storage; the composition root installs it (reading it from a container without one throws).
+extern const state::ServiceProvider<AudioStorage> audioStorageProvider;
+/// The run's pending file clean-ups, installed the same way.
+extern const state::ServiceProvider<PendingUserFiles> pendingUserFilesProvider;
+/// The run's storage sweeps, installed the same way.
+extern const state::ServiceProvider<StorageSweeps> storageSweepsProvider;
+
+} // namespace tavoni

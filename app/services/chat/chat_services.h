@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/state/service.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+
+namespace tavoni {
+
+// What the rest of the app asks of chat. Until the chat subsystem lands, the stand-ins of the composition root
+// answer as a chat without conversations; tests hand recording fakes.
+
+/// The chat state, seen from the app's lifecycle.
+class ChatResume
+{
+public:
+    virtual ~ChatResume() = default;
+    /// True once some screen made the chat state; a resume never makes it.
+    virtual bool chatStateExists() const = 0;
+    /// Resyncs chat after a return to the foreground.
+    virtual void onAppResumed() = 0;
+};
+
+/// Chat as the sign-in state and the lecture clean-ups use it.
+class ChatServices
+{
+public:
+    virtual ~ChatServices() = default;
+
+    /// Removes the lecture's local conversations and messages from memory and disk (nothing for the key of a
+    /// unified chat) and completes once the store's pending disk work is done.
+    virtual QCoro::Task<void> clearLecture(QString lectureId) = 0;
+    /// Drops the chat screens' state; it is made anew on the next read.
+    virtual void invalidateChatProvider() = 0;
+};
+
+/// The run's chat services; the composition root installs them (reading them from a container without them
+/// throws).
+extern const state::ServiceProvider<ChatServices> chatServicesProvider;
+
+} // namespace tavoni

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "platform/state/service.h"
+#include "platform/time/instant.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace tavoni {
+
+// What the rest of the app asks of the lecture library: the lecture and folder lists, the initial sync, the
+// offline edit queue, the sample lecture and the account file clean-up. Until the library lands, the stand-ins of
+// the composition root answer as a library with nothing stored or queued; tests hand recording fakes.
+
+/// The sample lecture every account starts with.
+class SampleLectureInstaller
+{
+public:
+    virtual ~SampleLectureInstaller() = default;
+    /// Installs or upgrades the sample lecture once per process.
+    virtual QCoro::Task<void> ensureInstalled() = 0;
+};
+
+/// The offline edit queue.
+class OfflineEditQueueHooks
+{
+public:
+    virtual ~OfflineEditQueueHooks() = default;
+    /// `hook` is told how many queued requests of another account the queue has just dropped (always > 0).
+    virtual void setOnForeignEntriesDropped(std::function<void(int dropped)> hook) = 0;
+};
+
+/// The lecture list's sync with the server.
+class LectureSync
+{
+public:
+    virtual ~LectureSync() = default;
+    /// With `force`, drops the cached list and refreshes it from the server, then reconciles the user's uploads.
+    virtual QCoro::Task<void> syncLectures(std::optional<QString> userId, bool force) = 0;
+};
+
+/// One edit for the server, kept in the offline edit queue until it is sent.
+struct QueuedRequest
+{
+    QString method;
+    /// Under "/api/v1/".
+    QString path;
+    /// A deletion carries an empty object.
+    QJsonObject body;
+};
+
+/// Where the protected paths of a clean-up come from; asked while it runs, so files that became protected since
+/// the clean-up began are spared.
+using ProtectedPathsSource = std::function<QCoro::Task<QSet<QString>>()>;
+
+/// The library as the sign-in state, the note, quiz and audio subsystems use it.
+class LibraryServices
+{
+public:
+    virtual ~LibraryServices() = default;
+
+    /// Gives the offline edit queue to `userId`: queued entries of other accounts are dropped (and the drop hook
+    /// told); returns how many.
+    virtual QCoro::Task<int> reconcileForUser(QString userId) = 0;
+    /// Starts replaying the queue and watching connectivity; flushes at once when online.
+    virtual void startOfflineQueue() = 0;
+    /// Stops watching connectivity and forgets a scheduled flush.
+    virtual void stopOfflineQueue() = 0;
+    /// Empties the queue and moves `clearGeneration` on, so writers that began before store nothing.
+    virtual QCoro::Task<void> clearQueue() = 0;
+    /// The queue's clear generation as a writer reads it when it begins.
+    virtual qint64 clearGeneration() const = 0;
+    /// Drops the queued entries whose path begins with `pathPrefix`.
+    virtual QCoro::Task<void> dropByPathPrefix(QString pathPrefix) = 0;
+    /// Queues `request` for `ownerUserId` unless the queue was cleared since `clearGeneration`; replaces a queued
+    /// entry of the same `mergeKey`.
+    virtual QCoro::Task<void> enqueueRequest(QueuedRequest request, qint64 clearGeneration,
+        std::optional<QString> ownerUserId, std::optional<QString> mergeKey)
+        = 0;
+    /// Completes once a replay of the queue has ended; replays only when online.
+    virtual QCoro::Task<void> flushIfOnline() = 0;
+    /// Moves the base time the queued entries of `mergeKey` were edited against up to `baseTime` (never back).
+    virtual QCoro::Task<void> rewriteMergeKeyBase(QString mergeKey, std::optional<time::Instant> baseTime) = 0;
+    /// Runs the account's first paged sync unless it already completed.
+    virtual QCoro::Task<void> runIfNeeded(QString userId) = 0;
+    /// Forgets the sync state (cursors, completion) of every account.
+    virtual QCoro::Task<void> clearSyncState() = 0;
+    /// Forgets what the lecture repository keeps in memory; a refresh under way writes nothing more.
+    virtual void resetLectureCache() = 0;
+    /// Forgets what the folder repository keeps in memory.
+    virtual void resetFolderCache() = 0;
+    /// Drops the folder list's state; it is made anew on the next read.
+    virtual void invalidateFolderListProvider() = 0;
+    /// Deletes the owner's files under `topFolders` of `folder`, except kept result names and protected paths,
+    /// journaled there so an interrupted run is finished by `retryAccountFiles`.
+    virtual QCoro::Task<void> clearAccountFiles(QString folder, std::optional<QString> ownerUserId,
+        QSet<QString> keptResultNames, ProtectedPathsSource protectedPaths, QStringList topFolders)
+        = 0;
+    /// Deletes what the journal in `folder` still lists, sparing protected paths; fails when a deletion fails.
+    virtual QCoro::Task<void> retryAccountFiles(QString folder, ProtectedPathsSource protectedPaths) = 0;
+};
+
+/// The run's library services; the composition root installs them (reading them from a container without them
+/// throws).
+extern const state::ServiceProvider<LibraryServices> libraryServicesProvider;
+/// The run's sample lecture installer, installed the same way.
+extern const state::ServiceProvider<SampleLectureInstaller> sampleLectureInstallerProvider;
+
+} // namespace tavoni

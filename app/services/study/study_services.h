@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/state/service.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tavoni {
+
+/// Note editing, self-checks and export as the sign-in state, the offline edit queue, the initial sync and the
+/// clean-ups use them. Until that subsystem lands, the stand-ins of the composition root answer as one with no
+/// exports, no local toggles and nothing to gate; tests hand recording fakes.
+class StudyServices
+{
+public:
+    virtual ~StudyServices() = default;
+
+    /// Deletes the owner's shared export files in the temp folder (journaled, so an interrupted run is finished
+    /// by the retry).
+    virtual QCoro::Task<void> clearSharedFiles(std::optional<QString> ownerUserId) = 0;
+    /// Finishes the shared export deletions an earlier run left unfinished; fails when one fails.
+    virtual QCoro::Task<void> retryPendingSharedFiles() = 0;
+    /// Runs `body` once the previous body of the same key has finished, so writes of one key never overlap; fails
+    /// as the body fails, and the key's next body still runs.
+    virtual QCoro::Task<void> runInEditWriteGate(QString key, std::function<QCoro::Task<void>()> body) = 0;
+    /// Queues the lecture's checked indices for the server (merged with a queued earlier save) and flushes the
+    /// queue when online.
+    virtual QCoro::Task<void> saveStudyCheck(QString lectureId, QList<qint64> checkedIndices) = 0;
+    /// The number of the last study-check toggle begun; it only grows.
+    virtual qint64 studyCheckToggleSequence() const = 0;
+    /// False while a local toggle of the lecture newer than `sequence` (or of `epoch`) or a queued write of its
+    /// study check would be overwritten by a server snapshot taken at `sequence`.
+    virtual bool allowsServerSnapshot(
+        QString lectureId, qint64 sequence, bool writeQueued, std::optional<qint64> epoch) const = 0;
+    /// Makes the offline edit queue acknowledge sent and conflicting study-check writes in the local copy.
+    virtual void installStudyCheckQueueBridge() = 0;
+    /// Empties the offline edit queue's acknowledgers, so no sent write of a leaving account touches local rows.
+    virtual void uninstallStudyCheckQueueBridge() = 0;
+};
+
+/// The run's study services; the composition root installs them (reading them from a container without them
+/// throws).
+extern const state::ServiceProvider<StudyServices> studyServicesProvider;
+
+} // namespace tavoni

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/state/service.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+
+#include <optional>
+
+namespace tavoni {
+
+/// Push registration, diagnostics upload and install attribution as the sign-in state uses them. This platform
+/// has no push or attribution client, and until the diagnostics upload lands the stand-ins of the composition root
+/// answer as services with nothing to send; tests hand recording fakes.
+class TelemetryServices
+{
+public:
+    virtual ~TelemetryServices() = default;
+
+    /// Forgets a notification navigation still waiting to be performed.
+    virtual void clearPendingNavigation() = 0;
+    /// Retires the device's push token on the server as the leaving session (`accessToken` as the bearer), or
+    /// marks it for retirement when that fails; never fails.
+    virtual QCoro::Task<void> deleteServerToken(std::optional<QString> accessToken) = 0;
+    /// Registers the device's push token for the current account while it stays current; failures are logged.
+    virtual QCoro::Task<void> registerToken() = 0;
+    /// Stops following push token changes for the account.
+    virtual void unregisterToken() = 0;
+    /// Forgets the account's diagnostics upload watermarks; with none, every account's; failures are ignored.
+    virtual QCoro::Task<void> clearWatermarks(std::optional<QString> accountId) = 0;
+    /// Uploads the current account's pending diagnostics now, at most once every ten minutes.
+    virtual QCoro::Task<void> triggerSync() = 0;
+    /// Resets the list-parse drop counts and forgets the stored drop records.
+    virtual QCoro::Task<void> clearListParseDiagnostics() = 0;
+    /// Records the account install attribution may measure; never fails.
+    virtual void setConsentedAccount(std::optional<QString> accountId) = 0;
+};
+
+/// The run's telemetry services; the composition root installs them (reading them from a container without them
+/// throws).
+extern const state::ServiceProvider<TelemetryServices> telemetryServicesProvider;
+
+} // namespace tavoni

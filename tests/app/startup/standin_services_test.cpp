@@ -1,0 +1,169 @@
+#include "app/startup/standin_services.h"
+#include "platform/state/container.h"
+#include "tests/support/event_loop.h"
+#include "tests/support/recording_neighbours.h"
+
+#include "tests/support/qt_printers.h"
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace tavoni {
+namespace {
+
+template<class T> T *served(state::Container &container, const state::ServiceProvider<T> &provider)
+{
+    return container.read(provider)->get();
+}
+
+/// The container of a run as the composition root makes it, with the stand-ins lent to it.
+class StandInServicesTest : public ::testing::Test
+{
+protected:
+    state::Overrides standInOverrides()
+    {
+        state::Overrides overrides;
+        standIns.addTo(overrides);
+        return overrides;
+    }
+
+    StandInServices standIns;
+};
+
+TEST_F(StandInServicesTest, the_run_container_serves_a_stand_in_for_every_neighbour_service)
+{
+    state::Container container(standInOverrides());
+
+    EXPECT_EQ(served(container, uploadServicesProvider), &standIns.uploads);
+    EXPECT_EQ(served(container, uploadLedgerRepairProvider), &standIns);
+    EXPECT_EQ(served(container, uploadCoordinatorProvider), &standIns);
+    EXPECT_EQ(served(container, audioStorageProvider), &standIns.audioStorage);
+    EXPECT_EQ(served(container, pendingUserFilesProvider), &standIns);
+    EXPECT_EQ(served(container, storageSweepsProvider), &standIns);
+    EXPECT_EQ(served(container, playbackServicesProvider), &standIns.playback);
+    EXPECT_EQ(served(container, playEventFlushProvider), &standIns);
+    EXPECT_EQ(served(container, navigationServicesProvider), &standIns.navigation);
+    EXPECT_EQ(served(container, studyServicesProvider), &standIns.study);
+    EXPECT_EQ(served(container, chatServicesProvider), &standIns.chat);
+    EXPECT_EQ(served(container, quizServicesProvider), &standIns.quizzes);
+    EXPECT_EQ(served(container, consentServiceProvider), &standIns.consent);
+    EXPECT_EQ(served(container, telemetryServicesProvider), &standIns.telemetry);
+    EXPECT_EQ(served(container, libraryServicesProvider), &standIns.library);
+    EXPECT_EQ(served(container, sampleLectureInstallerProvider), &standIns);
+}
+
+TEST_F(StandInServicesTest, a_container_without_them_refuses_to_make_them_up)
+{
+    state::Container bare;
+    EXPECT_THROW(bare.read(uploadServicesProvider), std::logic_error);
+    EXPECT_THROW(bare.read(libraryServicesProvider), std::logic_error);
+}
+
+TEST_F(StandInServicesTest, the_stand_ins_answer_as_subsystems_with_nothing_to_do)
+{
+    state::Container container(standInOverrides());
+    UploadServices &uploads = *served(container, uploadServicesProvider);
+
+    // A sign-out finds the uploads stopped at once and nothing unsent.
+    EXPECT_NO_THROW(test::await(uploads.quiesce(QStringLiteral("A"))));
+    EXPECT_NO_THROW(test::await(uploads.quiesce(std::nullopt)));
+    EXPECT_EQ(test::await(uploads.countUnsentRecordings(QStringLiteral("A"))), 0);
+    EXPECT_TRUE(test::await(uploads.getVisibleForOwner(QStringLiteral("A"))).isEmpty());
+    EXPECT_TRUE(test::await(uploads.getAllPendingRecordings(QStringLiteral("A"))).isEmpty());
+    EXPECT_FALSE(test::await(uploads.hasHandoffAwaitingSighting(QStringLiteral("A"))));
+    EXPECT_TRUE(test::await(served(container, audioStorageProvider)->protectedPaths()).isEmpty());
+    EXPECT_TRUE(test::await(served(container, quizServicesProvider)->purgeLecture(QStringLiteral("L1"))).isEmpty());
+    EXPECT_EQ(test::await(served(container, libraryServicesProvider)->reconcileForUser(QStringLiteral("A"))), 0);
+
+    // The write gate still runs what it is given.
+    bool ran = false;
+    test::await(served(container, studyServicesProvider)
+                    ->runInEditWriteGate(QStringLiteral("study-check:L1"), [&ran]() -> QCoro::Task<void> {
+                        ran = true;
+                        co_return;
+                    }));
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(StandInServicesTest, the_upload_scope_stand_in_keeps_a_token_current_until_another_owner_comes)
+{
+    UploadServices &uploads = standIns.uploads;
+    EXPECT_THROW(uploads.activateUploadScope(QString()), std::invalid_argument);
+    EXPECT_EQ(uploads.captureUploadScope(QStringLiteral("A")), std::nullopt);
+
+    const UploadScopeToken a = uploads.activateUploadScope(QStringLiteral("A"));
+    EXPECT_EQ(uploads.captureUploadScope(QStringLiteral("A")), a);
+    EXPECT_EQ(uploads.activateUploadScope(QStringLiteral("A")), a);
+    EXPECT_TRUE(uploads.isUploadScopeCurrent(a));
+
+    uploads.activateUploadScope(QStringLiteral("B"));
+    EXPECT_FALSE(uploads.isUploadScopeCurrent(a));
+    EXPECT_EQ(uploads.captureUploadScope(QStringLiteral("A")), std::nullopt);
+
+    // Coming back makes a new generation: a token of A's earlier turn stays stale.
+    const UploadScopeToken again = uploads.activateUploadScope(QStringLiteral("A"));
+    EXPECT_TRUE(uploads.isUploadScopeCurrent(again));
+    EXPECT_FALSE(uploads.isUploadScopeCurrent(a));
+}
+
+/// Overrides of a test replace the stand-ins with the recording neighbours, whose one journal shows the calls of
+/// every subsystem in order.
+TEST_F(StandInServicesTest, overrides_swap_in_the_recording_neighbours_and_their_journal_keeps_the_order)
+{
+    test::RecordingNeighbours neighbours;
+    state::Overrides overrides = standInOverrides();
+    neighbours.addTo(overrides);
+    state::Container container(std::move(overrides));
+    ASSERT_EQ(served(container, uploadServicesProvider), &neighbours.uploads);
+
+    served(container, navigationServicesProvider)->invalidateSectionJumpProvider();
+    served(container, playbackServicesProvider)->stopPrefetch();
+    served(container, studyServicesProvider)->uninstallStudyCheckQueueBridge();
+    served(container, libraryServicesProvider)->stopOfflineQueue();
+    test::await(served(container, uploadServicesProvider)->quiesce(QStringLiteral("A")));
+    test::await(served(container, audioStorageProvider)
+                    ->clearUserData(QStringLiteral("A"), { QStringLiteral("sample_lecture") }));
+    test::await(served(container, telemetryServicesProvider)->clearWatermarks(std::nullopt));
+    served(container, consentServiceProvider)->clearLocal();
+    test::await(served(container, pendingUserFilesProvider)->retryPendingUserFiles());
+
+    EXPECT_EQ(neighbours.journal.entries,
+        QStringList({ "Navigation.invalidateSectionJumpProvider", "Playback.stopPrefetch",
+            "Study.uninstallStudyCheckQueueBridge", "Library.stopOfflineQueue", "Upload.quiesce(A)",
+            "AudioStorage.clearUserData(A,{sample_lecture})", "Telemetry.clearWatermarks(none)", "Consent.clearLocal",
+            "AudioStorage.retryPendingUserFiles" }));
+}
+
+TEST(RecordingNeighboursTest, answers_fail_and_hang_as_the_test_sets_them)
+{
+    test::RecordingNeighbours neighbours;
+    neighbours.uploads.unsentRecordings = 3;
+    EXPECT_EQ(test::await(neighbours.uploads.countUnsentRecordings(QStringLiteral("A"))), 3);
+
+    // A failing quiesce is journaled, then fails like the real one, which leaves the uploads unconfirmed.
+    neighbours.journal.failing.insert(QStringLiteral("Upload.quiesce"));
+    EXPECT_THROW(test::await(neighbours.uploads.quiesce(QStringLiteral("A"))), std::runtime_error);
+    neighbours.journal.failing.clear();
+
+    // A hanging quiesce waits until the test lets it go.
+    neighbours.journal.hanging.insert(QStringLiteral("Upload.quiesce"));
+    bool stopped = false;
+    auto waitForQuiesce = [](UploadServices &uploads, bool &done) -> QCoro::Task<void> {
+        QCoro::Task<void> quiesce = uploads.quiesce(QStringLiteral("B"));
+        co_await std::move(quiesce);
+        done = true;
+    };
+    QCoro::Task<void> waiting = waitForQuiesce(neighbours.uploads, stopped);
+    test::drainEvents();
+    EXPECT_FALSE(stopped);
+    EXPECT_EQ(neighbours.journal.waitingCalls(), 1);
+    neighbours.journal.releaseHanging();
+    EXPECT_TRUE(test::spinUntil([&] { return stopped; }));
+    EXPECT_EQ(neighbours.journal.waitingCalls(), 0);
+
+    EXPECT_EQ(neighbours.journal.entries,
+        QStringList({ "Upload.countUnsentRecordings(A)", "Upload.quiesce(A)", "Upload.quiesce(B)" }));
+}
+
+} // namespace
+} // namespace tavoni

@@ -1,0 +1,205 @@
+#include "tests/support/recording_neighbours.h"
+
+#include "platform/state/overrides.h"
+#include "platform/time/iso8601.h"
+
+#include <stdexcept>
+
+namespace tavoni::test {
+
+namespace {
+
+QString entryOf(const QString &operation, const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return operation;
+    return operation + QLatin1Char('(') + arguments.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+[[noreturn]] void fail(const QString &operation)
+{
+    throw std::runtime_error(operation.toStdString() + " failed");
+}
+
+template<class T> void lend(state::Overrides &overrides, const state::ServiceProvider<T> &provider, T *service)
+{
+    overrides.with(provider, [service](state::Ref &) { return state::Service<T>::borrowing(service); });
+}
+
+QString shownSet(QSet<QString> values)
+{
+    QStringList sorted(values.begin(), values.end());
+    sorted.sort();
+    return QLatin1Char('{') + sorted.join(QLatin1Char(' ')) + QLatin1Char('}');
+}
+
+} // namespace
+
+QString shown(const std::optional<QString> &id)
+{
+    return id.value_or(QStringLiteral("none"));
+}
+
+void NeighbourJournal::releaseHanging()
+{
+    async::Promise<void> released = std::exchange(m_release, async::Promise<void>());
+    released.setValue();
+}
+
+void NeighbourJournal::note(const QString &operation, const QStringList &arguments)
+{
+    entries << entryOf(operation, arguments);
+    if (failing.contains(operation))
+        fail(operation);
+}
+
+QCoro::Task<void> NeighbourJournal::step(QString operation, QStringList arguments)
+{
+    entries << entryOf(operation, arguments);
+    if (hanging.contains(operation)) {
+        async::Future<void> released = m_release.future();
+        ++m_waiting;
+        co_await released;
+        --m_waiting;
+    }
+    if (failing.contains(operation))
+        fail(operation);
+}
+
+QCoro::Task<void> RecordingUploads::clearShareAccountState(std::optional<SignOutSource> source)
+{
+    const QString shownSource = source ? QString::number(int(*source)) : QStringLiteral("none");
+    return j.step(QStringLiteral("Upload.clearShareAccountState"), { shownSource });
+}
+
+UploadScopeToken RecordingUploads::activateUploadScope(QString userId)
+{
+    j.note(QStringLiteral("Upload.activateUploadScope"), { userId });
+    if (userId.isEmpty())
+        throw std::invalid_argument("an empty account cannot own the uploads");
+    if (scope.ownerUserId != userId)
+        scope = { userId, scope.generation + 1 };
+    return scope;
+}
+
+std::optional<UploadScopeToken> RecordingUploads::captureUploadScope(QString owner)
+{
+    if (owner.isEmpty() || owner != scope.ownerUserId)
+        return std::nullopt;
+    return scope;
+}
+
+QCoro::Task<void> RecordingAudioStorage::clearUserData(std::optional<QString> leaving, QSet<QString> kept)
+{
+    return j.step(QStringLiteral("AudioStorage.clearUserData"), { shown(leaving), shownSet(std::move(kept)) });
+}
+
+QCoro::Task<void> RecordingStudy::runInEditWriteGate(QString key, std::function<QCoro::Task<void>()> body)
+{
+    QCoro::Task<void> entered = j.step(QStringLiteral("Study.runInEditWriteGate"), { key });
+    co_await std::move(entered);
+    QCoro::Task<void> turn = body();
+    co_await std::move(turn);
+}
+
+QCoro::Task<void> RecordingStudy::saveStudyCheck(QString lectureId, QList<qint64> indices)
+{
+    QStringList shownIndices;
+    for (qint64 index : indices)
+        shownIndices << QString::number(index);
+    return j.step(QStringLiteral("Study.saveStudyCheck"), { lectureId, shownIndices.join(QLatin1Char(' ')) });
+}
+
+bool RecordingStudy::allowsServerSnapshot(QString lectureId, qint64 sequence, bool, std::optional<qint64>) const
+{
+    j.note(QStringLiteral("Study.allowsServerSnapshot"), { lectureId, QString::number(sequence) });
+    return snapshotAllowed;
+}
+
+RefreshTicket RecordingQuizzes::captureAllRefresh()
+{
+    j.note(QStringLiteral("Quiz.captureAllRefresh"));
+    return {};
+}
+
+QuizServerListMark RecordingQuizzes::markBeforeServerList()
+{
+    j.note(QStringLiteral("Quiz.markBeforeServerList"));
+    return {};
+}
+
+std::function<bool()> RecordingQuizzes::serverListGuard(QString lectureId, QuizServerListMark)
+{
+    j.note(QStringLiteral("Quiz.serverListGuard"), { lectureId });
+    return [welcome = serverListWelcome] { return welcome; };
+}
+
+QCoro::Task<QSet<QString>> RecordingQuizzes::lectureIdsWithWrongAnswers(QStringList lectureIds)
+{
+    QSet<QString> found;
+    for (const QString &id : lectureIds)
+        if (lecturesWithWrongAnswers.contains(id))
+            found.insert(id);
+    return j.answer(QStringLiteral("Quiz.lectureIdsWithWrongAnswers"), { lectureIds.join(QLatin1Char(' ')) }, found);
+}
+
+QCoro::Task<void> RecordingLibrary::clearQueue()
+{
+    ++generation;
+    return j.step(QStringLiteral("Library.clearQueue"));
+}
+
+QCoro::Task<void> RecordingLibrary::enqueueRequest(
+    QueuedRequest request, qint64 clearGeneration, std::optional<QString> owner, std::optional<QString> mergeKey)
+{
+    return j.step(QStringLiteral("Library.enqueueRequest"),
+        { request.method + QLatin1Char(' ') + request.path, QString::number(clearGeneration), shown(owner),
+            shown(mergeKey) });
+}
+
+QCoro::Task<void> RecordingLibrary::rewriteMergeKeyBase(QString mergeKey, std::optional<time::Instant> baseTime)
+{
+    return j.step(QStringLiteral("Library.rewriteMergeKeyBase"),
+        { mergeKey, baseTime ? time::formatIso(*baseTime) : QStringLiteral("none") });
+}
+
+QCoro::Task<void> RecordingLibrary::clearAccountFiles(
+    QString folder, std::optional<QString> owner, QSet<QString> kept, ProtectedPathsSource, QStringList topFolders)
+{
+    return j.step(QStringLiteral("Library.clearAccountFiles"),
+        { folder, shown(owner), shownSet(std::move(kept)), topFolders.join(QLatin1Char(' ')) });
+}
+
+QCoro::Task<void> RecordingLibrary::retryAccountFiles(QString folder, ProtectedPathsSource)
+{
+    return j.step(QStringLiteral("Library.retryAccountFiles"), { folder });
+}
+
+void RecordingNeighbours::addTo(state::Overrides &overrides)
+{
+    lend<UploadServices>(overrides, uploadServicesProvider, &uploads);
+    lend<UploadLedgerRepair>(overrides, uploadLedgerRepairProvider, &uploads);
+    lend<UploadCoordinatorHooks>(overrides, uploadCoordinatorProvider, &uploads);
+    lend<AudioStorage>(overrides, audioStorageProvider, &audioStorage);
+    lend<PendingUserFiles>(overrides, pendingUserFilesProvider, &audioStorage);
+    lend<StorageSweeps>(overrides, storageSweepsProvider, &audioStorage);
+    lend<PlaybackServices>(overrides, playbackServicesProvider, &playback);
+    lend<PlayEventFlush>(overrides, playEventFlushProvider, &playback);
+    lend<NavigationServices>(overrides, navigationServicesProvider, &navigation);
+    lend<StudyServices>(overrides, studyServicesProvider, &study);
+    lend<ChatServices>(overrides, chatServicesProvider, &chat);
+    lend<QuizServices>(overrides, quizServicesProvider, &quizzes);
+    lend<ConsentService>(overrides, consentServiceProvider, &consent);
+    lend<TelemetryServices>(overrides, telemetryServicesProvider, &telemetry);
+    lend<LibraryServices>(overrides, libraryServicesProvider, &library);
+    lend<SampleLectureInstaller>(overrides, sampleLectureInstallerProvider, &library);
+}
+
+state::Overrides RecordingNeighbours::overrides()
+{
+    state::Overrides served;
+    addTo(served);
+    return served;
+}
+
+} // namespace tavoni::test

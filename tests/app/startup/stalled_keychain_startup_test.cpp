@@ -107,6 +107,7 @@ TEST_F(StalledKeychainStartupTest, ReachesTheLoginRouteWithTheKeychainNoticeOnce
     EXPECT_FALSE(services.calls.contains(QStringLiteral("showRoot"))) << "the boot screen waits for the store";
 
     pass(1);
+    ASSERT_TRUE(services.calls.contains(QStringLiteral("showRoot"))) << "still on the boot screen";
     ASSERT_EQ(test::await(std::move(running)), StartupOutcome::running);
     AuthNotifier *notifier = signIn.bind(*startup.container(), relay);
     ASSERT_TRUE(notifier);

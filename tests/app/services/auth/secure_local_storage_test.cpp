@@ -154,6 +154,7 @@ TEST_F(SessionStorageTest, AStoreThatNeverAnswersGivesUpAfterTenSecondsAndHoldsU
     EXPECT_TRUE(notices.isEmpty());
 
     time.advance(1ms);
+    ASSERT_TRUE(spinUntil([&] { return store.entry(key) == QString::fromUtf8(newerSession); }));
     await(std::move(stalled));
     await(std::move(next));
     EXPECT_EQ(await(std::move(read)), newerSession);

@@ -1,9 +1,8 @@
 #include "app/providers/auth_notifier.h"
 
-#include "app/services/api/api_service.h"
-
 #include "app/providers/device_settler.h"
 #include "app/services/api/api_service.h"
+#include "app/services/session/refresh_guard.h"
 #include "app/services/session/session_owner_guard.h"
 #include "platform/async/next_turn.h"
 #include "platform/async/spawn.h"
@@ -150,8 +149,11 @@ void AuthNotifier::transition(AuthPhase to, const QString &reason, TransitionFie
                        .arg(phaseLogName(from), phaseLogName(to), reason));
     }
     m_state = nextAuthState(m_state, to, fields);
-    if (to == AuthPhase::unauthenticated)
+    if (to == AuthPhase::unauthenticated) {
         SessionOwnerGuard::recordSignedOut();
+        if (from != AuthPhase::unauthenticated)
+            openBoundaryOnSignOut();
+    }
     m_watchdog.cancel();
     if (to == AuthPhase::authenticating)
         m_pendingSignIn = PendingSignIn { .since = time::clock().monotonic(), .reason = reason };
@@ -160,6 +162,13 @@ void AuthNotifier::transition(AuthPhase to, const QString &reason, TransitionFie
     Q_EMIT stateChanged();
     Q_EMIT changed(m_state);
     m_consent.syncWithState();
+}
+
+void AuthNotifier::openBoundaryOnSignOut()
+{
+    // Whatever the way out: work stamped for the account that left (queued requests, retries waiting out their
+    // back-off, late answers) is refused from now on, also when the same account signs in again.
+    RefreshGuard::openAccountBoundary();
 }
 
 void AuthNotifier::onEvent(const auth::AuthEvent &event)

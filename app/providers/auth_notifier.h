@@ -57,8 +57,8 @@ QUrl signInRedirectFor(const QString &webHost);
 
 /// Who is signed in. The state changes only in the flows the notifier owns (`SignInFlows`, `SessionRestore`,
 /// `ConsentGate`, `SignInWatchdog`), and only through its one transition step, which reports transitions the phase
-/// table does not list, clears what must not outlive a phase, and keeps the watchdog and the consent recheck in
-/// line with the state. The notifier lives for the run.
+/// table does not list, clears what must not outlive a phase, opens the account boundary whenever the state turns
+/// signed out, and keeps the watchdog and the consent recheck in line with the state. The notifier lives for the run.
 ///
 /// Flows that wait re-read the state afterwards and drop their result when the user they began with is gone.
 class AuthNotifier final : public AuthStateSource, private AuthFlowHost
@@ -115,6 +115,8 @@ private:
     const AuthServices &services() const override { return m_services; }
     AccountQuestions &questions() override { return *m_questions; }
     void onEvent(const auth::AuthEvent &event);
+    /// Opens the account boundary when the state turns signed out.
+    void openBoundaryOnSignOut();
 
     state::Ref m_ref;
     AuthServices m_services;

@@ -7,9 +7,11 @@
 #include "app/providers/session_restore.h"
 #include "app/providers/sign_in_messages.h"
 #include "app/providers/sign_in_verifier_probe.h"
+#include "app/services/auth/secure_local_storage.h"
 #include "app/services/session/sign_out_intent.h"
 #include "platform/async/spawn.h"
 #include "platform/log/log.h"
+#include "platform/securestore/secret_store.h"
 
 #include <QPointer>
 
@@ -48,6 +50,7 @@ QCoro::Task<void> SignInFlows::runBrowserSignIn(QString provider)
 {
     const QPointer<SignInFlows> self(this);
     m_signInStartedThisRun = true;
+    m_browserSignInStartedThisRun = true;
     m_browserSignInEndedByRefusedLink = false;
     m_host.transition(AuthPhase::authenticating, browserSignInReason);
     const QString failed = browserSignInReason + QStringLiteral(".failed");
@@ -58,6 +61,9 @@ QCoro::Task<void> SignInFlows::runBrowserSignIn(QString provider)
         const bool opened = co_await services.client->signInWithOAuth(provider, services.signInRedirect);
         if (!opened)
             message = browserNotOpenedMessage;
+    } catch (const securestore::SecretStoreError &) {
+        // The verifier could not be kept, so the browser never opened: the link could not have finished anyway.
+        message = SecureLocalStorage::saveFailedMessage;
     } catch (...) {
         message = translateAuthError(failureText(std::current_exception()));
     }
@@ -137,10 +143,17 @@ QCoro::Task<bool> SignInFlows::awaitsSignInLink()
 
 void SignInFlows::signInLinkRefused()
 {
-    const bool waiting = m_host.state().phase == AuthPhase::unauthenticated || waitsForBrowserLink();
+    const bool signedOut = m_host.state().phase == AuthPhase::unauthenticated;
     // A session that arrived meanwhile by another way wins over the refused link.
-    if (!waiting || m_host.sessionUserId())
+    if ((!signedOut && !waitsForBrowserLink()) || m_host.sessionUserId())
         return;
+    // Nobody asked for a sign-in in this run: the link started the app, or anything on this machine opened it. The
+    // user has nothing to be told about.
+    if (signedOut && !m_browserSignInStartedThisRun) {
+        log::write(
+            QStringLiteral("[auth] 이번 실행에서 시작한 브라우저 로그인이 없어 거절된 로그인 주소는 기록만 한다"));
+        return;
+    }
     if (m_host.state().phase == AuthPhase::authenticating)
         m_browserSignInEndedByRefusedLink = true;
     m_host.transition(AuthPhase::unauthenticated, browserSignInReason + QStringLiteral(".failed"),

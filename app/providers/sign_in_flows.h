@@ -36,7 +36,8 @@ public:
     /// Whether a sign-in link may be exchanged now: a browser sign-in of this run waits for it, or, signed out, one
     /// of an earlier run left its verifier behind.
     QCoro::Task<bool> awaitsSignInLink();
-    /// The code of a sign-in link was refused for good: the waiting sign-in ends on the login screen.
+    /// The code of a sign-in link was refused for good: the waiting sign-in ends on the login screen. Signed out with
+    /// no browser sign-in begun in this run, it is only logged.
     void signInLinkRefused();
 
     /// The client signed a user in: settles the device for the client's current user, then lets the user in by
@@ -54,6 +55,7 @@ private:
     SessionRestore &m_restore;
     ConsentGate &m_consent;
     bool m_signInStartedThisRun = false;
+    bool m_browserSignInStartedThisRun = false;
     /// A refused link ended this run's browser sign-in; the browser's own link may still come after it.
     bool m_browserSignInEndedByRefusedLink = false;
     int m_loginAttempt = 0;

@@ -10,6 +10,7 @@
 #include "app/services/api/api_service.h"
 #include "app/services/app_runtime.h"
 #include "app/services/session/session_account_boundary.h"
+#include "app/shell/error_presenter.h"
 #include "app/shell/force_update_gate.h"
 #include "app/startup/app_startup.h"
 #include "app/startup/auth_client_setup.h"
@@ -50,7 +51,7 @@ public:
         // Booting until the sign-in notifier exists, then following it; without a client, nobody is signed in.
         , m_auth(new ManualAuthStateSource(AuthState {}, this))
         , m_lifecycle(new WindowAppLifecycle(this))
-        , m_authClient(m_preferences, this, m_authClientSlot,
+        , m_authClient(m_preferences, m_authClientSlot,
               { QUrl(QStringLiteral(TAVONI_AUTH_URL)), QStringLiteral(TAVONI_AUTH_PUBLISHABLE_KEY) })
         , m_authStartup([this] { return initializeAuthClient(); }, m_authClientSlot, m_runtime->links(),
               { .preferences = &m_preferences,
@@ -81,8 +82,14 @@ public:
     QCoro::Task<void> start()
     {
         const StartupOutcome outcome = co_await m_startup.run();
-        if (outcome == StartupOutcome::running && !m_authStartup.bind(*m_startup.container(), *m_auth))
+        if (outcome != StartupOutcome::running)
+            co_return;
+        if (!m_authStartup.bind(*m_startup.container(), *m_auth))
             m_auth->set(AuthPhase::unauthenticated);
+        // The root view serves the run's container now, so its snack bars can show what the credential store
+        // raised while the client started.
+        m_authClient.presentNoticesWith(
+            [self = QPointer<AppComposition>(this)](const QString &message) { ErrorPresenter::show(self, message); });
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 
 namespace tavoni::auth {
 
@@ -13,6 +14,22 @@ AuthError::AuthError(Kind kind, QString message, int status, QString code)
     , m_what(m_message.toUtf8())
 {
 }
+
+namespace {
+
+// The "exp" claim of a JWT access token, 0 when the token is no JWT or carries none. Only read to know when to
+// renew the token; the service checks the signature, the client never trusts the claim for anything else.
+qint64 tokenExpiry(const QString &accessToken)
+{
+    const QStringList parts = accessToken.split(QLatin1Char('.'));
+    if (parts.size() != 3)
+        return 0;
+    const QByteArray payload = QByteArray::fromBase64(parts[1].toLatin1(), QByteArray::Base64UrlEncoding);
+    const QJsonValue exp = QJsonDocument::fromJson(payload).object().value(u"exp");
+    return exp.isDouble() && exp.toDouble() > 0 ? qint64(exp.toDouble()) : 0;
+}
+
+} // namespace
 
 Session Session::fromJson(const QByteArray &json, qint64 nowSeconds)
 {
@@ -36,10 +53,13 @@ Session Session::fromJson(const QByteArray &json, qint64 nowSeconds)
     QJsonObject completed = object;
     if (const QJsonValue expiresAt = object.value(u"expires_at"); expiresAt.isDouble()) {
         session.expiresAt = qint64(expiresAt.toDouble());
+    } else if (const QJsonValue expiresIn = object.value(u"expires_in"); expiresIn.isDouble()) {
+        session.expiresAt = nowSeconds + qint64(expiresIn.toDouble());
     } else {
-        session.expiresAt = nowSeconds + qint64(object.value(u"expires_in").toDouble());
-        completed.insert(u"expires_at", session.expiresAt);
+        session.expiresAt = tokenExpiry(session.accessToken);
     }
+    if (!object.value(u"expires_at").isDouble() && session.expiryKnown())
+        completed.insert(u"expires_at", session.expiresAt);
     session.json = QJsonDocument(completed).toJson(QJsonDocument::Compact);
     return session;
 }

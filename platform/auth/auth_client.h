@@ -33,14 +33,18 @@ struct Session
 {
     QString accessToken;
     QString refreshToken;
-    /// Seconds since the epoch; filled from "expires_in" when the service leaves it out.
+    /// Seconds since the epoch; filled from "expires_in", else from the access token's own "exp", when the service
+    /// leaves it out. 0: the expiry is unknown (the first refusal of the token renews it).
     qint64 expiresAt = 0;
     AuthUser user;
     QByteArray json;
 
     /// Reads a token answer or a persisted session. Throws AuthError (kind Api) when it lacks a token or a user id.
-    /// `nowSeconds` fills "expires_at" from "expires_in" when the text has no expiry.
+    /// Without "expires_at", `nowSeconds` + "expires_in" or else the access token's "exp" becomes it (and is
+    /// written into `json`); without any of them the expiry stays unknown, never "expired now".
     static Session fromJson(const QByteArray &json, qint64 nowSeconds);
+
+    bool expiryKnown() const { return expiresAt > 0; }
 
     friend bool operator==(const Session &a, const Session &b) { return a.json == b.json; }
 };
@@ -159,11 +163,16 @@ public:
     /// part always happens; a failure of the service call is reported after it.
     virtual QCoro::Task<void> signOut() = 0;
 
+    /// Ends the session on this device only, without telling the service (for an account the service no longer
+    /// has): removes it from storage and emits signedOut. A client that talks to no service signs out as usual.
+    virtual QCoro::Task<void> signOutOnThisDevice() { return signOut(); }
+
     /// Adopts a session from its persisted JSON text (refreshing it first when it has expired) and emits signedIn.
     virtual QCoro::Task<Session> restoreSession(QByteArray json) = 0;
 
     /// Starts a browser sign-in with `provider` ("kakao", "google", "apple"): stores a fresh PKCE verifier and opens
-    /// the system browser on the authorisation page, which returns to `redirectTo`. False when no browser opened.
+    /// the system browser on the authorisation page, which returns to `redirectTo`. False when no browser opened;
+    /// fails with the verifier storage's failure, before any browser opens, when the verifier could not be kept.
     virtual QCoro::Task<bool> signInWithOAuth(QString provider, QUrl redirectTo) = 0;
 
     /// Signs in with e-mail and password; emits signedIn.

@@ -26,7 +26,8 @@ public:
 };
 
 /// Where the client keeps the PKCE code verifier of a browser sign-in between opening the browser and the link
-/// coming back (possibly in a new run). Same failure rules as SessionStorage.
+/// coming back (possibly in a new run). Same failure rules as SessionStorage, but `setItem` fails when the verifier
+/// could not be kept: the browser sign-in then stops before the browser opens.
 class VerifierStorage
 {
 public:

@@ -59,6 +59,24 @@ QString queryValue(const QUrlQuery &query, const QString &key)
 
 } // namespace
 
+QString sanitizedLinkErrorCode(const QString &text)
+{
+    constexpr qsizetype longest = 40;
+    QString code;
+    for (const QChar c : text) {
+        if (code.size() == longest)
+            break;
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'-' || u == u'.')
+            code.append(c);
+        else if (u >= u'A' && u <= u'Z')
+            code.append(c.toLower());
+        else
+            code.append(QLatin1Char('_'));
+    }
+    return code.isEmpty() ? QStringLiteral("unknown") : code;
+}
+
 HostedAuthClient::HostedAuthClient(HostedAuthOptions options)
     : m_options(std::move(options))
     , m_api(m_options.authUrl, m_options.publishableKey, m_options.networkManager)
@@ -111,11 +129,10 @@ QCoro::Task<void> HostedAuthClient::initialize()
             log::write(tag + QStringLiteral("저장된 세션을 읽지 못함 — 세션 없이 시작"));
         }
     }
-    // Kept even when expired: an offline start must still reach the app; the first refresh renews it.
+    // Kept even when expired: an offline start must still reach the app; the first refresh renews it. Not written
+    // back: the store holds it already, and a write here could only race a sign-out's removal.
     m_session = session;
     ++m_generation;
-    if (session)
-        async::spawn(persistTo(storage, session->json), tag + QStringLiteral("세션 저장 실패: "));
     m_hub.publish(AuthEvent { AuthEventKind::initialSession, session, false });
     if (m_options.autoRefresh)
         scheduleTick();
@@ -123,10 +140,16 @@ QCoro::Task<void> HostedAuthClient::initialize()
 
 async::Future<std::optional<Session>> HostedAuthClient::refreshSession()
 {
-    if (m_refreshing && !m_refreshing->isFinished())
+    if (refreshRunning())
         return *m_refreshing;
+    m_refreshingToken = m_session ? m_session->refreshToken : QString();
     m_refreshing = async::toFuture(runRefresh());
     return *m_refreshing;
+}
+
+bool HostedAuthClient::refreshRunning() const
+{
+    return m_refreshing && !m_refreshing->isFinished();
 }
 
 QCoro::Task<std::optional<Session>> HostedAuthClient::runRefresh()
@@ -227,25 +250,55 @@ QCoro::Task<void> HostedAuthClient::signOut()
     co_await m_api.logout(*accessToken);
 }
 
+QCoro::Task<void> HostedAuthClient::signOutOnThisDevice()
+{
+    co_await signOutLocally();
+}
+
 QCoro::Task<Session> HostedAuthClient::restoreSession(QByteArray json)
 {
     const Alive alive = m_alive;
     const Session session = Session::fromJson(json, nowSeconds());
-    if (session.expiresAt > nowSeconds()) {
+    if (!session.expiryKnown() || session.expiresAt > nowSeconds()) {
         adopt(session, AuthEventKind::signedIn);
         co_return session;
     }
     if (session.refreshToken.isEmpty())
         throw AuthError(AuthError::Kind::SessionMissing, QStringLiteral("the expired session has no refresh token"));
+    // One refresh at a time. A refresh token is spent by its first use, so a refresh of this very session already
+    // under way is joined, never sent a second time; one of another session is let finish first. The refresh started
+    // here is the client's refresh while it runs: a 401 meanwhile joins it instead of spending a token beside it.
+    while (refreshRunning()) {
+        const async::Future<std::optional<Session>> running = *m_refreshing;
+        if (m_refreshingToken == session.refreshToken) {
+            const std::optional<Session> joined = co_await running;
+            ensureAlive(alive);
+            if (!joined)
+                throw AuthError(AuthError::Kind::Api, QStringLiteral("the refresh answer holds no session"));
+            co_return *joined;
+        }
+        co_await async::finished(running);
+        ensureAlive(alive);
+    }
+    m_refreshingToken = session.refreshToken;
+    m_refreshing = async::toFuture(runRestoringRefresh(session.refreshToken));
+    const async::Future<std::optional<Session>> mine = *m_refreshing;
+    const std::optional<Session> refreshed = co_await mine;
+    co_return *refreshed;
+}
+
+QCoro::Task<std::optional<Session>> HostedAuthClient::runRestoringRefresh(QString refreshToken)
+{
+    const Alive alive = m_alive;
     const quint64 generation = m_generation;
-    const std::optional<Session> refreshed = co_await exchangeRefreshToken(session.refreshToken, generation);
+    const std::optional<Session> refreshed = co_await exchangeRefreshToken(refreshToken, generation);
     ensureAlive(alive);
     if (generation != m_generation)
         throw AuthError(AuthError::Kind::SessionMissing, QStringLiteral("the session changed during the restore"));
     if (!refreshed)
         throw AuthError(AuthError::Kind::Api, QStringLiteral("the refresh answer holds no session"));
     adopt(*refreshed, AuthEventKind::tokenRefreshed);
-    co_return *refreshed;
+    co_return refreshed;
 }
 
 QCoro::Task<bool> HostedAuthClient::signInWithOAuth(QString provider, QUrl redirectTo)
@@ -284,13 +337,14 @@ QCoro::Task<Session> HostedAuthClient::exchangeCodeFromLink(QUrl link)
     const QString code = queryValue(query, QStringLiteral("code"));
     if (code.isEmpty()) {
         if (query.hasQueryItem(QStringLiteral("error"))) {
-            QString message = queryValue(query, QStringLiteral("error_description"));
-            if (message.isEmpty())
-                message = queryValue(query, QStringLiteral("error"));
-            QString errorCode = queryValue(query, QStringLiteral("error_code"));
-            if (errorCode.isEmpty())
-                errorCode = queryValue(query, QStringLiteral("error"));
-            throw AuthError(AuthError::Kind::Api, message, 0, errorCode);
+            // Anyone can open a sign-in link: its free text ("error_description") is never carried on, and its code
+            // only in a short sanitised form, so nothing a link says reaches the log or the screen as written.
+            QString raw = queryValue(query, QStringLiteral("error_code"));
+            if (raw.isEmpty())
+                raw = queryValue(query, QStringLiteral("error"));
+            const QString errorCode = sanitizedLinkErrorCode(raw);
+            throw AuthError(
+                AuthError::Kind::Api, QStringLiteral("The sign-in link reports an error: ") + errorCode, 0, errorCode);
         }
         throw AuthError(AuthError::Kind::Api, QStringLiteral("No authorization code in the sign-in link"), 0,
             QStringLiteral("validation_failed"));
@@ -332,9 +386,10 @@ void HostedAuthClient::scheduleTick()
 void HostedAuthClient::onTick()
 {
     scheduleTick();
-    if (!m_session || (m_refreshing && !m_refreshing->isFinished()))
+    if (!m_session || refreshRunning())
         return;
-    if (m_session->expiresAt - nowSeconds() > autoRefreshMargin.count())
+    // Without a known expiry the first 401 renews the session.
+    if (!m_session->expiryKnown() || m_session->expiresAt - nowSeconds() > autoRefreshMargin.count())
         return;
     async::spawn(awaitAutoRefresh(refreshSession()), tag);
 }

@@ -19,6 +19,10 @@ namespace tavoni::auth {
 inline constexpr std::chrono::seconds autoRefreshTick { 10 };
 inline constexpr std::chrono::seconds autoRefreshMargin { 60 };
 
+/// The error code of a sign-in link as it may be logged: at most 40 characters of lower-case letters, digits and
+/// "_-.", anything else turned into "_"; "unknown" when nothing is left.
+QString sanitizedLinkErrorCode(const QString &text);
+
 /// The key the client stores the code verifier under (verifier storages may keep it under their own fixed key).
 inline constexpr char codeVerifierKey[] = "auth-code-verifier";
 
@@ -61,6 +65,7 @@ public:
     std::optional<Session> currentSession() const override { return m_session; }
     async::Future<std::optional<Session>> refreshSession() override;
     QCoro::Task<void> signOut() override;
+    QCoro::Task<void> signOutOnThisDevice() override;
     QCoro::Task<Session> restoreSession(QByteArray json) override;
     QCoro::Task<bool> signInWithOAuth(QString provider, QUrl redirectTo) override;
     QCoro::Task<Session> signInWithPassword(QString email, QString password) override;
@@ -75,7 +80,10 @@ private:
     /// Throws when the client went away during a wait, so no coroutine touches it afterwards.
     static void ensureAlive(const Alive &alive);
 
+    bool refreshRunning() const;
     QCoro::Task<std::optional<Session>> runRefresh();
+    /// The refresh of a restored session whose access token has expired; adopts the result.
+    QCoro::Task<std::optional<Session>> runRestoringRefresh(QString refreshToken);
     /// Exchanges `refreshToken`; a refusal of the session it belongs to (still current: `generation` unchanged)
     /// signs out by itself before the failure is thrown. None when the answer holds no session.
     QCoro::Task<std::optional<Session>> exchangeRefreshToken(QString refreshToken, quint64 generation);
@@ -95,6 +103,8 @@ private:
     /// Moves on whenever the current session is replaced or removed; work that waited checks it before it acts.
     quint64 m_generation = 0;
     std::optional<async::Future<std::optional<Session>>> m_refreshing;
+    /// The refresh token the running refresh spends.
+    QString m_refreshingToken;
     bool m_initialized = false;
     async::Timers *m_tickTimers = nullptr;
     async::Timers::Id m_tick = 0;

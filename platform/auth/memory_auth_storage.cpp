@@ -15,12 +15,15 @@ QCoro::Task<bool> MemorySessionStorage::hasAccessToken()
 
 QCoro::Task<std::optional<QByteArray>> MemorySessionStorage::accessToken()
 {
-    co_return m_stored;
+    // A copy first: GCC 12 moves a member named in co_return out of the object.
+    const std::optional<QByteArray> stored = m_stored;
+    co_return stored;
 }
 
 QCoro::Task<void> MemorySessionStorage::persistSession(QByteArray json)
 {
     m_stored = std::move(json);
+    ++m_persistCalls;
     co_return;
 }
 

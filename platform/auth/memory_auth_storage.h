@@ -20,10 +20,12 @@ public:
     std::optional<QByteArray> stored() const { return m_stored; }
     void setStored(std::optional<QByteArray> json) { m_stored = std::move(json); }
     int initializeCalls() const { return m_initializeCalls; }
+    int persistCalls() const { return m_persistCalls; }
 
 private:
     std::optional<QByteArray> m_stored;
     int m_initializeCalls = 0;
+    int m_persistCalls = 0;
 };
 
 /// Verifier storage that lives as long as the object. Keys are kept apart as given.

@@ -3,6 +3,7 @@
 #include "platform/async/future.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tavoni::securestore {
 
@@ -29,6 +30,24 @@ QCoro::Task<void> laterTurn()
 
 } // namespace
 
+QCoro::Task<void> MemorySecretStore::answerTurn()
+{
+    if (!m_stalled) {
+        co_await laterTurn();
+        co_return;
+    }
+    async::Promise<void> held;
+    m_held.append(held);
+    const async::Future<void> answered = held.future();
+    co_await answered;
+}
+
+void MemorySecretStore::releaseStalled()
+{
+    for (async::Promise<void> &held : std::exchange(m_held, {}))
+        held.setValue();
+}
+
 int MemorySecretStore::enter(Operation operation, const QString &key)
 {
     m_journal.append(nameOf(operation) + QLatin1Char(' ') + key);
@@ -49,7 +68,7 @@ void MemorySecretStore::leave(int index, Operation operation, const QString &key
 QCoro::Task<std::optional<QString>> MemorySecretStore::read(QString key)
 {
     const int index = enter(Operation::read, key);
-    co_await laterTurn();
+    co_await answerTurn();
     leave(index, Operation::read, key);
     co_return entry(key);
 }
@@ -57,7 +76,7 @@ QCoro::Task<std::optional<QString>> MemorySecretStore::read(QString key)
 QCoro::Task<void> MemorySecretStore::write(QString key, QString value)
 {
     const int index = enter(Operation::write, key);
-    co_await laterTurn();
+    co_await answerTurn();
     leave(index, Operation::write, key);
     m_entries.insert(key, value);
 }
@@ -65,7 +84,7 @@ QCoro::Task<void> MemorySecretStore::write(QString key, QString value)
 QCoro::Task<void> MemorySecretStore::remove(QString key)
 {
     const int index = enter(Operation::remove, key);
-    co_await laterTurn();
+    co_await answerTurn();
     leave(index, Operation::remove, key);
     m_entries.remove(key);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/async/future.h"
 #include "platform/securestore/secret_store.h"
 
+#include <QList>
 #include <QMap>
 #include <QStringList>
 
@@ -23,6 +25,11 @@ public:
 
     /// Makes every later `operation` fail with `kind`; none makes it succeed again.
     void setFailure(Operation operation, std::optional<SecretStoreError::Kind> kind);
+    /// While stalled, operations that start never answer, as a keyring that hangs, until `releaseStalled`. Release
+    /// them before the store goes.
+    void setStalled(bool stalled) { m_stalled = stalled; }
+    /// The operations held by a stall answer now.
+    void releaseStalled();
 
     /// What is stored now, without going through an operation.
     std::optional<QString> entry(const QString &key) const;
@@ -35,6 +42,7 @@ public:
     int mostRunningAtOnce() const { return m_mostRunning; }
 
 private:
+    QCoro::Task<void> answerTurn();
     int enter(Operation operation, const QString &key);
     // Ends the operation of journal line `index`; throws when the operation is told to fail.
     void leave(int index, Operation operation, const QString &key);
@@ -42,6 +50,8 @@ private:
     QMap<QString, QString> m_entries;
     QMap<Operation, SecretStoreError::Kind> m_failures;
     QStringList m_journal;
+    bool m_stalled = false;
+    QList<async::Promise<void>> m_held;
     int m_running = 0;
     int m_mostRunning = 0;
 };

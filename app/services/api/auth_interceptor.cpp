@@ -50,6 +50,15 @@ QCoro::Task<void> signOutIgnoringFailure(auth::AuthClient &client)
     }
 }
 
+QCoro::Task<void> signOutOnThisDeviceIgnoringFailure(auth::AuthClient &client)
+{
+    try {
+        co_await client.signOutOnThisDevice();
+    } catch (...) {
+        // As above.
+    }
+}
+
 // How a refresh ended, kept outside the catch blocks so the handling may await.
 struct Refreshed
 {
@@ -123,7 +132,8 @@ QCoro::Task<http::ErrorStep> AuthInterceptor::onAccountGone(http::Request reques
     if (madeByCurrentAccount(request) && client) {
         log::write(QStringLiteral("[Auth] 계정 소멸(410 ACCOUNT_GONE) — 로컬 세션 정리"));
         SignOutIntent::mark(SignOutSource::accountGone410);
-        co_await signOutIgnoringFailure(*client);
+        // The service no longer has the account: nothing to tell it, and nothing to wait for.
+        co_await signOutOnThisDeviceIgnoringFailure(*client);
     } else {
         log::write(QStringLiteral("[Auth] 410 ACCOUNT_GONE — 요청을 만든 계정이 지금 계정이 아니다, 지금 세션은 둔다"));
     }

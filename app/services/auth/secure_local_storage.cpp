@@ -16,6 +16,18 @@ void logFailure(const QString &prefix)
     log::write(prefix + async::describeFailure(std::current_exception()));
 }
 
+// A store that cannot be reached at all (or gave no answer in time) will not keep a sign-in either.
+bool storeUnavailable(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const securestore::SecretStoreError &e) {
+        return e.isUnavailable();
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 SecureLocalStorage::SecureLocalStorage(
@@ -38,6 +50,7 @@ QCoro::Task<void> SecureLocalStorage::initialize()
         co_await migrated;
     } catch (...) {
         logFailure(QStringLiteral("[SecureSession] 평문→금고 세션 이전 실패: "));
+        noticeIfUnavailable(std::current_exception());
     }
 }
 
@@ -69,6 +82,7 @@ QCoro::Task<bool> SecureLocalStorage::hasAccessToken()
         co_return has;
     } catch (...) {
         logFailure(QStringLiteral("[SecureSession] hasAccessToken 조회 실패(세션 없음으로 처리): "));
+        noticeIfUnavailable(std::current_exception());
         co_return false;
     }
 }
@@ -90,6 +104,7 @@ QCoro::Task<std::optional<QByteArray>> SecureLocalStorage::accessToken()
         co_return json;
     } catch (...) {
         logFailure(QStringLiteral("[SecureSession] accessToken 조회 실패(세션 없음으로 처리): "));
+        noticeIfUnavailable(std::current_exception());
         co_return std::nullopt;
     }
 }
@@ -179,6 +194,12 @@ void SecureLocalStorage::setRemovalPending(bool pending)
     if (!saved)
         log::write(QStringLiteral("[SecureSession] 삭제 미완 표시 기록 실패: ")
             + (pending ? QStringLiteral("설정") : QStringLiteral("해제")));
+}
+
+void SecureLocalStorage::noticeIfUnavailable(const std::exception_ptr &failure)
+{
+    if (storeUnavailable(failure))
+        noticeSaveFailure();
 }
 
 void SecureLocalStorage::noticeSaveFailure()

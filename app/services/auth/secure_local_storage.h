@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -27,7 +28,8 @@ class SessionOperations;
 ///   that was signed out never comes back. Only the newest write or removal may clear the marker.
 /// - A session that an older build left in the preference store is moved into the credential store once.
 /// - Storage failures never reach the client: reads answer "no session", writes and deletes are logged. A session
-///   that could not be saved is never kept in the clear instead; the user is told once per run.
+///   that could not be saved is never kept in the clear instead; the user is told once per run, and so when the
+///   store cannot be reached at all (a read that fails as unavailable: the sign-in will not be kept either).
 ///
 /// The store and the preferences must outlive the storage, and the storage every operation it started: keep it for
 /// the run.
@@ -45,7 +47,8 @@ public:
     QString sessionKey() const { return m_sessionKey; }
     QString removalPendingKey() const { return m_sessionKey + removalPendingSuffix; }
 
-    /// Called with `saveFailedMessage` the first time the session cannot be written; the composition root shows it.
+    /// Called with `saveFailedMessage` the first time the session cannot be written or the store is unavailable; the
+    /// composition root shows it.
     void setSaveFailureNotice(SaveFailureNotice notice) { m_saveFailureNotice = std::move(notice); }
 
     QCoro::Task<void> initialize() override;
@@ -61,6 +64,7 @@ private:
     QCoro::Task<void> clearRemovalPendingIfNewest(qint64 notedGeneration);
     bool removalPending() const;
     void setRemovalPending(bool pending);
+    void noticeIfUnavailable(const std::exception_ptr &failure);
     void noticeSaveFailure();
 
     QString m_sessionKey;

@@ -33,7 +33,9 @@ QCoro::Task<void> SecurePkceStorage::setItem(QString key, QString value)
     try {
         co_await m_store.write(verifierStorageKey, value);
     } catch (...) {
+        // A browser sign-in without its verifier can only fail when the link comes back: better never to open it.
         logFailure("setItem", key);
+        throw;
     }
 }
 

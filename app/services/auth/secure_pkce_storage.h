@@ -10,7 +10,8 @@ class SecretStore;
 
 /// The authentication client's verifier storage: the PKCE code verifier of a browser sign-in in the credential
 /// store, always under `verifierStorageKey` whatever key the client names. Failures are logged; a failed read
-/// answers none. The store must outlive it.
+/// answers none, a failed delete is ignored, and a failed write fails with the store's SecretStoreError, so the
+/// browser sign-in stops before the browser opens. The store must outlive it.
 class SecurePkceStorage final : public auth::VerifierStorage
 {
 public:

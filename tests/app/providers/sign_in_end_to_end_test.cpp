@@ -102,8 +102,8 @@ protected:
             AuthServices { .preferences = preferences.get(), .signInRedirect = handOffPage });
         await(startup->initializeClient());
         startup->startLinkListener();
-        // The run's services as the composition root installs them, over this test's backend.
-        const QUrl backendUrl(QString::fromStdString(backend.baseUrl()));
+        // The run's services as the composition root installs them, over this run's backend.
+        const QUrl backendUrl(QString::fromStdString(runBackend->baseUrl()));
         container = std::make_unique<state::Container>(
             state::Overrides()
                 .with(apiServiceProvider,
@@ -139,7 +139,7 @@ protected:
         sessionKey = sessions->sessionKey();
         auto verifiers = std::make_shared<SecurePkceStorage>(store);
         auth::HostedAuthOptions options;
-        options.authUrl = QUrl(QString::fromStdString(service.baseUrl()));
+        options.authUrl = QUrl(QString::fromStdString(runService->baseUrl()));
         options.sessionStorage = std::move(sessions);
         options.verifierStorage = verifiers;
         options.clock = &time.clock;
@@ -192,6 +192,14 @@ protected:
             time.advance(time::Micros { 0 });
             return done();
         });
+    }
+    /// Lets pending answers and turns arrive without waiting for anything in particular.
+    void settle()
+    {
+        for (int i = 0; i < 20; ++i) {
+            drainEvents();
+            time.advance(time::Micros { 0 });
+        }
     }
     static void finish(async::Future<void> work)
     {
@@ -253,6 +261,9 @@ protected:
     fakebackend::FakeAuthService service { backend };
     fakebackend::FakeAccountRoutes accountRoutes { backend, service };
     const fakebackend::FakeAuthUser demo = service.demoUser();
+    /// Where the next `startApp` sends its requests: the backend above unless a test moves to another.
+    fakebackend::FakeBackend *runBackend = &backend;
+    fakebackend::FakeAuthService *runService = &service;
     auth::AuthClientSlot clientSlot;
     SessionAccountBoundary boundary { clientSlot };
     ManualAuthStateSource relay;
@@ -449,6 +460,78 @@ TEST_F(SignInEndToEndTest, AJunkCodeEndsTheWaitingSignInButCannotBlockTheUsersOw
     deliver(signInLink(approvedCode(openedUrls[0])));
     ASSERT_TRUE(waitFor([&] { return phase() == authenticated; }));
     EXPECT_TRUE(storedSession());
+}
+
+TEST_F(SignInEndToEndTest, TwoRunsOneAfterTheOtherWithTwoBackendsShareNoService)
+{
+    // GIVEN a run signed in against the first backend, then signed out and ended
+    AuthNotifier &first = startApp();
+    finish(first.loginWithEmail(QString::fromStdString(demo.email), QString::fromStdString(demo.password)));
+    ASSERT_TRUE(waitFor([&] { return phase() == authenticated; }));
+    EXPECT_EQ(state().userId, QString::fromStdString(demo.id));
+    await(client->signOut());
+    ASSERT_TRUE(waitFor([&] { return phase() == unauthenticated; }));
+    stopApp();
+    backend.clearLog();
+
+    // WHEN a second run is made in this process against another backend and its own authentication service
+    fakebackend::FakeBackend otherBackend;
+    otherBackend.start();
+    fakebackend::FakeAuthService otherService { otherBackend };
+    fakebackend::FakeAccountRoutes otherRoutes { otherBackend, otherService };
+    const fakebackend::FakeAuthUser otherDemo = otherService.demoUser();
+    remember(QString::fromStdString(otherDemo.password));
+    runBackend = &otherBackend;
+    runService = &otherService;
+    AuthNotifier &second = startApp();
+    EXPECT_EQ(second.state().phase, unauthenticated);
+    finish(second.loginWithEmail(QString::fromStdString(otherDemo.email), QString::fromStdString(otherDemo.password)));
+    ASSERT_TRUE(waitFor([&] { return phase() == authenticated; }));
+    const SessionStatus status = await(container->read(apiServiceProvider)->getSessionStatus(false));
+
+    // THEN it signed in and asked only where it was pointed, with its own session
+    EXPECT_EQ(status.accountStatus, QStringLiteral("active"));
+    EXPECT_EQ(state().userId, QString::fromStdString(otherDemo.id));
+    EXPECT_FALSE(otherBackend.requestsTo("GET", "/api/v1/user/session").empty());
+    EXPECT_FALSE(otherService.requests(FakeAuthRoute::Token).empty());
+    for (const fakebackend::RecordedRequest &request : backend.requests())
+        ADD_FAILURE() << "the second run asked the first backend: " << request.method << ' ' << request.path;
+    stopApp();
+    http::threadNetworkManager().clearConnectionCache();
+    otherBackend.stop();
+    runBackend = &backend;
+    runService = &service;
+}
+
+TEST_F(SignInEndToEndTest, AnAccountTheBackendNoLongerHasIsSignedOutHereWithoutAskingTheService)
+{
+    AuthNotifier &notifier = startApp();
+    finish(notifier.loginWithEmail(QString::fromStdString(demo.email), QString::fromStdString(demo.password)));
+    ASSERT_TRUE(waitFor([&] { return phase() == authenticated; }));
+    ASSERT_TRUE(waitFor([&] { return storedSession().has_value(); }));
+    backend.on("GET", "/api/v1/user/session", fakebackend::Reply::json(410, R"({"error":"ACCOUNT_GONE"})"));
+
+    EXPECT_ANY_THROW(await(container->read(apiServiceProvider)->getSessionStatus(false)));
+
+    ASSERT_TRUE(waitFor([&] { return phase() == unauthenticated; }));
+    EXPECT_FALSE(client->currentSession());
+    ASSERT_TRUE(waitFor([&] { return !storedSession(); }));
+    settle();
+    EXPECT_TRUE(service.requests(FakeAuthRoute::Logout).empty()) << "the service was asked to end the session";
+}
+
+TEST_F(SignInEndToEndTest, AVerifierTheCredentialStoreCannotKeepEndsTheBrowserSignInBeforeTheBrowserOpens)
+{
+    AuthNotifier &notifier = startApp();
+    store.setFailure(
+        securestore::MemorySecretStore::Operation::write, securestore::SecretStoreError::Kind::Unavailable);
+
+    finish(notifier.loginWithKakao());
+
+    EXPECT_TRUE(openedUrls.isEmpty());
+    EXPECT_EQ(phase(), unauthenticated);
+    EXPECT_EQ(state().errorMessage, SecureLocalStorage::saveFailedMessage);
+    store.setFailure(securestore::MemorySecretStore::Operation::write, std::nullopt);
 }
 
 } // namespace

@@ -347,7 +347,14 @@ TEST_F(SignInFlowsAloneTest, ARefusedLinkEndsOnlyASignInThatWaitsForIt)
     const Row rows[] = {
         { "a browser sign-in waits", [this] { finish(run->signIn.signInWithBrowser(QStringLiteral("google"))); },
             true },
-        { "signed out", [] {}, true },
+        // The link of an earlier run's sign-in, or one anybody opened: nobody here asked for a sign-in.
+        { "signed out, no browser sign-in began in this run", [] {}, false },
+        { "signed out after a refused link ended this run's browser sign-in",
+            [this] {
+                finish(run->signIn.signInWithBrowser(QStringLiteral("google")));
+                run->signIn.signInLinkRefused();
+            },
+            true },
         { "an e-mail sign-in waits", [this] { host.transition(authenticating, QStringLiteral("login.email")); },
             false },
         { "a session arrived meanwhile",
@@ -364,6 +371,7 @@ TEST_F(SignInFlowsAloneTest, ARefusedLinkEndsOnlyASignInThatWaitsForIt)
         row.given();
         const AuthPhase before = host.state().phase;
         host.steps.clear();
+        logLines.clear();
 
         run->signIn.signInLinkRefused();
 
@@ -373,7 +381,10 @@ TEST_F(SignInFlowsAloneTest, ARefusedLinkEndsOnlyASignInThatWaitsForIt)
         } else {
             EXPECT_TRUE(host.steps.isEmpty());
             EXPECT_EQ(host.state().phase, before);
+            EXPECT_FALSE(host.state().errorMessage);
         }
+        EXPECT_EQ(logLines.filter(QStringLiteral("거절된 로그인 주소는 기록만 한다")).size(),
+            before == unauthenticated && !row.ends ? 1 : 0);
     }
 }
 

@@ -100,6 +100,21 @@ TEST_F(SignInWatchdogTest, ASignInThatEndsCancelsItsWatchdog)
     EXPECT_FALSE(state().errorMessage);
 }
 
+TEST_F(SignInWatchdogTest, TheTransitionThatEndsTheSignInLeavesNoWatchdogTimerPending)
+{
+    AuthNotifier &notifier = build();
+    finish(notifier.loginWithGoogle());
+    settle();
+    const int before = time.timers.pendingCount();
+    notifier.checkAuthenticatingWatchdogOnResume();
+    ASSERT_EQ(time.timers.pendingCount(), before + 1);
+
+    notifier.signInLinkRefused(); // the browser's sign-in ends on the login screen
+
+    ASSERT_EQ(phase(), unauthenticated);
+    EXPECT_EQ(time.timers.pendingCount(), before);
+}
+
 /// The watchdog alone; every transition cancels it, as in the notifier.
 class SignInWatchdogAloneTest : public test::FlowFixture
 {

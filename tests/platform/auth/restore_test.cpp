@@ -1,5 +1,8 @@
 #include "tests/platform/auth/hosted_auth_fixture.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <functional>
 
 namespace tavoni::test {
@@ -32,13 +35,17 @@ TEST_F(HostedAuthTest, StartKeepsAnExpiredStoredSessionWithoutAskingTheService)
     backend.clearLog();
     clock.setNow(time::Instant::fromSeconds(session.expiresAt + 3600));
 
+    const int writesBefore = sessions->persistCalls();
+
     EventRecorder recorder;
     auto client = startClient(recorder);
+    drainEvents();
 
     EXPECT_EQ(client->currentSession(), session);
     ASSERT_EQ(recorder.kinds(), QList { AuthEventKind::initialSession });
     EXPECT_EQ(recorder.events[0].session, session);
     EXPECT_TRUE(service.requests().empty());
+    EXPECT_EQ(sessions->persistCalls(), writesBefore) << "a start does not write back what it just read";
 }
 
 TEST_F(HostedAuthTest, StartHandsAStorageFailureToTheCaller)
@@ -93,6 +100,63 @@ TEST_F(HostedAuthTest, RestoreAdoptsAValidSessionAndRefreshesAnExpiredOne)
         EXPECT_EQ(recorder.kinds(), (QList { AuthEventKind::initialSession, c.event }));
         EXPECT_EQ(service.requests(FakeAuthRoute::Token).size(), c.refreshed ? 1u : 0u);
     }
+}
+
+TEST_F(HostedAuthTest, RestoringAnExpiredSessionSharesTheOneRefreshWithTheClientsOwn)
+{
+    struct Case
+    {
+        const char *name;
+        bool refreshFirst; // else the restore starts first and a 401's refresh comes while it runs
+    };
+    for (const Case c :
+        { Case { "a refresh of it already runs", true }, Case { "a refresh comes meanwhile", false } }) {
+        SCOPED_TRACE(c.name);
+        EventRecorder signer;
+        const auth::Session session = signInDemo(*startClient(signer));
+        EventRecorder recorder;
+        auto client = startClient(recorder);
+        clock.setNow(time::Instant::fromSeconds(session.expiresAt + 1));
+        backend.clearLog();
+
+        std::optional<async::Future<std::optional<auth::Session>>> refresh;
+        if (c.refreshFirst)
+            refresh = client->refreshSession();
+        QCoro::Task<auth::Session> restore = client->restoreSession(session.json);
+        if (!c.refreshFirst)
+            refresh = client->refreshSession();
+        const auth::Session restored = await(std::move(restore));
+        const std::optional<auth::Session> refreshed = await(awaited(*refresh));
+
+        EXPECT_EQ(service.requests(FakeAuthRoute::Token).size(), 1u) << "a refresh token is spent once";
+        ASSERT_TRUE(refreshed);
+        EXPECT_EQ(restored, *refreshed);
+        EXPECT_EQ(client->currentSession(), restored);
+        EXPECT_EQ(recorder.kinds().count(AuthEventKind::signedOut), 0);
+        clock.setNow(time::Instant::fromSeconds(session.expiresAt - 3600));
+    }
+}
+
+TEST_F(HostedAuthTest, ASessionWithoutAnExpiryIsRestoredAsItIsNotAsExpired)
+{
+    EventRecorder signer;
+    const auth::Session session = signInDemo(*startClient(signer));
+    QJsonObject withoutExpiry = QJsonDocument::fromJson(session.json).object();
+    withoutExpiry.remove(QStringLiteral("expires_at"));
+    withoutExpiry.remove(QStringLiteral("expires_in"));
+    EventRecorder recorder;
+    auto client = startClient(recorder);
+    backend.clearLog();
+
+    const auth::Session restored = await(client->restoreSession(QJsonDocument(withoutExpiry).toJson()));
+
+    EXPECT_EQ(restored.refreshToken, session.refreshToken);
+    EXPECT_EQ(recorder.kinds(), (QList { AuthEventKind::initialSession, AuthEventKind::signedIn }));
+    EXPECT_TRUE(service.requests(FakeAuthRoute::Token).empty());
+    // Nor does the auto refresh take an unknown expiry for a due one.
+    timers.advance(std::chrono::seconds(30));
+    drainEvents();
+    EXPECT_TRUE(service.requests(FakeAuthRoute::Token).empty());
 }
 
 TEST_F(HostedAuthTest, RestoreFailsOnABrokenTextOrARefusedRefresh)

@@ -137,6 +137,39 @@ TEST_F(HostedAuthTest, CodeExchangeWithoutAUsableCodeFailsAndSignsNobodyIn)
     }
 }
 
+TEST_F(HostedAuthTest, AnErrorLinkCarriesOnOnlyAShortSanitisedCodeNeverItsText)
+{
+    struct Case
+    {
+        const char *name;
+        const char *query;
+        QString code;
+    };
+    const Case cases[] = {
+        { "an error code", "error=server_error&error_code=Bad_Code&error_description=planted%0A%5BAuth%5D%20forged",
+            QStringLiteral("bad_code") },
+        { "only the error", "error=access_denied&error_description=planted", QStringLiteral("access_denied") },
+        { "a code with a line break and a long tail",
+            "error=x&error_code=a%0A%5BAuth%5D%20forged%20line%20that%20goes%20on%20and%20on%20and%20on",
+            QStringLiteral("a__auth__forged_line_that_goes_on_and_on") },
+        { "nothing usable", "error=&error_description=planted", QStringLiteral("unknown") },
+    };
+    EventRecorder recorder;
+    auto client = startClient(recorder);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QUrl link(QStringLiteral("com.tavoni.app://login-callback?") + QLatin1String(c.query));
+
+        const AuthError error = authErrorOf(client->exchangeCodeFromLink(link));
+
+        EXPECT_EQ(error.kind(), AuthError::Kind::Api);
+        EXPECT_EQ(error.code(), c.code);
+        EXPECT_FALSE(error.message().contains(QStringLiteral("planted"))) << error.message().toStdString();
+        EXPECT_FALSE(error.message().contains(QLatin1Char('\n')));
+    }
+    EXPECT_TRUE(service.requests(FakeAuthRoute::Token).empty());
+}
+
 TEST_F(HostedAuthTest, PasswordSignInSucceedsOnlyWithTheRightConfirmedAccount)
 {
     service.addUser("late@example.com", "pass-late-1", "{}", false);

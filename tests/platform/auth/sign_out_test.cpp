@@ -43,6 +43,20 @@ TEST_F(HostedAuthTest, SignOutEndsTheLocalSessionBeforeTellingTheService)
     EXPECT_FALSE(service.isAccessTokenValid(session.accessToken.toStdString())) << "the server ended the session";
 }
 
+TEST_F(HostedAuthTest, SignOutOnThisDeviceEndsTheSessionWithoutAskingTheService)
+{
+    EventRecorder recorder;
+    auto client = startClient(recorder);
+    const auth::Session session = signInDemo(*client);
+
+    await(client->signOutOnThisDevice());
+
+    expectSignedOutWith(
+        *client, recorder, QList { AuthEventKind::initialSession, AuthEventKind::signedIn, AuthEventKind::signedOut });
+    EXPECT_TRUE(service.requests(FakeAuthRoute::Logout).empty());
+    EXPECT_TRUE(service.isAccessTokenValid(session.accessToken.toStdString()));
+}
+
 TEST_F(HostedAuthTest, ServiceAnswerToSignOutComesAfterTheLocalSignOut)
 {
     struct Case

@@ -1,14 +1,18 @@
+#include "platform/async/manual_timers.h"
+#include "platform/securestore/time_limited_secret_store.h"
 #include "tests/app/services/auth/session_storage_fixture.h"
 #include "tests/support/event_loop.h"
 
 #include <QString>
 
+#include <chrono>
 #include <vector>
 
 namespace tavoni::test {
 namespace {
 
 using QCoro::Task;
+using namespace std::chrono_literals;
 
 TEST_F(SessionStorageTest, StoresTheSessionInTheCredentialStoreOnly)
 {
@@ -126,6 +130,38 @@ TEST_F(SessionStorageTest, AnUnreadableStoreReadsAsSignedOut)
     EXPECT_TRUE(logged("[SecureSession] accessToken 조회 실패(세션 없음으로 처리): "));
     for (const QString &line : logLines)
         EXPECT_FALSE(line.contains(QStringLiteral("tok-1"))) << "the session reached the log";
+    // A store out of reach will not keep the next sign-in either: the user hears of it once.
+    EXPECT_EQ(notices, QStringList { SecureLocalStorage::saveFailedMessage });
+}
+
+TEST_F(SessionStorageTest, AStoreThatNeverAnswersGivesUpAfterTenSecondsAndHoldsUpNoLaterOperation)
+{
+    async::ManualTime time;
+    securestore::TimeLimitedSecretStore limited(store);
+    SecureLocalStorage timed(key, limited, preferences);
+    timed.setSaveFailureNotice([this](const QString &message) { notices << message; });
+
+    store.setStalled(true);
+    Task<void> stalled = timed.persistSession(session);
+    ASSERT_TRUE(spinUntil([&] { return !store.journal().isEmpty(); }));
+    store.setStalled(false);
+    Task<void> next = timed.persistSession(newerSession);
+    Task<std::optional<QByteArray>> read = timed.accessToken();
+
+    time.advance(10s - 1ms);
+    drainEvents();
+    EXPECT_EQ(store.journal(), QStringList { "write " + key }) << "the later operations wait their turn";
+    EXPECT_TRUE(notices.isEmpty());
+
+    time.advance(1ms);
+    ASSERT_TRUE(spinUntil([&] { return store.entry(key) == QString::fromUtf8(newerSession); }));
+    await(std::move(stalled));
+    await(std::move(next));
+    EXPECT_EQ(await(std::move(read)), newerSession);
+    EXPECT_EQ(notices, QStringList { SecureLocalStorage::saveFailedMessage });
+    EXPECT_TRUE(logged("[SecureSession] persistSession 실패: "));
+    store.releaseStalled();
+    drainEvents();
 }
 
 // Operations asked for without waiting run in call order, one at a time, and a failing one holds up nothing.

@@ -25,7 +25,7 @@ TEST(SecurePkceStorage, KeepsTheVerifierUnderTheFixedKeyWhateverKeyTheClientName
     EXPECT_EQ(await(storage.getItem(QStringLiteral("client-key-1"))), std::nullopt);
 }
 
-TEST(SecurePkceStorage, FailuresAreLoggedWithoutTheVerifierAndNeverThrown)
+TEST(SecurePkceStorage, FailuresAreLoggedWithoutTheVerifierAndOnlyAFailedWriteReachesTheClient)
 {
     QStringList lines;
     log::setSink([&](const QString &line) { lines << line; });
@@ -36,7 +36,9 @@ TEST(SecurePkceStorage, FailuresAreLoggedWithoutTheVerifierAndNeverThrown)
     SecurePkceStorage storage(store);
 
     EXPECT_EQ(await(storage.getItem(QStringLiteral("k"))), std::nullopt);
-    EXPECT_NO_THROW(await(storage.setItem(QStringLiteral("k"), QStringLiteral("verifier-w"))));
+    // The browser must not open for a sign-in whose verifier is not kept: its link could never be exchanged.
+    EXPECT_THROW(
+        await(storage.setItem(QStringLiteral("k"), QStringLiteral("verifier-w"))), securestore::SecretStoreError);
     EXPECT_NO_THROW(await(storage.removeItem(QStringLiteral("k"))));
     log::setSink({});
 

@@ -48,7 +48,8 @@ TEST_F(SessionStorageTest, InitializeMovesAPlainSessionIntoTheCredentialStore)
         EXPECT_EQ(caseStore.entry(key), c.secureAfter);
         EXPECT_EQ(casePreferences.getString(key), c.plainAfter);
         EXPECT_EQ(logged("[SecureSession] 평문→금고 세션 이전 실패: "), c.failureLogged);
-        EXPECT_EQ(caseNotices.size(), c.failing == Operation::write ? 1 : 0);
+        // A store out of reach (every failure here is one) will not keep a sign-in: told once.
+        EXPECT_EQ(caseNotices.size(), c.failing ? 1 : 0);
         caseStore.setFailure(Operation::read, std::nullopt);
         caseStore.setFailure(Operation::write, std::nullopt);
         const std::optional<QByteArray> restored = await(caseStorage.accessToken());

@@ -93,6 +93,12 @@ void FakeAuthService::setDelay(milliseconds delay, FakeAuthRoute route)
     m_state->delays[route] = delay;
 }
 
+void FakeAuthService::setTrickle(milliseconds pause, FakeAuthRoute route)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->trickles[route] = pause;
+}
+
 void FakeAuthService::revokeSessionsOf(const std::string &userId)
 {
     std::lock_guard lock(m_state->mutex);

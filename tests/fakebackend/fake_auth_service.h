@@ -65,6 +65,8 @@ public:
     void failNext(int count, int status = 503, FakeAuthRoute route = FakeAuthRoute::Any);
     /// Answers of `route` wait `delay` before they are sent (0 removes the delay).
     void setDelay(milliseconds delay, FakeAuthRoute route = FakeAuthRoute::Any);
+    /// Answers of `route` are sent one byte at a time, `pause` between bytes (0 sends them whole again).
+    void setTrickle(milliseconds pause, FakeAuthRoute route = FakeAuthRoute::Any);
     /// Ends every session of `userId` on the server: its refresh and access tokens stop working.
     void revokeSessionsOf(const std::string &userId);
 

@@ -57,6 +57,7 @@ struct FakeAuthService::State
     std::map<std::string, Access> accessTokens;
     std::map<FakeAuthRoute, Fault> faults;
     std::map<FakeAuthRoute, milliseconds> delays;
+    std::map<FakeAuthRoute, milliseconds> trickles;
 
     // Every member below expects the caller to hold `mutex`, except handle(), which takes it.
     FakeAuthUser makeUser(

@@ -41,7 +41,8 @@ Request get(const std::string &target)
 
 RequestFailure failureOf(const async::Future<Response> &future)
 {
-    EXPECT_TRUE(test::spinUntil([&] { return future.isFinished(); }, 5s));
+    if (!test::spinUntil([&] { return future.isFinished(); }, 5s))
+        throw std::logic_error("the request is still waiting");
     try {
         future.result();
     } catch (const RequestFailure &failure) {
@@ -114,7 +115,7 @@ TEST_F(ApiClientBoundsTest, anotherOriginsRefusalsChangeNeitherTheSessionNorTheG
         EXPECT_EQ(storage.requests().size(), 1u); // no resend with a fresh token
         EXPECT_EQ(auth.refreshCalls(), 0);
         EXPECT_EQ(auth.signOutCalls(), 0);
-        EXPECT_EQ(auth.currentSession(), session);
+        EXPECT_TRUE(auth.currentSession() == session);
         EXPECT_EQ(SignOutIntent::recentSourceOrUnknown(), SignOutSource::unknown);
         EXPECT_FALSE(gate.shown());
     }
@@ -164,7 +165,7 @@ TEST_F(ApiClientBoundsTest, aTricklingTokenGrantEndsAtItsDeadlineAndReleasesEver
     }
     EXPECT_EQ(refreshes(), 1u);
     // A grant that ran out of time is a temporary failure: the session stays.
-    EXPECT_EQ(auth.currentSession(), session);
+    EXPECT_TRUE(auth.currentSession() == session);
     EXPECT_EQ(SignOutIntent::recentSourceOrUnknown(), SignOutSource::unknown);
 }
 

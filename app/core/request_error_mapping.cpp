@@ -39,7 +39,8 @@ std::optional<QString> extractServerMessage(const http::RequestFailure &failure)
 std::unique_ptr<AppException> mapBadResponse(const http::RequestFailure &failure)
 {
     const int status = failure.status();
-    const QString technical = QStringLiteral("HTTP %1: %2").arg(status).arg(jsonText(failure.body()));
+    const QString technical
+        = QStringLiteral("HTTP %1: %2").arg(status).arg(http::errorBodyExcerpt(jsonText(failure.body())));
     const auto server = [&](QString fallback) {
         return std::make_unique<ServerException>(
             extractServerMessage(failure).value_or(std::move(fallback)), technical, failure);
@@ -103,6 +104,8 @@ std::unique_ptr<AppException> toAppException(const http::RequestFailure &failure
         return network(failure, "요청이 취소됐어요");
     case Kind::ConnectionError:
         return network(failure, "서버에 연결할 수 없어요");
+    case Kind::ResponseTooLarge:
+        return network(failure, "서버 응답이 너무 커서 받지 못했어요");
     case Kind::Unknown:
         break;
     }

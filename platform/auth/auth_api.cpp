@@ -57,7 +57,7 @@ AuthError toAuthError(const http::RequestFailure &failure)
         return AuthError(AuthError::Kind::RetryableFetch, transportMessage(failure.kind()));
     const int status = failure.status();
     const QJsonObject body = errorBody(failure);
-    QString message = textOf(body, { "msg", "error_description", "message", "error" });
+    QString message = http::errorBodyExcerpt(textOf(body, { "msg", "error_description", "message", "error" }));
     if (message.isEmpty())
         message = QStringLiteral("HTTP %1").arg(status);
     const QString code = textOf(body, { "error_code", "error" });
@@ -87,6 +87,9 @@ QCoro::Task<QByteArray> AuthApi::token(QString grantType, QJsonObject body) cons
     request.url = QUrl(QStringLiteral("/token?grant_type=") + encoded(grantType));
     request.setJson(QJsonDocument(body));
     request.options.responseKind = http::ResponseKind::Bytes;
+    // A grant holds the one shared refresh that every request answered 401 waits on; an answer that trickles in
+    // must not hold them longer than this.
+    request.options.deadline = tokenGrantDeadline;
     std::optional<AuthError> refused;
     try {
         const http::Response response = co_await m_http.send(std::move(request));

@@ -5,9 +5,14 @@
 
 #include <QJsonObject>
 
+#include <chrono>
+
 class QNetworkAccessManager;
 
 namespace tavoni::auth {
+
+/// The longest a token grant may take from its send to the last byte of its answer.
+inline constexpr std::chrono::seconds tokenGrantDeadline { 15 };
 
 /// The hosted service's HTTP surface as the client speaks it: token grants, sign-out and the authorisation page.
 /// Its own HTTP client: "apikey" on every request and none of the backend's interceptors, so the backend's bearer,

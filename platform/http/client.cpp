@@ -128,6 +128,7 @@ Request Client::prepare(Request request) const
     request.options.connectTimeout = orDefault(request.options.connectTimeout, defaults.connectTimeout);
     request.options.sendTimeout = orDefault(request.options.sendTimeout, defaults.sendTimeout);
     request.options.receiveTimeout = orDefault(request.options.receiveTimeout, defaults.receiveTimeout);
+    request.options.deadline = orDefault(request.options.deadline, defaults.deadline);
     return request;
 }
 

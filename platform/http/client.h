@@ -8,6 +8,7 @@
 
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,8 @@ struct ClientOptions
     Micros connectTimeout { 0 };
     Micros sendTimeout { 0 };
     Micros receiveTimeout { 0 };
+    /// The whole exchange of a request that is not streamed; every request has one unless this is set to zero.
+    Micros deadline { std::chrono::seconds(120) };
     /// Added to every request that has no header of that name.
     Headers headers;
 };

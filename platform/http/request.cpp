@@ -1,8 +1,16 @@
 #include "platform/http/request.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tavoni::http {
+
+qint64 effectiveMaxResponseBytes(const RequestOptions &options)
+{
+    if (options.responseKind == ResponseKind::Json)
+        return std::min(options.maxResponseBytes.value_or(maxJsonResponseBytes), maxJsonResponseBytes);
+    return options.maxResponseBytes.value_or(defaultMaxResponseBytes);
+}
 
 void Request::setJson(const QJsonDocument &document)
 {

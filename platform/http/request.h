@@ -32,8 +32,22 @@ struct RequestOptions
     std::optional<Micros> sendTimeout;
     /// Longest pause between pieces of the answer once the request is sent.
     std::optional<Micros> receiveTimeout;
+    /// Longest time the whole exchange may take, from the send until the last byte of the answer: an answer that
+    /// trickles in never trips the pause limits above. Streamed answers have none (they may rightly run for
+    /// minutes); their byte cap bounds them instead.
+    std::optional<Micros> deadline;
+    /// Most bytes of the answer's body taken in; past it the request fails as too large and reading stops at once
+    /// (up front when the announced length is already larger). Unset: the kind's default, 16 MiB for JSON and
+    /// 256 MiB for bytes and streams. A larger value raises the cap of bytes and streams; JSON never goes above
+    /// 16 MiB, since the decoded answer takes several times its size.
+    std::optional<qint64> maxResponseBytes;
     ResponseKind responseKind = ResponseKind::Json;
 };
+
+/// The byte caps of the answer's body by kind, and the cap a request with these options ends up with.
+inline constexpr qint64 maxJsonResponseBytes = qint64(16) * 1024 * 1024;
+inline constexpr qint64 defaultMaxResponseBytes = qint64(256) * 1024 * 1024;
+qint64 effectiveMaxResponseBytes(const RequestOptions &options);
 
 /// One HTTP request as it travels through the interceptors and the transport. Copies are independent, except the
 /// cancel token, which is a shared handle.

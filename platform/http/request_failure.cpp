@@ -100,6 +100,18 @@ QString RequestFailure::toString() const
     return text;
 }
 
+QString errorBodyExcerpt(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (utf8.size() <= maxErrorBodyExcerpt)
+        return text;
+    const QString ellipsis = QStringLiteral("…");
+    qsizetype end = maxErrorBodyExcerpt - ellipsis.toUtf8().size();
+    while (end > 0 && (quint8(utf8.at(end)) & 0xC0) == 0x80) // a continuation byte: step back to the character's start
+        --end;
+    return QString::fromUtf8(utf8.left(end)) + ellipsis;
+}
+
 QString kindName(RequestFailure::Kind kind)
 {
     switch (kind) {
@@ -117,6 +129,8 @@ QString kindName(RequestFailure::Kind kind)
         return QStringLiteral("cancelled");
     case RequestFailure::Kind::ConnectionError:
         return QStringLiteral("connectionError");
+    case RequestFailure::Kind::ResponseTooLarge:
+        return QStringLiteral("responseTooLarge");
     case RequestFailure::Kind::Unknown:
         break;
     }

@@ -57,6 +57,7 @@ public:
         BadResponse, // the server answered with an error status
         Cancelled,
         ConnectionError,
+        ResponseTooLarge, // the answer's body passed the request's byte cap; reading stopped there
         Unknown,
     };
 
@@ -87,5 +88,12 @@ private:
 
 /// The kind's name as used in logs ("receiveTimeout").
 QString kindName(RequestFailure::Kind kind);
+
+/// Most bytes of an error body that a failure's technical text or a log line carries.
+inline constexpr qsizetype maxErrorBodyExcerpt = 2048;
+
+/// `text` (an error body, or text taken from one) as a technical text may carry it: at most 2 KB of UTF-8, cut
+/// between characters and ending in "…" when cut. A server that answers a whole page must not fill the logs.
+QString errorBodyExcerpt(const QString &text);
 
 } // namespace tavoni::http

@@ -11,11 +11,16 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include <utility>
+
 namespace tavoni::http::detail {
 
 namespace {
 
 using Kind = RequestFailure::Kind;
+
+// What Qt may hold unread for a reply before it stops reading the socket.
+constexpr qint64 readBufferSize = 256 * 1024;
 
 // Which failure kind a transport error is; none when the answer's status decides instead.
 std::optional<Kind> transportKind(QNetworkReply::NetworkError error)
@@ -64,6 +69,7 @@ public:
         , m_path(request.url.path())
         , m_options(request.options)
         , m_hasBody(!request.body.isEmpty())
+        , m_maxBytes(effectiveMaxResponseBytes(request.options))
     {
         // Without a body no upload device is made: Qt reports a request as sent only when it has none or a
         // non-empty one, and that report is what ends the connect phase.
@@ -71,6 +77,9 @@ public:
             ? manager.sendCustomRequest(networkRequest(request), request.method)
             : manager.sendCustomRequest(networkRequest(request), request.method, request.body);
         m_reply->setParent(this);
+        // Qt stops reading the socket while this much waits unread, so memory stays near the cap however fast the
+        // server sends.
+        m_reply->setReadBufferSize(readBufferSize);
         connect(m_reply, &QNetworkReply::requestSent, this, [this] { onConnected(); });
         connect(m_reply, &QNetworkReply::uploadProgress, this,
             [this](qint64 sent, qint64 total) { onUploadProgress(sent, total); });
@@ -82,9 +91,14 @@ public:
                 [this, token = *request.cancelToken] { abortWith(Kind::Cancelled, cancelMessage(token)); });
         }
         arm(Kind::ConnectionTimeout, *m_options.connectTimeout);
+        armDeadline();
     }
 
-    ~Transfer() override { async::timers().cancel(m_timer); }
+    ~Transfer() override
+    {
+        async::timers().cancel(m_timer);
+        async::timers().cancel(m_deadlineTimer);
+    }
 
     async::Future<Response> future() const { return m_promise.future(); }
 
@@ -137,6 +151,24 @@ private:
         });
     }
 
+    void armDeadline()
+    {
+        const Micros limit = m_options.deadline.value_or(Micros(0));
+        if (m_options.responseKind == ResponseKind::Stream || limit.count() <= 0)
+            return;
+        QPointer<Transfer> self(this);
+        m_deadlineTimer = async::timers().start(limit, [self] {
+            if (!self)
+                return;
+            self->m_deadlineTimer = 0;
+            // Named by the phase it cut short, so callers classify it the way they classify that phase's time-out.
+            const Kind kind = self->m_phase == Phase::Connecting ? Kind::ConnectionTimeout
+                : self->m_phase == Phase::Sending                ? Kind::SendTimeout
+                                                                 : Kind::ReceiveTimeout;
+            self->abortWith(kind, QStringLiteral("the request did not finish within its deadline"));
+        });
+    }
+
     void enterReceiving()
     {
         m_phase = Phase::Receiving;
@@ -170,8 +202,15 @@ private:
     {
         enterReceiving();
         const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (m_options.responseKind != ResponseKind::Stream || m_settled || !status.isValid()
-            || isRedirect(status.toInt()))
+        if (!status.isValid() || isRedirect(status.toInt()))
+            return;
+        // An answer that announces more than the cap is refused before a byte of its body is taken.
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > m_maxBytes) {
+            abortTooLarge();
+            return;
+        }
+        if (m_options.responseKind != ResponseKind::Stream || m_settled)
             return;
         // A streamed reply is handed over as soon as its head is in; the body follows through the stream.
         QPointer<Transfer> self(this);
@@ -186,8 +225,35 @@ private:
     void onReadyRead()
     {
         enterReceiving();
+        take(m_reply->readAll());
+    }
+
+    // Every byte of the body passes here, so the cap holds for all kinds: the stream gets it at once, the others
+    // keep it until the end.
+    void take(const QByteArray &bytes)
+    {
+        if (m_abortedWith || bytes.isEmpty())
+            return;
+        m_received += bytes.size();
+        if (m_received > m_maxBytes) {
+            abortTooLarge();
+            return;
+        }
         if (m_options.responseKind == ResponseKind::Stream && m_settled)
-            m_stream.push(m_reply->readAll());
+            m_stream.push(bytes);
+        else
+            m_body += bytes;
+    }
+
+    void abortTooLarge()
+    {
+        const QString message
+            = describe(QStringLiteral("the answer is larger than its cap of %1 bytes").arg(m_maxBytes));
+        // The last bytes are taken when the reply has already finished: nothing is left to abort, the failure stands.
+        if (m_reply->isFinished() && !m_abortedWith)
+            m_abortedWith = RequestFailure(Kind::ResponseTooLarge, message);
+        else
+            abortWith(Kind::ResponseTooLarge, message);
     }
 
     void abortWith(Kind kind, const QString &message)
@@ -202,17 +268,19 @@ private:
     {
         async::timers().cancel(m_timer);
         m_timer = 0;
+        async::timers().cancel(m_deadlineTimer);
+        m_deadlineTimer = 0;
         m_cancel = {};
         deleteLater();
 
+        if (!m_abortedWith)
+            take(m_reply->readAll());
         std::optional<RequestFailure> failure = m_abortedWith;
         if (!failure) {
             if (const auto kind = transportKind(m_reply->error()))
                 failure = RequestFailure(*kind, describe(errorName(m_reply->error())));
         }
         if (m_settled) {
-            if (!failure)
-                m_stream.push(m_reply->readAll());
             m_stream.finish(failure);
             return;
         }
@@ -226,7 +294,7 @@ private:
                 std::make_exception_ptr(RequestFailure(Kind::Unknown, describe(QStringLiteral("no HTTP answer")))));
             return;
         }
-        const QByteArray bytes = m_reply->readAll();
+        const QByteArray bytes = std::exchange(m_body, {});
         if (m_options.responseKind == ResponseKind::Stream) {
             BodyStream stream([] {});
             BodyStreamWriter writer(stream);
@@ -282,10 +350,14 @@ private:
     QString m_path;
     RequestOptions m_options;
     bool m_hasBody;
+    qint64 m_maxBytes;
     QNetworkReply *m_reply = nullptr;
     async::Promise<Response> m_promise;
     Phase m_phase = Phase::Connecting;
     async::Timers::Id m_timer = 0;
+    async::Timers::Id m_deadlineTimer = 0;
+    QByteArray m_body;
+    qint64 m_received = 0;
     std::optional<RequestFailure> m_abortedWith;
     async::CancelRegistration m_cancel;
     bool m_settled = false;

@@ -112,6 +112,12 @@ void FakeAuthService::release()
     m_state->released.notify_all();
 }
 
+void FakeAuthService::setTrickle(milliseconds pause, FakeAuthRoute route)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->trickles[route] = pause;
+}
+
 void FakeAuthService::revokeSessionsOf(const std::string &userId)
 {
     std::lock_guard lock(m_state->mutex);

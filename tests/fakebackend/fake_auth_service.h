@@ -71,6 +71,8 @@ public:
     void hold(FakeAuthRoute route);
     /// Lets every held request be handled.
     void release();
+    /// Answers of `route` are sent one byte at a time, `pause` between bytes (0 sends them whole again).
+    void setTrickle(milliseconds pause, FakeAuthRoute route = FakeAuthRoute::Any);
     /// Ends every session of `userId` on the server: its refresh and access tokens stop working.
     void revokeSessionsOf(const std::string &userId);
 

@@ -348,6 +348,10 @@ Reply FakeAuthService::State::handle(FakeAuthRoute route, const RecordedRequest 
         return errorReply(404, "not_found", "Not found");
     }();
     reply.delay = delay;
+    for (FakeAuthRoute key : { route, FakeAuthRoute::Any }) {
+        if (const auto it = trickles.find(key); it != trickles.end() && it->second.count() > 0)
+            return Reply::trickle(std::move(reply), it->second);
+    }
     return reply;
 }
 

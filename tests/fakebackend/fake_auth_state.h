@@ -61,6 +61,7 @@ struct FakeAuthService::State
     std::map<FakeAuthRoute, milliseconds> delays;
     std::set<FakeAuthRoute> held;
     std::condition_variable released;
+    std::map<FakeAuthRoute, milliseconds> trickles;
 
     // Every member below expects the caller to hold `mutex`, except handle(), which takes it.
     FakeAuthUser makeUser(

@@ -22,6 +22,11 @@ bool sameName(const std::string &a, const std::string &b)
 
 const char *anyPath = "[\\s\\S]*";
 
+// The server compresses a body of type "application/json" (exactly that text) for a client that accepts it, and its
+// compressor holds the bytes back until it has enough: a trickle would arrive all at once at the end, and a
+// generated body would reach the client as something other than the bytes counted.
+const char *uncompressedJson = "application/json; charset=utf-8";
+
 } // namespace
 
 std::optional<std::string> RecordedRequest::header(const std::string &name) const
@@ -66,6 +71,51 @@ Reply Reply::stream(std::vector<std::string> chunks, milliseconds pause, std::st
     reply.contentType = std::move(contentType);
     return reply;
 }
+
+Reply Reply::largeJson(std::size_t bytes, bool announceLength)
+{
+    Reply reply;
+    reply.contentType = uncompressedJson;
+    reply.generatedJsonBytes = bytes;
+    reply.announceLength = announceLength;
+    return reply;
+}
+
+Reply Reply::trickle(Reply reply, milliseconds pause)
+{
+    reply.chunks.clear();
+    for (const char byte : reply.body)
+        reply.chunks.emplace_back(1, byte);
+    if (reply.contentType == "application/json")
+        reply.contentType = uncompressedJson;
+    reply.chunkPause = pause;
+    return reply;
+}
+
+namespace {
+
+// A generated body goes out in pieces of this size.
+constexpr std::size_t generatedPiece = 64 * 1024;
+
+// The bytes [offset, offset + length) of {"pad":"xxx…"} that is `total` bytes long.
+std::string generatedJsonSlice(std::size_t total, std::size_t offset, std::size_t length)
+{
+    static const std::string head = R"({"pad":")";
+    static const std::string tail = R"("})";
+    std::string slice;
+    slice.reserve(length);
+    for (std::size_t at = offset; at < offset + length; ++at) {
+        if (at < head.size())
+            slice += head[at];
+        else if (at >= total - tail.size())
+            slice += tail[at - (total - tail.size())];
+        else
+            slice += 'x';
+    }
+    return slice;
+}
+
+} // namespace
 
 struct FakeBackend::Private
 {
@@ -132,7 +182,9 @@ struct FakeBackend::Private
         for (const auto &[name, value] : reply.headers)
             res.set_header(name, value);
 
-        if (!reply.chunks.empty()) {
+        if (reply.generatedJsonBytes > 0) {
+            sendGenerated(reply, res);
+        } else if (!reply.chunks.empty()) {
             res.set_chunked_content_provider(reply.contentType,
                 [this, chunks = reply.chunks, pauseLength = reply.chunkPause](size_t, httplib::DataSink &sink) {
                     for (size_t i = 0; i < chunks.size(); ++i) {
@@ -152,6 +204,39 @@ struct FakeBackend::Private
                 });
         } else {
             res.set_content(reply.body, reply.contentType);
+        }
+    }
+
+    static void sendGenerated(const Reply &reply, httplib::Response &res)
+    {
+        const std::size_t total = reply.generatedJsonBytes;
+        const auto counter = reply.bodyBytesSent;
+        // Writes from `offset` on, one piece per call, until the connection refuses a write or the body is done.
+        const auto write = [total, counter](std::size_t offset, httplib::DataSink &sink) {
+            const std::size_t length = std::min(generatedPiece, total - offset);
+            const std::string slice = generatedJsonSlice(total, offset, length);
+            if (!sink.write(slice.data(), slice.size()))
+                return false;
+            if (counter)
+                *counter += length;
+            return true;
+        };
+        if (reply.announceLength) {
+            res.set_content_provider(total, reply.contentType,
+                [write](std::size_t offset, std::size_t, httplib::DataSink &sink) { return write(offset, sink); });
+        } else {
+            const auto sent = std::make_shared<std::size_t>(0);
+            res.set_chunked_content_provider(
+                reply.contentType, [write, total, sent](std::size_t, httplib::DataSink &sink) {
+                    if (*sent >= total) {
+                        sink.done();
+                        return true;
+                    }
+                    if (!write(*sent, sink))
+                        return false;
+                    *sent += std::min(generatedPiece, total - *sent);
+                    return true;
+                });
         }
     }
 

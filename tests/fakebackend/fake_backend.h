@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +45,14 @@ struct Reply
     /// the first; `body` is then ignored.
     std::vector<std::string> chunks;
     milliseconds chunkPause { 0 };
+    /// When not zero, the body is a JSON object of this many bytes made while it is sent (so a huge answer costs
+    /// the server no memory), with its length announced when `announceLength`, else sent chunked; `body` is then
+    /// ignored.
+    std::size_t generatedJsonBytes = 0;
+    bool announceLength = true;
+    /// When set, counts the bytes of a generated body that the connection took before it ended: how far a client
+    /// let the body come.
+    std::shared_ptr<std::atomic<std::uint64_t>> bodyBytesSent;
 
     static Reply json(int status, std::string body);
     /// A 5xx with an error body.
@@ -53,6 +63,11 @@ struct Reply
     static Reply malformedJson();
     static Reply stream(
         std::vector<std::string> chunks, milliseconds pause, std::string contentType = "text/event-stream");
+    /// A 200 JSON object of `bytes` bytes ({"pad":"xxx…"}), generated as it is sent.
+    static Reply largeJson(std::size_t bytes, bool announceLength);
+    /// `reply` with its body sent one byte per chunk, `pause` before every byte after the first: an answer that
+    /// keeps the connection busy without ever finishing in time.
+    static Reply trickle(Reply reply, milliseconds pause);
 };
 
 using Handler = std::function<Reply(const RecordedRequest &)>;

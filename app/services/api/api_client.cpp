@@ -29,6 +29,7 @@ http::Client ApiClient::make(const ApiClientConfig &config)
     options.connectTimeout = 10s;
     options.sendTimeout = 60s;
     options.receiveTimeout = 30s;
+    options.deadline = 120s;
     options.headers.add(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
 
     http::Client client(options);

@@ -25,8 +25,11 @@ struct ApiClientConfig
 };
 
 /// The one HTTP client through which the app talks to its backend: JSON by default, 10 s to connect, 60 s to send,
-/// 30 s between pieces of an answer, and four interceptors in a fixed order: read budget, version headers, bearer
-/// token and account checks, retries of reads.
+/// 30 s between pieces of an answer, 120 s for the whole exchange of an answer that is not streamed, and four
+/// interceptors in a fixed order: read budget, version headers, bearer token and account checks, retries of reads.
+/// Answers are capped by kind (16 MiB of JSON, 256 MiB of bytes or stream unless the request sets
+/// `options.maxResponseBytes`). The token, the refresh, the sign-out on 410 and the forced-update gate belong to the
+/// backend's own origin only.
 class ApiClient
 {
 public:

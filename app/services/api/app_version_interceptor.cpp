@@ -17,9 +17,10 @@ QCoro::Task<http::RequestStep> AppVersionInterceptor::onRequest(http::Request re
     co_return http::RequestStep::next(std::move(request));
 }
 
-QCoro::Task<http::ErrorStep> AppVersionInterceptor::onError(http::Request, http::RequestFailure failure)
+QCoro::Task<http::ErrorStep> AppVersionInterceptor::onError(http::Request request, http::RequestFailure failure)
 {
-    if (failure.status() != 426)
+    // Only the backend decides that this version is too old; another host's 426 is no reason to lock the app.
+    if (failure.status() != 426 || !isSameOrigin(request.url, m_backendBase))
         co_return http::ErrorStep::next(std::move(failure));
 
     if (const std::optional<http::BodyStream> stream = http::bodyStreamOf(failure.body())) {

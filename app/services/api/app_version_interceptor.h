@@ -9,7 +9,8 @@ namespace tavoni {
 class ForceUpdateSink;
 
 /// Gives backend requests the app version headers and raises the forced-update gate when the backend refuses this
-/// version (426 "APP_UPDATE_REQUIRED"), also for a streamed reply. The request still fails.
+/// version (426 "APP_UPDATE_REQUIRED" from the backend's own origin), also for a streamed reply. The request still
+/// fails.
 class AppVersionInterceptor final : public http::Interceptor
 {
 public:

@@ -119,6 +119,10 @@ QCoro::Task<http::RequestStep> AuthInterceptor::onRequest(http::Request request)
 
 QCoro::Task<http::ErrorStep> AuthInterceptor::onError(http::Request request, http::RequestFailure failure)
 {
+    // Only the backend speaks for the session: a signed storage link answering 401 or 410 "ACCOUNT_GONE" is
+    // that host's own refusal and must neither refresh the token nor sign anyone out.
+    if (!isSameOrigin(request.url, m_backendBase))
+        co_return http::ErrorStep::next(std::move(failure));
     if (isAccountGone(failure))
         co_return co_await onAccountGone(std::move(request), std::move(failure));
     if (failure.status() == 401)
@@ -154,8 +158,6 @@ QCoro::Task<http::ErrorStep> AuthInterceptor::onUnauthorized(http::Request reque
         log::write(QStringLiteral("[Auth] 401 — 요청을 만든 계정이 지금 계정이 아니다, 갱신 없이 전달"));
         co_return http::ErrorStep::next(std::move(failure));
     }
-    if (!isSameOrigin(request.url, m_backendBase))
-        co_return http::ErrorStep::next(std::move(failure));
 
     const std::optional<QString> requestToken = extractBearerToken(request.headers.value(authorizationHeader));
     // Sent with a token that has been replaced since: the session was refreshed meanwhile, so the request only

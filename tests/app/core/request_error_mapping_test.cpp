@@ -56,6 +56,7 @@ TEST(ToAppException, FailuresWithoutAnAnswerAreNetworkFailuresWithTheirOwnSenten
         { Kind::BadCertificate, "보안 연결에 실패했어요", "badCertificate: no answer" },
         { Kind::Cancelled, "요청이 취소됐어요", "cancelled" },
         { Kind::ConnectionError, "서버에 연결할 수 없어요", "connectionError: no answer" },
+        { Kind::ResponseTooLarge, "서버 응답이 너무 커서 받지 못했어요", "responseTooLarge: no answer" },
         { Kind::Unknown, "네트워크 연결을 확인해주세요", "unknown: no answer" },
     };
     for (const auto &c : cases) {
@@ -125,6 +126,25 @@ TEST(ToAppException, KeepsStatusBodyAndCauseAndRaisesAsItsOwnKind)
     EXPECT_STREQ(mapped->what(), "이미 처리된 요청이에요");
     EXPECT_THROW(mapped->raise(), ServerException);
     EXPECT_THROW(toAppException(givenErrorStatus(401))->raise(), AuthException);
+}
+
+// A server that answers a whole page (or a proxy's HTML) must not carry it into logs: 2 KB of it, cut between
+// characters, whatever the body's shape.
+TEST(ToAppException, AnErrorBodyReachesTheTechnicalTextCutToTwoKilobytes)
+{
+    const QString page = QStringLiteral("<html>") + QString(5000, QChar(u'강')) + QStringLiteral("</html>");
+    const QVariant bodies[] = { page, QVariantMap { { "message", page } }, QVariantList { page } };
+    for (const QVariant &body : bodies) {
+        const QString technical = toAppException(givenErrorStatus(502, body))->technicalMessage();
+        const QByteArray utf8 = technical.toUtf8();
+        EXPECT_TRUE(technical.startsWith(QStringLiteral("HTTP 502: "))) << utf8.left(40).constData();
+        EXPECT_LE(utf8.size(), QByteArray("HTTP 502: ").size() + 2048);
+        EXPECT_GT(utf8.size(), 2000);
+        EXPECT_TRUE(technical.endsWith(QStringLiteral("…")));
+        EXPECT_FALSE(technical.contains(QChar::ReplacementCharacter));
+    }
+    const QString small = toAppException(givenErrorStatus(502, QStringLiteral("bad gateway")))->technicalMessage();
+    EXPECT_EQ(small, QStringLiteral("HTTP 502: bad gateway"));
 }
 
 TEST(ConflictServerUpdatedAt, OnlyAParsable409StampComesBackAsTheServerWroteIt)

@@ -59,4 +59,14 @@ TEST(AuthErrorClass, FailuresAreTemporaryOrRefusalsByTheirAnswer)
     }
 }
 
+// The service's text is logged with the failure; a refusal that carries a whole page must not fill the log.
+TEST(AuthErrorClass, TheServicesTextIsKeptToTwoKilobytes)
+{
+    const QByteArray body = R"({"error_code":"bad","msg":")" + QByteArray(10'000, 'm') + R"("})";
+    const AuthError error = toAuthError(answered(400, body.constData()));
+    EXPECT_LE(error.message().toUtf8().size(), 2048);
+    EXPECT_TRUE(error.message().startsWith(QStringLiteral("mmm")));
+    EXPECT_EQ(error.code(), QStringLiteral("bad"));
+}
+
 } // namespace

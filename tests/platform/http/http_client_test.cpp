@@ -1,3 +1,4 @@
+#include "platform/async/manual_timers.h"
 #include "platform/http/body_stream.h"
 #include "platform/http/client.h"
 #include "tests/fakebackend/fake_backend.h"
@@ -265,6 +266,134 @@ TEST_F(HttpClientTest, EachTransportFaultFailsWithItsOwnKind)
     }
 }
 
+// A body that trickles in keeps every pause short, so only the deadline can end it; a streamed answer has none.
+TEST_F(HttpClientTest, AnAnswerThatTricklesFailsAtItsDeadlineWhileAStreamRunsOn)
+{
+    tavoni::async::ManualTime time;
+    backend.on("GET", "/trickle", Reply::trickle(Reply::json(200, std::string(600, ' ') + "{}"), 1s));
+    const struct
+    {
+        const char *name;
+        ResponseKind kind;
+    } cases[] = { { "json", ResponseKind::Json }, { "bytes", ResponseKind::Bytes } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.clearLog();
+        Request request = get(QStringLiteral("/trickle"), c.kind);
+        request.options.receiveTimeout = 30s;
+        request.options.deadline = 15s;
+        const auto pending = tavoni::async::toFuture(client().send(request));
+        ASSERT_TRUE(tavoni::test::spinUntil([&] { return !backend.requestsTo("GET", "/trickle").empty(); }));
+        tavoni::test::spinUntil([] { return false; }, 200ms); // the head and the first byte come in
+
+        time.advance(15s - 1ms);
+        tavoni::test::drainEvents();
+        EXPECT_FALSE(pending.isFinished());
+        time.advance(1ms);
+        ASSERT_TRUE(tavoni::test::spinUntil([&] { return pending.isFinished(); }, 2s));
+        try {
+            pending.result();
+            ADD_FAILURE() << "the trickling answer was taken";
+        } catch (const RequestFailure &failure) {
+            // Named after the phase it cut short: receiving here, unless a busy machine had not let the head in yet.
+            EXPECT_TRUE(failure.kind() == Kind::ReceiveTimeout || failure.kind() == Kind::ConnectionTimeout);
+            EXPECT_TRUE(failure.message().contains(QStringLiteral("deadline"))) << failure.toString().toStdString();
+        }
+    }
+
+    Request streamed = get(QStringLiteral("/trickle"), ResponseKind::Stream);
+    streamed.options.receiveTimeout = 30s;
+    streamed.options.deadline = 15s;
+    BodyStream stream = *tavoni::http::bodyStreamOf(await(client().send(streamed)).body);
+    time.advance(20s); // past the deadline, within the pause limit
+    for (int i = 0; i < 2; ++i) {
+        const std::optional<QByteArray> chunk = await(stream.next());
+        ASSERT_TRUE(chunk);
+        EXPECT_TRUE(chunk->trimmed().isEmpty()); // spaces only: the head of the trickled body
+    }
+}
+
+// 50 MB where at most 16 MiB of JSON is taken: announced or not, the client stops reading near the cap, so the
+// server gets to send only a part of it.
+TEST_F(HttpClientTest, AnAnswerPastItsByteCapFailsAsTooLargeAndIsNotReadToTheEnd)
+{
+    constexpr std::size_t huge = 50'000'000;
+    const struct
+    {
+        const char *name;
+        Reply reply;
+        std::uint64_t mostSent;
+    } cases[] = {
+        // Refused on its head: nothing of the body is wanted.
+        { "length announced", Reply::largeJson(huge, true), 16 * 1024 * 1024 },
+        // Refused while it comes in: the cap plus what the socket buffers held.
+        { "chunked", Reply::largeJson(huge, false), 32 * 1024 * 1024 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reply reply = c.reply;
+        reply.bodyBytesSent = std::make_shared<std::atomic<std::uint64_t>>(0);
+        backend.on("GET", "/huge", reply);
+
+        const RequestFailure failure = failureOf(client().send(get(QStringLiteral("/huge"))));
+
+        EXPECT_EQ(failure.kind(), Kind::ResponseTooLarge);
+        EXPECT_FALSE(failure.hasResponse());
+        tavoni::test::spinUntil([] { return false; }, 100ms); // the server notices the closed connection
+        EXPECT_LT(reply.bodyBytesSent->load(), c.mostSent);
+    }
+}
+
+TEST_F(HttpClientTest, EachResponseKindHasItsByteCapAndACallerMayNameAnother)
+{
+    using tavoni::http::effectiveMaxResponseBytes;
+    using tavoni::http::RequestOptions;
+    constexpr qint64 mib = 1024 * 1024;
+    const auto capOf = [](ResponseKind kind, std::optional<qint64> named) {
+        RequestOptions options;
+        options.responseKind = kind;
+        options.maxResponseBytes = named;
+        return effectiveMaxResponseBytes(options);
+    };
+    EXPECT_EQ(capOf(ResponseKind::Json, std::nullopt), 16 * mib);
+    EXPECT_EQ(capOf(ResponseKind::Json, 1024 * mib), 16 * mib);
+    EXPECT_EQ(capOf(ResponseKind::Json, 1000), 1000);
+    EXPECT_EQ(capOf(ResponseKind::Bytes, std::nullopt), 256 * mib);
+    EXPECT_EQ(capOf(ResponseKind::Bytes, 1024 * mib), 1024 * mib);
+    EXPECT_EQ(capOf(ResponseKind::Stream, 4096), 4096);
+
+    // Exactly the cap is taken, one byte more is not, whether the length is announced or the body is chunked.
+    for (const bool announced : { true, false }) {
+        SCOPED_TRACE(announced ? "announced" : "chunked");
+        Request request = get(QStringLiteral("/sized"), ResponseKind::Bytes);
+        request.options.maxResponseBytes = 1000;
+        backend.on("GET", "/sized", Reply::largeJson(1000, announced));
+        EXPECT_EQ(await(client().send(request)).body.toByteArray().size(), 1000);
+        backend.on("GET", "/sized", Reply::largeJson(1001, announced));
+        EXPECT_EQ(failureOf(client().send(request)).kind(), Kind::ResponseTooLarge);
+    }
+    backend.on("GET", "/sized", Reply::largeJson(16 * mib, false));
+    EXPECT_EQ(
+        await(client().send(get(QStringLiteral("/sized")))).body.toMap().value("pad").toString().size(), 16 * mib - 10);
+}
+
+TEST_F(HttpClientTest, AStreamPastItsByteCapEndsWithTooLargeAfterTheChunksWithinIt)
+{
+    backend.on("GET", "/events", Reply::stream({ std::string(60, 'a'), std::string(60, 'b') }, 20ms));
+    Request request = get(QStringLiteral("/events"), ResponseKind::Stream);
+    request.options.maxResponseBytes = 100;
+
+    BodyStream stream = *tavoni::http::bodyStreamOf(await(client().send(request)).body);
+
+    EXPECT_EQ(await(stream.next()), QByteArray(60, 'a'));
+    try {
+        await(stream.next());
+        FAIL() << "the stream went past its cap";
+    } catch (const RequestFailure &failure) {
+        EXPECT_EQ(failure.kind(), Kind::ResponseTooLarge);
+    }
+}
+
 TEST_F(HttpClientTest, ACancelledRequestFailsWithTheTokensReason)
 {
     backend.on("GET", "/hang", Reply::stream({ "first", "never" }, 30s));
@@ -328,13 +457,16 @@ TEST_F(HttpClientTest, AChunkIsHandedOverWhileTheRestOfTheBodyIsPendingAndCancel
 
 TEST_F(HttpClientTest, AStreamThatFallsSilentFailsWithAReceiveTimeoutAfterItsEarlierChunks)
 {
+    // On hand-moved time: a busy machine must not let the limit pass before the first chunk is in.
+    tavoni::async::ManualTime time;
     backend.on("GET", "/events", Reply::stream({ "data: first\n\n", "data: much later\n\n" }, 30s));
     Request request = get(QStringLiteral("/events"), ResponseKind::Stream);
-    request.options.receiveTimeout = shortLimit;
+    request.options.receiveTimeout = 5s;
 
     BodyStream stream = *tavoni::http::bodyStreamOf(await(client().send(request)).body);
 
     EXPECT_EQ(await(stream.next()), QByteArray("data: first\n\n"));
+    time.advance(5s);
     try {
         await(stream.next());
         FAIL() << "the stream ended normally";

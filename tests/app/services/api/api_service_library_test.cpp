@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 

@@ -125,12 +125,29 @@ struct FakeBackend::Private
         RouteOptions options;
     };
 
+    struct PatternRoute
+    {
+        std::string method;
+        std::string path;
+        std::vector<std::string> segments;
+        Route route;
+    };
+
+    /// A route and what its ":name" segments matched.
+    struct Match
+    {
+        Route route;
+        std::map<std::string, std::string> params;
+    };
+
     httplib::Server server;
     std::thread thread;
     int port = 0;
 
     mutable std::mutex mutex;
     std::map<std::pair<std::string, std::string>, Route> routes;
+    // In order of registration, which settles a tie between two equally literal patterns.
+    std::vector<PatternRoute> patterns;
     std::vector<RecordedRequest> log;
 
     // Every wait of a handler goes through here, so stop() never waits out a long test delay.
@@ -147,13 +164,71 @@ struct FakeBackend::Private
 
     static std::string rawPath(const httplib::Request &req) { return req.target.substr(0, req.target.find('?')); }
 
-    std::optional<Route> find(const std::string &method, const std::string &path) const
+    static bool isParameter(const std::string &segment) { return segment.size() > 1 && segment[0] == ':'; }
+
+    /// The segments between the slashes of a path, empty ones kept.
+    static std::vector<std::string> segmentsOf(const std::string &path)
+    {
+        std::vector<std::string> segments;
+        size_t start = path.starts_with('/') ? 1 : 0;
+        while (true) {
+            const size_t slash = path.find('/', start);
+            segments.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+            if (slash == std::string::npos)
+                return segments;
+            start = slash + 1;
+        }
+    }
+
+    static std::optional<std::map<std::string, std::string>> matchPattern(
+        const PatternRoute &pattern, const std::vector<std::string> &segments)
+    {
+        if (pattern.segments.size() != segments.size())
+            return std::nullopt;
+        std::map<std::string, std::string> params;
+        for (size_t i = 0; i < segments.size(); ++i) {
+            if (isParameter(pattern.segments[i])) {
+                if (segments[i].empty())
+                    return std::nullopt;
+                params[pattern.segments[i].substr(1)] = segments[i];
+            } else if (pattern.segments[i] != segments[i]) {
+                return std::nullopt;
+            }
+        }
+        return params;
+    }
+
+    /// Whether `a` is literal at the first place where it and `b` differ in kind.
+    static bool moreLiteral(const PatternRoute &a, const PatternRoute &b)
+    {
+        for (size_t i = 0; i < a.segments.size() && i < b.segments.size(); ++i) {
+            const bool aParameter = isParameter(a.segments[i]);
+            if (aParameter != isParameter(b.segments[i]))
+                return !aParameter;
+        }
+        return false;
+    }
+
+    std::optional<Match> find(const std::string &method, const std::string &path) const
     {
         std::lock_guard lock(mutex);
-        const auto it = routes.find({ method, path });
-        if (it == routes.end())
+        if (const auto it = routes.find({ method, path }); it != routes.end())
+            return Match { it->second, {} };
+        const std::vector<std::string> segments = segmentsOf(path);
+        const PatternRoute *best = nullptr;
+        std::map<std::string, std::string> bestParams;
+        for (const PatternRoute &pattern : patterns) {
+            if (pattern.method != method)
+                continue;
+            auto params = matchPattern(pattern, segments);
+            if (params && (!best || moreLiteral(pattern, *best))) {
+                best = &pattern;
+                bestParams = std::move(*params);
+            }
+        }
+        if (!best)
             return std::nullopt;
-        return it->second;
+        return Match { best->route, std::move(bestParams) };
     }
 
     void handle(const httplib::Request &req, std::string body, httplib::Response &res)
@@ -172,8 +247,10 @@ struct FakeBackend::Private
             log.push_back(recorded);
         }
 
-        const std::optional<Route> route = find(recorded.method, recorded.path);
-        const Reply reply = route ? route->handler(recorded) : Reply::json(404, R"({"error":"NOT_FOUND"})");
+        std::optional<Match> match = find(recorded.method, recorded.path);
+        if (match)
+            recorded.params = std::move(match->params);
+        const Reply reply = match ? match->route.handler(recorded) : Reply::json(404, R"({"error":"NOT_FOUND"})");
         if (reply.delay.count() > 0 && !pause(reply.delay)) {
             res.status = 503;
             return;
@@ -242,8 +319,9 @@ struct FakeBackend::Private
 
     void withBody(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader)
     {
-        if (const auto route = find(req.method, rawPath(req)); route && route->options.readBodyAfter.count() > 0) {
-            if (!pause(route->options.readBodyAfter))
+        if (const auto match = find(req.method, rawPath(req));
+            match && match->route.options.readBodyAfter.count() > 0) {
+            if (!pause(match->route.options.readBodyAfter))
                 return;
         }
         std::string body;
@@ -330,8 +408,20 @@ std::string FakeBackend::baseUrl() const
 
 void FakeBackend::on(const std::string &method, const std::string &path, Handler handler, RouteOptions options)
 {
+    Private::Route route { std::move(handler), options };
+    std::vector<std::string> segments = Private::segmentsOf(path);
     std::lock_guard lock(d->mutex);
-    d->routes[{ method, path }] = Private::Route { std::move(handler), options };
+    if (std::none_of(segments.begin(), segments.end(), Private::isParameter)) {
+        d->routes[{ method, path }] = std::move(route);
+        return;
+    }
+    for (Private::PatternRoute &pattern : d->patterns) {
+        if (pattern.method == method && pattern.path == path) {
+            pattern.route = std::move(route);
+            return;
+        }
+    }
+    d->patterns.push_back({ method, path, std::move(segments), std::move(route) });
 }
 
 void FakeBackend::on(const std::string &method, const std::string &path, Reply reply, RouteOptions options)

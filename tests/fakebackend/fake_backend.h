@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,9 @@ struct RecordedRequest
     std::string query;
     HeaderList headers;
     std::string body;
+    /// What the ":name" segments of the answering route matched, raw, by name; empty in the log and for exact
+    /// routes.
+    std::map<std::string, std::string> params;
 
     /// The first value of a header, its name compared without regard to case.
     std::optional<std::string> header(const std::string &name) const;
@@ -79,9 +83,11 @@ struct RouteOptions
     milliseconds readBodyAfter { 0 };
 };
 
-/// An HTTP server on 127.0.0.1 for tests and local runs. Routes match method and raw path exactly; anything else
-/// gets 404 {"error":"NOT_FOUND"}. The server answers on its own threads: handlers run there, and the log and the
-/// route table may be used from any thread.
+/// An HTTP server on 127.0.0.1 for tests and local runs. Routes match method and raw path: a path segment written
+/// ":name" matches any one non-empty raw segment (percent-encoding kept, so an encoded "/" stays inside it), every
+/// other segment only itself. An exact route wins over a pattern; of two patterns, the one that is literal at the
+/// first place where they differ wins. Anything else gets 404 {"error":"NOT_FOUND"}. The server answers on its own
+/// threads: handlers run there, and the log and the route table may be used from any thread.
 class FakeBackend
 {
 public:

@@ -1,9 +1,11 @@
 // The fake backend for local runs: listens on the loopback port of the default backend base URL until stopped, with
 // the fake authentication service on the same port. The demo account's password comes from TAVONI_DEMO_PASSWORD or
 // is made fresh at every start; the app itself holds none.
+#include "tests/fakebackend/demo_library.h"
 #include "tests/fakebackend/fake_account_routes.h"
 #include "tests/fakebackend/fake_auth_service.h"
 #include "tests/fakebackend/fake_backend.h"
+#include "tests/fakebackend/fake_library_routes.h"
 
 #include <csignal>
 #include <cstdio>
@@ -26,6 +28,8 @@ int main()
         authOptions.demoPassword = password;
     tavoni::fakebackend::FakeAuthService auth(backend, authOptions);
     tavoni::fakebackend::FakeAccountRoutes account(backend, auth);
+    tavoni::fakebackend::FakeLibraryRoutes library(backend, auth);
+    tavoni::fakebackend::seedDemoLibrary(library, auth.demoUser().id);
     // The web host's sign-in hand-off page: passes the browser's answer on to the app's link.
     backend.on("GET", "/auth/desktop/", [](const tavoni::fakebackend::RecordedRequest &request) {
         tavoni::fakebackend::Reply reply;

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "app/core/account_boundary.h"
+#include "app/models/youtube_records.h"
 #include "app/services/api/account_records.h"
+#include "app/services/api/library_records.h"
+#include "platform/async/cancel_token.h"
 #include "platform/http/client.h"
 #include "platform/state/provider.h"
+#include "platform/time/instant.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -75,6 +79,53 @@ public:
         std::optional<QString> outcome = std::nullopt, std::optional<int> step = std::nullopt,
         std::optional<QString> exit = std::nullopt);
     QCoro::Task<bool> hasSeenMarker();
+
+    // Lecture library. Every id goes into the path as one segment; an empty id, "." or ".." is refused with
+    // std::invalid_argument before anything is sent. Task lists come back as the server lists them.
+
+    QCoro::Task<QVariantList> getTasks();
+    /// The lectures in the trash.
+    QCoro::Task<QVariantList> getArchivedTasks();
+    QCoro::Task<QVariantMap> getTask(QString taskId, std::optional<async::CancelToken> cancel = std::nullopt);
+    /// The full result of a finished lecture.
+    QCoro::Task<QVariantMap> getLectureResult(QString taskId);
+    /// When the server first saw the lecture opened, in UTC.
+    QCoro::Task<time::Instant> markTaskOpened(QString taskId);
+    /// Moves the lecture to the trash.
+    QCoro::Task<QVariantMap> deleteTask(QString taskId);
+    /// Deletes a lecture in the trash for good.
+    QCoro::Task<QVariantMap> purgeTask(QString taskId);
+    QCoro::Task<QVariantMap> restoreTask(QString taskId);
+    QCoro::Task<QVariantMap> retryTask(QString taskId);
+    QCoro::Task<QVariantMap> cancelQueuedTask(QString taskId);
+    /// None takes the lecture out of every folder.
+    QCoro::Task<QVariantMap> assignTaskFolder(QString taskId, std::optional<QString> folderId);
+    /// Renames against the lecture's current stamp; a conflict (409) is absorbed once by reading the stamp again.
+    QCoro::Task<void> renameLecture(QString lectureId, QString title);
+    /// `baseUpdatedAt`: the lecture's "updated_at" as the server wrote it.
+    QCoro::Task<QVariantMap> updateLectureTitle(QString lectureId, QString title, QString baseUpdatedAt);
+    QCoro::Task<YoutubeIngestResult> createYoutubeLecture(QString link, std::optional<QString> folderId = std::nullopt);
+    QCoro::Task<YoutubePreview> getYoutubePreview(QString link);
+
+    QCoro::Task<QVariantList> getFolders();
+    QCoro::Task<QVariantMap> createFolder(QString name);
+    /// Sends the name trimmed. Refuses with ApiArgumentError, before sending, a name that is blank or longer than
+    /// 100 characters once trimmed, and a `baseUpdatedAt` (the folder's "updated_at" text) that is not a date-time.
+    QCoro::Task<QVariantMap> updateFolder(QString folderId, QString name, QString baseUpdatedAt);
+    QCoro::Task<void> deleteFolder(QString folderId);
+
+    /// One page of the first download of an account; none or an empty cursor asks for the first page.
+    QCoro::Task<QVariantMap> getSyncInitial(std::optional<QString> cursor = std::nullopt);
+
+    /// Saves the given parts of a lecture's notes against `baseUpdatedAt`; the notes' new stamp, none when the server
+    /// sent none.
+    QCoro::Task<std::optional<time::Instant>> updateNote(QString noteId, time::Instant baseUpdatedAt,
+        std::optional<QList<CoreBox>> boxes = std::nullopt, std::optional<QString> detailedMd = std::nullopt,
+        std::optional<QString> summaryMd = std::nullopt);
+    /// Unreadable boxes are counted in `ledger` under the note's id; the ledger must outlive the call.
+    QCoro::Task<NoteOriginal> getNoteOriginal(QString noteId, ListParseLedger &ledger);
+    /// Never fails with a request error: a failed request gives a record without a link.
+    QCoro::Task<AudioUrl> getAudioUrl(QString taskId);
 
 private:
     QCoro::Task<QVariant> send(http::Request request);

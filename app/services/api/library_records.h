@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/models/notes/core_box.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tavoni {
+
+/// The notes of a lecture as they were before the user first edited them.
+struct NoteOriginal
+{
+    /// The readable key-point boxes; unreadable ones are dropped and counted under the note's id.
+    QList<CoreBox> boxes;
+    QString detailedMd;
+    /// False when the server keeps no original (the notes were never edited); the texts are then empty.
+    bool exists = false;
+    QString summaryMd;
+};
+
+/// Where a lecture's audio can be fetched for a while, or why not.
+struct AudioUrl
+{
+    /// The file extension of the audio ("m4a" unless the server names another); none without a link.
+    std::optional<QString> ext;
+    /// Without a link: whether asking again later may give one (no answer, a time-out, a server fault) or not
+    /// (signed out, refused, no audio).
+    bool retryable = false;
+    /// A signed link; none when the server gave none or the request failed.
+    std::optional<QString> url;
+};
+
+} // namespace tavoni

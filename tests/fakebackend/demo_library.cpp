@@ -1,0 +1,210 @@
+#include "tests/fakebackend/demo_library.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <optional>
+
+namespace tavoni::fakebackend {
+
+namespace {
+
+constexpr char majorFolderId[] = "ffaa222f-a18c-4414-a192-609ef94f6fe9";
+constexpr char generalFolderId[] = "3be5b70c-ab36-4f7a-b923-209d44af842b";
+
+std::string compact(const QJsonValue &value)
+{
+    const QJsonDocument document = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    return document.toJson(QJsonDocument::Compact).toStdString();
+}
+
+/// What a short finished lecture leaves: two sections of two sentences each, their notes and one box per section.
+struct Outline
+{
+    QString firstSection;
+    QString firstSentence;
+    QString secondSentence;
+    QString secondSection;
+    QString thirdSentence;
+    QString fourthSentence;
+    QString summary;
+    QString question;
+};
+
+FakeResult resultOf(const Outline &outline, int durationSeconds)
+{
+    const double half = durationSeconds / 2.0;
+    const QStringList sentences { outline.firstSentence, outline.secondSentence, outline.thirdSentence,
+        outline.fourthSentence };
+    QJsonArray segments;
+    for (int i = 0; i < sentences.size(); ++i) {
+        const double start = durationSeconds * i / 4.0;
+        segments.append(QJsonObject { { "id", i }, { "start", start }, { "end", start + durationSeconds / 4.0 },
+            { "text", sentences[i] }, { "words", QJsonValue::Null } });
+    }
+    const QJsonArray sections {
+        QJsonObject { { "title", outline.firstSection }, { "start", 0 },
+            { "subsections",
+                QJsonArray { QJsonObject { { "id", 1 }, { "start", 0 }, { "title", outline.firstSection } } } } },
+        QJsonObject { { "title", outline.secondSection }, { "start", half }, { "subsections", QJsonArray {} } },
+    };
+    const QJsonArray boxes {
+        QJsonObject { { "start", 0 }, { "box_md", "**1. " + outline.firstSection + "** " + outline.firstSentence } },
+        QJsonObject {
+            { "start", half }, { "box_md", "**2. " + outline.secondSection + "** " + outline.thirdSentence } },
+    };
+    FakeResult result;
+    result.transcriptsJson = compact(QJsonObject { { "segments", segments } });
+    result.sectionsJson = compact(QJsonObject { { "sections", sections } });
+    result.notes.detailedMd = QStringLiteral("## 1. %1\n\n%2 %3\n\n## 2. %4\n\n%5 %6\n")
+                                  .arg(outline.firstSection, outline.firstSentence, outline.secondSentence,
+                                      outline.secondSection, outline.thirdSentence, outline.fourthSentence)
+                                  .toStdString();
+    result.notes.summaryMd = outline.summary.toStdString();
+    result.notes.boxesJson = compact(boxes);
+    result.suggestedQuestionsJson = compact(QJsonArray { outline.question });
+    return result;
+}
+
+} // namespace
+
+void seedDemoLibrary(FakeLibraryRoutes &library, const std::string &userId, std::chrono::system_clock::time_point now)
+{
+    const qint64 nowMillis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    const auto hoursAgo = [nowMillis](double hours) {
+        return QDateTime::fromMSecsSinceEpoch(nowMillis - qint64(hours * 3600 * 1000), Qt::UTC)
+            .toString(Qt::ISODateWithMs)
+            .toStdString();
+    };
+
+    library.addFolder(userId, { demoDefaultFolderId, "강의함", true, 0, hoursAgo(24 * 40) });
+    library.addFolder(userId, { majorFolderId, "전공 수업", false, 1, hoursAgo(24 * 30) });
+    library.addFolder(userId, { generalFolderId, "교양 수업", false, 2, hoursAgo(24 * 30) });
+
+    const auto lecture = [&](const char *id, const char *title, const char *status, double hours,
+                             std::optional<std::string> folder, int seconds) {
+        FakeTask task;
+        task.id = id;
+        task.title = title;
+        task.filename = std::string(title) + ".m4a";
+        task.status = status;
+        task.folderId = std::move(folder);
+        task.createdAt = task.updatedAt = hoursAgo(hours);
+        task.durationSeconds = seconds;
+        return task;
+    };
+    const auto completed = [&](FakeTask task, double hoursLater, const Outline &outline, const char *gist) {
+        task.progress = 1;
+        task.completedAt = task.updatedAt
+            = QDateTime::fromString(QString::fromStdString(task.createdAt), Qt::ISODateWithMs)
+                  .addMSecs(qint64(hoursLater * 3600 * 1000))
+                  .toString(Qt::ISODateWithMs)
+                  .toStdString();
+        task.listGist = gist;
+        task.result = resultOf(outline, task.durationSeconds);
+        return task;
+    };
+
+    library.addTask(userId,
+        completed(lecture("f87dbbb8-7159-4159-b72c-366bb5ba3578", "세포 호흡과 에너지 대사", "completed", 24 * 2,
+                      majorFolderId, 2940),
+            0.2,
+            { "해당과정", "포도당 한 분자는 세포질에서 피루브산 두 분자로 나뉩니다.",
+                "이 과정에서 ATP 두 분자와 NADH 두 분자가 생깁니다.", "전자 전달계",
+                "미토콘드리아 내막에서 전자가 전달되며 수소 이온 농도 차가 만들어집니다.",
+                "이 농도 차로 ATP 합성 효소가 대부분의 ATP를 만듭니다.",
+                "- 해당과정은 세포질, 전자 전달계는 미토콘드리아 내막에서 일어난다.\n- ATP 대부분은 산화적 인산화로 "
+                "만들어진다.",
+                "해당과정에서 생긴 NADH는 어디로 가나요?" },
+            "해당과정부터 전자 전달계까지, 세포가 에너지를 얻는 길"));
+    library.addTask(userId,
+        completed(lecture("0809c244-4d38-4d8e-85bf-c58b9c0ebd95", "미시경제학 원론 3주차: 수요와 공급", "completed",
+                      24 * 5, generalFolderId, 3300),
+            0.3,
+            { "수요 법칙", "가격이 오르면 다른 조건이 같을 때 수요량은 줄어듭니다.",
+                "수요 곡선이 오른쪽 아래로 기우는 까닭입니다.", "시장 균형",
+                "수요 곡선과 공급 곡선이 만나는 점에서 균형 가격이 정해집니다.",
+                "가격이 균형보다 높으면 초과 공급이 생겨 가격이 내려갑니다.",
+                "- 수요량은 가격과 반대로 움직인다.\n- 균형 가격에서 초과 수요와 초과 공급이 모두 사라진다.",
+                "수요의 변화와 수요량의 변화는 어떻게 다른가요?" },
+            "수요 법칙과 시장 균형을 그래프로 정리"));
+    library.addTask(userId,
+        completed(lecture("22a957c2-8d98-42f1-9eea-7d9aa5dd7989", "선형대수 고유값과 고유벡터", "completed", 24 * 8,
+                      majorFolderId, 4020),
+            0.4,
+            { "고유값의 뜻", "행렬을 곱해도 방향이 바뀌지 않는 벡터를 고유벡터라고 합니다.",
+                "그때 늘어나는 비율이 고유값입니다.", "특성 방정식",
+                "행렬에서 람다 곱하기 단위행렬을 뺀 것의 행렬식이 0이 되는 람다를 찾습니다.",
+                "찾은 고유값마다 영공간을 구하면 고유벡터가 나옵니다.",
+                "- 고유벡터는 변환 뒤에도 방향이 같다.\n- 고유값은 특성 방정식의 근이다.",
+                "대각화가 되지 않는 행렬은 어떤 경우인가요?" },
+            "고유값의 뜻과 특성 방정식 풀이"));
+    library.addTask(userId,
+        completed(lecture("874cf7ea-fb84-4d0f-9320-6e16b420767e", "한국 현대사 특강: 산업화 시기", "completed", 24 * 12,
+                      generalFolderId, 2580),
+            0.2,
+            { "경제 개발 계획", "1960년대부터 경제 개발 5개년 계획이 차례로 추진되었습니다.",
+                "수출 중심 공업화가 핵심 전략이었습니다.", "도시화와 사회 변화",
+                "일자리를 찾아 많은 사람이 도시로 옮겨 갔습니다.", "그 결과 가족 형태와 생활 방식이 크게 바뀌었습니다.",
+                "- 수출 중심 공업화로 빠르게 성장했다.\n- 도시화가 사회 구조를 바꾸었다.",
+                "산업화가 농촌에 준 영향은 무엇인가요?" },
+            "경제 개발 계획과 도시화가 바꾼 사회"));
+
+    FakeTask pdf = completed(lecture("a3b4d4e4-a90a-4734-887d-2fae649059a3", "유기화학 5장 강의 자료", "completed",
+                                 24 * 3, majorFolderId, 0),
+        0.1,
+        { "작용기", "작용기는 분자의 화학적 성질을 정하는 원자들의 묶음입니다.", "하이드록시기는 알코올의 특징입니다.",
+            "명명법", "가장 긴 탄소 사슬을 주 사슬로 고릅니다.", "작용기에 가장 작은 번호가 가도록 번호를 붙입니다.",
+            "- 작용기가 성질을 정한다.\n- 이름은 주 사슬과 번호 규칙으로 짓는다.",
+            "카보닐기가 있는 작용기는 무엇인가요?" },
+        "작용기와 명명법 요약");
+    pdf.filename = "유기화학_5장.pdf";
+    pdf.pageCount = 24;
+    library.addTask(userId, pdf);
+
+    library.addTask(userId,
+        completed(lecture("31ce0bd4-fa48-4cd2-a7dc-c21d088cf08b", "물리학 실험 안내: 진자 운동", "completed", 24 * 1,
+                      std::nullopt, 1500),
+            0.1,
+            { "실험 준비", "실의 길이를 네 가지로 바꾸어 가며 주기를 잽니다.",
+                "열 번 흔들린 시간을 재어 평균을 냅니다.", "결과 정리", "주기의 제곱은 실의 길이에 비례합니다.",
+                "그래프의 기울기로 중력 가속도를 구합니다.",
+                "- 주기의 제곱은 길이에 비례한다.\n- 기울기에서 중력 가속도를 얻는다.",
+                "진폭이 커지면 주기는 어떻게 되나요?" },
+            "진자 주기로 중력 가속도 구하기"));
+
+    FakeTask processing = lecture("2038cbc7-ccb1-48a5-aab4-8dd935d06e3f", "자료구조 6강: 힙과 우선순위 큐",
+        "processing", 0.5, majorFolderId, 3120);
+    processing.progress = 0.45;
+    library.addTask(userId, processing);
+    FakeTask starting = lecture("81a9c265-a36f-49a1-af3f-d560da0589fc", "통계학 개론 중간고사 범위 정리", "processing",
+        0.2, generalFolderId, 2700);
+    starting.progress = 0.1;
+    library.addTask(userId, starting);
+
+    library.addTask(
+        userId, lecture("25c317b3-2ffc-4ae1-98be-f8c3fbb3648e", "심리학개론 2주차", "queued", 0.1, std::nullopt, 2400));
+    library.addTask(userId,
+        lecture(
+            "9aa2652f-8a3b-4bbd-96d2-921a22dcc453", "교양 글쓰기 첨삭 시간", "queued", 0.05, generalFolderId, 1800));
+
+    FakeTask failed
+        = lecture("c1850da1-df30-4d03-90b4-eee32622ccaf", "잡음이 많은 녹음", "failed", 24 * 4, std::nullopt, 600);
+    failed.failureMessage = "음성을 알아듣기 어려워 정리하지 못했어요";
+    library.addTask(userId, failed);
+
+    FakeTask trashed = completed(lecture("6b4af593-1208-4926-b09f-935f9d01894e", "지난 학기 철학 입문", "completed",
+                                     24 * 120, generalFolderId, 3000),
+        0.3,
+        { "소크라테스의 물음", "소크라테스는 대화로 상대의 생각을 되묻는 방법을 썼습니다.",
+            "스스로 모른다는 것을 아는 데서 앎이 시작된다고 보았습니다.", "플라톤의 이데아",
+            "플라톤은 변하지 않는 참된 세계를 이데아라고 불렀습니다.", "감각 세계는 그 그림자라고 설명했습니다.",
+            "- 되묻기로 생각을 다듬는다.\n- 이데아는 변하지 않는 참모습이다.", "동굴의 비유는 무엇을 말하나요?" },
+        "소크라테스와 플라톤의 물음");
+    trashed.deletedAt = trashed.updatedAt = hoursAgo(24 * 6);
+    library.addTask(userId, trashed);
+}
+
+} // namespace tavoni::fakebackend

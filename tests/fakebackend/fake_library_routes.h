@@ -1,0 +1,113 @@
+#pragma once
+
+#include "tests/fakebackend/fake_auth_service.h"
+#include "tests/fakebackend/fake_backend.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavoni::fakebackend {
+
+/// The notes of a finished lecture.
+struct FakeNotes
+{
+    std::string detailedMd;
+    std::string summaryMd;
+    /// A JSON array text of {"start", "box_md"} items.
+    std::string boxesJson = "[]";
+    /// ISO 8601 in UTC; moves on every save. Empty: the lecture's completion time.
+    std::string updatedAt;
+};
+
+/// What the server made of a finished lecture.
+struct FakeResult
+{
+    /// {"segments": [...]} as JSON text.
+    std::string transcriptsJson = R"({"segments":[]})";
+    /// {"sections": [...]} as JSON text.
+    std::string sectionsJson = R"({"sections":[]})";
+    FakeNotes notes;
+    /// A JSON array text of questions.
+    std::string suggestedQuestionsJson = "[]";
+};
+
+/// A lecture; on the server a task, while it is processed and afterwards.
+struct FakeTask
+{
+    /// A UUID.
+    std::string id;
+    std::string title;
+    std::string filename;
+    /// "queued", "processing", "completed", "failed", …
+    std::string status = "queued";
+    double progress = 0;
+    std::optional<std::string> folderId;
+    /// ISO 8601 in UTC.
+    std::string createdAt;
+    /// Moves on every change of the lecture. Empty: `createdAt`.
+    std::string updatedAt;
+    int durationSeconds = 0;
+    std::string sourceType = "upload";
+    std::optional<std::string> sourceUrl;
+    std::optional<int> pageCount;
+    std::optional<std::string> failureMessage;
+    std::optional<std::string> listGist;
+    std::optional<std::string> completedAt;
+    std::optional<std::string> openedAt;
+    /// Set while the lecture is in the trash.
+    std::optional<std::string> deletedAt;
+    /// Only for a completed lecture.
+    std::optional<FakeResult> result;
+};
+
+struct FakeFolder
+{
+    std::string id;
+    std::string name;
+    bool isDefault = false;
+    int sortOrder = 0;
+    /// ISO 8601 in UTC; moves on every rename. Empty: the time the folder was added.
+    std::string updatedAt;
+};
+
+/// The backend's lecture, folder, sync and note routes for local runs and integration tests. Every route wants a
+/// bearer token the fake authentication service issued (401 otherwise); each user has a library of their own, kept
+/// in memory. Edits carry the stamp they were based on and get 409 when it is stale. Thread-safe, like the backend.
+///
+/// Routes are named in the hooks as they are written here: "/api/v1/tasks/:taskId", "/api/v1/lectures/:lectureId",
+/// "/api/v1/folders/:folderId", "/api/v1/notes/:noteId", …
+class FakeLibraryRoutes
+{
+public:
+    FakeLibraryRoutes(FakeBackend &backend, const FakeAuthService &auth);
+    ~FakeLibraryRoutes();
+    FakeLibraryRoutes(const FakeLibraryRoutes &) = delete;
+    FakeLibraryRoutes &operator=(const FakeLibraryRoutes &) = delete;
+
+    /// Adds to (or replaces by id in) the library of `userId`. A task without an id gets a fresh UUID; the id is
+    /// returned.
+    std::string addFolder(const std::string &userId, FakeFolder folder);
+    std::string addTask(const std::string &userId, FakeTask task);
+    /// Every lecture of the user, the trash included, in the order added.
+    std::vector<FakeTask> tasks(const std::string &userId) const;
+    std::optional<FakeTask> task(const std::string &userId, const std::string &taskId) const;
+    std::vector<FakeFolder> folders(const std::string &userId) const;
+
+    /// The next `count` requests of `method` `route` are answered `status` with an error body, before anything else
+    /// is looked at. Throws std::invalid_argument for a route these routes do not serve.
+    void failNext(const std::string &method, const std::string &route, int status, int count = 1);
+    /// How many requests reached `method` `route` (failed, refused and unauthorised ones too) since the routes were
+    /// made or the counts cleared.
+    int requestCount(const std::string &method, const std::string &route) const;
+    void clearCounts();
+    /// The most lectures one page of the initial sync holds, below the limit the app asks for; 0: the app's limit.
+    void setSyncPageSize(int size);
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace tavoni::fakebackend

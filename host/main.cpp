@@ -13,6 +13,7 @@
 #include "host/screens.h"
 #include "host/single_instance.h"
 #include "host/termination_requests.h"
+#include "platform/async/guard.h"
 #include "platform/channels/messenger.h"
 #include "platform/embedding/app_context.h"
 
@@ -24,6 +25,8 @@
 using namespace tavoni::host;
 
 namespace {
+
+const QString tag = QStringLiteral("[host] ");
 
 int fail(const QString &message)
 {
@@ -49,10 +52,12 @@ int runPrimary(int argc, char **argv, const CommandLine &commandLine, const QStr
     // finding nobody. From the first moment of quitting nothing more is taken; a start then waits for the lock.
     InstanceServer instanceServer;
     instanceServer.listen(socketPath);
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, &instanceServer, &InstanceServer::close);
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &instanceServer,
+        tavoni::async::guarded(tag, &instanceServer, &InstanceServer::close));
     // Asked to end by the system: the same orderly end as a quit, without asking the window's close hooks.
     TerminationRequests termination;
-    QObject::connect(&termination, &TerminationRequests::requested, &application, [] { QCoreApplication::exit(0); });
+    QObject::connect(&termination, &TerminationRequests::requested, &application,
+        tavoni::async::guarded(tag, [] { QCoreApplication::exit(0); }));
 
     const auto loaded = loadApp(dataFolderBesideExecutable());
     if (const auto *error = std::get_if<AppLoadError>(&loaded))
@@ -67,13 +72,15 @@ int runPrimary(int argc, char **argv, const CommandLine &commandLine, const QStr
     window.applyPlacement(
         restorePlacement(decodePlacement(placementStore.load()), currentMonitors()), windowSystemHonoursPositions());
 
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, &window, [&window] { window.savePlacement(); });
-    QObject::connect(
-        &instanceServer, &InstanceServer::messageReceived, &window, [&window, &links](const InstanceMessage &message) {
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
+        tavoni::async::guarded(tag, [&window] { window.savePlacement(); }));
+    QObject::connect(&instanceServer, &InstanceServer::messageReceived, &window,
+        tavoni::async::guarded(tag, [&window, &links](const InstanceMessage &message) {
             window.bringToFront(message.activationToken);
             links.forwardLinks(message.arguments);
-        });
-    QObject::connect(&termination, &TerminationRequests::requested, &window, [&window] { window.savePlacement(); });
+        }));
+    QObject::connect(&termination, &TerminationRequests::requested, &window,
+        tavoni::async::guarded(tag, [&window] { window.savePlacement(); }));
 
     TavoniAppContext context { argc, argv, &messengers.app(), &engine, &window };
     if (const int result = std::get<TavoniAppMainFn>(loaded)(&context); result != 0)

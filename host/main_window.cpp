@@ -3,12 +3,19 @@
 #include "host/activation_token.h"
 #include "host/placement_store.h"
 #include "host/screens.h"
+#include "platform/async/guard.h"
 
 #include <QCloseEvent>
 #include <QQuickItem>
 #include <QScreen>
 
 namespace tavoni::host {
+
+namespace {
+
+const QString tag = QStringLiteral("[host] ");
+
+} // namespace
 
 MainWindow::MainWindow(PlacementStore &store, QWindow *parent)
     : QQuickWindow(parent)
@@ -17,35 +24,36 @@ MainWindow::MainWindow(PlacementStore &store, QWindow *parent)
     setTitle(QStringLiteral("Tavoni"));
 
     // A hidden window renders nothing, so the first frame cannot be the cue to show it: the app's root item is.
-    connect(contentItem(), &QQuickItem::childrenChanged, this, [this] {
+    connect(contentItem(), &QQuickItem::childrenChanged, this, async::guarded(tag, [this] {
         if (!contentItem()->childItems().isEmpty())
             reveal();
-    });
+    }));
     // Emitted on the render thread; the connection queues it to this thread.
-    connect(
-        this, &QQuickWindow::frameSwapped, this,
-        [this] {
-            m_firstFrameDrawn = true;
-            Q_EMIT firstFrameDrawn();
-        },
+    connect(this, &QQuickWindow::frameSwapped, this,
+        async::guarded(tag,
+            [this] {
+                m_firstFrameDrawn = true;
+                Q_EMIT firstFrameDrawn();
+            }),
         Qt::SingleShotConnection);
 
     // A window manager may report the maximised size a moment before the maximised state; a normal geometry is
     // only believed once the events of one change have settled.
     m_settleTimer.setSingleShot(true);
     m_settleTimer.setInterval(std::chrono::milliseconds(100));
-    connect(&m_settleTimer, &QTimer::timeout, this, &MainWindow::settleGeometry);
-    const auto onGeometry = [this] {
+    connect(&m_settleTimer, &QTimer::timeout, this, async::guarded(tag, this, &MainWindow::settleGeometry));
+    const auto onGeometry = async::guarded(tag, [this] {
         m_normalGeometry.onGeometryChanged(toRect(geometry()), windowStates());
         m_settleTimer.start();
-    };
+    });
     connect(this, &QWindow::xChanged, this, onGeometry);
     connect(this, &QWindow::yChanged, this, onGeometry);
     connect(this, &QWindow::widthChanged, this, onGeometry);
     connect(this, &QWindow::heightChanged, this, onGeometry);
-    connect(this, &QWindow::windowStateChanged, this, [this] { m_normalGeometry.onStatesChanged(windowStates()); });
+    connect(this, &QWindow::windowStateChanged, this,
+        async::guarded(tag, [this] { m_normalGeometry.onStatesChanged(windowStates()); }));
 
-    connect(this, &QWindow::screenChanged, this, &MainWindow::trackScreen);
+    connect(this, &QWindow::screenChanged, this, async::guarded(tag, this, &MainWindow::trackScreen));
     trackScreen(screen());
 }
 
@@ -114,8 +122,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Saved before any hook decides: a hook may hide the window, and a hidden window is not saved.
     savePlacement();
+    // A hook that fails holds nothing back: the window closes as if it had said nothing.
     for (CloseHook *hook : m_closeHooks) {
-        if (hook->onCloseRequested()) {
+        if (async::guard(tag, [hook] { return hook->onCloseRequested(); })) {
             event->ignore();
             return;
         }
@@ -127,7 +136,8 @@ void MainWindow::trackScreen(QScreen *screen)
 {
     disconnect(m_screenConnection);
     if (screen)
-        m_screenConnection = connect(screen, &QScreen::availableGeometryChanged, this, &MainWindow::updateMinimumSize);
+        m_screenConnection = connect(screen, &QScreen::availableGeometryChanged, this,
+            async::guarded(tag, this, &MainWindow::updateMinimumSize));
     updateMinimumSize();
 }
 

@@ -1,5 +1,7 @@
 #include "host/termination_requests.h"
 
+#include "platform/async/guard.h"
+
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -34,11 +36,11 @@ TerminationRequests::TerminationRequests(QObject *parent)
         return;
     writeEnd = m_pipe[1];
     m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+    connect(m_notifier, &QSocketNotifier::activated, this, async::guarded(QStringLiteral("[host] "), [this] {
         char bytes[16];
         while (::read(m_pipe[0], bytes, sizeof bytes) > 0) { }
         Q_EMIT requested();
-    });
+    }));
 
     struct sigaction action
     {

@@ -2,6 +2,7 @@
 
 #include "app/providers/auth_notifier.h"
 #include "app/services/app_link_source.h"
+#include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 #include "platform/log/log.h"
 
@@ -20,7 +21,7 @@ void AuthCallbackLinks::start(AppLinkSource &source)
     if (m_source)
         return;
     m_source = &source;
-    connect(&source, &AppLinkSource::linksPending, this, &AuthCallbackLinks::takeLinks);
+    connect(&source, &AppLinkSource::linksPending, this, async::guarded(tag, this, &AuthCallbackLinks::takeLinks));
     takeLinks();
 }
 

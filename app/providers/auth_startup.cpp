@@ -1,5 +1,6 @@
 #include "app/providers/auth_startup.h"
 
+#include "platform/async/guard.h"
 #include "platform/state/container.h"
 
 namespace tavoni {
@@ -44,8 +45,8 @@ AuthNotifier *AuthStartup::bind(state::Container &container, ManualAuthStateSour
     m_services.client = m_client.get();
     AuthNotifier *notifier = container.read(authProvider);
     m_notifier = notifier;
-    QObject::connect(
-        notifier, &AuthStateSource::changed, &relay, [&relay](const AuthState &state) { relay.set(state); });
+    QObject::connect(notifier, &AuthStateSource::changed, &relay,
+        async::guarded(QStringLiteral("[auth] "), [&relay](const AuthState &state) { relay.set(state); }));
     relay.set(notifier->current());
     m_callbackLinks.setNotifier(notifier);
     return notifier;

@@ -1,5 +1,7 @@
 #include "app/theme/portal_reduced_motion.h"
 
+#include "platform/async/guard.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -15,6 +17,7 @@ const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString settings = QStringLiteral("org.freedesktop.portal.Settings");
 const QString group = QStringLiteral("org.gnome.desktop.interface");
 const QString key = QStringLiteral("enable-animations");
+const QString tag = QStringLiteral("[theme] ");
 
 } // namespace
 
@@ -29,13 +32,14 @@ PortalReducedMotion::PortalReducedMotion(QObject *parent)
     QDBusMessage read = QDBusMessage::createMethodCall(service, path, settings, QStringLiteral("Read"));
     read << group << key;
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(read, 2000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
-        call->deleteLater();
-        const QDBusPendingReply<QVariant> reply = *call;
-        // A missing portal or setting is a desktop that says nothing; a change heard meanwhile is newer.
-        if (!reply.isError() && !m_disabled)
-            apply(disabledFrom(reply.value()));
-    });
+    connect(
+        watcher, &QDBusPendingCallWatcher::finished, this, async::guarded(tag, [this](QDBusPendingCallWatcher *call) {
+            call->deleteLater();
+            const QDBusPendingReply<QVariant> reply = *call;
+            // A missing portal or setting is a desktop that says nothing; a change heard meanwhile is newer.
+            if (!reply.isError() && !m_disabled)
+                apply(disabledFrom(reply.value()));
+        }));
 }
 
 std::optional<bool> PortalReducedMotion::disabledFrom(const QVariant &value)
@@ -51,8 +55,10 @@ std::optional<bool> PortalReducedMotion::disabledFrom(const QVariant &value)
 void PortalReducedMotion::onSettingChanged(
     const QString &changedGroup, const QString &changedKey, const QDBusVariant &value)
 {
-    if (changedGroup == group && changedKey == key)
-        apply(disabledFrom(value.variant()));
+    async::guard(tag, [&] {
+        if (changedGroup == group && changedKey == key)
+            apply(disabledFrom(value.variant()));
+    });
 }
 
 void PortalReducedMotion::apply(std::optional<bool> disabled)

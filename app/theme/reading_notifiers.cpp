@@ -1,6 +1,7 @@
 #include "app/theme/reading_notifiers.h"
 
 #include "app/theme/reading_stores.h"
+#include "platform/async/guard.h"
 #include "platform/log/log.h"
 #include "platform/prefs/preferences.h"
 #include "platform/state/overrides.h"
@@ -10,6 +11,8 @@
 namespace tavoni {
 
 namespace {
+
+const QString tag = QStringLiteral("[theme] ");
 
 // The preference store never makes a reading setting fail: an unreadable value leaves the default.
 std::optional<QString> readStored(prefs::Preferences *preferences, const QString &key)
@@ -45,7 +48,7 @@ ReadingScaleNotifier::ReadingScaleNotifier(state::Ref ref, ReadingScaleStore &st
     , m_preferences(preferences)
     , m_state(store.current())
 {
-    connect(&store, &ReadingScaleStore::changed, this, &ReadingScaleNotifier::follow);
+    connect(&store, &ReadingScaleStore::changed, this, async::guarded(tag, this, &ReadingScaleNotifier::follow));
     m_ref.onDispose([this] { disconnect(&m_store, nullptr, this, nullptr); });
     // The preference store answers at once here, so the stored choice is in effect before anyone can choose.
     restore();
@@ -77,10 +80,12 @@ void ReadingScaleNotifier::set(ReadingScale scale)
 
 void ReadingScaleNotifier::set(const QString &name)
 {
-    for (ReadingScale scale : readingScales) {
-        if (readingScaleName(scale) == name)
-            return set(scale);
-    }
+    async::guard(tag, [&] {
+        for (ReadingScale scale : readingScales) {
+            if (readingScaleName(scale) == name)
+                return set(scale);
+        }
+    });
 }
 
 ReadingWidthNotifier::ReadingWidthNotifier(state::Ref ref, ReadingWidthStore &store, prefs::Preferences *preferences)
@@ -89,7 +94,7 @@ ReadingWidthNotifier::ReadingWidthNotifier(state::Ref ref, ReadingWidthStore &st
     , m_preferences(preferences)
     , m_state(store.current())
 {
-    connect(&store, &ReadingWidthStore::changed, this, &ReadingWidthNotifier::follow);
+    connect(&store, &ReadingWidthStore::changed, this, async::guarded(tag, this, &ReadingWidthNotifier::follow));
     m_ref.onDispose([this] { disconnect(&m_store, nullptr, this, nullptr); });
     restore();
 }
@@ -119,13 +124,17 @@ void ReadingWidthNotifier::set(ReadingWidthMode mode)
 
 void ReadingWidthNotifier::set(const QString &name)
 {
-    if (const std::optional<ReadingWidthMode> mode = readingWidthModeFromStored(name))
-        set(*mode);
+    async::guard(tag, [&] {
+        if (const std::optional<ReadingWidthMode> mode = readingWidthModeFromStored(name))
+            set(*mode);
+    });
 }
 
 void ReadingWidthNotifier::toggle()
 {
-    set(m_store.current() == ReadingWidthMode::wide ? ReadingWidthMode::readable : ReadingWidthMode::wide);
+    async::guard(tag, [this] {
+        set(m_store.current() == ReadingWidthMode::wide ? ReadingWidthMode::readable : ReadingWidthMode::wide);
+    });
 }
 
 const state::Provider<ReadingScaleNotifier> readingScaleProvider { QStringLiteral("readingScale"),

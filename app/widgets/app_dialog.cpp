@@ -5,6 +5,7 @@
 #include "app/widgets/app_button_style.h"
 #include "app/widgets/dialog_answers.h"
 #include "app/widgets/modal_host.h"
+#include "platform/async/guard.h"
 
 #include <QQmlComponent>
 #include <QVariantList>
@@ -34,11 +35,14 @@ public:
 public Q_SLOTS:
     void trigger(int index)
     {
-        if (index < 0 || index >= m_actions.size() || !m_actions[index].handler)
-            return;
-        const std::optional<QVariant> closeWith = m_actions[index].handler();
-        if (closeWith)
-            QMetaObject::invokeMethod(parent(), "closeWith", Q_ARG(QVariant, *closeWith));
+        // A failing handler leaves the dialog open, as one that answers with nothing does.
+        async::guard(QStringLiteral("[Dialog] "), [this, index] {
+            if (index < 0 || index >= m_actions.size() || !m_actions[index].handler)
+                return;
+            const std::optional<QVariant> closeWith = m_actions[index].handler();
+            if (closeWith)
+                QMetaObject::invokeMethod(parent(), "closeWith", Q_ARG(QVariant, *closeWith));
+        });
     }
 
 private:

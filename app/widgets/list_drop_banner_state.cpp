@@ -1,6 +1,7 @@
 #include "app/widgets/list_drop_banner_state.h"
 
 #include "app/core/list_parse_ledger.h"
+#include "platform/async/guard.h"
 #include "platform/state/provider_handle.h"
 
 #include <QSet>
@@ -8,6 +9,12 @@
 #include <optional>
 
 namespace tavoni {
+
+namespace {
+
+const QString tag = QStringLiteral("[ListDropBanner] ");
+
+} // namespace
 
 QString listDropBannerMessage(const QList<std::pair<QString, int>> &droppedByLabel)
 {
@@ -32,16 +39,18 @@ ListDropBannerState::ListDropBannerState(ListParseLedger &ledger, QObject *paren
 
 void ListDropBannerState::componentComplete()
 {
-    if (m_ledger)
-        return;
-    if (state::Container *container = state::containerServing(this))
-        follow(container->read(listParseLedgerProvider));
+    async::guard(tag, [this] {
+        if (m_ledger)
+            return;
+        if (state::Container *container = state::containerServing(this))
+            follow(container->read(listParseLedgerProvider));
+    });
 }
 
 void ListDropBannerState::follow(ListParseLedger *ledger)
 {
     m_ledger = ledger;
-    connect(ledger, &ListParseLedger::changed, this, &ListDropBannerState::update);
+    connect(ledger, &ListParseLedger::changed, this, async::guarded(tag, this, &ListDropBannerState::update));
     update();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/http/transfer.h"
 
+#include "platform/async/guard.h"
 #include "platform/async/timers.h"
 #include "platform/http/body_stream.h"
 
@@ -21,6 +22,8 @@ using Kind = RequestFailure::Kind;
 
 // What Qt may hold unread for a reply before it stops reading the socket.
 constexpr qint64 readBufferSize = 256 * 1024;
+
+const QString tag = QStringLiteral("[http] ");
 
 // Which failure kind a transport error is; none when the answer's status decides instead.
 std::optional<Kind> transportKind(QNetworkReply::NetworkError error)
@@ -80,12 +83,12 @@ public:
         // Qt stops reading the socket while this much waits unread, so memory stays near the cap however fast the
         // server sends.
         m_reply->setReadBufferSize(readBufferSize);
-        connect(m_reply, &QNetworkReply::requestSent, this, [this] { onConnected(); });
+        connect(m_reply, &QNetworkReply::requestSent, this, async::guarded(tag, [this] { onConnected(); }));
         connect(m_reply, &QNetworkReply::uploadProgress, this,
-            [this](qint64 sent, qint64 total) { onUploadProgress(sent, total); });
-        connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] { onMetaData(); });
-        connect(m_reply, &QNetworkReply::readyRead, this, [this] { onReadyRead(); });
-        connect(m_reply, &QNetworkReply::finished, this, [this] { onFinished(); });
+            async::guarded(tag, [this](qint64 sent, qint64 total) { onUploadProgress(sent, total); }));
+        connect(m_reply, &QNetworkReply::metaDataChanged, this, async::guarded(tag, [this] { onMetaData(); }));
+        connect(m_reply, &QNetworkReply::readyRead, this, async::guarded(tag, [this] { onReadyRead(); }));
+        connect(m_reply, &QNetworkReply::finished, this, async::guarded(tag, [this] { onFinished(); }));
         if (request.cancelToken) {
             m_cancel = request.cancelToken->onCancel(
                 [this, token = *request.cancelToken] { abortWith(Kind::Cancelled, cancelMessage(token)); });

@@ -1,6 +1,7 @@
 #include "platform/securestore/keychain_secret_store.h"
 
 #include "platform/async/future.h"
+#include "platform/async/guard.h"
 
 #include <qt6keychain/keychain.h>
 
@@ -31,8 +32,9 @@ template<typename J> JobPtr<J> makeJob(const QString &key)
 QCoro::Task<void> runJob(QKeychain::Job &job)
 {
     async::Promise<void> finished;
-    QObject::connect(
-        &job, &QKeychain::Job::finished, &job, [finished](QKeychain::Job *) mutable { finished.setValue(); });
+    QObject::connect(&job, &QKeychain::Job::finished, &job,
+        async::guarded(
+            QStringLiteral("[securestore] "), [finished](QKeychain::Job *) mutable { finished.setValue(); }));
     job.start();
     co_await finished.future();
 }

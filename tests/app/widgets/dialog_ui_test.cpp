@@ -1,10 +1,15 @@
+#include "app/startup/error_hooks.h"
 #include "app/widgets/app_bottom_sheet.h"
 #include "app/widgets/app_dialog.h"
+#include "platform/async/spawn.h"
+#include "platform/log/log.h"
 #include "tests/app/widgets/widget_window.h"
 #include "tests/support/event_loop.h"
 
 #include <QQmlComponent>
 #include <QTest>
+
+#include <stdexcept>
 
 namespace tavoni {
 namespace {
@@ -142,6 +147,30 @@ TEST_F(DialogUiTest, ActionsFillOneRowOrStandAtItsEnd)
     EXPECT_FALSE(three.isFinished()) << "an action that answers nothing keeps the dialog open";
     click(third);
     EXPECT_EQ(answer(three), QVariant(QStringLiteral("delete")));
+}
+
+// A handler that throws is called from QML's press: the failure becomes a "[ZoneError] " line instead of ending the
+// process, and the dialog stays open with its other buttons working.
+TEST_F(DialogUiTest, AFailingActionIsLoggedAndTheDialogStaysUsable)
+{
+    QStringList lines;
+    log::setSink([&lines](const QString &line) { lines << line; });
+    installZoneErrorHandler();
+    const async::Future<QVariant> result = AppDialog::show(screen(), QStringLiteral("내보내기"),
+        {
+            { QStringLiteral("저장"), []() -> std::optional<QVariant> { throw std::runtime_error("disk full"); },
+                AppDialogActionVariant::Primary },
+            AppDialogAction::closing(QStringLiteral("닫기"), QStringLiteral("closed"), AppDialogActionVariant::Ghost),
+        });
+
+    click(opened("dialogAction0"));
+    EXPECT_EQ(lines, QStringList { QStringLiteral("[ZoneError] [Dialog] disk full") });
+    EXPECT_FALSE(result.isFinished()) << "a failed action answers nothing, so the dialog stays";
+    click(findInWindow("dialogAction1"));
+    EXPECT_EQ(answer(result), QVariant(QStringLiteral("closed")));
+
+    async::setErrorSink({});
+    log::setSink({});
 }
 
 TEST_F(DialogUiTest, ALongBodyScrollsWhileTitleAndButtonsStay)

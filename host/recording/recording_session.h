@@ -26,8 +26,8 @@ namespace tavoni {
 struct RecorderEnvironment
 {
     AudioBackend *backend = nullptr;
-    MonotonicClock monotonic;
-    std::function<time::Instant()> wallClock;
+    MonotonicClock monotonic {};
+    std::function<time::Instant()> wallClock {};
     PowerPort *power = nullptr;
     UpdaterBusy *updaterBusy = nullptr;
     /// The media library's AAC encoder; a missing one disables the recorder.
@@ -35,9 +35,9 @@ struct RecorderEnvironment
     /// 0 for this process.
     std::int64_t ownProcessId = 0;
     /// Runs before every manifest write of a publication (tests hold the write to prove it costs no audio).
-    std::function<void()> beforeManifestWrite;
+    std::function<void()> beforeManifestWrite {};
     /// Sees the length of every chunk handed to the encoder.
-    std::function<void(std::int64_t samples)> samplesEncoded;
+    std::function<void(std::int64_t samples)> samplesEncoded {};
 };
 
 /// The one recording session of the recorder and its procedures: start, pause, resume, the capture pass, finish,

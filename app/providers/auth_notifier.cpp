@@ -106,6 +106,11 @@ async::Future<void> AuthNotifier::loginWithEmail(const QString &email, const QSt
     return m_signIn.signInWithEmail(email, password);
 }
 
+async::Future<void> AuthNotifier::signOutLocally(SignOutSource source)
+{
+    return async::toFuture(m_restore.signOutLocally(source));
+}
+
 bool AuthNotifier::canCancelPendingLogin() const
 {
     return m_signIn.canCancelPendingLogin();

@@ -94,6 +94,9 @@ public:
     /// sooner than 10 s after this call.
     void checkAuthenticatingWatchdogOnResume();
 
+    /// Ends the session on this device; completes once the state is signed out.
+    async::Future<void> signOutLocally(SignOutSource source = SignOutSource::explicitLogout);
+
     /// The consent screen was passed.
     void markConsentSatisfied();
     /// On every return to the foreground: asks the server again unless it confirmed this user's consents.

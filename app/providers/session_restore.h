@@ -36,10 +36,11 @@ public:
     QCoro::Task<void> refuseEntryOnUncleanDevice(std::optional<QString> userId);
     /// Local data was wiped or replaced: everything that watches the refresh epoch reloads.
     void announceLocalDataChanged(const QString &reason);
-
-private:
+    /// Ends the session on this device only: through signing out to unauthenticated (through accountGone first for
+    /// a gone account); a failing sign-out of the client is logged.
     QCoro::Task<void> signOutLocally(SignOutSource source);
 
+private:
     AuthFlowHost &m_host;
     ConsentGate &m_consent;
 };

@@ -17,7 +17,7 @@ Item {
     property Component snackBarHost: null
     property Component orientationHost: null
     property Component uploadFolderNoticeHost: null
-    property Component signingOutOverlay: SigningOutPlaceholder {}
+    property Component signingOutOverlay: SigningOutOverlay {}
     // The intro's item tells that it has played through with a `finished()` signal.
     property Component introMotion: null
     // Shows the forced-update screen while the gate holds.

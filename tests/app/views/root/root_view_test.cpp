@@ -16,6 +16,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 
@@ -157,6 +158,41 @@ TEST_F(RootViewTest, TheOverlaysStackWithTheForcedUpdateScreenOnTop)
 
     QMetaObject::invokeMethod(introItem, "finished");
     EXPECT_EQ(introFinished.count(), 1) << "the intro's end reaches whoever marks it seen";
+}
+
+// While the account's data is cleared nothing below may be used: the overlay lies over every screen for exactly
+// as long as the sign-in state is signing out, and every tap on it stays there.
+TEST_F(RootViewTest, TheSigningOutOverlayShowsExactlyWhileSigningOutAndSwallowsTapsBelowIt)
+{
+    ASSERT_TRUE(root);
+    QQmlComponent below(&engine);
+    below.setData(
+        "import QtQuick\nMouseArea { objectName: \"below\"; property int taps: 0; onPressed: taps++ }\n", QUrl());
+    root->setProperty("snackBarHost", QVariant::fromValue(&below));
+    QQuickItem *tapTarget = find(root.get(), "below");
+    ASSERT_NE(tapTarget, nullptr);
+    const auto taps = [&] { return tapTarget->property("taps").toInt(); };
+    const auto tapAt = [&](QPoint at) { QTest::mouseClick(&window, Qt::LeftButton, {}, at); };
+    const auto overlayShown = [&] {
+        test::drainEvents(); // a hidden layer's item goes on a later turn
+        return find(root.get(), "signingOutText") != nullptr;
+    };
+
+    for (int p = 0; p <= int(AuthPhase::signingOut); ++p) {
+        const auto phase = AuthPhase(p);
+        SCOPED_TRACE(p);
+        auth.set(phase, QStringLiteral("u1"));
+        const bool signingOut = phase == AuthPhase::signingOut;
+        EXPECT_EQ(overlayShown(), signingOut);
+        const int before = taps();
+        tapAt(QPoint(320, 240)); // on the centred box
+        tapAt(QPoint(8, 8)); // on the dimmed barrier
+        EXPECT_EQ(taps(), before + (signingOut ? 0 : 2));
+    }
+    auth.set(AuthPhase::signingOut, QStringLiteral("u1"));
+    EXPECT_EQ(textOf(root.get(), "signingOutText"), QStringLiteral("로그아웃하고 있어요"));
+    auth.set(AuthPhase::unauthenticated);
+    EXPECT_FALSE(overlayShown()) << "gone once the sign-out ended";
 }
 
 // The kit's modal surfaces lie over the page they were opened from, so the page hears it is covered while they are

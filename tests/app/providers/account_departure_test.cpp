@@ -56,6 +56,10 @@ protected:
     }
     void TearDown() override
     {
+        // No stop may outlive the neighbours it calls.
+        neighbours.journal.hanging.clear();
+        neighbours.journal.releaseHanging();
+        EXPECT_TRUE(spinUntil([&] { return !quiesces.inFlight(); }));
         log::setSink({});
         setAccountBoundary(nullptr);
         LocalDatabaseTest::TearDown();

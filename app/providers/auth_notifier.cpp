@@ -2,11 +2,11 @@
 
 #include "app/providers/device_settler.h"
 #include "app/services/api/api_service.h"
-#include "app/services/session/refresh_guard.h"
 #include "app/services/session/session_owner_guard.h"
 #include "platform/async/next_turn.h"
 #include "platform/async/spawn.h"
 #include "platform/log/log.h"
+#include "platform/state/container.h"
 #include "platform/time/clock.h"
 
 #include <QPointer>
@@ -47,6 +47,17 @@ private:
     ApiService &m_api;
 };
 
+/// The neighbours of the notifier's container, asked when an account leaves.
+AccountNeighboursSource neighboursOf(const state::Ref &ref)
+{
+    return [ref] {
+        state::Container *container = ref.container();
+        if (!container)
+            throw std::logic_error("the sign-in state's container is gone");
+        return accountNeighboursIn(*container);
+    };
+}
+
 } // namespace
 
 QUrl signInRedirectFor(const QString &webHost)
@@ -61,6 +72,8 @@ AuthNotifier::AuthNotifier(state::Ref ref, AuthServices services)
     : m_ref(std::move(ref))
     , m_services(completed(std::move(services)))
     , m_questions(std::make_unique<ApiAccountQuestions>(*m_services.api))
+    , m_boundary(neighboursOf(m_ref), m_quiesces)
+    , m_wipe(*m_services.preferences, m_quiesces, neighboursOf(m_ref))
     , m_consent(*this)
     , m_watchdog(*this)
     , m_restore(*this, m_consent)
@@ -156,8 +169,10 @@ void AuthNotifier::transition(AuthPhase to, const QString &reason, TransitionFie
     m_state = nextAuthState(m_state, to, fields);
     if (to == AuthPhase::unauthenticated) {
         SessionOwnerGuard::recordSignedOut();
+        // Whatever the way out: work stamped for the account that left (queued requests, retries waiting out
+        // their back-off, late answers) is refused from now on, also when the same account signs in again.
         if (from != AuthPhase::unauthenticated)
-            openBoundaryOnSignOut();
+            m_boundary.openBoundary();
     }
     m_watchdog.cancel();
     if (to == AuthPhase::authenticating)
@@ -167,13 +182,6 @@ void AuthNotifier::transition(AuthPhase to, const QString &reason, TransitionFie
     Q_EMIT stateChanged();
     Q_EMIT changed(m_state);
     m_consent.syncWithState();
-}
-
-void AuthNotifier::openBoundaryOnSignOut()
-{
-    // Whatever the way out: work stamped for the account that left (queued requests, retries waiting out their
-    // back-off, late answers) is refused from now on, also when the same account signs in again.
-    RefreshGuard::openAccountBoundary();
 }
 
 void AuthNotifier::onEvent(const auth::AuthEvent &event)

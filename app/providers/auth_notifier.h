@@ -2,12 +2,15 @@
 
 #include "app/navigation/app_lifecycle.h"
 #include "app/navigation/auth_state_source.h"
+#include "app/providers/account_boundary_flow.h"
 #include "app/providers/auth_flow_host.h"
 #include "app/providers/auth_transition_rules.h"
 #include "app/providers/consent_gate.h"
+#include "app/providers/device_wipe.h"
 #include "app/providers/session_restore.h"
 #include "app/providers/sign_in_flows.h"
 #include "app/providers/sign_in_watchdog.h"
+#include "app/providers/upload_quiesce_chain.h"
 #include "app/services/session/sign_out_intent.h"
 #include "platform/async/future.h"
 #include "platform/auth/auth_client.h"
@@ -118,8 +121,6 @@ private:
     const AuthServices &services() const override { return m_services; }
     AccountQuestions &questions() override { return *m_questions; }
     void onEvent(const auth::AuthEvent &event);
-    /// Opens the account boundary when the state turns signed out.
-    void openBoundaryOnSignOut();
 
     state::Ref m_ref;
     AuthServices m_services;
@@ -127,6 +128,9 @@ private:
     AuthState m_state;
     std::optional<PendingSignIn> m_pendingSignIn;
 
+    UploadQuiesceChain m_quiesces;
+    AccountBoundaryFlow m_boundary;
+    DeviceWipe m_wipe;
     ConsentGate m_consent;
     SignInWatchdog m_watchdog;
     SessionRestore m_restore;

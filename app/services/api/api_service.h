@@ -129,6 +129,8 @@ public:
 
 private:
     QCoro::Task<QVariant> send(http::Request request);
+    /// Sends `request` and reads its reply as a map, naming `site` when it is not one.
+    QCoro::Task<QVariantMap> sendForMap(http::Request request, const char *site);
     QCoro::Task<void> sendEvents(QStringList segments, QVariantList events, std::optional<AccountStamp> account = {});
     QCoro::Task<void> sendReport(QStringList segments, QVariantMap report);
 

@@ -82,19 +82,23 @@ QCoro::Task<QVariantList> ApiService::getArchivedTasks()
     co_return api::requiredList(reply, QStringLiteral("tasks"));
 }
 
+QCoro::Task<QVariantMap> ApiService::sendForMap(http::Request request, const char *site)
+{
+    const QVariant reply = co_await send(std::move(request));
+    co_return api::requireMap(reply, QLatin1String(site));
+}
+
 QCoro::Task<QVariantMap> ApiService::getTask(QString taskId, std::optional<async::CancelToken> cancel)
 {
     http::Request request = api::request("GET", { "tasks", taskId });
     request.cancelToken = std::move(cancel);
-    const QVariant reply = co_await send(std::move(request));
-    co_return api::requireMap(reply, QStringLiteral("tasks/{id}"));
+    co_return co_await sendForMap(std::move(request), "tasks/{id}");
 }
 
 QCoro::Task<QVariantMap> ApiService::getLectureResult(QString taskId)
 {
     http::Request request = api::request("GET", { "tasks", taskId, "result" });
-    const QVariant reply = co_await send(std::move(request));
-    co_return api::requireMap(reply, QStringLiteral("tasks/{id}/result"));
+    co_return co_await sendForMap(std::move(request), "tasks/{id}/result");
 }
 
 QCoro::Task<time::Instant> ApiService::markTaskOpened(QString taskId)
@@ -113,36 +117,31 @@ QCoro::Task<time::Instant> ApiService::markTaskOpened(QString taskId)
 QCoro::Task<QVariantMap> ApiService::deleteTask(QString taskId)
 {
     http::Request request = api::request("DELETE", { "tasks", taskId });
-    const QVariant reply = co_await send(std::move(request));
-    co_return api::requireMap(reply, QStringLiteral("tasks/{id}"));
+    co_return co_await sendForMap(std::move(request), "tasks/{id}");
 }
 
 QCoro::Task<QVariantMap> ApiService::purgeTask(QString taskId)
 {
     http::Request request = api::request("DELETE", { "tasks", taskId, "purge" });
-    const QVariant reply = co_await send(std::move(request));
-    co_return api::requireMap(reply, QStringLiteral("tasks/{id}/purge"));
+    co_return co_await sendForMap(std::move(request), "tasks/{id}/purge");
 }
 
 QCoro::Task<QVariantMap> ApiService::restoreTask(QString taskId)
 {
     http::Request request = api::request("PATCH", { "tasks", taskId, "restore" });
-    const QVariant reply = co_await send(std::move(request));
-    co_return api::requireMap(reply, QStringLiteral("tasks/{id}/restore"));
+    co_return co_await sendForMap(std::move(request), "tasks/{id}/restore");
 }
 
 QCoro::Task<QVariantMap> ApiService::retryTask(QString taskId)
 {
     http::Request request = api::request("POST", { "tasks", taskId, "retry" });
-    const QVariant reply = co_await send(std::move(request));
-    co_return api::requireMap(reply, QStringLiteral("tasks/{id}/retry"));
+    co_return co_await sendForMap(std::move(request), "tasks/{id}/retry");
 }
 
 QCoro::Task<QVariantMap> ApiService::cancelQueuedTask(QString taskId)
 {
     http::Request request = api::request("POST", { "tasks", taskId, "cancel" });
-    const QVariant reply = co_await send(std::move(request));
-    co_return api::requireMap(reply, QStringLiteral("tasks/{id}/cancel"));
+    co_return co_await sendForMap(std::move(request), "tasks/{id}/cancel");
 }
 
 QCoro::Task<QVariantMap> ApiService::assignTaskFolder(QString taskId, std::optional<QString> folderId)
@@ -151,8 +150,7 @@ QCoro::Task<QVariantMap> ApiService::assignTaskFolder(QString taskId, std::optio
     // Always sent: a null folder is how a lecture leaves its folder.
     const JsonBody folder = folderId ? JsonBody(*folderId) : JsonBody(QJsonValue(QJsonValue::Null));
     api::setBody(request, JsonBody::object({ { QStringLiteral("folder_id"), folder } }));
-    const QVariant reply = co_await send(std::move(request));
-    co_return api::requireMap(reply, QStringLiteral("tasks/{id}/folder"));
+    co_return co_await sendForMap(std::move(request), "tasks/{id}/folder");
 }
 
 QCoro::Task<void> ApiService::renameLecture(QString lectureId, QString title)
@@ -178,8 +176,7 @@ QCoro::Task<QVariantMap> ApiService::updateLectureTitle(QString lectureId, QStri
     http::Request request = api::request("PATCH", { "lectures", lectureId });
     api::setBody(request,
         JsonBody::object({ { QStringLiteral("title"), title }, { QStringLiteral("base_updated_at"), baseUpdatedAt } }));
-    const QVariant reply = co_await send(std::move(request));
-    co_return api::requireMap(reply, QStringLiteral("lectures/{id}"));
+    co_return co_await sendForMap(std::move(request), "lectures/{id}");
 }
 
 QCoro::Task<YoutubeIngestResult> ApiService::createYoutubeLecture(QString link, std::optional<QString> folderId)
@@ -189,16 +186,16 @@ QCoro::Task<YoutubeIngestResult> ApiService::createYoutubeLecture(QString link, 
         body.insert(QStringLiteral("folder_id"), *folderId);
     http::Request request = api::request("POST", { "lectures", "youtube" });
     api::setBody(request, body);
-    const QVariant reply = co_await send(std::move(request));
-    co_return YoutubeIngestResult::fromJson(api::requireMap(reply, QStringLiteral("lectures/youtube")));
+    const QVariantMap reply = co_await sendForMap(std::move(request), "lectures/youtube");
+    co_return YoutubeIngestResult::fromJson(reply);
 }
 
 QCoro::Task<YoutubePreview> ApiService::getYoutubePreview(QString link)
 {
     http::Request request = api::request("GET", { "lectures", "youtube", "preview" });
     setQuery(request, queryOf({ { "url", link } }));
-    const QVariant reply = co_await send(std::move(request));
-    co_return YoutubePreview::fromJson(api::requireMap(reply, QStringLiteral("lectures/youtube/preview")));
+    const QVariantMap reply = co_await sendForMap(std::move(request), "lectures/youtube/preview");
+    co_return YoutubePreview::fromJson(reply);
 }
 
 QCoro::Task<QVariantList> ApiService::getFolders()
@@ -212,8 +209,7 @@ QCoro::Task<QVariantMap> ApiService::createFolder(QString name)
 {
     http::Request request = api::request("POST", { "folders" });
     api::setBody(request, JsonBody::object({ { QStringLiteral("name"), name } }));
-    const QVariant reply = co_await send(std::move(request));
-    co_return api::requireMap(reply, QStringLiteral("folders"));
+    co_return co_await sendForMap(std::move(request), "folders");
 }
 
 QCoro::Task<QVariantMap> ApiService::updateFolder(QString folderId, QString name, QString baseUpdatedAt)
@@ -228,8 +224,7 @@ QCoro::Task<QVariantMap> ApiService::updateFolder(QString folderId, QString name
     api::setBody(request,
         JsonBody::object(
             { { QStringLiteral("name"), trimmed }, { QStringLiteral("base_updated_at"), baseUpdatedAt } }));
-    const QVariant reply = co_await send(std::move(request));
-    co_return api::requireMap(reply, QStringLiteral("folders/{id}"));
+    co_return co_await sendForMap(std::move(request), "folders/{id}");
 }
 
 QCoro::Task<void> ApiService::deleteFolder(QString folderId)
@@ -245,8 +240,7 @@ QCoro::Task<QVariantMap> ApiService::getSyncInitial(std::optional<QString> curso
     setQuery(request,
         cursor && !cursor->isEmpty() ? queryOf({ { "cursor", *cursor }, { "limit", limit } })
                                      : queryOf({ { "limit", limit } }));
-    const QVariant reply = co_await send(std::move(request));
-    co_return api::requireMap(reply, QStringLiteral("sync/initial"));
+    co_return co_await sendForMap(std::move(request), "sync/initial");
 }
 
 QCoro::Task<std::optional<time::Instant>> ApiService::updateNote(QString noteId, time::Instant baseUpdatedAt,

@@ -22,8 +22,9 @@ struct ScriptSegment
     QList<WordTimestamp> words;
 
     /// Reads {"id", "start", "end", "text", "words"?}; throws ApiValidationException (labelled "ScriptSegment") on a
-    /// missing or mistyped field, including "words" that is neither absent, null nor a list. Unreadable words are
-    /// left out and counted in `ledger` under the scope of the script being read.
+    /// missing or mistyped field, including "words" that is neither absent, null nor a list, and FormatError on a
+    /// value that is no map. Unreadable words are left out and counted in `ledger` under the scope of the script
+    /// being read.
     static ScriptSegment fromJson(ListParseLedger &ledger, const QVariant &json);
 
     friend bool operator==(const ScriptSegment &, const ScriptSegment &) = default;

@@ -304,5 +304,65 @@ TEST_F(AccountSessionTest, EachSignInReplaysTheUploadDiagnosticsOnce)
     EXPECT_EQ(journalOf(QStringLiteral("Upload.replayRecentEvents")).size(), 2);
 }
 
+TEST_F(AccountSessionTest, ARefreshBeforeAnUploadKeepsTheSessionOnANetworkFailureAndSignsOutWhenRefused)
+{
+    struct Row
+    {
+        const char *name;
+        std::function<void()> given;
+        bool signedOutAfter;
+    };
+    const Row rows[] = {
+        { "the service refuses the session", [this] { service.revokeSessionsOf(demo.id); }, true },
+        { "the service does not answer", [this] { service.failNext(1, 503, FakeAuthRoute::Token); }, false },
+    };
+    startApp();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        signInA();
+        ASSERT_TRUE(signedIn());
+        neighbours.journal.entries.clear();
+        row.given();
+
+        const async::Future<bool> refreshed = notifier().refreshSessionForUpload();
+        ASSERT_TRUE(waitFor([&] { return refreshed.isFinished(); }));
+        settle();
+
+        EXPECT_FALSE(refreshed.result());
+        EXPECT_EQ(signedIn(), !row.signedOutAfter);
+        EXPECT_EQ(client->currentSession().has_value(), !row.signedOutAfter);
+        // A refused session ends like any sign-out the client makes: no wipe.
+        EXPECT_TRUE(journalOf(QStringLiteral("Upload.clearAllLocalUploadData")).isEmpty());
+    }
+}
+
+TEST_F(AccountSessionTest, DeletionIsAskedOfTheServerAndItsCancellationForgetsTheDateButKeepsThePhase)
+{
+    backend.on("DELETE", "/api/v1/user",
+        fakebackend::Reply::json(200, R"({"grace_period_days":30,"deletion_scheduled_at":"2030-01-02T03:04:05Z"})"));
+    backend.on("POST", "/api/v1/user/cancel-deletion", fakebackend::Reply::json(200, R"({"account_status":"active"})"));
+    startApp();
+    signInA();
+    ASSERT_TRUE(signedIn());
+    const AuthPhase before = phase();
+
+    const async::Future<AccountDeletion> asked = notifier().requestAccountDeletion();
+    ASSERT_TRUE(waitFor([&] { return asked.isFinished(); }));
+    EXPECT_EQ(asked.result().gracePeriodDays, 30);
+    EXPECT_EQ(asked.result().deletionScheduledAt, QStringLiteral("2030-01-02T03:04:05Z"));
+
+    // The next check of the session reads the scheduled date from the server.
+    backend.on("GET", "/api/v1/user/session",
+        fakebackend::Reply::json(
+            200, R"({"account_status":"deletion_pending","deletion_scheduled_at":"2030-01-02T03:04:05Z"})"));
+    signInA();
+    ASSERT_TRUE(waitFor([&] { return state().deletionScheduledAt.has_value(); }));
+
+    finish(notifier().cancelAccountDeletion());
+
+    EXPECT_FALSE(state().deletionScheduledAt);
+    EXPECT_EQ(phase(), before);
+}
+
 } // namespace
 } // namespace tavoni::test

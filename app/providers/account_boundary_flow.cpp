@@ -2,6 +2,7 @@
 
 #include "app/core/account_boundary.h"
 #include "app/providers/navigation_services.h"
+#include "app/providers/upload_diagnostic_replay_gate.h"
 #include "app/providers/upload_quiesce_chain.h"
 #include "app/services/audio/playback_services.h"
 #include "app/services/chat/chat_services.h"
@@ -35,9 +36,11 @@ QCoro::Task<void> loggedStep(QString label, QCoro::Task<void> step)
 
 } // namespace
 
-AccountBoundaryFlow::AccountBoundaryFlow(AccountNeighboursSource neighbours, UploadQuiesceChain &quiesces)
+AccountBoundaryFlow::AccountBoundaryFlow(
+    AccountNeighboursSource neighbours, UploadQuiesceChain &quiesces, UploadDiagnosticReplayGate *replayGate)
     : m_neighbours(std::move(neighbours))
     , m_quiesces(quiesces)
+    , m_replayGate(replayGate)
 {
 }
 
@@ -69,6 +72,10 @@ void AccountBoundaryFlow::clearInMemoryState()
 {
     const AccountNeighbours n = m_neighbours();
     runStep(QStringLiteral("업로드 취소"), [&] { n.uploads->cancelUpload(); });
+    runStep(QStringLiteral("진단 재생 상태"), [&] {
+        if (m_replayGate)
+            m_replayGate->reset();
+    });
     runStep(QStringLiteral("폴더 상태"), [&] { n.library->invalidateFolderListProvider(); });
     runStep(QStringLiteral("채팅 상태"), [&] { n.chat->invalidateChatProvider(); });
     runStep(QStringLiteral("퀴즈 상태"), [&] { n.quizzes->invalidateQuizProvider(); });

@@ -13,6 +13,7 @@
 
 namespace tavoni {
 
+class UploadDiagnosticReplayGate;
 class UploadQuiesceChain;
 
 /// The boundary an account leaves through (sign-out, deletion, switch): everything started for it turns stale at
@@ -21,8 +22,9 @@ class UploadQuiesceChain;
 class AccountBoundaryFlow
 {
 public:
-    /// `neighbours` is asked only when a boundary runs; `quiesces` must outlive the flow.
-    AccountBoundaryFlow(AccountNeighboursSource neighbours, UploadQuiesceChain &quiesces);
+    /// `neighbours` is asked only when a boundary runs; `quiesces` and `replayGate` must outlive the flow.
+    AccountBoundaryFlow(AccountNeighboursSource neighbours, UploadQuiesceChain &quiesces,
+        UploadDiagnosticReplayGate *replayGate = nullptr);
 
     /// Makes every account stamp taken so far stale, also for the same account signing in again. The first step of
     /// every boundary, and taken alone at every turn to signed out, however it came.
@@ -33,7 +35,8 @@ public:
     async::Future<bool> begin(
         const QString &reason, std::optional<QString> leavingUserId, std::optional<SignOutSource> source);
 
-    /// Drops what the screens' providers and caches hold of the account that left.
+    /// Drops what the screens' providers and caches hold of the account that left, and lets the next sign-in
+    /// replay the upload diagnostics again.
     void clearInMemoryState();
 
     /// Starts `step` without waiting for it; a failure, at once or later, is logged under `label`.
@@ -43,6 +46,7 @@ public:
 private:
     AccountNeighboursSource m_neighbours;
     UploadQuiesceChain &m_quiesces;
+    UploadDiagnosticReplayGate *m_replayGate;
 };
 
 } // namespace tavoni

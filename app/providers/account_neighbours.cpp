@@ -25,7 +25,11 @@ AccountNeighbours accountNeighboursIn(state::Container &container)
         .quizzes = container.read(quizServicesProvider)->get(),
         .consent = container.read(consentServiceProvider)->get(),
         .telemetry = container.read(telemetryServicesProvider)->get(),
-        .library = container.read(libraryServicesProvider)->get() };
+        .library = container.read(libraryServicesProvider)->get(),
+        .pendingFiles = container.read(pendingUserFilesProvider)->get(),
+        .sweeps = container.read(storageSweepsProvider)->get(),
+        .playEvents = container.read(playEventFlushProvider)->get(),
+        .sample = container.read(sampleLectureInstallerProvider)->get() };
 }
 
 } // namespace tavoni

@@ -17,9 +17,13 @@ class QuizServices;
 class ConsentService;
 class TelemetryServices;
 class LibraryServices;
+class PendingUserFiles;
+class StorageSweeps;
+class PlayEventFlush;
+class SampleLectureInstaller;
 
 /// The subsystems an account's departure reaches: their per-account memory, background work and stored data.
-/// None is owned, none is null.
+/// None is owned; the container's are never null.
 struct AccountNeighbours
 {
     UploadServices *uploads = nullptr;
@@ -32,6 +36,11 @@ struct AccountNeighbours
     ConsentService *consent = nullptr;
     TelemetryServices *telemetry = nullptr;
     LibraryServices *library = nullptr;
+    // What an account's entry starts or retries; a departure needs none of them.
+    PendingUserFiles *pendingFiles = nullptr;
+    StorageSweeps *sweeps = nullptr;
+    PlayEventFlush *playEvents = nullptr;
+    SampleLectureInstaller *sample = nullptr;
 };
 
 /// Hands the neighbours over when a departure needs them, not before: a container without them can still run

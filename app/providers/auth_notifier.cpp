@@ -1,8 +1,8 @@
 #include "app/providers/auth_notifier.h"
 
-#include "app/providers/device_settler.h"
 #include "app/services/api/api_service.h"
 #include "app/services/session/session_owner_guard.h"
+#include "app/services/telemetry/telemetry_services.h"
 #include "platform/async/next_turn.h"
 #include "platform/async/spawn.h"
 #include "platform/log/log.h"
@@ -17,8 +17,6 @@ namespace tavoni {
 
 namespace {
 
-TrivialDeviceSettler trivialSettler;
-
 AuthServices completed(AuthServices services)
 {
     if (!services.client)
@@ -27,8 +25,6 @@ AuthServices completed(AuthServices services)
         throw std::logic_error("the sign-in state needs the backend endpoints");
     if (!services.preferences)
         throw std::logic_error("the sign-in state needs the preferences");
-    if (!services.settler)
-        services.settler = &trivialSettler;
     return services;
 }
 
@@ -58,6 +54,24 @@ AccountNeighboursSource neighboursOf(const state::Ref &ref)
     };
 }
 
+/// Hands the consented account to install attribution, when the container has someone to tell.
+ConsentGate::ConsentedAccountSink attributionOf(const state::Ref &ref)
+{
+    return [ref](std::optional<QString> accountId) {
+        state::Container *container = ref.container();
+        if (!container)
+            return;
+        TelemetryServices *telemetry = nullptr;
+        try {
+            telemetry = container->read(telemetryServicesProvider)->get();
+        } catch (const std::logic_error &) {
+            // A container without telemetry has nobody to tell.
+            return;
+        }
+        telemetry->setConsentedAccount(std::move(accountId));
+    };
+}
+
 } // namespace
 
 QUrl signInRedirectFor(const QString &webHost)
@@ -72,13 +86,18 @@ AuthNotifier::AuthNotifier(state::Ref ref, AuthServices services)
     : m_ref(std::move(ref))
     , m_services(completed(std::move(services)))
     , m_questions(std::make_unique<ApiAccountQuestions>(*m_services.api))
-    , m_boundary(neighboursOf(m_ref), m_quiesces)
+    , m_boundary(neighboursOf(m_ref), m_quiesces, &m_replayGate)
     , m_wipe(*m_services.preferences, m_quiesces, neighboursOf(m_ref))
-    , m_consent(*this)
+    , m_settling(*m_services.preferences, m_boundary, m_wipe, neighboursOf(m_ref))
+    , m_consent(*this, attributionOf(m_ref))
     , m_watchdog(*this)
-    , m_restore(*this, m_consent)
-    , m_signIn(*this, m_restore, m_consent)
+    , m_entry(*this, neighboursOf(m_ref), m_replayGate)
+    , m_signOut(*this, m_boundary, m_wipe, neighboursOf(m_ref))
+    , m_restore(*this, m_consent, m_signOut, m_entry)
+    , m_signIn(*this, m_restore, m_consent, m_entry)
 {
+    if (!m_services.settler)
+        m_services.settler = &m_settling;
     auth::AuthClient &client = *m_services.client;
     // The guard listens first, so it has judged every event before this notifier reacts to it.
     SessionOwnerGuard::attach(client);
@@ -119,9 +138,29 @@ async::Future<void> AuthNotifier::loginWithEmail(const QString &email, const QSt
     return m_signIn.signInWithEmail(email, password);
 }
 
-async::Future<void> AuthNotifier::signOutLocally(SignOutSource source)
+async::Future<void> AuthNotifier::logout(SignOutSource source)
 {
-    return async::toFuture(m_restore.signOutLocally(source));
+    return async::toFuture(m_signOut.logout(source));
+}
+
+async::Future<void> AuthNotifier::finalizeAccountDeletion()
+{
+    return async::toFuture(m_signOut.finalizeAccountDeletion());
+}
+
+async::Future<AccountDeletion> AuthNotifier::requestAccountDeletion()
+{
+    return async::toFuture(m_signOut.requestAccountDeletion());
+}
+
+async::Future<void> AuthNotifier::cancelAccountDeletion()
+{
+    return async::toFuture(m_signOut.cancelAccountDeletion());
+}
+
+async::Future<bool> AuthNotifier::refreshSessionForUpload()
+{
+    return async::toFuture(m_signOut.refreshSessionForUpload());
 }
 
 bool AuthNotifier::canCancelPendingLogin() const
@@ -187,12 +226,18 @@ void AuthNotifier::transition(AuthPhase to, const QString &reason, TransitionFie
 void AuthNotifier::onEvent(const auth::AuthEvent &event)
 {
     switch (event.kind) {
-    case auth::AuthEventKind::signedIn:
+    case auth::AuthEventKind::initialSession:
         if (event.session)
+            m_signOut.recordSession(*event.session);
+        return;
+    case auth::AuthEventKind::signedIn:
+        if (event.session) {
+            m_signOut.recordSession(*event.session);
             async::spawn(m_signIn.handleSignedIn(), QStringLiteral("[auth] "));
+        }
         return;
     case auth::AuthEventKind::signedOut:
-        m_signIn.handleSignedOut(event.relayed);
+        m_signOut.handleSignedOut(event.relayed);
         return;
     default:
         // Refreshes and the other kinds are the owner guard's to judge.

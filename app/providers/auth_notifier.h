@@ -3,13 +3,17 @@
 #include "app/navigation/app_lifecycle.h"
 #include "app/navigation/auth_state_source.h"
 #include "app/providers/account_boundary_flow.h"
+#include "app/providers/account_entry_flow.h"
 #include "app/providers/auth_flow_host.h"
 #include "app/providers/auth_transition_rules.h"
 #include "app/providers/consent_gate.h"
+#include "app/providers/device_settling_flow.h"
 #include "app/providers/device_wipe.h"
 #include "app/providers/session_restore.h"
 #include "app/providers/sign_in_flows.h"
 #include "app/providers/sign_in_watchdog.h"
+#include "app/providers/sign_out_flow.h"
+#include "app/providers/upload_diagnostic_replay_gate.h"
 #include "app/providers/upload_quiesce_chain.h"
 #include "app/services/session/sign_out_intent.h"
 #include "platform/async/future.h"
@@ -42,7 +46,7 @@ struct AuthServices
     /// The backend's endpoints (session check, consents); required.
     ApiService *api = nullptr;
     prefs::Preferences *preferences = nullptr;
-    /// Null: nothing to settle (`TrivialDeviceSettler`).
+    /// Null: the notifier settles the device itself, over the account neighbours of its container.
     DeviceSettler *settler = nullptr;
     /// Null: the lifecycle is unknown, and timers that wait for the foreground act whenever they fire.
     AppLifecycleSource *lifecycle = nullptr;
@@ -59,9 +63,10 @@ extern const state::ServiceProvider<AuthServices> authServicesProvider;
 QUrl signInRedirectFor(const QString &webHost);
 
 /// Who is signed in. The state changes only in the flows the notifier owns (`SignInFlows`, `SessionRestore`,
-/// `ConsentGate`, `SignInWatchdog`), and only through its one transition step, which reports transitions the phase
-/// table does not list, clears what must not outlive a phase, opens the account boundary whenever the state turns
-/// signed out, and keeps the watchdog and the consent recheck in line with the state. The notifier lives for the run.
+/// `SignOutFlow`, `AccountEntryFlow`, `ConsentGate`, `SignInWatchdog`), and only through its one transition step, which
+/// reports transitions the phase table does not list, clears what must not outlive a phase, opens the account boundary
+/// whenever the state turns signed out, and keeps the watchdog and the consent recheck in line with the state. The
+/// notifier lives for the run.
 ///
 /// Flows that wait re-read the state afterwards and drop their result when the user they began with is gone.
 class AuthNotifier final : public AuthStateSource, private AuthFlowHost
@@ -97,8 +102,18 @@ public:
     /// sooner than 10 s after this call.
     void checkAuthenticatingWatchdogOnResume();
 
-    /// Ends the session on this device; completes once the state is signed out.
-    async::Future<void> signOutLocally(SignOutSource source = SignOutSource::explicitLogout);
+    /// Ends the session: the account's work stops, its data leaves the device and the state turns signed out,
+    /// which it always reaches; completes then.
+    async::Future<void> logout(SignOutSource source = SignOutSource::explicitLogout);
+    /// The same for a user who has just deleted the account.
+    async::Future<void> finalizeAccountDeletion();
+    /// Asks the server to delete the account; its answer (grace period, date) or failure reaches the caller.
+    async::Future<AccountDeletion> requestAccountDeletion();
+    /// Withdraws a scheduled deletion; the state forgets its date. A failure reaches the caller.
+    async::Future<void> cancelAccountDeletion();
+    /// Before an upload: true when the session was refreshed and is there. A refresh the server refused signs
+    /// the user out.
+    async::Future<bool> refreshSessionForUpload();
 
     /// The consent screen was passed.
     void markConsentSatisfied();
@@ -128,11 +143,15 @@ private:
     AuthState m_state;
     std::optional<PendingSignIn> m_pendingSignIn;
 
+    UploadDiagnosticReplayGate m_replayGate;
     UploadQuiesceChain m_quiesces;
     AccountBoundaryFlow m_boundary;
     DeviceWipe m_wipe;
+    DeviceSettlingFlow m_settling;
     ConsentGate m_consent;
     SignInWatchdog m_watchdog;
+    AccountEntryFlow m_entry;
+    SignOutFlow m_signOut;
     SessionRestore m_restore;
     SignInFlows m_signIn;
     /// Last, so that it ends first: no event reaches a flow that is being torn down.

@@ -22,8 +22,9 @@ constexpr std::array<time::Micros, 5> recheckDelays { 30s, 60s, 120s, 300s, 600s
 
 } // namespace
 
-ConsentGate::ConsentGate(AuthFlowHost &host)
+ConsentGate::ConsentGate(AuthFlowHost &host, ConsentedAccountSink consentedAccount)
     : m_host(host)
+    , m_consentedAccount(std::move(consentedAccount))
     , m_runner([self = QPointer<ConsentGate>(this)]() -> QCoro::Task<void> {
         if (self && self->needsRecheck())
             co_await self->check(self->m_host.state().userId);
@@ -140,6 +141,11 @@ void ConsentGate::syncWithState()
         m_confirmedUserId.reset();
     if (userId != m_recheckUserId)
         resetRecheck();
+    if (!m_consentedAccount)
+        return;
+    // Measuring only starts for a confirmed user; this platform has nothing more to switch on for it.
+    const bool consented = m_host.state().phase == AuthPhase::authenticated && userId && userId == m_confirmedUserId;
+    m_consentedAccount(consented ? userId : std::nullopt);
 }
 
 void ConsentGate::resetRecheck()

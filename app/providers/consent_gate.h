@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace tavoni {
@@ -38,7 +39,11 @@ struct EntryConsent
 class ConsentGate final : public QObject
 {
 public:
-    explicit ConsentGate(AuthFlowHost &host);
+    /// Who may be measured for install attribution: the confirmed user while authenticated, else none.
+    using ConsentedAccountSink = std::function<void(std::optional<QString> accountId)>;
+
+    /// `consentedAccount` is told after every transition; empty: nobody is told.
+    explicit ConsentGate(AuthFlowHost &host, ConsentedAccountSink consentedAccount = {});
 
     /// Asks the server for the user of the state and moves the phase by the answer; an answer that arrives after
     /// the state's user stopped being `expectedUserId` is dropped. A failure schedules the next recheck.
@@ -59,7 +64,7 @@ public:
     /// Arms the next step of the backoff, unless no recheck is needed or one is armed already.
     void scheduleRecheck();
     /// After every transition, and after a check that made none: forgets the confirmation and the backoff that
-    /// belong to another user than the state's.
+    /// belong to another user than the state's, and hands the consented account over.
     void syncWithState();
     /// Cancels the armed recheck; the backoff starts over.
     void resetRecheck();
@@ -69,6 +74,7 @@ private:
     void recordResolved(bool resolved);
 
     AuthFlowHost &m_host;
+    ConsentedAccountSink m_consentedAccount;
     /// The user for whom the server confirmed, in this run, that nothing is pending.
     std::optional<QString> m_confirmedUserId;
     async::SingleRunner m_runner;

@@ -28,12 +28,4 @@ public:
     virtual QCoro::Task<DeviceSettlement> settleForAccount(std::optional<QString> userId) = 0;
 };
 
-/// Settling while the device keeps no per-account data that another account could see: nothing to wipe, the
-/// records are clean.
-class TrivialDeviceSettler final : public DeviceSettler
-{
-public:
-    QCoro::Task<DeviceSettlement> settleForAccount(std::optional<QString> userId) override;
-};
-
 } // namespace tavoni

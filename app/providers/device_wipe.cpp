@@ -113,13 +113,18 @@ QCoro::Task<WipeResult> DeviceWipe::wipeLeaving(
     co_return WipeResult { .complete = run.complete, .ran = true, .recordsCleared = run.recordsCleared };
 }
 
-QCoro::Task<WipeResult> DeviceWipe::wipePending()
+QCoro::Task<WipeResult> DeviceWipe::wipePending(std::optional<QString> enteringUserId)
 {
     QStringList accounts;
     try {
         accounts = pendingAccounts();
     } catch (...) {
         log::write(QStringLiteral("[auth] 재정리 표시 조회 실패: ") + failureText());
+    }
+    if (enteringUserId && accounts.contains(*enteringUserId)) {
+        // Spared even when the list cannot be written: it is left out of this run either way.
+        accounts.removeAll(*enteringUserId);
+        unlistAccounts({ *enteringUserId });
     }
     if (accounts.isEmpty())
         co_return WipeResult { .complete = true, .ran = false, .recordsCleared = true };

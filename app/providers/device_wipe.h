@@ -52,7 +52,8 @@ public:
 
     /// Finishes the wipes of the listed accounts: their uploads, upload data and diagnostics watermarks; the
     /// device-wide records only while the device owner is listed, since otherwise they are the owner's own.
-    QCoro::Task<WipeResult> wipePending();
+    /// `enteringUserId` is never wiped: it leaves the list first, as what is left of it is its own again.
+    QCoro::Task<WipeResult> wipePending(std::optional<QString> enteringUserId = std::nullopt);
 
     /// The listed accounts; throws when the preference cannot be read as a list.
     QStringList pendingAccounts() const;

@@ -1,10 +1,12 @@
 #include "app/providers/session_restore.h"
 
+#include "app/providers/account_entry_flow.h"
 #include "app/providers/auth_flow_host.h"
 #include "app/providers/auth_notifier.h"
 #include "app/providers/consent_gate.h"
 #include "app/providers/device_settler.h"
 #include "app/providers/sign_in_messages.h"
+#include "app/providers/sign_out_flow.h"
 #include "platform/async/delay.h"
 #include "platform/async/spawn.h"
 #include "platform/log/log.h"
@@ -35,9 +37,11 @@ QString describe(const std::exception_ptr &failure)
 
 } // namespace
 
-SessionRestore::SessionRestore(AuthFlowHost &host, ConsentGate &consent)
+SessionRestore::SessionRestore(AuthFlowHost &host, ConsentGate &consent, SignOutFlow &signOut, AccountEntryFlow &entry)
     : m_host(host)
     , m_consent(consent)
+    , m_signOut(signOut)
+    , m_entry(entry)
 {
 }
 
@@ -55,9 +59,13 @@ QCoro::Task<void> SessionRestore::restore(auth::Session session)
                 co_await refuseEntryOnUncleanDevice(userId);
             co_return;
         }
-        if (settlement.drained || settlement.switched)
-            announceLocalDataChanged(
+        if (settlement.drained || settlement.switched) {
+            QCoro::Task<void> reloaded = m_entry.afterLocalWipe(
                 settlement.drained ? QStringLiteral("restore.wiped") : QStringLiteral("restore.switched"));
+            co_await std::move(reloaded);
+            if (!self || m_host.gone())
+                co_return;
+        }
 
         co_await validate(userId);
         if (!self || m_host.gone())
@@ -66,6 +74,9 @@ QCoro::Task<void> SessionRestore::restore(auth::Session session)
         if (phase != AuthPhase::authenticated && phase != AuthPhase::needsConsent)
             co_return;
         async::spawn(m_consent.check(userId), QStringLiteral("[consent] "));
+        QCoro::Task<void> entered = m_entry.enter(userId);
+        co_await std::move(entered);
+        co_return;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -92,7 +103,8 @@ QCoro::Task<void> SessionRestore::validate(QString userId)
             co_return;
         const QString &accountStatus = status.accountStatus;
         if (accountStatus == u"not_found") {
-            co_await signOutLocally(SignOutSource::accountGoneConfirmed);
+            QCoro::Task<void> out = m_signOut.logout(SignOutSource::accountGoneConfirmed);
+            co_await std::move(out);
             co_return;
         }
         TransitionFields fields;
@@ -139,32 +151,6 @@ QCoro::Task<void> SessionRestore::refuseEntryOnUncleanDevice(std::optional<QStri
     if (self && !m_host.gone())
         m_host.transition(AuthPhase::unauthenticated, QStringLiteral("device.notCleared"),
             { .errorMessage = deviceNotClearedMessage });
-}
-
-QCoro::Task<void> SessionRestore::signOutLocally(SignOutSource source)
-{
-    // Only the session on this device ends here; the account boundary and the device wipe of a full sign-out are
-    // not part of it.
-    const QPointer<SessionRestore> self(this);
-    const QString reason = QStringLiteral("logout(source=%1)").arg(signOutSourceLogName(source));
-    if (source == SignOutSource::accountGoneConfirmed || source == SignOutSource::accountGone410)
-        m_host.transition(AuthPhase::accountGone, reason);
-    m_host.transition(AuthPhase::signingOut, reason);
-    SignOutIntent::mark(source);
-    try {
-        co_await m_host.services().client->signOut();
-    } catch (...) {
-        log::write(
-            QStringLiteral("[auth] 서버 signOut 실패 — 로컬 세션만 정리: ") + describe(std::current_exception()));
-    }
-    if (self && !m_host.gone())
-        m_host.transition(AuthPhase::unauthenticated, reason);
-}
-
-void SessionRestore::announceLocalDataChanged(const QString &reason)
-{
-    // Everything that watches (phase, user, refresh epoch) reloads.
-    m_host.transition(m_host.state().phase, reason, { .bumpRefreshEpoch = true });
 }
 
 } // namespace tavoni

@@ -12,37 +12,36 @@
 
 namespace tavoni {
 
+class AccountEntryFlow;
 class AuthFlowHost;
 class ConsentGate;
+class SignOutFlow;
 
 /// The restore of a session stored by an earlier run, the validation of a session with the server, and the ways a
 /// session is turned away: an unclean device and an account the server no longer knows. Owned by the sign-in
-/// notifier.
+/// notifier, with the flows it hands over to.
 ///
 /// A QObject only so that a flow that waits can tell whether it is still there.
 class SessionRestore final : public QObject
 {
 public:
-    SessionRestore(AuthFlowHost &host, ConsentGate &consent);
+    SessionRestore(AuthFlowHost &host, ConsentGate &consent, SignOutFlow &signOut, AccountEntryFlow &entry);
 
     /// Settles the device for the stored session's user, lets the user in by the server's answer (or, without one,
-    /// by the last known consent answer) and then checks the consents. A restore that breaks off before the user
-    /// was let in refuses entry, so the boot screen never stays up for good.
+    /// by the last known consent answer), then checks the consents and starts the account's services. A restore
+    /// that breaks off before the user was let in refuses entry, so the boot screen never stays up for good.
     QCoro::Task<void> restore(auth::Session session);
-    /// Asks the server about `userId`'s account: one that is gone is signed out here, a scheduled deletion is read.
+    /// Asks the server about `userId`'s account: one that is gone is signed out fully, a scheduled deletion is read.
     /// While restoring, the answer (or its absence after a short limit) lets the user in.
     QCoro::Task<void> validate(QString userId);
     /// The device still holds another account's records: the session ends and the login screen says why.
     QCoro::Task<void> refuseEntryOnUncleanDevice(std::optional<QString> userId);
-    /// Local data was wiped or replaced: everything that watches the refresh epoch reloads.
-    void announceLocalDataChanged(const QString &reason);
-    /// Ends the session on this device only: through signing out to unauthenticated (through accountGone first for
-    /// a gone account); a failing sign-out of the client is logged.
-    QCoro::Task<void> signOutLocally(SignOutSource source);
 
 private:
     AuthFlowHost &m_host;
     ConsentGate &m_consent;
+    SignOutFlow &m_signOut;
+    AccountEntryFlow &m_entry;
 };
 
 } // namespace tavoni

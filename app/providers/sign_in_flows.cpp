@@ -1,5 +1,6 @@
 #include "app/providers/sign_in_flows.h"
 
+#include "app/providers/account_entry_flow.h"
 #include "app/providers/auth_flow_host.h"
 #include "app/providers/auth_notifier.h"
 #include "app/providers/consent_gate.h"
@@ -34,10 +35,11 @@ QString failureText(const std::exception_ptr &failure)
 
 } // namespace
 
-SignInFlows::SignInFlows(AuthFlowHost &host, SessionRestore &restore, ConsentGate &consent)
+SignInFlows::SignInFlows(AuthFlowHost &host, SessionRestore &restore, ConsentGate &consent, AccountEntryFlow &entry)
     : m_host(host)
     , m_restore(restore)
     , m_consent(consent)
+    , m_entry(entry)
 {
 }
 
@@ -172,6 +174,8 @@ QCoro::Task<void> SignInFlows::handleSignedIn()
             co_await m_restore.refuseEntryOnUncleanDevice(captured);
         co_return;
     }
+    if (settlement.drained || settlement.switched)
+        m_entry.dropAccountMemory(QStringLiteral("[auth] 계정 전환 후 캐시 무효화 실패(무시하고 계속): "));
 
     const EntryConsent consent = co_await m_consent.askOnEntry();
     if (!self || m_host.gone())
@@ -189,36 +193,18 @@ QCoro::Task<void> SignInFlows::handleSignedIn()
             .pendingConsents = consent.pending });
     m_consent.scheduleRecheck();
     async::spawn(m_restore.validate(*captured), QStringLiteral("[auth] "));
-    if (settlement.drained)
-        m_restore.announceLocalDataChanged(QStringLiteral("login.wiped"));
-    else if (settlement.switched)
-        m_restore.announceLocalDataChanged(QStringLiteral("sampleReinstalled"));
-}
-
-void SignInFlows::handleSignedOut(bool relayed)
-{
-    const SignOutSource source = SignOutIntent::recentSourceOrUnknown();
-    const QString reason = QStringLiteral("signedOut(source=%1)").arg(signOutSourceLogName(source));
-    if (!relayed && source == SignOutSource::staleSessionDiscarded) {
-        log::write(QStringLiteral("[auth] %1 — 낡은 세션 정리, 상태 변화 없음").arg(reason));
-        return;
+    const QString userId = *captured;
+    if (settlement.drained) {
+        QCoro::Task<void> reloaded = m_entry.afterLocalWipe(QStringLiteral("login.wiped"));
+        co_await std::move(reloaded);
+    } else if (settlement.switched) {
+        QCoro::Task<void> reinstalled = m_entry.reinstallSampleAfterWipe();
+        co_await std::move(reinstalled);
     }
-    switch (source) {
-    case SignOutSource::deviceNotCleared:
-    case SignOutSource::explicitLogout:
-    case SignOutSource::accountDeletionFinalize:
-    case SignOutSource::accountGoneConfirmed:
-        log::write(QStringLiteral("[auth] %1 — logout() 호출자가 전이·정리 전담, 무시").arg(reason));
-        return;
-    default:
-        break;
-    }
-    // The client ended the session by itself: the app must not go on as signed in.
-    if (m_host.state().phase == AuthPhase::unauthenticated)
-        return;
-    if (source == SignOutSource::accountGone410)
-        m_host.transition(AuthPhase::accountGone, reason);
-    m_host.transition(AuthPhase::unauthenticated, reason);
+    if (!self || m_host.gone())
+        co_return;
+    QCoro::Task<void> entered = m_entry.enter(userId);
+    co_await std::move(entered);
 }
 
 } // namespace tavoni

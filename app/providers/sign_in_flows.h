@@ -9,19 +9,20 @@
 
 namespace tavoni {
 
+class AccountEntryFlow;
 class AuthFlowHost;
 class ConsentGate;
 class SessionRestore;
 
-/// The ways in: browser and e-mail sign-ins, the gate that sign-in links pass, and the client's signed-in and
-/// signed-out events. A signed-in user is let in once the device is settled for him, by the server's consent
-/// answer. Owned by the sign-in notifier.
+/// The ways in: browser and e-mail sign-ins, the gate that sign-in links pass, and the client's signed-in events.
+/// A signed-in user is let in once the device is settled for him, by the server's consent answer, and the
+/// account's services start. Owned by the sign-in notifier.
 ///
 /// A QObject only so that a flow that waits can tell whether it is still there.
 class SignInFlows final : public QObject
 {
 public:
-    SignInFlows(AuthFlowHost &host, SessionRestore &restore, ConsentGate &consent);
+    SignInFlows(AuthFlowHost &host, SessionRestore &restore, ConsentGate &consent, AccountEntryFlow &entry);
 
     /// Completes once the browser was asked to open the provider's page; the sign-in link carries the sign-in on.
     async::Future<void> signInWithBrowser(QString provider);
@@ -43,8 +44,6 @@ public:
     /// The client signed a user in: settles the device for the client's current user, then lets the user in by
     /// the server's consent answer.
     QCoro::Task<void> handleSignedIn();
-    /// The client signed out; `relayed` marks an event relayed from another instance of the client.
-    void handleSignedOut(bool relayed);
 
 private:
     QCoro::Task<void> runBrowserSignIn(QString provider);
@@ -54,6 +53,7 @@ private:
     AuthFlowHost &m_host;
     SessionRestore &m_restore;
     ConsentGate &m_consent;
+    AccountEntryFlow &m_entry;
     bool m_signInStartedThisRun = false;
     bool m_browserSignInStartedThisRun = false;
     /// A refused link ended this run's browser sign-in; the browser's own link may still come after it.

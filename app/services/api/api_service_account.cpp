@@ -1,5 +1,6 @@
 #include "app/core/app_version.h"
 #include "app/core/format_error.h"
+#include "app/core/json_value.h"
 #include "app/services/api/api_request.h"
 #include "app/services/api/api_service.h"
 #include "app/services/api/request_extras.h"
@@ -93,8 +94,8 @@ QCoro::Task<AccountDeletion> ApiService::deleteAccount()
     AccountDeletion deletion;
     deletion.deletionScheduledAt = optionalText(reply, QStringLiteral("deletion_scheduled_at"));
     const QVariant days = reply.value(QStringLiteral("grace_period_days"));
-    if (days.typeId() == QMetaType::Double && days.toDouble() == double(qint64(days.toDouble())))
-        deletion.gracePeriodDays = qint64(days.toDouble());
+    if (isJsonInteger(days))
+        deletion.gracePeriodDays = days.toLongLong();
     co_return deletion;
 }
 

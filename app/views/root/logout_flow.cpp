@@ -22,7 +22,9 @@ const QString kTag = QStringLiteral("[logout] ");
 // The one place that names the notifier's ways to end a session.
 async::Future<void> endSession(AuthNotifier &notifier, SignOutSource source)
 {
-    return notifier.signOutLocally(source);
+    if (source == SignOutSource::accountDeletionFinalize)
+        return notifier.finalizeAccountDeletion();
+    return notifier.logout(source);
 }
 
 class NotifierSessionExit final : public SessionExit

@@ -3,10 +3,16 @@
 // Fakes of what the sign-in notifier and its flows are built with, and the notifier as its flows see it.
 
 #include "app/navigation/app_lifecycle.h"
+#include "app/providers/account_boundary_flow.h"
+#include "app/providers/account_entry_flow.h"
 #include "app/providers/auth_flow_host.h"
 #include "app/providers/auth_notifier.h"
 #include "app/providers/device_settler.h"
+#include "app/providers/device_wipe.h"
 #include "app/providers/sign_in_verifier_probe.h"
+#include "app/providers/sign_out_flow.h"
+#include "app/providers/upload_diagnostic_replay_gate.h"
+#include "app/providers/upload_quiesce_chain.h"
 #include "app/services/session/sign_out_intent.h"
 #include "platform/async/manual_timers.h"
 #include "platform/log/log.h"
@@ -246,6 +252,27 @@ public:
     ScriptedQuestions asked;
     QList<Step> steps;
     std::function<void()> afterTransition;
+};
+
+/// The flows a restore and a sign-in hand over to, on `host`, without account neighbours: each step that needs one
+/// fails, is logged and is skipped, as the flows treat any failing step.
+struct HandOverFlows
+{
+    HandOverFlows(AuthFlowHost &host, prefs::Preferences &preferences)
+        : boundary(none, quiesces, &replayGate)
+        , wipe(preferences, quiesces, none)
+        , entry(host, none, replayGate)
+        , signOut(host, boundary, wipe, none)
+    {
+    }
+    static AccountNeighbours none() { throw std::logic_error("no account neighbours here"); }
+
+    UploadDiagnosticReplayGate replayGate;
+    UploadQuiesceChain quiesces;
+    AccountBoundaryFlow boundary;
+    DeviceWipe wipe;
+    AccountEntryFlow entry;
+    SignOutFlow signOut;
 };
 
 /// A flow on its own: the host, the services and hand-moved time, without a notifier, a container or a backend.

@@ -56,7 +56,9 @@ TEST_F(AuthNotifierTest, SigningOutStalesTheLeavingAccountsWorkAndSigningTheSame
     ASSERT_TRUE(waitFor([&] { return backend.requestsTo("GET", "/api/v1/legal/versions").size() == 1; }));
     settle();
 
-    // WHEN the account signs out, and the same account signs in again before the retry is due
+    // WHEN the account signs out (a refresh refused for good), and the same account signs in again before the retry
+    // is due
+    SignOutIntent::mark(SignOutSource::refreshFailed401);
     test::await(client.signOut());
     ASSERT_TRUE(waitFor([&] { return phase() == unauthenticated; }));
     client.signIn(session);

@@ -145,6 +145,7 @@ TEST_F(ConsentGateTest, AnAnswerForAUserWhoLeftIsDropped)
 
     notifier.recheckConsentIfUnconfirmed();
     ASSERT_TRUE(waitFor([&] { return reconsentQuestions() == questions + 1; }));
+    SignOutIntent::mark(SignOutSource::refreshFailed401);
     client.events().emitEvent(auth::AuthEventKind::signedOut, std::nullopt);
     ASSERT_EQ(phase(), unauthenticated);
     test::spinUntil([] { return false; }, std::chrono::milliseconds(600));

@@ -177,7 +177,8 @@ protected:
     }
 
     ConsentGate consent { host };
-    SessionRestore restore { host, consent };
+    test::HandOverFlows handOver { host, preferences };
+    SessionRestore restore { host, consent, handOver.signOut, handOver.entry };
 };
 
 TEST_F(SessionRestoreAloneTest, AValidationAfterSignInFollowsTheServersScheduledDeletion)

@@ -4,6 +4,7 @@
 // sign-in links wired the way start-up wires them. A "restart" drops every one of them but the credential store and
 // the data root. Every log line and every file under the data root is searched for each secret the run handled.
 
+#include "app/data/local_database.h"
 #include "app/navigation/auth_state_source.h"
 #include "app/providers/auth_startup.h"
 #include "app/providers/sign_in_verifier_probe.h"
@@ -29,6 +30,7 @@
 #include "tests/fakebackend/fake_auth_service.h"
 #include "tests/support/browser_redirect.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/recording_neighbours.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,8 @@ protected:
     AuthNotifier &startApp()
     {
         preferences = std::make_unique<prefs::FilePreferences>(paths::dataRoot());
+        // The device's records, which an account switch wipes.
+        await(LocalDatabase::initialize(*preferences));
         links = std::make_unique<AppLinkSource>();
         startup = std::make_unique<AuthStartup>([this] { return initializeClient(); }, clientSlot, *links,
             AuthServices { .preferences = preferences.get(), .signInRedirect = handOffPage });
@@ -104,8 +108,9 @@ protected:
         startup->startLinkListener();
         // The run's services as the composition root installs them, over this run's backend.
         const QUrl backendUrl(QString::fromStdString(runBackend->baseUrl()));
+        state::Overrides overrides = neighbours.overrides();
         container = std::make_unique<state::Container>(
-            state::Overrides()
+            std::move(overrides)
                 .with(apiServiceProvider,
                     [this, backendUrl](state::Ref &ref) {
                         return new ApiService(
@@ -129,6 +134,7 @@ protected:
         client.reset();
         verifierProbe.reset();
         links.reset();
+        LocalDatabase::replaceForTests();
         preferences.reset();
         drainEvents();
     }
@@ -254,6 +260,7 @@ protected:
 
     // Made first and gone last: everything below reads time through it.
     async::ManualTime time;
+    RecordingNeighbours neighbours;
     QTemporaryDir dataRoot;
     std::unique_ptr<prefs::FilePreferences> preferences;
     securestore::MemorySecretStore store;

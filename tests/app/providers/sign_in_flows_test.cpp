@@ -194,13 +194,15 @@ protected:
     /// The flows of one run, as the notifier owns them.
     struct Run
     {
-        explicit Run(AuthFlowHost &host)
+        Run(AuthFlowHost &host, prefs::Preferences &preferences)
             : consent(host)
-            , restore(host, consent)
-            , signIn(host, restore, consent)
+            , handOver(host, preferences)
+            , restore(host, consent, handOver.signOut, handOver.entry)
+            , signIn(host, restore, consent, handOver.entry)
         {
         }
         ConsentGate consent;
+        test::HandOverFlows handOver;
         SessionRestore restore;
         SignInFlows signIn;
     };
@@ -215,7 +217,7 @@ protected:
     /// A new run, signed out, with nothing recorded by an earlier row.
     void nextRow()
     {
-        run = std::make_unique<Run>(host);
+        run = std::make_unique<Run>(host, preferences);
         host.current = AuthState();
         host.current.phase = unauthenticated;
         host.pending.reset();
@@ -231,7 +233,7 @@ protected:
         test::await([](async::Future<void> done) -> QCoro::Task<void> { co_await done; }(std::move(work)));
     }
 
-    std::unique_ptr<Run> run = std::make_unique<Run>(host);
+    std::unique_ptr<Run> run = std::make_unique<Run>(host, preferences);
 };
 
 TEST_F(SignInFlowsAloneTest, TheClientsOwnSignOutEndsTheStateUnlessTheFlowThatCausedItAnswersForIt)
@@ -263,7 +265,7 @@ TEST_F(SignInFlowsAloneTest, TheClientsOwnSignOutEndsTheStateUnlessTheFlowThatCa
         if (row.recorded)
             SignOutIntent::mark(*row.recorded);
 
-        run->signIn.handleSignedOut(row.relayed);
+        run->handOver.signOut.handleSignedOut(row.relayed);
 
         EXPECT_EQ(host.phases(), row.after);
         if (!row.after.isEmpty()) {

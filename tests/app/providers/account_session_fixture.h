@@ -1,0 +1,197 @@
+#pragma once
+
+// The sign-in state as a run has it when accounts come and go: the hosted client against the fake authentication
+// service and the fake backend's account routes, the real local database and the preferences in files under a
+// temporary data root, recording neighbours for every subsystem the account reaches, and hand-moved time. A
+// "restart" drops everything but the credential store, the data root and the neighbours' journal.
+
+#include "app/data/local_database.h"
+#include "app/providers/auth_notifier.h"
+#include "app/providers/device_wipe.h"
+#include "app/services/api/api_client.h"
+#include "app/services/api/api_service.h"
+#include "app/services/auth/secure_local_storage.h"
+#include "app/services/auth/secure_pkce_storage.h"
+#include "app/services/session/device_owner.h"
+#include "app/services/session/session_account_boundary.h"
+#include "app/services/session/sign_out_intent.h"
+#include "app/shell/force_update_gate.h"
+#include "platform/async/manual_timers.h"
+#include "platform/auth/hosted_auth_client.h"
+#include "platform/http/client.h"
+#include "platform/log/log.h"
+#include "platform/prefs/file_preferences.h"
+#include "platform/securestore/memory_secret_store.h"
+#include "platform/state/container.h"
+#include "tests/app/data/local_database_fixture.h"
+#include "tests/fakebackend/fake_account_routes.h"
+#include "tests/fakebackend/fake_auth_service.h"
+#include "tests/support/event_loop.h"
+#include "tests/support/recording_neighbours.h"
+
+#include <QNetworkAccessManager>
+
+#include <functional>
+#include <memory>
+
+namespace tavoni::test {
+
+/// Preferences in a file that refuse to write the keys in `refused`.
+class RefusingPreferences final : public prefs::Preferences
+{
+public:
+    explicit RefusingPreferences(const QString &folder)
+        : m_file(folder)
+    {
+    }
+    QSet<QString> refused;
+
+    std::optional<prefs::PrefValue> value(const QString &key) const override { return m_file.value(key); }
+    bool setValue(const QString &key, const prefs::PrefValue &value) override
+    {
+        return !refused.contains(key) && m_file.setValue(key, value);
+    }
+    bool remove(const QString &key) override { return !refused.contains(key) && m_file.remove(key); }
+    QStringList keys() const override { return m_file.keys(); }
+
+private:
+    prefs::FilePreferences m_file;
+};
+
+class AccountSessionTest : public LocalDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        LocalDatabaseTest::SetUp();
+        // The service stamps expiries with the real clock; the client reads them against this one.
+        time.clock.setNow(time::SystemClock().now());
+        backend.start();
+        setAccountBoundary(&boundary);
+        log::setSink([this](const QString &line) { logLines << line; });
+        userB = service.addUser("b@example.com", "b-password-1");
+    }
+
+    void TearDown() override
+    {
+        neighbours.journal.hanging.clear();
+        neighbours.journal.releaseHanging();
+        service.release();
+        stopApp();
+        setAccountBoundary(nullptr);
+        log::setSink({});
+        SignOutIntent::clear();
+        http::threadNetworkManager().clearConnectionCache();
+        backend.stop();
+        LocalDatabaseTest::TearDown();
+    }
+
+    /// Starts a run: the preferences and the database from the data root, the client over the credential store
+    /// (restoring a stored session), then the sign-in state in a container with the neighbours.
+    AuthNotifier &startApp()
+    {
+        prefsFile = std::make_unique<RefusingPreferences>(dataRoot());
+        await(LocalDatabase::initialize(*prefsFile));
+        auth::HostedAuthOptions options;
+        options.authUrl = QUrl(QString::fromStdString(service.baseUrl()));
+        options.sessionStorage = std::shared_ptr<SecureLocalStorage>(appSessionStorage(store, *prefsFile));
+        options.verifierStorage = std::make_shared<SecurePkceStorage>(store);
+        options.clock = &time.clock;
+        options.timers = &time.timers;
+        options.openUrl = [](const QUrl &) { return false; };
+        client = std::make_unique<auth::HostedAuthClient>(std::move(options));
+        await(client->initialize());
+        clientSlot.set(client.get());
+        api = std::make_unique<ApiService>(
+            ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), gate, clientSlot }));
+        const AuthServices services { .client = client.get(), .api = api.get(), .preferences = prefsFile.get() };
+        state::Overrides overrides = neighbours.overrides();
+        overrides.with(authProvider, [services](state::Ref &ref) { return new AuthNotifier(ref, services); });
+        container = std::make_unique<state::Container>(std::move(overrides));
+        return *container->read(authProvider);
+    }
+
+    void stopApp()
+    {
+        drainEvents();
+        container.reset();
+        api.reset();
+        clientSlot.set(nullptr);
+        client.reset();
+        LocalDatabase::replaceForTests();
+        prefsFile.reset();
+        drainEvents();
+    }
+
+    /// Signs `email` in with the password and waits until the user is let in (or turned away).
+    void signIn(const std::string &email, const std::string &password)
+    {
+        AuthNotifier &notifier = *container->read(authProvider);
+        finish(notifier.loginWithEmail(QString::fromStdString(email), QString::fromStdString(password)));
+        ASSERT_TRUE(waitFor([&] { return signedIn() || phase() == AuthPhase::unauthenticated; }));
+        settle();
+    }
+    void signInA() { signIn(demo.email, demo.password); }
+    void signInB() { signIn(userB.email, userB.password); }
+    QString idA() const { return QString::fromStdString(demo.id); }
+    QString idB() const { return QString::fromStdString(userB.id); }
+
+    /// An account's records on the device: lectures and folders, and a recording with its media rows.
+    void givenDeviceRecords(const QString &tag)
+    {
+        stored(lecture(tag + "-t1"));
+        stored(folder(tag + "-f1"));
+        stored(job(tag + "-media"));
+        stored(asset(tag + "-a1", QStringLiteral("/data/audio_assets/%1/capture.aac").arg(tag)));
+        stored(link(tag + "-a1", QString(MediaAssetLinkKind::job), tag + "-media"));
+    }
+    bool lectureRecordsRemain() const { return count<LectureEntity>() + count<FolderEntity>() > 0; }
+
+    bool signedIn() const { return phase() == AuthPhase::authenticated || phase() == AuthPhase::needsConsent; }
+    AuthNotifier &notifier() const { return *container->read(authProvider); }
+    const AuthState &state() const { return notifier().state(); }
+    AuthPhase phase() const { return state().phase; }
+    std::optional<QString> owner() const { return readDeviceOwnerId(*prefsFile); }
+    QStringList pendingWipes() const { return prefsFile->getStringList(pendingWipeKey).value_or(QStringList()); }
+    QStringList journalOf(const QString &fragment) const { return neighbours.journal.entries.filter(fragment); }
+
+    bool waitFor(const std::function<bool()> &done)
+    {
+        return spinUntil([&] {
+            time.advance(time::Micros { 0 });
+            return done();
+        });
+    }
+    void settle()
+    {
+        for (int i = 0; i < 30; ++i) {
+            drainEvents();
+            time.advance(time::Micros { 0 });
+        }
+    }
+    static void finish(async::Future<void> work)
+    {
+        await([](async::Future<void> done) -> QCoro::Task<void> { co_await done; }(std::move(work)));
+    }
+
+    // Made first and gone last: everything below reads time through it.
+    async::ManualTime time;
+    RecordingNeighbours neighbours;
+    securestore::MemorySecretStore store;
+    fakebackend::FakeBackend backend;
+    fakebackend::FakeAuthService service { backend };
+    fakebackend::FakeAccountRoutes accountRoutes { backend, service };
+    const fakebackend::FakeAuthUser demo = service.demoUser();
+    fakebackend::FakeAuthUser userB;
+    ForceUpdateGate gate { nullptr };
+    auth::AuthClientSlot clientSlot;
+    SessionAccountBoundary boundary { clientSlot };
+
+    std::unique_ptr<RefusingPreferences> prefsFile;
+    std::unique_ptr<auth::HostedAuthClient> client;
+    std::unique_ptr<ApiService> api;
+    std::unique_ptr<state::Container> container;
+    QStringList logLines;
+};
+
+} // namespace tavoni::test

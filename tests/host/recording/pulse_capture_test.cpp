@@ -1,0 +1,214 @@
+#include "host/recording/pulse_backend.h"
+#include "tests/host/recording/capture_test_support.h"
+#include "tests/host/recording/pulse_daemon.h"
+#include "tests/host/recording/recorder_fixture.h"
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+
+namespace {
+
+using namespace tavoni;
+using namespace tavoni::testing;
+using namespace std::chrono_literals;
+
+void wait(std::chrono::milliseconds time)
+{
+    test::spinUntil([] { return false; }, time);
+}
+
+/// Tones of the scene: the microphone hears 440 Hz; two applications play 660 Hz and 1000 Hz to the speakers.
+class PulseRecorder : public RecorderFixture
+{
+protected:
+    void SetUp() override
+    {
+        RecorderFixture::SetUp();
+        QString failure;
+        ASSERT_TRUE(m_daemon.start(&failure)) << failure.toStdString();
+    }
+    void TearDown() override
+    {
+        RecorderFixture::TearDown();
+        if (HasFailure())
+            std::cerr << "server log:\n" << m_daemon.log().toStdString() << '\n';
+    }
+
+    void make(RecorderEnvironment environment = {}) { makeRecorder(m_backend, std::move(environment)); }
+    qint64 playScene()
+    {
+        m_daemon.play(m_daemon.tone(440, 0.5, 20), QStringLiteral("micsrc"), QStringLiteral("voice"));
+        const qint64 app
+            = m_daemon.play(m_daemon.tone(660, 0.5, 20), QStringLiteral("spk"), QStringLiteral("lecture")).processId();
+        m_daemon.play(m_daemon.tone(1000, 0.5, 20), QStringLiteral("spk"), QStringLiteral("music"));
+        wait(500ms);
+        return app;
+    }
+    /// Records with pause and resume, stops, and hands back the salvaged copy, decoded.
+    std::vector<float> recordAround(EncodableMap input)
+    {
+        const QString id = asset(1);
+        const EncodableValue started = ok(QStringLiteral("start"), startArguments(id, std::move(input)));
+        EXPECT_EQ(started.stringAt(u"state"), u"recording");
+        EXPECT_EQ(pushed.at(0).stringAt(u"state"), u"preparing");
+        EXPECT_EQ(pushed.at(0).intAt(u"revision"), 1);
+        EXPECT_EQ(started.intAt(u"revision"), 2);
+        wait(1200ms);
+        ok(QStringLiteral("pause"), session(id));
+        wait(600ms);
+        ok(QStringLiteral("resume"), session(id));
+        wait(1200ms);
+        const EncodableValue done = ok(QStringLiteral("stop"), session(id));
+        EXPECT_EQ(done.stringAt(u"state"), u"completed") << done.stringAt(u"error").toStdString();
+        // About 2.4 s recorded, the pause not among it.
+        EXPECT_LT(done.intAt(u"durationMs").value_or(0), 3'000);
+        EXPECT_GT(done.intAt(u"durationMs").value_or(0), 1'600);
+        return decodeCapture(done.stringAt(u"recoveryPath").toStdString()).samples;
+    }
+    /// The level of each tone in the recording: the median over 100 ms windows, so the phase jump of a pause
+    /// does not count.
+    static std::vector<double> heard(const std::vector<float> &samples)
+    {
+        std::vector<double> levels;
+        for (const double frequency : { 440.0, 660.0, 1000.0 }) {
+            std::vector<double> windows;
+            for (std::size_t at = 0; at + 4'410 <= samples.size(); at += 4'410)
+                windows.push_back(toneAmplitude(std::span<const float>(samples.data() + at, 4'410), frequency));
+            std::sort(windows.begin(), windows.end());
+            levels.push_back(windows.empty() ? 0.0 : windows[windows.size() / 2]);
+        }
+        return levels;
+    }
+
+    PulseDaemon m_daemon;
+    PulseBackend m_backend;
+};
+
+TEST_F(PulseRecorder, RecordsTheMicrophoneOnly)
+{
+    make();
+    playScene();
+    const auto tones = heard(recordAround(microphone()));
+    EXPECT_GT(tones[0], 0.2);
+    EXPECT_LT(tones[1], 0.02);
+    EXPECT_LT(tones[2], 0.02);
+}
+
+TEST_F(PulseRecorder, RecordsEverythingTheSpeakersPlay)
+{
+    make();
+    playScene();
+    const auto tones = heard(recordAround(mapOf({ { "kind", "system" }, { "includeMicrophone", false } })));
+    EXPECT_LT(tones[0], 0.02);
+    EXPECT_GT(tones[1], 0.2);
+    EXPECT_GT(tones[2], 0.2);
+}
+
+TEST_F(PulseRecorder, RecordsOnlyTheChosenApplicationWhileItStillPlaysToTheSpeakers)
+{
+    make();
+    const qint64 app = playScene();
+    const auto tones = heard(recordAround(mapOf({ { "kind", "application" }, { "processId", std::int64_t(app) } })));
+    EXPECT_LT(tones[0], 0.02);
+    EXPECT_GT(tones[1], 0.2);
+    EXPECT_LT(tones[2], 0.02);
+    EXPECT_TRUE(
+        m_daemon.pactl({ QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs") }).count('\n')
+        >= 2)
+        << "both players still play";
+}
+
+TEST_F(PulseRecorder, MixesTheMicrophoneIntoTheApplication)
+{
+    make();
+    const qint64 app = playScene();
+    const auto tones = heard(recordAround(
+        mapOf({ { "kind", "application" }, { "processId", std::int64_t(app) }, { "includeMicrophone", true } })));
+    EXPECT_GT(tones[0], 0.1);
+    EXPECT_GT(tones[1], 0.1);
+    EXPECT_LT(tones[2], 0.02);
+}
+
+TEST_F(PulseRecorder, ListsMicrophonesAndPlayingApplications)
+{
+    make();
+    const qint64 app = playScene();
+    const EncodableValue sources = ok(QStringLiteral("getInputSources"));
+    ASSERT_NE(sources.listAt(u"microphones"), nullptr);
+    ASSERT_EQ(sources.listAt(u"microphones")->size(), 1u) << "monitors are no microphones";
+    EXPECT_EQ(sources.listAt(u"microphones")->front().stringAt(u"id"), u"mic");
+    bool listed = false;
+    for (const EncodableValue &item : *sources.listAt(u"applications"))
+        listed = listed || item.intAt(u"id") == app;
+    EXPECT_FALSE(listed) << "players this process started are of its own process tree";
+    EXPECT_EQ(sources[u"supportsSystemAudio"], EncodableValue(true));
+}
+
+TEST_F(PulseRecorder, TroublesEndTheRecordingAsRecoveredWithTheAudioKept)
+{
+    struct Case
+    {
+        const char *name;
+        EncodableMap input;
+        std::function<void(qint64 app)> trouble;
+        const char *text;
+    };
+    make();
+    const qint64 app = playScene();
+    const std::vector<Case> cases = {
+        { "default source changed", microphone(),
+            [&](qint64) {
+                m_daemon.pactl({ QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                    QStringLiteral("master=micsrc.monitor"), QStringLiteral("source_name=mic2") });
+                m_daemon.pactl({ QStringLiteral("set-default-source"), QStringLiteral("mic2") });
+            },
+            "기본 오디오 장치가 바뀌었습니다. 입력을 다시 선택해주세요." },
+        { "source suspended", mapOf({ { "kind", "microphone" }, { "microphoneId", "mic2" } }),
+            [&](qint64) {
+                m_daemon.pactl({ QStringLiteral("suspend-source"), QStringLiteral("mic2"), QStringLiteral("1") });
+            },
+            "선택한 입력에서 음성 프레임이 들어오지 않습니다." },
+        { "application ended", mapOf({ { "kind", "application" }, { "processId", std::int64_t(app) } }),
+            [&](qint64 target) { ::kill(pid_t(target), SIGKILL); },
+            "녹음 대상 앱이 종료되었습니다. 앱을 다시 선택해주세요." },
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString id = asset(++n);
+        ok(QStringLiteral("start"), startArguments(id, c.input));
+        wait(1'200ms);
+        c.trouble(app);
+        const EncodableValue ended = awaitPushed(QStringLiteral("recovered"), 8s);
+        EXPECT_EQ(ended.stringAt(u"sessionId"), id) << c.name;
+        EXPECT_EQ(ended.stringAt(u"error").toStdString(), c.text) << c.name;
+        EXPECT_GT(ended.intAt(u"durationMs").value_or(0), 800) << c.name;
+        pushed.clear();
+    }
+}
+
+TEST_F(PulseRecorder, AServerThatGoesAwayEndsTheRecordingAndOneThatComesBackIsFound)
+{
+    make();
+    playScene();
+    const QString id = asset(1);
+    ok(QStringLiteral("start"), startArguments(id, microphone()));
+    wait(1'200ms);
+    m_daemon.stop(true);
+    const EncodableValue ended = awaitPushed(QStringLiteral("recovered"), 8s);
+    EXPECT_FALSE(ended.stringAt(u"error").isEmpty());
+    EXPECT_GT(ended.intAt(u"durationMs").value_or(0), 800);
+
+    EXPECT_EQ(refusal(QStringLiteral("getInputSources"), {}).left(9), u"마이크 조회 실패");
+    EXPECT_TRUE(
+        refusal(QStringLiteral("start"), startArguments(asset(2), microphone())).startsWith(u"오디오 장치 목록 실패"));
+    QString failure;
+    ASSERT_TRUE(m_daemon.start(&failure)) << failure.toStdString();
+    EXPECT_TRUE(ok(QStringLiteral("getInputSources")).isMap());
+    playScene();
+    const QString again = asset(3);
+    EXPECT_EQ(ok(QStringLiteral("start"), startArguments(again, microphone())).stringAt(u"state"), u"recording");
+    call(QStringLiteral("stop"), session(again));
+}
+
+} // namespace

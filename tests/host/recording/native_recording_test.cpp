@@ -78,13 +78,20 @@ protected:
         environment.samplesEncoded = [this](std::int64_t n) { m_encoded += n; };
         makeRecorder(*m_backend, std::move(environment));
     }
-    /// A recording of the scripted microphone that is running.
+    /// A recording of the scripted microphone that is running and has encoded its first audio.
     QString startRecording(int n = 1, EncodableValue maxSeconds = 3600)
     {
         const QString id = asset(n);
         const EncodableValue snapshot = ok(QStringLiteral("start"), startArguments(id, microphone(), maxSeconds));
         EXPECT_EQ(snapshot.stringAt(u"state"), u"recording");
+        awaitEncoded(441);
         return id;
+    }
+    /// Waits until the worker has encoded `samples` in all. The scripted microphone delivers whole 10 ms periods,
+    /// so a session that ends sooner after its start than one period holds no audio and cannot be salvaged.
+    void awaitEncoded(std::int64_t samples)
+    {
+        EXPECT_TRUE(test::spinUntil([&] { return m_encoded.load() >= samples; })) << m_encoded.load();
     }
     /// Holds the worker in a "getInputSources" call that is sent now.
     QCoro::Task<MethodReply> holdWorker()
@@ -109,6 +116,8 @@ protected:
 TEST_F(Recorder, RecordsPausesResumesAndStopsWithoutThePausedTime)
 {
     make();
+    QElapsedTimer stretch;
+    stretch.start();
     const QString id = startRecording();
     ASSERT_GE(pushed.size(), 2u);
     EXPECT_EQ(pushed[0].stringAt(u"state"), u"preparing");
@@ -117,36 +126,79 @@ TEST_F(Recorder, RecordsPausesResumesAndStopsWithoutThePausedTime)
     EXPECT_EQ(pushed[1].intAt(u"revision"), 2);
     EXPECT_EQ(pushed[1][u"inputStatus"], EncodableValue(mapOf({ { "microphone", "active" } })));
 
-    QElapsedTimer active;
-    active.start();
+    // Each stretch's length is bracketed: at least the time between the answer that began it and the call that
+    // ended it, at most the time from the call that began it to the answer that ended it.
+    QElapsedTimer atLeast;
+    atLeast.start();
     test::spinUntil([] { return false; }, 600ms);
-    std::int64_t activeMs = active.elapsed();
+    std::int64_t shortestMs = atLeast.elapsed();
     EXPECT_TRUE(ok(QStringLiteral("pause"), session(id)).isNull());
+    std::int64_t longestMs = stretch.elapsed();
     EXPECT_TRUE(ok(QStringLiteral("pause"), session(id)).isNull()) << "a second pause changes nothing";
     EXPECT_EQ(ok(QStringLiteral("getAmplitude")), EncodableValue(0));
     EXPECT_EQ(awaitPushed(QStringLiteral("paused"))[u"userPaused"], EncodableValue(true));
     EXPECT_EQ(refusal(QStringLiteral("pause"), session(QStringLiteral("other"))), u"녹음 세션이 일치하지 않습니다.");
     test::spinUntil([] { return false; }, 1500ms);
+    stretch.restart();
     EXPECT_TRUE(ok(QStringLiteral("resume"), session(id)).isNull());
+    atLeast.restart();
     EXPECT_EQ(refusal(QStringLiteral("resume"), session(id)), u"일시정지한 녹음이 아닙니다.");
-    active.restart();
     test::spinUntil([] { return false; }, 600ms);
     EXPECT_GT(ok(QStringLiteral("getAmplitude")).toInt().value_or(0), 10'000);
-    activeMs += active.elapsed();
+    shortestMs += atLeast.elapsed();
 
     const EncodableValue done = ok(QStringLiteral("stop"), session(id));
+    longestMs += stretch.elapsed();
     EXPECT_EQ(done.stringAt(u"state"), u"completed");
     EXPECT_TRUE(done[u"error"].isNull());
     EXPECT_TRUE(done[u"interruptionReason"].isNull());
     EXPECT_EQ(readCaptureManifest(capturePath(id)), *done.getIf<EncodableMap>());
-    // About as long as it ran, never the paused 1.5 s in addition.
-    EXPECT_LT(done.intAt(u"durationMs").value_or(0), activeMs + 300);
-    EXPECT_GT(done.intAt(u"durationMs").value_or(0), activeMs - 500);
+    // As long as it ran, never the paused 1.5 s in addition. The salvaged length counts whole AAC frames: the
+    // encoder's lead-in and the last padded frame add up to about 50 ms, and each stretch may end up to one
+    // 10 ms period short.
+    EXPECT_LT(done.intAt(u"durationMs").value_or(0), longestMs + 100);
+    EXPECT_GT(done.intAt(u"durationMs").value_or(0), shortestMs - 100);
     const DecodedCapture decoded = decodeCapture(done.stringAt(u"recoveryPath").toStdString());
     EXPECT_GT(toneAmplitude(decoded.samples, 440.0), 0.3);
     EXPECT_EQ(done, awaitPushed(QStringLiteral("completed")));
     EXPECT_FALSE(recorder->isActive());
     EXPECT_EQ(ok(QStringLiteral("stop"), session(id)), done) << "an ended session is answered as it stands";
+}
+
+TEST_F(Recorder, AStopBeforeTheFirstPeriodArrivedEndsTheSessionForWantOfAudio)
+{
+    // The clock moves only when the test says, so the stop lands exactly where the case puts it.
+    auto now = std::make_shared<std::atomic<Ticks100ns>>(5 * kTicksPerSecond);
+    const MonotonicClock clock = [now] { return now->load(); };
+    m_backend = std::make_unique<ScriptedBackend>(m_server, clock);
+    make({ .monotonic = clock });
+    struct Case
+    {
+        Ticks100ns played;
+        const char *state;
+        const char *error;
+    };
+    int n = 60;
+    for (const Case &c : { Case { 0, "failed", "온전한 녹음 프레임이 없습니다." },
+             Case { 10 * kTicksPerMillisecond, "completed", nullptr } }) {
+        const QString id = asset(++n);
+        ok(QStringLiteral("start"), startArguments(id, microphone()));
+        *now += c.played;
+        const MethodReply reply = call(QStringLiteral("stop"), session(id));
+        const EncodableValue ended = pushed.back();
+        EXPECT_EQ(ended.stringAt(u"sessionId"), id);
+        EXPECT_EQ(ended.stringAt(u"state").toStdString(), c.state);
+        if (c.error) {
+            ASSERT_TRUE(reply.isError());
+            EXPECT_EQ(reply.error().code, u"AUDIO_SOURCE_UNAVAILABLE");
+            EXPECT_EQ(reply.error().message.value_or(QString()).toStdString(), c.error);
+            EXPECT_EQ(ended.stringAt(u"error").toStdString(), c.error);
+        } else {
+            ASSERT_TRUE(reply.isSuccess());
+            EXPECT_GT(ended.intAt(u"durationMs").value_or(0), 0);
+        }
+        EXPECT_FALSE(recorder->isActive());
+    }
 }
 
 TEST_F(Recorder, StartChecksRunInOrderAndTheFirstFailingOneAnswers)
@@ -396,10 +448,11 @@ TEST_F(Recorder, CaptureTroublesEndTheRecordingWithTheAudioKept)
         recorder.reset();
         m_server = std::make_shared<ScriptedServer>();
         m_backend = std::make_unique<ScriptedBackend>(m_server);
+        m_encoded = 0;
         make();
         static int n = 40;
         startRecording(++n);
-        test::spinUntil([] { return false; }, 300ms);
+        awaitEncoded(44'100 / 4);
         (*m_server.*c.trouble) = true;
         const EncodableValue ended = awaitPushed(QStringLiteral("recovered"));
         EXPECT_EQ(ended.stringAt(u"error").toStdString(), c.text);
@@ -430,8 +483,7 @@ TEST_F(Recorder, RestoresAKilledRecordingOnlyForItsOwner)
     manifest[EncodableValue("sourceLocation")] = EncodableValue(makeSourceLocation(capture));
     writeCaptureManifest(capture, manifest);
 
-    const QString before = asset(4);
-    ok(QStringLiteral("start"), startArguments(before, microphone()));
+    const QString before = startRecording(4);
     EXPECT_TRUE(ok(QStringLiteral("getSnapshot"), idsOf(id)).isNull()) << "no restore while a session runs";
     ok(QStringLiteral("stop"), session(before));
 

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,14 @@ protected:
     }
     void TearDown() override
     {
+        // What the recorder pushed is most of the story of a failure.
+        if (HasFailure()) {
+            for (const EncodableValue &snapshot : pushed)
+                std::cerr << "pushed: revision " << snapshot.intAt(u"revision").value_or(-1) << " "
+                          << snapshot.stringAt(u"state").toStdString() << " durationMs "
+                          << snapshot.intAt(u"durationMs").value_or(-1) << " "
+                          << snapshot.stringAt(u"error").toStdString() << "\n";
+        }
         recorder.reset();
         m_app.setMethodCallHandler({});
         qunsetenv("TAVONI_DATA_DIR");

@@ -1,13 +1,13 @@
 #include "host/recording/pulse_backend.h"
 
 #include "host/recording/audio_error.h"
+#include "host/recording/monitor_mix.h"
 #include "host/recording/process_watch.h"
 #include "host/recording/pulse_connection.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -27,8 +27,9 @@ constexpr std::uint32_t kMaxBufferBytes = 2 * kRate * kFrameBytes;
 constexpr std::uint32_t kFragmentBytes = kRate / 100 * kFrameBytes;
 /// Largest packet handed on: well below what the clock accepts at once.
 constexpr std::uint32_t kMaxPacketFrames = 4'410;
-/// How far the application mix trails the clock, so late pieces of any monitor still land in time.
-constexpr Ticks100ns kMixDelay = 250 * kTicksPerMillisecond;
+/// How far the application mix trails the clock, so late pieces of any monitor still land in time: a loaded
+/// server hands monitor pieces on a few hundred milliseconds after their capture.
+constexpr Ticks100ns kMixDelay = 500 * kTicksPerMillisecond;
 
 Ticks100ns framesToTicks(std::int64_t frames)
 {
@@ -297,29 +298,37 @@ public:
 
     void start(Ticks100ns anchorTime) override
     {
+        // A monitor whose stream ended meanwhile can be neither flushed nor started; the next listing drops it.
         for (auto &[index, monitor] : m_monitors) {
+            monitor.place = {};
+            if (!monitor.record->alive())
+                continue;
             monitor.record->flush("녹음 입력 비우기 실패");
             monitor.record->cork(false, "녹음 입력 시작 실패");
-            monitor.placed = false;
         }
         m_running = true;
         m_anchor = anchorTime;
-        m_mix.clear();
-        m_emitted = 0;
+        m_mix.restart();
         m_end = -1;
     }
     void stop() override
     {
-        for (auto &[index, monitor] : m_monitors)
-            monitor.record->cork(true, "녹음 입력 정지 실패");
+        // The stretch ends now even when a monitor cannot be stopped: everything up to here is still handed on.
         m_running = false;
-        m_end = std::max<std::int64_t>(m_emitted, ticksToFrames(m_clock() - m_anchor));
+        m_end = std::max<std::int64_t>(m_mix.emitted(), ticksToFrames(m_clock() - m_anchor));
+        // The monitor of a stream that ended with its application is gone already.
+        for (auto &[index, monitor] : m_monitors) {
+            if (monitor.record->alive())
+                monitor.record->cork(true, "녹음 입력 정지 실패");
+        }
     }
     void reset() override
     {
-        for (auto &[index, monitor] : m_monitors)
-            monitor.record->flush("녹음 입력 비우기 실패");
-        m_mix.clear();
+        for (auto &[index, monitor] : m_monitors) {
+            if (monitor.record->alive())
+                monitor.record->flush("녹음 입력 비우기 실패");
+        }
+        m_mix.restart();
     }
     bool nextPacket(CapturePacket &packet) override
     {
@@ -328,19 +337,13 @@ public:
         if (m_relist && m_running)
             attachMonitors();
         readMonitors();
+        const std::int64_t emitted = m_mix.emitted();
         const std::int64_t until = m_end >= 0 ? m_end : ticksToFrames(m_clock() - kMixDelay - m_anchor);
-        if (until - m_emitted < (m_end >= 0 ? 1 : std::int64_t(kRate / 100)))
+        if (until - emitted < (m_end >= 0 ? 1 : std::int64_t(kRate / 100)))
             return false;
-        const auto frames = std::uint32_t(std::min<std::int64_t>(until - m_emitted, kMaxPacketFrames));
-        std::vector<std::int16_t> out(std::size_t(frames) * kChannels);
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            const float value = m_mix.empty() ? 0.0f : m_mix.front();
-            if (!m_mix.empty())
-                m_mix.pop_front();
-            out[i] = std::int16_t(std::clamp(value, -32'768.0f, 32'767.0f));
-        }
-        packet = makePacket(out.data(), frames, std::uint64_t(m_emitted), m_anchor + framesToTicks(m_emitted));
-        m_emitted += frames;
+        const auto frames = std::uint32_t(std::min<std::int64_t>(until - emitted, kMaxPacketFrames));
+        const std::vector<std::int16_t> out = m_mix.take(frames);
+        packet = makePacket(out.data(), frames, std::uint64_t(emitted), m_anchor + framesToTicks(emitted));
         return true;
     }
     bool followsDefault() const override { return false; }
@@ -350,9 +353,7 @@ private:
     struct Monitor
     {
         std::unique_ptr<RawRecord> record;
-        bool placed = false;
-        /// Timeline frame the monitor's next frame belongs to.
-        std::int64_t next = 0;
+        MonitorMix::Place place;
     };
 
     void attachMonitors()
@@ -405,29 +406,10 @@ private:
             std::uint32_t frames = 0;
             Ticks100ns raw = 0;
             while (monitor.record->read(data, frames, raw, "녹음 입력 연결 해제")) {
-                if (!monitor.placed) {
-                    monitor.next = std::max<std::int64_t>(m_emitted, ticksToFrames(raw - m_anchor));
-                    monitor.placed = true;
-                }
-                add(monitor, data, frames);
+                m_mix.add(monitor.place, data, frames, ticksToFrames(raw - m_anchor));
                 monitor.record->drop();
             }
         }
-    }
-
-    void add(Monitor &monitor, const std::int16_t *data, std::uint32_t frames)
-    {
-        // Frames before what was already handed on are too late to be heard.
-        const std::int64_t skip = std::clamp<std::int64_t>(m_emitted - monitor.next, 0, frames);
-        const std::int64_t offset = (monitor.next + skip - m_emitted) * kChannels;
-        const std::size_t needed = std::size_t(offset + (std::int64_t(frames) - skip) * kChannels);
-        if (m_mix.size() < needed)
-            m_mix.resize(needed, 0.0f);
-        if (data) {
-            for (std::int64_t i = skip * kChannels; i < std::int64_t(frames) * kChannels; ++i)
-                m_mix[std::size_t(offset + i - skip * kChannels)] += float(data[i]);
-        }
-        monitor.next += frames;
     }
 
     std::shared_ptr<PulseConnection> m_connection;
@@ -437,9 +419,7 @@ private:
     bool m_relist = false;
     bool m_running = false;
     Ticks100ns m_anchor = 0;
-    /// Summed samples (interleaved) from the first frame not yet handed on.
-    std::deque<float> m_mix;
-    std::int64_t m_emitted = 0;
+    MonitorMix m_mix;
     /// Where a stopped stretch ends; -1 while running.
     std::int64_t m_end = -1;
 };

@@ -3,6 +3,8 @@
 #include "tests/host/recording/pulse_daemon.h"
 #include "tests/host/recording/recorder_fixture.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -48,22 +50,34 @@ protected:
     /// Records with pause and resume, stops, and hands back the salvaged copy, decoded.
     std::vector<float> recordAround(EncodableMap input)
     {
+        // Each stretch's length is bracketed: at least the time between the answer that began it and the call
+        // that ended it, at most the time from the call that began it to the answer that ended it.
+        QElapsedTimer stretch;
+        QElapsedTimer atLeast;
         const QString id = asset(1);
+        stretch.start();
         const EncodableValue started = ok(QStringLiteral("start"), startArguments(id, std::move(input)));
+        atLeast.start();
         EXPECT_EQ(started.stringAt(u"state"), u"recording");
         EXPECT_EQ(pushed.at(0).stringAt(u"state"), u"preparing");
         EXPECT_EQ(pushed.at(0).intAt(u"revision"), 1);
         EXPECT_EQ(started.intAt(u"revision"), 2);
         wait(1200ms);
+        std::int64_t shortestMs = atLeast.elapsed();
         ok(QStringLiteral("pause"), session(id));
+        std::int64_t longestMs = stretch.elapsed();
         wait(600ms);
+        stretch.restart();
         ok(QStringLiteral("resume"), session(id));
+        atLeast.restart();
         wait(1200ms);
+        shortestMs += atLeast.elapsed();
         const EncodableValue done = ok(QStringLiteral("stop"), session(id));
+        longestMs += stretch.elapsed();
         EXPECT_EQ(done.stringAt(u"state"), u"completed") << done.stringAt(u"error").toStdString();
-        // About 2.4 s recorded, the pause not among it.
-        EXPECT_LT(done.intAt(u"durationMs").value_or(0), 3'000);
-        EXPECT_GT(done.intAt(u"durationMs").value_or(0), 1'600);
+        // The pause is not among it; whole AAC frames add about 50 ms.
+        EXPECT_LT(done.intAt(u"durationMs").value_or(0), longestMs + 100);
+        EXPECT_GT(done.intAt(u"durationMs").value_or(0), shortestMs - 100);
         return decodeCapture(done.stringAt(u"recoveryPath").toStdString()).samples;
     }
     /// The level of each tone in the recording: the median over 100 ms windows, so the phase jump of a pause
@@ -182,7 +196,8 @@ TEST_F(PulseRecorder, TroublesEndTheRecordingAsRecoveredWithTheAudioKept)
         const EncodableValue ended = awaitPushed(QStringLiteral("recovered"), 8s);
         EXPECT_EQ(ended.stringAt(u"sessionId"), id) << c.name;
         EXPECT_EQ(ended.stringAt(u"error").toStdString(), c.text) << c.name;
-        EXPECT_GT(ended.intAt(u"durationMs").value_or(0), 800) << c.name;
+        // Everything up to the trouble is kept, however late the trouble is noticed.
+        EXPECT_GT(ended.intAt(u"durationMs").value_or(0), 1'100) << c.name;
         pushed.clear();
     }
 }

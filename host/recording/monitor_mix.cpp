@@ -19,26 +19,23 @@ void MonitorMix::restart()
 void MonitorMix::add(Place &place, const std::int16_t *data, std::uint32_t frames, std::int64_t capturedAt)
 {
     // A monitor hears nothing while its stream is starved or stopped, so counting frames alone would leave it ever
-    // further behind until all it hears is too late; once it trails its capture times by more than their noise,
-    // it continues where they say.
+    // further behind; once it trails its capture times by more than their noise, it continues where they say.
     if (!place.placed || capturedAt - place.next > kLargestTrail) {
-        place.next = std::max(m_emitted, capturedAt);
+        place.next = capturedAt;
         place.placed = true;
     }
-    const std::int64_t first = place.next;
+    // What comes later than the mix was handed on (a server starved for longer than the mix waits) is still
+    // heard, as soon as it can be: a moment late is better than a hole.
+    place.next = std::max(place.next, m_emitted);
+    const auto offset = std::size_t((place.next - m_emitted) * kChannels);
     place.next += frames;
-    // Frames before what was already handed on are too late to be heard.
-    const std::int64_t skip = std::clamp<std::int64_t>(m_emitted - first, 0, frames);
-    if (skip == std::int64_t(frames))
-        return;
-    const std::int64_t offset = (first + skip - m_emitted) * kChannels;
-    const auto needed = std::size_t(offset + (std::int64_t(frames) - skip) * kChannels);
+    const std::size_t needed = offset + std::size_t(frames) * kChannels;
     if (m_mix.size() < needed)
         m_mix.resize(needed, 0.0f);
     if (!data)
         return;
-    for (std::int64_t i = skip * kChannels; i < std::int64_t(frames) * kChannels; ++i)
-        m_mix[std::size_t(offset + i - skip * kChannels)] += float(data[i]);
+    for (std::size_t i = 0; i < std::size_t(frames) * kChannels; ++i)
+        m_mix[offset + i] += float(data[i]);
 }
 
 std::vector<std::int16_t> MonitorMix::take(std::uint32_t frames)

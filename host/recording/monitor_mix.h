@@ -8,7 +8,7 @@ namespace tavoni {
 
 /// The sound of several monitors summed onto one timeline of 44,100 Hz stereo frames counted from the start of a
 /// stretch. Each monitor is placed by the capture time of its first piece and then continues frame by frame;
-/// what lands before the frames already handed on is too late to be heard. Used on the recording worker only.
+/// nothing is placed before the frames already handed on. Used on the recording worker only.
 class MonitorMix
 {
 public:

@@ -53,26 +53,24 @@ TEST(MonitorMix, AMonitorContinuesFrameByFrameUntilItTrailsItsCaptureTimesTooFar
     }
 }
 
-TEST(MonitorMix, WhatArrivesTooLateIsDroppedAndTheOthersAreStillSummed)
+TEST(MonitorMix, WhatArrivesTooLateIsStillHeardAsSoonAsItCanBe)
 {
     MonitorMix mix;
     MonitorMix::Place late;
     MonitorMix::Place timely;
-    const std::vector<std::int16_t> shortPiece = piece(441, 1'000);
-    const std::vector<std::int16_t> longPiece = piece(4'190, 1'000);
-    mix.add(late, shortPiece.data(), 441, 0);
-    mix.add(timely, longPiece.data(), 4'190, 0);
+    const std::vector<std::int16_t> loud = piece(441, 1'000);
+    mix.add(late, loud.data(), 441, 0);
+    mix.add(timely, loud.data(), 441, 0);
     EXPECT_EQ(mix.take(441), piece(441, 2'000)) << "summed";
     mix.take(4'410 - 441);
 
-    // Both next pieces belong to frames already handed on: one wholly, the other's first half.
-    mix.add(late, shortPiece.data(), 441, 441);
-    mix.add(timely, shortPiece.data(), 441, 4'190);
-    EXPECT_EQ(late.next, 882);
-    const std::vector<std::int16_t> rest = mix.take(441);
-    EXPECT_EQ(firstSound(rest), 0);
-    EXPECT_EQ(firstSound(rest, 221), -1) << "only the timely piece's second half is heard";
-    EXPECT_EQ(mix.emitted(), 4'410 + 441);
+    // The late monitor's next piece belongs to frames handed on long ago, the other's on time.
+    mix.add(late, loud.data(), 441, 441);
+    mix.add(timely, loud.data(), 441, 4'410);
+    EXPECT_EQ(late.next, 4'410 + 441);
+    EXPECT_EQ(mix.take(441), piece(441, 2'000)) << "both heard at once";
+    EXPECT_EQ(firstSound(mix.take(441)), -1);
+    EXPECT_EQ(mix.emitted(), 4'410 + 882);
 }
 
 TEST(MonitorMix, ClipsTheSumAndHearsNothingInAHole)

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -75,9 +77,10 @@ protected:
         const EncodableValue done = ok(QStringLiteral("stop"), session(id));
         longestMs += stretch.elapsed();
         EXPECT_EQ(done.stringAt(u"state"), u"completed") << done.stringAt(u"error").toStdString();
-        // The pause is not among it; whole AAC frames add about 50 ms.
+        // The pause is not among it; whole AAC frames add about 50 ms. A loaded server may deliver a stretch's
+        // first audio late and a stop loses what it still held, so a stretch may come out shorter.
         EXPECT_LT(done.intAt(u"durationMs").value_or(0), longestMs + 100);
-        EXPECT_GT(done.intAt(u"durationMs").value_or(0), shortestMs - 100);
+        EXPECT_GT(done.intAt(u"durationMs").value_or(0), shortestMs - 800);
         return decodeCapture(done.stringAt(u"recoveryPath").toStdString()).samples;
     }
     /// The level of each tone in the recording: the median over 100 ms windows, so the phase jump of a pause
@@ -142,6 +145,35 @@ TEST_F(PulseRecorder, MixesTheMicrophoneIntoTheApplication)
     EXPECT_GT(tones[0], 0.1);
     EXPECT_GT(tones[1], 0.1);
     EXPECT_LT(tones[2], 0.02);
+}
+
+TEST_F(PulseRecorder, AManifestWriteHeldForASecondLeavesNoGap)
+{
+    // The second checkpoint's write, about two seconds in, holds the worker for a second.
+    auto writes = std::make_shared<std::atomic<int>>(0);
+    make({ .beforeManifestWrite = [writes] {
+        if (++*writes == 4)
+            std::this_thread::sleep_for(1s);
+    } });
+    // A player with half a second buffered: on a loaded machine one that keeps 20 ms starves now and then, and
+    // what it failed to play would look like a gap here.
+    m_daemon.play(m_daemon.tone(440, 0.5, 20), QStringLiteral("micsrc"), QStringLiteral("voice"), 500);
+    wait(500ms);
+    const QString id = asset(1);
+    ok(QStringLiteral("start"), startArguments(id, microphone()));
+    wait(4'500ms);
+    const EncodableValue done = ok(QStringLiteral("stop"), session(id));
+    ASSERT_EQ(done.stringAt(u"state"), u"completed") << done.stringAt(u"error").toStdString();
+    EXPECT_GE(writes->load(), 4);
+    const std::vector<float> samples = decodeCapture(done.stringAt(u"recoveryPath").toStdString()).samples;
+    ASSERT_GT(samples.size(), 44'100u * 7 / 2);
+    // No 50 ms window without the tone around the held write (from 1.6 s to half a second before the end): a lost
+    // stretch of the capture empties one. A loaded server may deliver a new stream's first audio late, and a stop
+    // loses what the server still held, so the start and the end are left out.
+    for (std::size_t at = 70'560; at + 2'205 <= samples.size() - 22'050; at += 2'205) {
+        const double level = toneAmplitude(std::span<const float>(samples.data() + at, 2'205), 440.0);
+        EXPECT_GT(level, 0.05) << "at " << at * 1000 / 44'100 << " ms";
+    }
 }
 
 TEST_F(PulseRecorder, ListsMicrophonesAndPlayingApplications)

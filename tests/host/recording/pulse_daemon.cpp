@@ -97,13 +97,13 @@ QByteArray PulseDaemon::pactl(const QStringList &arguments)
     return tool.readAllStandardOutput();
 }
 
-QProcess &PulseDaemon::play(const QString &wav, const QString &sink, const QString &client)
+QProcess &PulseDaemon::play(const QString &wav, const QString &sink, const QString &client, int latencyMs)
 {
     auto player = std::make_unique<QProcess>();
     player->setProcessEnvironment(environmentOf(m_dir.path()));
     player->start(QStringLiteral("paplay"),
-        { QStringLiteral("-d"), sink, QStringLiteral("--latency-msec=20"), QStringLiteral("--client-name=") + client,
-            wav });
+        { QStringLiteral("-d"), sink, QStringLiteral("--latency-msec=%1").arg(latencyMs),
+            QStringLiteral("--client-name=") + client, wav });
     EXPECT_TRUE(player->waitForStarted(5'000)) << "paplay";
     m_players.push_back(std::move(player));
     return *m_players.back();

@@ -27,8 +27,9 @@ public:
 
     /// Runs pactl with `arguments`; its standard output, or a failure of the test.
     QByteArray pactl(const QStringList &arguments);
-    /// Plays `wav` on `sink` as an application named `client` until stopped; the player's process.
-    QProcess &play(const QString &wav, const QString &sink, const QString &client);
+    /// Plays `wav` on `sink` as an application named `client` until stopped, keeping `latencyMs` buffered; the
+    /// player's process.
+    QProcess &play(const QString &wav, const QString &sink, const QString &client, int latencyMs = 20);
     /// A stereo 16-bit sine of `frequency` Hz at `amplitude`, `seconds` long, made once per test.
     QString tone(double frequency, double amplitude, int seconds);
 

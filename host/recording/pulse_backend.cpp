@@ -27,6 +27,8 @@ constexpr std::uint32_t kMaxBufferBytes = 2 * kRate * kFrameBytes;
 constexpr std::uint32_t kFragmentBytes = kRate / 100 * kFrameBytes;
 /// Largest packet handed on: well below what the clock accepts at once.
 constexpr std::uint32_t kMaxPacketFrames = 4'410;
+/// Monitor streams of single playback streams came with this protocol version.
+constexpr std::uint32_t kMonitorStreamsProtocol = 13;
 /// How far the application mix trails the clock, so late pieces of any monitor still land in time: a loaded
 /// server hands monitor pieces on a few hundred milliseconds after their capture.
 constexpr Ticks100ns kMixDelay = 500 * kTicksPerMillisecond;
@@ -447,6 +449,7 @@ public:
     }
     std::unique_ptr<CaptureStream> openSystemAudio() override
     {
+        requireMonitorStreams(pa_context_get_server_protocol_version(m_connection->context()));
         const std::string sink = m_connection->serverNames("기본 오디오 장치가 없습니다").defaultSink;
         if (sink.empty())
             throwPulseError(PA_ERR_NOENTITY, "기본 오디오 장치가 없습니다");
@@ -454,6 +457,7 @@ public:
     }
     std::unique_ptr<CaptureStream> openApplication(std::int64_t processId) override
     {
+        requireMonitorStreams(pa_context_get_server_protocol_version(m_connection->context()));
         return std::make_unique<ApplicationStream>(m_connection, processId, m_clock);
     }
 
@@ -485,6 +489,13 @@ private:
 };
 
 } // namespace
+
+void requireMonitorStreams(std::uint32_t serverProtocol)
+{
+    if (serverProtocol < kMonitorStreamsProtocol)
+        throw AudioError(
+            AudioErrorCode::Unsupported, "이 컴퓨터의 오디오 서버에서는 시스템·앱 소리를 녹음할 수 없습니다.");
+}
 
 PulseBackend::PulseBackend(MonotonicClock clock)
     : m_clock(clock ? std::move(clock) : MonotonicClock(monotonicNow100ns))
@@ -522,8 +533,8 @@ AudioInputSources PulseBackend::listInputSources(std::int64_t ownProcessId)
     };
     if (!connection.await(pa_context_get_sink_input_info_list(connection.context(), onInput, &listing)))
         connection.fail("마이크 조회 실패");
-    // Monitor streams of single playback streams came with protocol 13.
-    sources.supportsSystemAudio = pa_context_get_server_protocol_version(connection.context()) >= 13;
+    sources.supportsSystemAudio
+        = pa_context_get_server_protocol_version(connection.context()) >= kMonitorStreamsProtocol;
     return sources;
 }
 

@@ -1,3 +1,4 @@
+#include "host/recording/audio_error.h"
 #include "host/recording/pulse_backend.h"
 #include "tests/host/recording/capture_test_support.h"
 #include "tests/host/recording/pulse_daemon.h"
@@ -256,6 +257,22 @@ TEST_F(PulseRecorder, AServerThatGoesAwayEndsTheRecordingAndOneThatComesBackIsFo
     const QString again = asset(3);
     EXPECT_EQ(ok(QStringLiteral("start"), startArguments(again, microphone())).stringAt(u"state"), u"recording");
     call(QStringLiteral("stop"), session(again));
+}
+
+} // namespace
+
+namespace {
+
+TEST(PulseServer, SystemAndApplicationSoundNeedMonitorsOfSinglePlaybackStreams)
+{
+    try {
+        tavoni::requireMonitorStreams(12);
+        ADD_FAILURE() << "protocol 12 has no monitor streams";
+    } catch (const tavoni::AudioError &error) {
+        EXPECT_STREQ(error.codeText(), "AUDIO_UNSUPPORTED");
+        EXPECT_STREQ(error.what(), "이 컴퓨터의 오디오 서버에서는 시스템·앱 소리를 녹음할 수 없습니다.");
+    }
+    EXPECT_NO_THROW(tavoni::requireMonitorStreams(13));
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "host/links_plugin.h"
 #include "host/main_window.h"
 #include "host/placement_store.h"
+#include "host/recording/native_recording.h"
+#include "host/recording/pulse_backend.h"
 #include "host/screens.h"
 #include "host/single_instance.h"
 #include "host/termination_requests.h"
@@ -66,6 +68,12 @@ int runPrimary(int argc, char **argv, const CommandLine &commandLine, const QStr
     // Declared so that the window (and the app's items in it) go first and the messenger last.
     tavoni::channels::MessengerPair messengers;
     QQmlEngine engine;
+    // After the engine, so it goes before it: its teardown finishes a running recording and sends the last answers.
+    tavoni::PulseBackend soundServer;
+    tavoni::NoPowerPort power;
+    tavoni::NoUpdaterBusy updaterBusy;
+    tavoni::NativeRecording recorder(
+        messengers.host(), { .backend = &soundServer, .power = &power, .updaterBusy = &updaterBusy });
     LinksPlugin links(messengers.host(), commandLine.firstAppLink());
     SettingsPlacementStore placementStore;
     MainWindow window(placementStore);

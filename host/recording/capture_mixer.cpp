@@ -86,9 +86,13 @@ std::int64_t CaptureMixer::confirmedPosition() const
     std::int64_t smallestOpenWrite = INT64_MAX;
     for (int i = 0; i < m_inputCount; ++i) {
         const MixerSlot &slot = m_slots[std::size_t(i)];
-        // Until every input has delivered, nobody knows what the silent one will add.
-        if (!slot.started)
+        // Until every input has delivered, nobody knows what the silent one will add; one that ended without
+        // delivering anything adds nothing.
+        if (!slot.started) {
+            if (slot.finished)
+                continue;
             return m_takenPosition;
+        }
         largestWrite = std::max(largestWrite, slot.writePosition);
         if (!slot.finished) {
             allFinished = false;

@@ -4,15 +4,23 @@
 // through a device clock that may run fast or slow against the monotonic clock, in packets as a capture stream
 // delivers them. Header-only, shared by the tests, the crash-test child and the benchmark.
 
+#include "host/recording/audio_backend.h"
 #include "host/recording/audio_clock.h"
+#include "host/recording/audio_error.h"
+#include "host/recording/capture_input.h"
 #include "host/recording/capture_mixer.h"
 #include "host/recording/capture_packet.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace tavoni::testing {
@@ -143,6 +151,140 @@ private:
     std::vector<std::unique_ptr<AudioClock>> m_clocks;
     CaptureMixer m_mixer;
     Sink m_sink;
+};
+
+/// What a scripted sound server does, shared between the test and the recorder's worker: what each kind of input
+/// plays and the troubles to cause. Flags may be flipped from the test while the worker runs.
+struct ScriptedServer
+{
+    /// Tone of each kind of input: "microphone", "system", "application".
+    std::map<std::string, double> frequencies { { "microphone", 440.0 }, { "system", 1000.0 },
+        { "application", 660.0 } };
+    float amplitude = 0.4f;
+    std::vector<AudioMicrophone> microphones { { "mic", "스크립트 마이크" } };
+    std::vector<AudioApplication> applications;
+    /// Runs on the worker at the start of every listing: tests hold the worker there.
+    std::function<void()> onList;
+
+    std::atomic<bool> unreachable { false };
+    std::atomic<bool> failStop { false };
+    std::atomic<bool> stalled { false };
+    std::atomic<bool> defaultChanged { false };
+    std::atomic<int> connections { 0 };
+    std::atomic<int> streamsOpen { 0 };
+};
+
+/// A capture stream that plays a tone in real time on the recorder's clock: a packet of 10 ms becomes readable once
+/// the clock has passed its end.
+class ScriptedStream final : public CaptureStream
+{
+public:
+    ScriptedStream(std::shared_ptr<ScriptedServer> server, double frequency, bool followsDefault, MonotonicClock clock)
+        : m_server(std::move(server))
+        , m_followsDefault(followsDefault)
+        , m_clock(std::move(clock))
+    {
+        m_input.signal = sine(frequency, m_server->amplitude);
+        ++m_server->streamsOpen;
+    }
+    ~ScriptedStream() override { --m_server->streamsOpen; }
+
+    void start(Ticks100ns anchorTime) override
+    {
+        m_input.firstFrameTime = anchorTime - std::llround(double(m_input.position) / m_input.trueRate() * kTicks);
+        m_running = true;
+    }
+    void stop() override
+    {
+        if (m_server->failStop)
+            throw AudioError(AudioErrorCode::IoError, audioErrorMessage("녹음 입력 정지 실패", 5));
+        m_stoppedAt = m_clock();
+        m_running = false;
+    }
+    void reset() override { }
+    bool nextPacket(CapturePacket &packet) override
+    {
+        if (m_server->stalled)
+            return false;
+        const Ticks100ns limit = m_running ? m_clock() : m_stoppedAt;
+        if (m_input.timeOf(m_input.position + m_input.framesPerPacket) > limit)
+            return false;
+        packet = m_input.next();
+        return true;
+    }
+    bool followsDefault() const override { return m_followsDefault; }
+    bool defaultUnchanged() override { return !m_server->defaultChanged; }
+
+private:
+    std::shared_ptr<ScriptedServer> m_server;
+    bool m_followsDefault;
+    MonotonicClock m_clock;
+    ScriptedInput m_input;
+    bool m_running = false;
+    Ticks100ns m_stoppedAt = 0;
+};
+
+class ScriptedConnection final : public AudioConnection
+{
+public:
+    ScriptedConnection(std::shared_ptr<ScriptedServer> server, MonotonicClock clock)
+        : m_server(std::move(server))
+        , m_clock(std::move(clock))
+    {
+        ++m_server->connections;
+    }
+    ~ScriptedConnection() override { --m_server->connections; }
+
+    std::unique_ptr<CaptureStream> openMicrophone(const std::string &sourceId) override
+    {
+        if (!sourceId.empty() && sourceId != "mic")
+            throw AudioError(AudioErrorCode::SourceUnavailable, audioErrorMessage("선택한 마이크가 없습니다", 5));
+        return open("microphone", sourceId.empty());
+    }
+    std::unique_ptr<CaptureStream> openSystemAudio() override { return open("system", false); }
+    std::unique_ptr<CaptureStream> openApplication(std::int64_t) override { return open("application", false); }
+
+private:
+    std::unique_ptr<CaptureStream> open(const std::string &kind, bool followsDefault)
+    {
+        return std::make_unique<ScriptedStream>(m_server, m_server->frequencies.at(kind), followsDefault, m_clock);
+    }
+
+    std::shared_ptr<ScriptedServer> m_server;
+    MonotonicClock m_clock;
+};
+
+/// The recorder's sound server in tests that need none: tones on the monotonic clock.
+class ScriptedBackend final : public AudioBackend
+{
+public:
+    explicit ScriptedBackend(
+        std::shared_ptr<ScriptedServer> server = std::make_shared<ScriptedServer>(), MonotonicClock clock = {})
+        : m_server(std::move(server))
+        , m_clock(clock ? std::move(clock) : MonotonicClock(monotonicNow100ns))
+    {
+    }
+
+    AudioInputSources listInputSources(std::int64_t) override
+    {
+        if (m_server->onList)
+            m_server->onList();
+        if (m_server->unreachable)
+            throw AudioError(AudioErrorCode::SourceUnavailable, audioErrorMessage("마이크 조회 실패", 6));
+        return { m_server->microphones, m_server->applications, true };
+    }
+    std::unique_ptr<AudioConnection> connect() override
+    {
+        if (m_server->unreachable)
+            throw AudioError(AudioErrorCode::SourceUnavailable, audioErrorMessage("오디오 장치 목록 실패", 6));
+        return std::make_unique<ScriptedConnection>(m_server, m_clock);
+    }
+
+    ScriptedServer &server() { return *m_server; }
+
+private:
+    std::shared_ptr<ScriptedServer> m_server;
+    MonotonicClock m_clock;
 };
 
 } // namespace tavoni::testing

@@ -67,8 +67,7 @@ Rectangle {
         delegate: AppCard {
             id: row
             required property string title
-            required property string statusLabel
-            required property string lengthText
+            required property string detailText
 
             width: ListView.view.width
             height: 64
@@ -89,7 +88,7 @@ Rectangle {
 
                 Text {
                     width: parent.width
-                    text: [row.statusLabel, row.lengthText].filter(part => part !== "").join(" · ")
+                    text: row.detailText
                     elide: Text.ElideRight
                     font.family: AppTypography.caption.family
                     font.pixelSize: 13

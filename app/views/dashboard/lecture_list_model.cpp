@@ -13,6 +13,21 @@ namespace {
 
 const QString logTag = QStringLiteral("[Dashboard] ");
 
+QString statusLabel(const Lecture &lecture)
+{
+    // An upload counts its chunks; every later step reports the server's own progress.
+    const double progress = lecture.status == QLatin1String("uploading") ? lecture.progress : lecture.processProgress;
+    return LectureStatusCopy::forStatus(lecture.status, progress, lecture.isBook()).label;
+}
+
+QString lengthText(const Lecture &lecture)
+{
+    // A book has pages, not a running time.
+    if (lecture.isBook())
+        return lecture.pageCount ? QStringLiteral("%1쪽").arg(*lecture.pageCount) : QString();
+    return formatters::duration(lecture.durationSeconds);
+}
+
 } // namespace
 
 LectureListModel::LectureListModel(QObject *parent)
@@ -119,17 +134,15 @@ QVariant LectureListModel::data(const QModelIndex &index, int role) const
         return lecture.id;
     case TitleRole:
         return lecture.title;
-    case StatusLabelRole: {
-        // An upload counts its chunks; every later step reports the server's own progress.
-        const double progress
-            = lecture.status == QLatin1String("uploading") ? lecture.progress : lecture.processProgress;
-        return LectureStatusCopy::forStatus(lecture.status, progress, lecture.isBook()).label;
-    }
+    case StatusLabelRole:
+        return statusLabel(lecture);
     case LengthTextRole:
-        // A book has pages, not a running time.
-        if (lecture.isBook())
-            return lecture.pageCount ? QStringLiteral("%1쪽").arg(*lecture.pageCount) : QString();
-        return formatters::duration(lecture.durationSeconds);
+        return lengthText(lecture);
+    case DetailTextRole: {
+        QStringList parts { statusLabel(lecture), lengthText(lecture) };
+        parts.removeAll(QString());
+        return parts.join(QStringLiteral(" · "));
+    }
     default:
         return {};
     }
@@ -142,6 +155,7 @@ QHash<int, QByteArray> LectureListModel::roleNames() const
         { TitleRole, "title" },
         { StatusLabelRole, "statusLabel" },
         { LengthTextRole, "lengthText" },
+        { DetailTextRole, "detailText" },
     };
 }
 

@@ -32,6 +32,8 @@ public:
         TitleRole,
         StatusLabelRole,
         LengthTextRole,
+        /// The status label and the length, joined by a middle dot where both are present.
+        DetailTextRole,
     };
 
     static inline const QString refreshFailedMessage = QStringLiteral("강의 목록을 새로 불러오지 못했어요.");

@@ -51,8 +51,8 @@ TEST_F(DashboardPageUiTest, ShowingThePageRefreshesOnceAndListsTheLectures)
         task.durationSeconds = 600;
         server->library.addTask(server->user, task);
     }
-    scene = std::make_unique<test::QmlScene>(state::Overrides().with(lectureRepositoryProvider,
-        [this](state::Ref &) { return new LectureRepository(*server->api, ledger); }));
+    scene = std::make_unique<test::QmlScene>(state::Overrides().with(
+        lectureRepositoryProvider, [this](state::Ref &) { return new LectureRepository(*server->api, ledger); }));
 
     ASSERT_TRUE(scene->load("DashboardPage { objectName: \"page\"; route: null }", QSize(1280, 800)));
     QQuickItem *list = scene->find("lectureList");
@@ -64,8 +64,8 @@ TEST_F(DashboardPageUiTest, ShowingThePageRefreshesOnceAndListsTheLectures)
 
 TEST_F(DashboardPageUiTest, AnEmptyLibraryShowsTheEmptyStateInsteadOfTheList)
 {
-    scene = std::make_unique<test::QmlScene>(state::Overrides().with(lectureRepositoryProvider,
-        [this](state::Ref &) { return new LectureRepository(*server->api, ledger); }));
+    scene = std::make_unique<test::QmlScene>(state::Overrides().with(
+        lectureRepositoryProvider, [this](state::Ref &) { return new LectureRepository(*server->api, ledger); }));
 
     ASSERT_TRUE(scene->load("DashboardPage { objectName: \"page\"; route: null }", QSize(1280, 800)));
     QObject *model = scene->find<QObject>("lectureListModel");

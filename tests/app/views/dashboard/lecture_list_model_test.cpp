@@ -1,7 +1,6 @@
 #include "app/core/account_boundary.h"
 #include "app/core/list_parse_ledger.h"
 #include "app/data/lecture_entity.h"
-#include "app/models/lecture_status_copy.h"
 #include "app/services/library/lecture_repository.h"
 #include "app/views/dashboard/lecture_list_model.h"
 #include "platform/async/spawn.h"
@@ -21,14 +20,12 @@ using fakebackend::FakeTask;
 struct ShownRow
 {
     QString title;
-    QString statusLabel;
-    QString lengthText;
+    QString detailText;
 
     friend bool operator==(const ShownRow &, const ShownRow &) = default;
     friend std::ostream &operator<<(std::ostream &out, const ShownRow &row)
     {
-        return out << row.title.toStdString() << " | " << row.statusLabel.toStdString() << " | "
-                   << row.lengthText.toStdString();
+        return out << row.title.toStdString() << " | " << row.detailText.toStdString();
     }
 };
 
@@ -83,8 +80,7 @@ protected:
         for (int row = 0; row < model->rowCount(); ++row) {
             const QModelIndex at = model->index(row);
             shown.append({ at.data(LectureListModel::TitleRole).toString(),
-                at.data(LectureListModel::StatusLabelRole).toString(),
-                at.data(LectureListModel::LengthTextRole).toString() });
+                at.data(LectureListModel::DetailTextRole).toString() });
         }
         return shown;
     }
@@ -114,15 +110,12 @@ TEST_F(LectureListModelTest, ShowingThePageLoadsTheServersLecturesAsRowsAndFollo
     EXPECT_TRUE(model->refreshError().isEmpty());
     QList<ShownRow> shown = rows();
     std::sort(shown.begin(), shown.end(), [](const ShownRow &a, const ShownRow &b) { return a.title < b.title; });
-    const ShownRow completed { QStringLiteral("세포 분열"),
-        LectureStatusCopy::forStatus(QStringLiteral("completed")).label, QStringLiteral("1:02:05") };
+    // A completed lecture has no status label; a book counts pages; progress is the server's while processing.
     EXPECT_EQ(shown,
         (QList<ShownRow> {
-            { QStringLiteral("광합성"), LectureStatusCopy::forStatus(QStringLiteral("processing"), 0.4).label,
-                QStringLiteral("01:35") },
-            { QStringLiteral("생물학 교재"), LectureStatusCopy::forStatus(QStringLiteral("completed"), 1, true).label,
-                QStringLiteral("12쪽") },
-            completed,
+            { QStringLiteral("광합성"), QStringLiteral("정리중 40% · 01:35") },
+            { QStringLiteral("생물학 교재"), QStringLiteral("12쪽") },
+            { QStringLiteral("세포 분열"), QStringLiteral("1:02:05") },
         }));
 
     // A lecture written to the device later shows without another request.

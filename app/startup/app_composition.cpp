@@ -9,6 +9,7 @@
 #include "app/services/api/api_client.h"
 #include "app/services/api/api_service.h"
 #include "app/services/app_runtime.h"
+#include "app/services/library/lecture_repository.h"
 #include "app/services/session/session_account_boundary.h"
 #include "app/shell/error_presenter.h"
 #include "app/shell/force_update_gate.h"
@@ -141,6 +142,16 @@ private:
             .with(authServicesProvider,
                 [this](state::Ref &) { return state::Service<AuthServices>::borrowing(&m_authStartup.services()); });
         m_standIns.addTo(overrides);
+        overrides
+            .with(lectureRepositoryProvider,
+                [](state::Ref &ref) {
+                    return new LectureRepository(*ref.watch(apiServiceProvider), *ref.watch(listParseLedgerProvider));
+                })
+            // The library's lecture-cache reset is the repository's; the stand-in keeps its other answers.
+            .with(libraryServicesProvider, [this](state::Ref &ref) {
+                m_standIns.library.lectures = ref.watch(lectureRepositoryProvider);
+                return state::Service<LibraryServices>::borrowing(&m_standIns.library);
+            });
     }
 
     QQuickWindow *m_window;

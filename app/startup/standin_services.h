@@ -6,6 +6,7 @@
 #include "app/services/audio/playback_services.h"
 #include "app/services/chat/chat_services.h"
 #include "app/services/consent/consent_service.h"
+#include "app/services/library/lecture_repository.h"
 #include "app/services/library/library_services.h"
 #include "app/services/quiz/quiz_services.h"
 #include "app/services/study/study_services.h"
@@ -13,6 +14,8 @@
 #include "app/services/upload/upload_services.h"
 #include "app/startup/startup_services.h"
 #include "platform/db/change_watcher.h"
+
+#include <QPointer>
 
 namespace tavoni {
 
@@ -167,10 +170,12 @@ public:
     void setConsentedAccount(std::optional<QString>) override { }
 };
 
-/// A library with nothing stored, synced or queued.
+/// A library with nothing synced or queued; its lecture cache is the run's lecture repository, once one is given.
 class StandInLibraryServices final : public LibraryServices
 {
 public:
+    QPointer<LectureRepository> lectures;
+
     QCoro::Task<int> reconcileForUser(QString) override { return standin::answer(0); }
     void startOfflineQueue() override { }
     void stopOfflineQueue() override { }
@@ -185,7 +190,11 @@ public:
     QCoro::Task<void> rewriteMergeKeyBase(QString, std::optional<time::Instant>) override { return standin::done(); }
     QCoro::Task<void> runIfNeeded(QString) override { return standin::done(); }
     QCoro::Task<void> clearSyncState() override { return standin::done(); }
-    void resetLectureCache() override { }
+    void resetLectureCache() override
+    {
+        if (lectures)
+            lectures->resetCache();
+    }
     void resetFolderCache() override { }
     void invalidateFolderListProvider() override { }
     QCoro::Task<void> clearAccountFiles(

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "app/models/lecture.h"
+#include "app/services/session/refresh_guard.h"
+#include "platform/async/future.h"
+#include "platform/state/provider.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace tavoni {
+
+class ApiService;
+class ListParseLedger;
+
+/// The user's lecture list as stored on this device, brought up to date from the server's task list. Screens read
+/// the stored rows and never wait for the network; a refresh merges instead of overwriting (progress only moves
+/// forward, absent fields keep what is stored), runs once at a time for all callers, writes nothing once its ticket
+/// is stale, and deletes only failed or canceled lectures a complete list proves gone. A completed lecture missing
+/// from the list stays on the device. UI thread only; the local database must be open for every operation.
+class LectureRepository : public QObject
+{
+    Q_OBJECT
+
+public:
+    LectureRepository(ApiService &api, ListParseLedger &ledger, QObject *parent = nullptr);
+
+    /// Every stored lecture not deleted on this device and not archived, in storage order.
+    QList<Lecture> readLocal() const;
+    /// The stored row of `serverId`, deleted on this device or not.
+    std::optional<Lecture> getByServerId(const QString &serverId) const;
+    /// Calls `onChange` (while `context` lives) after every change of the stored lectures, and once more when the
+    /// writes committed before the call have been announced. Fails when the database is not open.
+    QCoro::Task<void> watchLocalChanges(QObject *context, std::function<void()> onChange);
+
+    /// True when the stored copy is fresh enough or was refreshed; false when a due refresh failed. With nothing
+    /// stored the refresh's failure reaches the caller, so a first load can show it.
+    QCoro::Task<bool> ensureFresh(bool forcePendingRefresh = false);
+    /// Runs or joins the one list refresh; the merged lectures, sample first and without archived ones.
+    async::Future<QList<Lecture>> refreshFromServer();
+    /// Fetches one task and stores its list fields, so a running list refresh does not replace them by older ones.
+    /// A failure of the request or of the record reaches the caller.
+    QCoro::Task<void> refreshListFields(QString lectureId);
+
+    /// Forgets what is kept in memory; a refresh under way writes nothing more.
+    void resetCache();
+
+    /// Set when a refresh that had to follow a server-side change failed or did not happen; the next current
+    /// refresh clears it.
+    bool refreshPending() const { return m_refreshPending; }
+    void setRefreshPending(bool pending) { m_refreshPending = pending; }
+
+private:
+    QCoro::Task<QList<Lecture>> run(RefreshTicket ticket);
+    QList<Lecture> withSampleFirst(QList<Lecture> lectures) const;
+    // Not yet wired: the install attribution and the stale-result refetch get the lectures of a current refresh.
+    void attributeInstall(const QList<Lecture> &) { }
+    void refetchStaleResults(const QList<Lecture> &, const RefreshTicket &) { }
+
+    ApiService &m_api;
+    ListParseLedger &m_ledger;
+    CacheRefreshGuard<QList<Lecture>> m_guard;
+    /// Monotonic end of the last complete, current refresh.
+    std::optional<std::chrono::microseconds> m_lastRefreshAt;
+    bool m_refreshPending = false;
+    /// Moved on by every list-field write; never reset, so a run's remembered value stays comparable.
+    qint64 m_listFieldsSeq = 0;
+    /// Per lecture id, the value of `m_listFieldsSeq` at its last list-field write.
+    QHash<QString, qint64> m_listFieldsFreshSeq;
+};
+
+/// The run's lecture repository; the composition root installs it (reading it from a container without it throws).
+extern const state::Provider<LectureRepository> lectureRepositoryProvider;
+
+} // namespace tavoni

@@ -154,6 +154,7 @@ protected:
         for (const QJsonArray &records : lists)
             bodies->push_back(tasksBody(records));
         auto arrived = std::make_shared<std::atomic<std::size_t>>(0);
+        listsServed = arrived;
         backend.on("GET", "/api/v1/tasks", [this, bodies, arrived](const RecordedRequest &) {
             const std::size_t index = std::min(arrived->fetch_add(1), bodies->size() - 1);
             latch.pass();
@@ -162,9 +163,10 @@ protected:
     }
 
     int listRequests() const { return int(backend.requestsTo("GET", "/api/v1/tasks").size()); }
-    void waitForListRequest(int count = 1)
+    /// Until `count` requests of the served lists have taken their list (and wait at the latch).
+    void waitForListRequest(std::size_t count = 1)
     {
-        ASSERT_TRUE(test::spinUntil([&] { return listRequests() >= count; }));
+        ASSERT_TRUE(test::spinUntil([&] { return listsServed && *listsServed >= count; }));
     }
 
     QList<Lecture> refreshed() { return await(settled(repository->refreshFromServer())); }
@@ -197,6 +199,7 @@ protected:
     ListParseLedger ledger;
     std::unique_ptr<LectureRepository> repository;
     Latch latch;
+    std::shared_ptr<std::atomic<std::size_t>> listsServed;
 };
 
 TEST_F(LectureRepositoryTest, a_refresh_stores_the_library_and_the_lists_read_it_back)
@@ -603,6 +606,18 @@ TEST_F(LectureRepositoryTest, a_lecture_purged_during_the_run_is_never_stored_ag
     EXPECT_TRUE(row(QStringLiteral("kept")));
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed.front().id, QStringLiteral("kept"));
+}
+
+TEST_F(LectureRepositoryTest, a_task_listed_twice_is_stored_once_from_its_first_record)
+{
+    serveList({ record(QStringLiteral("twice"), { { "lecture_title", "처음 항목" } }),
+        record(QStringLiteral("twice"), { { "lecture_title", "두 번째 항목" } }) });
+
+    const QList<Lecture> listed = refreshed();
+
+    ASSERT_EQ(listed.size(), 1);
+    ASSERT_EQ(rowsOf(QStringLiteral("twice")).size(), 1u);
+    EXPECT_EQ(row(QStringLiteral("twice"))->title.value(), QStringLiteral("처음 항목"));
 }
 
 TEST_F(LectureRepositoryTest, watchers_hear_once_on_start_and_after_each_refresh_that_wrote)

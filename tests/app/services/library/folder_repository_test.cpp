@@ -25,9 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
-#include <QNetworkAccessManager>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
 #include <chrono>

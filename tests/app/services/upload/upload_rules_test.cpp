@@ -97,7 +97,8 @@ TEST(UploadCardRules, theServerTaskOwnsTheCardInEveryTakenStateButFailedAndCance
         { MediaJobServerState::Archived, true },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(cardOwnershipUnconditionalServerStatuses().contains(c.state), c.unconditional) << storedText(c.state).toStdString();
+        EXPECT_EQ(cardOwnershipUnconditionalServerStatuses().contains(c.state), c.unconditional)
+            << storedText(c.state).toStdString();
 }
 
 TEST(PendingRecordingEntity, aBlankTitleShowsTheStartInLocalTimeWithTwoDigitFields)

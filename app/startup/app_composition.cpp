@@ -6,9 +6,13 @@
 #include "app/navigation/auth_state_source.h"
 #include "app/navigation/window_app_lifecycle.h"
 #include "app/providers/auth_startup.h"
+#include "app/providers/folder_list_provider.h"
+#include "app/providers/lecture_sort.h"
 #include "app/services/api/api_client.h"
 #include "app/services/api/api_service.h"
 #include "app/services/app_runtime.h"
+#include "app/services/library/folder_lecture_moves.h"
+#include "app/services/library/folder_repository.h"
 #include "app/services/library/lecture_repository.h"
 #include "app/services/session/session_account_boundary.h"
 #include "app/shell/error_presenter.h"
@@ -16,6 +20,7 @@
 #include "app/startup/app_startup.h"
 #include "app/startup/auth_client_setup.h"
 #include "app/startup/error_hooks.h"
+#include "app/startup/folder_library_services.h"
 #include "app/startup/standin_services.h"
 #include "app/startup/window_startup_screens.h"
 #include "platform/async/guard.h"
@@ -142,22 +147,48 @@ private:
             .with(authServicesProvider,
                 [this](state::Ref &) { return state::Service<AuthServices>::borrowing(&m_authStartup.services()); });
         m_standIns.addTo(overrides);
+        addLibraryServices(overrides);
+    }
+
+    // The lectures and the folders are real; the rest of the library still stands in.
+    void addLibraryServices(state::Overrides &overrides)
+    {
+        withLectureSortPreferences(overrides, m_preferences);
         overrides
             .with(lectureRepositoryProvider,
                 [](state::Ref &ref) {
                     return new LectureRepository(*ref.watch(apiServiceProvider), *ref.watch(listParseLedgerProvider));
                 })
-            // The library's lecture-cache reset is the repository's; the stand-in keeps its other answers.
+            .with(folderRepositoryProvider,
+                [this](state::Ref &ref) {
+                    return new state::Service<FolderRepository>(std::make_unique<FolderRepository>(
+                        *ref.watch(apiServiceProvider), *ref.watch(listParseLedgerProvider), m_folderLectureMoves));
+                })
             .with(libraryServicesProvider, [this](state::Ref &ref) {
+                // The lecture-cache reset is the repository's; the stand-in keeps the answers nobody owns yet.
                 m_standIns.library.lectures = ref.watch(lectureRepositoryProvider);
-                return state::Service<LibraryServices>::borrowing(&m_standIns.library);
+                QPointer<state::Container> container = ref.container();
+                return new state::Service<LibraryServices>(std::make_unique<FolderLibraryServices>(
+                    m_standIns.library, *ref.watch(folderRepositoryProvider)->get(), [container] {
+                        if (container)
+                            container->invalidate(folderListProvider);
+                    }));
             });
+    }
+
+    void resetLectureCache()
+    {
+        if (state::Container *container = m_startup.container())
+            container->read(libraryServicesProvider)->get()->resetLectureCache();
     }
 
     QQuickWindow *m_window;
     auth::AuthClientSlot m_authClientSlot;
     SessionAccountBoundary m_boundary;
     StandInServices m_standIns;
+    // Until the lecture cache moves the lectures of a deleted folder itself; a reset makes its next check ask the
+    // server.
+    CachedLectureFolderMoves m_folderLectureMoves { [this] { resetLectureCache(); }, [this] { resetLectureCache(); } };
     AppRuntime *m_runtime;
     prefs::FilePreferences m_preferences;
     ManualAuthStateSource *m_auth;

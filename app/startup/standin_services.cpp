@@ -15,7 +15,7 @@ template<class T> void lend(state::Overrides &overrides, const state::ServicePro
 
 } // namespace
 
-UploadScopeToken StandInUploadServices::activateUploadScope(QString userId)
+UploadAccountScopeToken StandInUploadServices::activateUploadScope(QString userId)
 {
     if (userId.isEmpty())
         throw std::invalid_argument("빈 계정은 활성화할 수 없습니다.");
@@ -24,7 +24,7 @@ UploadScopeToken StandInUploadServices::activateUploadScope(QString userId)
     return m_scope;
 }
 
-std::optional<UploadScopeToken> StandInUploadServices::captureUploadScope(QString ownerUserId)
+std::optional<UploadAccountScopeToken> StandInUploadServices::captureUploadScope(QString ownerUserId)
 {
     if (ownerUserId.isEmpty() || ownerUserId != m_scope.ownerUserId)
         return std::nullopt;

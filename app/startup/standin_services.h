@@ -57,9 +57,9 @@ public:
     }
     db::ChangeWatcher &watchPendingRecordingChanges() override { return m_recordingChanges; }
     QCoro::Task<void> clearShareAccountState(std::optional<SignOutSource>) override { return standin::done(); }
-    UploadScopeToken activateUploadScope(QString userId) override;
-    std::optional<UploadScopeToken> captureUploadScope(QString ownerUserId) override;
-    bool isUploadScopeCurrent(const UploadScopeToken &token) override { return token == m_scope; }
+    UploadAccountScopeToken activateUploadScope(QString userId) override;
+    std::optional<UploadAccountScopeToken> captureUploadScope(QString ownerUserId) override;
+    bool isUploadScopeCurrent(const UploadAccountScopeToken &token) override { return token == m_scope; }
     QCoro::Task<void> clearRecentEvents() override { return standin::done(); }
     QCoro::Task<void> replayRecentEvents() override { return standin::done(); }
     QCoro::Task<void> queueFolderNotice(std::optional<QString>) override { return standin::done(); }
@@ -69,7 +69,7 @@ public:
 private:
     db::ChangeWatcher m_jobChanges;
     db::ChangeWatcher m_recordingChanges;
-    UploadScopeToken m_scope;
+    UploadAccountScopeToken m_scope;
 };
 
 /// A store with no audio or result files and nothing protected.
@@ -224,6 +224,7 @@ class StandInServices final : public UploadLedgerRepair,
 {
 public:
     QCoro::Task<void> reconcileStartup() override;
+    QCoro::Task<void> reconcileStartup(QString) override { return standin::done(); }
     QCoro::Task<void> retryPendingUserFiles() override;
     QCoro::Task<void> ensureInstalled() override;
     QCoro::Task<void> storageSaverSweep() override;

@@ -72,7 +72,7 @@ QCoro::Task<void> RecordingUploads::clearShareAccountState(std::optional<SignOut
     return j.step(QStringLiteral("Upload.clearShareAccountState"), { shownSource });
 }
 
-UploadScopeToken RecordingUploads::activateUploadScope(QString userId)
+UploadAccountScopeToken RecordingUploads::activateUploadScope(QString userId)
 {
     j.note(QStringLiteral("Upload.activateUploadScope"), { userId });
     if (userId.isEmpty())
@@ -82,7 +82,7 @@ UploadScopeToken RecordingUploads::activateUploadScope(QString userId)
     return scope;
 }
 
-std::optional<UploadScopeToken> RecordingUploads::captureUploadScope(QString owner)
+std::optional<UploadAccountScopeToken> RecordingUploads::captureUploadScope(QString owner)
 {
     if (owner.isEmpty() || owner != scope.ownerUserId)
         return std::nullopt;

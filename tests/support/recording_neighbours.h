@@ -68,6 +68,9 @@ public:
 
     int unsentRecordings = 0;
     bool handoffAwaitingSighting = false;
+    /// What the ledger and the recordings folder answer, whatever the owner asked for.
+    QList<MediaUploadJobEntity> visibleJobs;
+    QList<PendingRecordingEntity> pendingRecordings;
 
     QCoro::Task<int> countUnsentRecordings(std::optional<QString> owner) override
     {
@@ -91,7 +94,7 @@ public:
     }
     QCoro::Task<QList<MediaUploadJobEntity>> getVisibleForOwner(std::optional<QString> owner) override
     {
-        return j.answer(QStringLiteral("Upload.getVisibleForOwner"), { shown(owner) }, QList<MediaUploadJobEntity>());
+        return j.answer(QStringLiteral("Upload.getVisibleForOwner"), { shown(owner) }, visibleJobs);
     }
     QCoro::Task<bool> hasHandoffAwaitingSighting(QString owner) override
     {
@@ -104,14 +107,13 @@ public:
     db::ChangeWatcher &watchChanges() override { return jobChanges; }
     QCoro::Task<QList<PendingRecordingEntity>> getAllPendingRecordings(std::optional<QString> owner) override
     {
-        return j.answer(
-            QStringLiteral("Upload.getAllPendingRecordings"), { shown(owner) }, QList<PendingRecordingEntity>());
+        return j.answer(QStringLiteral("Upload.getAllPendingRecordings"), { shown(owner) }, pendingRecordings);
     }
     db::ChangeWatcher &watchPendingRecordingChanges() override { return recordingChanges; }
     QCoro::Task<void> clearShareAccountState(std::optional<SignOutSource> source) override;
-    UploadScopeToken activateUploadScope(QString userId) override;
-    std::optional<UploadScopeToken> captureUploadScope(QString owner) override;
-    bool isUploadScopeCurrent(const UploadScopeToken &token) override { return token == scope; }
+    UploadAccountScopeToken activateUploadScope(QString userId) override;
+    std::optional<UploadAccountScopeToken> captureUploadScope(QString owner) override;
+    bool isUploadScopeCurrent(const UploadAccountScopeToken &token) override { return token == scope; }
     QCoro::Task<void> clearRecentEvents() override { return j.step(QStringLiteral("Upload.clearRecentEvents")); }
     QCoro::Task<void> replayRecentEvents() override { return j.step(QStringLiteral("Upload.replayRecentEvents")); }
     QCoro::Task<void> queueFolderNotice(std::optional<QString> owner) override
@@ -122,13 +124,17 @@ public:
     void cancelUpload() override { j.note(QStringLiteral("Upload.cancelUpload")); }
 
     QCoro::Task<void> reconcileStartup() override { return j.step(QStringLiteral("Upload.reconcileStartup")); }
+    QCoro::Task<void> reconcileStartup(QString owner) override
+    {
+        return j.step(QStringLiteral("Upload.reconcileStartup"), { owner });
+    }
     QCoro::Task<void> wake(QString userId) override { return j.step(QStringLiteral("Upload.wake"), { userId }); }
     QCoro::Task<void> onAppForegrounded() override { return j.step(QStringLiteral("Upload.onAppForegrounded")); }
 
     db::ChangeWatcher jobChanges;
     db::ChangeWatcher recordingChanges;
     /// The active upload scope; activations move it as the real scope does.
-    UploadScopeToken scope;
+    UploadAccountScopeToken scope;
 
 private:
     NeighbourJournal &j;

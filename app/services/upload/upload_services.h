@@ -2,8 +2,8 @@
 
 #include "app/data/media_upload_job_entity.h"
 #include "app/services/session/sign_out_intent.h"
+#include "app/services/upload/upload_records.h"
 #include "platform/state/service.h"
-#include "platform/time/instant.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -28,6 +28,8 @@ public:
     virtual ~UploadLedgerRepair() = default;
     /// The ordered repair after a cold start; fails when the repair fails.
     virtual QCoro::Task<void> reconcileStartup() = 0;
+    /// The same repair of one owner's jobs, once the lecture list has synced for that owner.
+    virtual QCoro::Task<void> reconcileStartup(QString ownerUserId) = 0;
 };
 
 /// The upload job ledger, asked whether a wake is worth it.
@@ -57,29 +59,6 @@ class UploadDiagnosticRecorder
 public:
     virtual ~UploadDiagnosticRecorder() = default;
     virtual QCoro::Task<void> record(QString eventName, QString sourceKind, QString result) = 0;
-};
-
-/// Which account the uploads run for: the owner and the generation the scope had when the token was taken. A
-/// token stops being current once another owner is activated.
-struct UploadScopeToken
-{
-    QString ownerUserId;
-    qint64 generation = 0;
-
-    friend bool operator==(const UploadScopeToken &, const UploadScopeToken &) = default;
-};
-
-/// A recording of an older version still waiting beside its ".pending.json" sidecar in the recordings folder.
-struct PendingRecordingEntity
-{
-    QString localId;
-    QString filePath;
-    time::Instant createdAt;
-    time::Instant startedAt;
-    std::optional<time::Instant> stoppedAt;
-    qint64 durationSeconds = 0;
-    std::optional<QString> title;
-    QString source;
 };
 
 /// The upload subsystem as the sign-in state, the lecture list and the clean-ups use it: stopping and wiping an
@@ -121,11 +100,11 @@ public:
     /// the other sources.
     virtual QCoro::Task<void> clearShareAccountState(std::optional<SignOutSource> source) = 0;
     /// Makes `userId` the active upload owner (another owner raises the generation); throws for an empty id.
-    virtual UploadScopeToken activateUploadScope(QString userId) = 0;
+    virtual UploadAccountScopeToken activateUploadScope(QString userId) = 0;
     /// The token of the owner while it is the active owner; none otherwise.
-    virtual std::optional<UploadScopeToken> captureUploadScope(QString ownerUserId) = 0;
+    virtual std::optional<UploadAccountScopeToken> captureUploadScope(QString ownerUserId) = 0;
     /// True while the active scope still has the token's owner and generation.
-    virtual bool isUploadScopeCurrent(const UploadScopeToken &token) = 0;
+    virtual bool isUploadScopeCurrent(const UploadAccountScopeToken &token) = 0;
     /// Forgets the recent upload diagnostic events; never fails.
     virtual QCoro::Task<void> clearRecentEvents() = 0;
     /// Replays the stored recent upload diagnostic events while an upload owner is active and current.

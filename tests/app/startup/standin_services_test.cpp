@@ -91,7 +91,7 @@ TEST_F(StandInServicesTest, the_upload_scope_stand_in_keeps_a_token_current_unti
     EXPECT_THROW(uploads.activateUploadScope(QString()), std::invalid_argument);
     EXPECT_EQ(uploads.captureUploadScope(QStringLiteral("A")), std::nullopt);
 
-    const UploadScopeToken a = uploads.activateUploadScope(QStringLiteral("A"));
+    const UploadAccountScopeToken a = uploads.activateUploadScope(QStringLiteral("A"));
     EXPECT_EQ(uploads.captureUploadScope(QStringLiteral("A")), a);
     EXPECT_EQ(uploads.activateUploadScope(QStringLiteral("A")), a);
     EXPECT_TRUE(uploads.isUploadScopeCurrent(a));
@@ -101,7 +101,7 @@ TEST_F(StandInServicesTest, the_upload_scope_stand_in_keeps_a_token_current_unti
     EXPECT_EQ(uploads.captureUploadScope(QStringLiteral("A")), std::nullopt);
 
     // Coming back makes a new generation: a token of A's earlier turn stays stale.
-    const UploadScopeToken again = uploads.activateUploadScope(QStringLiteral("A"));
+    const UploadAccountScopeToken again = uploads.activateUploadScope(QStringLiteral("A"));
     EXPECT_TRUE(uploads.isUploadScopeCurrent(again));
     EXPECT_FALSE(uploads.isUploadScopeCurrent(a));
 }

@@ -30,6 +30,10 @@ public:
     std::function<void(int)> dropHook;
 
     QCoro::Task<void> reconcileStartup() override { return step(QStringLiteral("reconcileStartup")); }
+    QCoro::Task<void> reconcileStartup(QString owner) override
+    {
+        return step(QStringLiteral("reconcileStartup(") + owner + QLatin1Char(')'));
+    }
     QCoro::Task<void> retryPendingUserFiles() override { return step(QStringLiteral("retryPendingUserFiles")); }
     QCoro::Task<void> ensureInstalled() override { return step(QStringLiteral("ensureInstalled")); }
     QCoro::Task<void> storageSaverSweep() override { return step(QStringLiteral("storageSaverSweep")); }

@@ -75,11 +75,12 @@ TEST_F(RootViewTest, ShowsTheRoutedPagesAsTheRouterGoesPushesAndPops)
     EXPECT_TRUE(navigator.isMounted());
     EXPECT_EQ(depth(), 1);
     EXPECT_EQ(shownRoute()->name(), QStringLiteral("dashboard"));
-    EXPECT_EQ(textOf(shownPage(), "routeName"), QStringLiteral("dashboard"));
+    EXPECT_EQ(shownPage()->objectName(), QStringLiteral("dashboardPage"));
 
     router.go(QStringLiteral("/settings"));
     EXPECT_EQ(depth(), 1);
     RoutePage *settings = shownRoute();
+    EXPECT_EQ(textOf(shownPage(), "routeName"), QStringLiteral("settings"));
     EXPECT_EQ(settings->name(), QStringLiteral("settings"));
 
     const async::Future<QVariant> result

@@ -27,6 +27,10 @@ const char *anyPath = "[\\s\\S]*";
 // generated body would reach the client as something other than the bytes counted.
 const char *uncompressedJson = "application/json; charset=utf-8";
 
+// Its brotli runs at the highest quality, some 3 s per megabyte: a big list would spend seconds in compression that
+// a real server spends in milliseconds. Bodies from this size on go out as they are.
+constexpr std::size_t largestCompressedBody = 256 * 1024;
+
 } // namespace
 
 std::optional<std::string> RecordedRequest::header(const std::string &name) const
@@ -280,7 +284,9 @@ struct FakeBackend::Private
                     return false; // the server drops the connection here
                 });
         } else {
-            res.set_content(reply.body, reply.contentType);
+            const bool json = reply.contentType == "application/json";
+            res.set_content(
+                reply.body, json && reply.body.size() >= largestCompressedBody ? uncompressedJson : reply.contentType);
         }
     }
 

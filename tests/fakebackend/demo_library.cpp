@@ -161,6 +161,7 @@ void seedDemoLibrary(FakeLibraryRoutes &library, const std::string &userId, std:
             "카보닐기가 있는 작용기는 무엇인가요?" },
         "작용기와 명명법 요약");
     pdf.filename = "유기화학_5장.pdf";
+    pdf.sourceType = "pdf";
     pdf.pageCount = 24;
     library.addTask(userId, pdf);
 

@@ -521,7 +521,8 @@ TEST_F(ApiServiceLibraryTest, demoLibraryIsPagedThroughTheInitialSyncByItsCursor
     int pdfs = 0;
     for (const QVariant &task : listed) {
         statuses.insert(task.toMap().value("status").toString());
-        pdfs += task.toMap().contains("page_count");
+        // A book is told by its source type; its page count comes with it.
+        pdfs += task.toMap().value("source_type") == QStringLiteral("pdf") && task.toMap().contains("page_count");
     }
     for (const char *status : { "completed", "processing", "queued", "failed" })
         EXPECT_GE(statuses.count(status), 1u) << status;

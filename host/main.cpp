@@ -9,6 +9,8 @@
 #include "host/instance_start.h"
 #include "host/links_plugin.h"
 #include "host/main_window.h"
+#include "host/media/audio_extract.h"
+#include "host/media/pdf_info.h"
 #include "host/placement_store.h"
 #include "host/recording/native_recording.h"
 #include "host/recording/pulse_backend.h"
@@ -74,6 +76,9 @@ int runPrimary(int argc, char **argv, const CommandLine &commandLine, const QStr
     tavoni::NoUpdaterBusy updaterBusy;
     tavoni::NativeRecording recorder(
         messengers.host(), { .backend = &soundServer, .power = &power, .updaterBusy = &updaterBusy });
+    // Gone before the recorder: a running extraction is cancelled and answered, page counts are dropped.
+    tavoni::AudioExtract audioExtract(messengers.host());
+    tavoni::PdfInfo pdfInfo(messengers.host());
     LinksPlugin links(messengers.host(), commandLine.firstAppLink());
     SettingsPlacementStore placementStore;
     MainWindow window(placementStore);

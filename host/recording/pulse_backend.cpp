@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -32,6 +33,9 @@ constexpr std::uint32_t kMonitorStreamsProtocol = 13;
 /// How far the application mix trails the clock, so late pieces of any monitor still land in time: a loaded
 /// server hands monitor pieces on a few hundred milliseconds after their capture.
 constexpr Ticks100ns kMixDelay = 500 * kTicksPerMillisecond;
+/// The longest a stop waits for what the server still holds: a loaded server hands pieces on a few hundred
+/// milliseconds late, a suspended source never does.
+constexpr std::chrono::milliseconds kStopDrainLimit { 1'000 };
 
 Ticks100ns framesToTicks(std::int64_t frames)
 {
@@ -203,6 +207,7 @@ public:
         : m_connection(std::move(connection))
         , m_source(std::move(source))
         , m_followsDefault(followsDefault)
+        , m_clock(clock)
         , m_record(*m_connection, m_source.c_str(), PA_INVALID_INDEX, true, clock)
     {
     }
@@ -214,9 +219,26 @@ public:
         m_anchor = anchorTime;
         m_smoother.reset();
         m_waitingForAnchor = true;
+        m_stopAt.reset();
+        m_heardUntil = anchorTime;
         m_record.takeOverflow();
     }
-    void stop() override { m_record.cork(true, "녹음 입력 정지 실패"); }
+    void stop() override
+    {
+        // Corking drops what the server still holds, and under load that is up to a few hundred milliseconds
+        // captured before the stop: it is read first, up to the stop time.
+        m_stopAt = m_clock();
+        m_connection->runUntil(
+            [this] {
+                while (m_heardUntil < *m_stopAt && m_record.alive()) {
+                    if (!readPiece())
+                        return false;
+                }
+                return true;
+            },
+            kStopDrainLimit);
+        m_record.cork(true, "녹음 입력 정지 실패");
+    }
     void reset() override
     {
         m_record.flush("녹음 입력 비우기 실패");
@@ -226,30 +248,10 @@ public:
     {
         m_connection->dispatch();
         m_connection->checkAlive("오디오 장치가 변경되었거나 연결이 끊겼습니다");
+        // A stopped stream hands on only what it read up to the stop time.
         while (m_pending.empty()) {
-            const std::int16_t *data = nullptr;
-            std::uint32_t frames = 0;
-            Ticks100ns raw = 0;
-            if (!m_record.read(data, frames, raw, "녹음 입력 연결 해제"))
+            if (m_stopAt || !readPiece())
                 return false;
-            if (m_waitingForAnchor) {
-                // Audio from before the start belongs to no stretch.
-                const std::int64_t early = std::clamp<std::int64_t>(ticksToFrames(m_anchor - raw), 0, frames);
-                if (data)
-                    data += early * kChannels;
-                frames -= std::uint32_t(early);
-                raw = std::max(raw + framesToTicks(early), m_anchor);
-                if (frames > 0)
-                    m_waitingForAnchor = false;
-            }
-            for (std::uint32_t done = 0; done < frames;) {
-                const std::uint32_t n = std::min(frames - done, kMaxPacketFrames);
-                const Ticks100ns time = m_smoother.place(raw + framesToTicks(done), std::int64_t(m_position), n);
-                m_pending.push_back(makePacket(data ? data + done * kChannels : nullptr, n, m_position, time));
-                m_position += n;
-                done += n;
-            }
-            m_record.drop();
         }
         packet = std::move(m_pending.front());
         m_pending.erase(m_pending.begin());
@@ -264,13 +266,53 @@ public:
     }
 
 private:
+    /// Reads one piece of the server into packets; false when nothing waits.
+    bool readPiece()
+    {
+        const std::int16_t *data = nullptr;
+        std::uint32_t frames = 0;
+        Ticks100ns raw = 0;
+        if (!m_record.read(data, frames, raw, "녹음 입력 연결 해제"))
+            return false;
+        const Ticks100ns pieceEnd = raw + framesToTicks(frames);
+        if (m_stopAt) {
+            // Nothing after the stop belongs to the stretch.
+            frames = std::uint32_t(std::clamp<std::int64_t>(ticksToFrames(*m_stopAt - raw), 0, frames));
+        }
+        if (m_waitingForAnchor) {
+            // Audio from before the start belongs to no stretch.
+            const std::int64_t early = std::clamp<std::int64_t>(ticksToFrames(m_anchor - raw), 0, frames);
+            if (data)
+                data += early * kChannels;
+            frames -= std::uint32_t(early);
+            raw = std::max(raw + framesToTicks(early), m_anchor);
+            if (frames > 0)
+                m_waitingForAnchor = false;
+        }
+        for (std::uint32_t done = 0; done < frames;) {
+            const std::uint32_t n = std::min(frames - done, kMaxPacketFrames);
+            const Ticks100ns time = m_smoother.place(raw + framesToTicks(done), std::int64_t(m_position), n);
+            m_pending.push_back(makePacket(data ? data + done * kChannels : nullptr, n, m_position, time));
+            m_position += n;
+            done += n;
+        }
+        m_heardUntil = std::max(m_heardUntil, pieceEnd);
+        m_record.drop();
+        return true;
+    }
+
     std::shared_ptr<PulseConnection> m_connection;
     std::string m_source;
     bool m_followsDefault;
+    MonotonicClock m_clock;
     RawRecord m_record;
     TimeSmoother m_smoother;
     Ticks100ns m_anchor = 0;
     bool m_waitingForAnchor = true;
+    /// When the stretch stopped; none while running.
+    std::optional<Ticks100ns> m_stopAt;
+    /// The capture time just after the last frame read.
+    Ticks100ns m_heardUntil = 0;
     std::uint64_t m_position = 0;
     std::vector<CapturePacket> m_pending;
 };
@@ -303,6 +345,7 @@ public:
         // A monitor whose stream ended meanwhile can be neither flushed nor started; the next listing drops it.
         for (auto &[index, monitor] : m_monitors) {
             monitor.place = {};
+            monitor.heardUntil = anchorTime;
             if (!monitor.record->alive())
                 continue;
             monitor.record->flush("녹음 입력 비우기 실패");
@@ -317,7 +360,17 @@ public:
     {
         // The stretch ends now even when a monitor cannot be stopped: everything up to here is still handed on.
         m_running = false;
-        m_end = std::max<std::int64_t>(m_mix.emitted(), ticksToFrames(m_clock() - m_anchor));
+        const Ticks100ns stopAt = m_clock();
+        m_end = std::max<std::int64_t>(m_mix.emitted(), ticksToFrames(stopAt - m_anchor));
+        // Corking drops what the server still holds of each monitor: it is read first, up to the stop time.
+        m_connection->runUntil(
+            [&] {
+                readMonitors();
+                return std::all_of(m_monitors.begin(), m_monitors.end(), [&](const auto &entry) {
+                    return entry.second.heardUntil >= stopAt || !entry.second.record->alive();
+                });
+            },
+            kStopDrainLimit);
         // The monitor of a stream that ended with its application is gone already.
         for (auto &[index, monitor] : m_monitors) {
             if (monitor.record->alive())
@@ -356,6 +409,8 @@ private:
     {
         std::unique_ptr<RawRecord> record;
         MonitorMix::Place place;
+        /// The capture time just after the last frame read.
+        Ticks100ns heardUntil = 0;
     };
 
     void attachMonitors()
@@ -409,6 +464,7 @@ private:
             Ticks100ns raw = 0;
             while (monitor.record->read(data, frames, raw, "녹음 입력 연결 해제")) {
                 m_mix.add(monitor.place, data, frames, ticksToFrames(raw - m_anchor));
+                monitor.heardUntil = std::max(monitor.heardUntil, raw + framesToTicks(frames));
                 monitor.record->drop();
             }
         }

@@ -78,10 +78,11 @@ protected:
         const EncodableValue done = ok(QStringLiteral("stop"), session(id));
         longestMs += stretch.elapsed();
         EXPECT_EQ(done.stringAt(u"state"), u"completed") << done.stringAt(u"error").toStdString();
-        // The pause is not among it; whole AAC frames add about 50 ms. A loaded server may deliver a stretch's
-        // first audio late and a stop loses what it still held, so a stretch may come out shorter.
+        // The pause is not among it; whole AAC frames add about 50 ms. A stop reads what the server still held,
+        // and late first audio is placed at its capture time; under load a stretch still came out up to about
+        // 120 ms short, which is not yet explained.
         EXPECT_LT(done.intAt(u"durationMs").value_or(0), longestMs + 100);
-        EXPECT_GT(done.intAt(u"durationMs").value_or(0), shortestMs - 800);
+        EXPECT_GT(done.intAt(u"durationMs").value_or(0), shortestMs - 300);
         return decodeCapture(done.stringAt(u"recoveryPath").toStdString()).samples;
     }
     /// The level of each tone in the recording: the median over 100 ms windows, so the phase jump of a pause
@@ -168,12 +169,49 @@ TEST_F(PulseRecorder, AManifestWriteHeldForASecondLeavesNoGap)
     EXPECT_GE(writes->load(), 4);
     const std::vector<float> samples = decodeCapture(done.stringAt(u"recoveryPath").toStdString()).samples;
     ASSERT_GT(samples.size(), 44'100u * 7 / 2);
-    // No 50 ms window without the tone around the held write (from 1.6 s to half a second before the end): a lost
-    // stretch of the capture empties one. A loaded server may deliver a new stream's first audio late, and a stop
-    // loses what the server still held, so the start and the end are left out.
-    for (std::size_t at = 70'560; at + 2'205 <= samples.size() - 22'050; at += 2'205) {
+    // No 50 ms window without the tone from 1.6 s to 100 ms before the end (the encoder's last frame): a lost
+    // stretch of the capture empties one. A fresh test server may deliver a new stream's first audio late, so
+    // the start is left out.
+    for (std::size_t at = 70'560; at + 2'205 <= samples.size() - 4'410; at += 2'205) {
         const double level = toneAmplitude(std::span<const float>(samples.data() + at, 2'205), 440.0);
         EXPECT_GT(level, 0.05) << "at " << at * 1000 / 44'100 << " ms";
+    }
+}
+
+TEST_F(PulseRecorder, AStopKeepsWhatALaggingServerStillHolds)
+{
+    // The server is held up for 400 ms right before the stop and goes on 100 ms into it: what it captured until
+    // the stop reaches the recorder only then, and all of it belongs to the file. (The players starve meanwhile,
+    // so the end is silence; its length is what counts.)
+    struct Case
+    {
+        const char *name;
+        EncodableMap input;
+    };
+    make();
+    const qint64 app = playScene();
+    const std::vector<Case> cases = {
+        { "microphone", microphone() },
+        { "application", mapOf({ { "kind", "application" }, { "processId", std::int64_t(app) } }) },
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString id = asset(++n);
+        ok(QStringLiteral("start"), startArguments(id, c.input));
+        QElapsedTimer atLeast;
+        atLeast.start();
+        wait(1'500ms);
+        ::kill(pid_t(m_daemon.processId()), SIGSTOP);
+        wait(400ms);
+        std::thread resume([this] {
+            std::this_thread::sleep_for(100ms);
+            ::kill(pid_t(m_daemon.processId()), SIGCONT);
+        });
+        const std::int64_t shortestMs = atLeast.elapsed();
+        const EncodableValue done = ok(QStringLiteral("stop"), session(id));
+        resume.join();
+        ASSERT_EQ(done.stringAt(u"state"), u"completed") << c.name << ": " << done.stringAt(u"error").toStdString();
+        EXPECT_GT(done.intAt(u"durationMs").value_or(0), shortestMs - 100) << c.name;
     }
 }
 

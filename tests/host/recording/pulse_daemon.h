@@ -24,6 +24,8 @@ public:
     /// Stops it by its process id (SIGKILL when `kill`), as a crash or a restart of the server would.
     void stop(bool kill = false);
     bool running() const;
+    /// The server's process id, to hold it up (SIGSTOP) as a loaded machine would.
+    qint64 processId() const { return m_server.processId(); }
 
     /// Runs pactl with `arguments`; its standard output, or a failure of the test.
     QByteArray pactl(const QStringList &arguments);

@@ -11,9 +11,9 @@
 #include "app/services/api/api_client.h"
 #include "app/services/api/api_service.h"
 #include "app/services/app_runtime.h"
-#include "app/services/library/folder_lecture_moves.h"
 #include "app/services/library/folder_repository.h"
 #include "app/services/library/lecture_repository.h"
+#include "app/services/library/lecture_sync.h"
 #include "app/services/session/session_account_boundary.h"
 #include "app/shell/error_presenter.h"
 #include "app/shell/force_update_gate.h"
@@ -126,7 +126,7 @@ private:
             .notifications = m_standIns,
             .lifecycle = *m_lifecycle,
             .auth = *m_auth,
-            .lifecycleServices = { m_standIns, m_standIns, m_standIns, m_standIns, m_standIns },
+            .lifecycleServices = { m_standIns, m_standIns, m_standIns, m_lectureSync, m_standIns },
             .screens = *m_screens,
             .addServices = [this](state::Overrides &overrides) { addServices(overrides); },
         };
@@ -156,13 +156,15 @@ private:
         withLectureSortPreferences(overrides, m_preferences);
         overrides
             .with(lectureRepositoryProvider,
-                [](state::Ref &ref) {
-                    return new LectureRepository(*ref.watch(apiServiceProvider), *ref.watch(listParseLedgerProvider));
+                [this](state::Ref &ref) {
+                    return new LectureRepository(
+                        *ref.watch(apiServiceProvider), *ref.watch(listParseLedgerProvider), m_standIns);
                 })
             .with(folderRepositoryProvider,
                 [this](state::Ref &ref) {
-                    return new state::Service<FolderRepository>(std::make_unique<FolderRepository>(
-                        *ref.watch(apiServiceProvider), *ref.watch(listParseLedgerProvider), m_folderLectureMoves));
+                    return new state::Service<FolderRepository>(
+                        std::make_unique<FolderRepository>(*ref.watch(apiServiceProvider),
+                            *ref.watch(listParseLedgerProvider), *ref.watch(lectureRepositoryProvider)));
                 })
             .with(libraryServicesProvider, [this](state::Ref &ref) {
                 // The lecture-cache reset is the repository's; the stand-in keeps the answers nobody owns yet.
@@ -176,19 +178,30 @@ private:
             });
     }
 
-    void resetLectureCache()
-    {
-        if (state::Container *container = m_startup.container())
-            container->read(libraryServicesProvider)->get()->resetLectureCache();
-    }
-
     QQuickWindow *m_window;
     auth::AuthClientSlot m_authClientSlot;
     SessionAccountBoundary m_boundary;
     StandInServices m_standIns;
-    // Until the lecture cache moves the lectures of a deleted folder itself; a reset makes its next check ask the
-    // server.
-    CachedLectureFolderMoves m_folderLectureMoves { [this] { resetLectureCache(); }, [this] { resetLectureCache(); } };
+    // The observer is made before the container; the sync is the container's once it exists.
+    class ContainerLectureSync final : public LectureSync
+    {
+    public:
+        explicit ContainerLectureSync(AppStartup &startup)
+            : m_startup(startup)
+        {
+        }
+        QCoro::Task<void> syncLectures(std::optional<QString> userId, bool force) override
+        {
+            state::Container *container = m_startup.container();
+            if (!container)
+                return standin::done();
+            return container->read(lectureLibrarySyncProvider)->get()->syncLectures(std::move(userId), force);
+        }
+
+    private:
+        AppStartup &m_startup;
+    };
+    ContainerLectureSync m_lectureSync { m_startup };
     AppRuntime *m_runtime;
     prefs::FilePreferences m_preferences;
     ManualAuthStateSource *m_auth;

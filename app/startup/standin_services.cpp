@@ -1,5 +1,7 @@
 #include "app/startup/standin_services.h"
 
+#include "app/services/session/purged_lectures.h"
+
 #include "platform/state/overrides.h"
 
 #include <stdexcept>
@@ -100,6 +102,12 @@ QCoro::Task<void> StandInServices::flush()
 
 QCoro::Task<void> StandInServices::syncLectures(std::optional<QString>, bool)
 {
+    co_return;
+}
+
+QCoro::Task<void> StandInServices::purgeLectureLocalData(QString lectureId)
+{
+    PurgedLectures::mark(lectureId);
     co_return;
 }
 

@@ -217,6 +217,7 @@ class StandInServices final : public UploadLedgerRepair,
                               public AudioPlayback,
                               public PlayEventFlush,
                               public LectureSync,
+                              public LectureLocalPurge,
                               public ChatResume,
                               public UploadWorkQuery,
                               public UploadCoordinatorHooks,
@@ -234,6 +235,8 @@ public:
     QCoro::Task<void> pause() override;
     QCoro::Task<void> flush() override;
     QCoro::Task<void> syncLectures(std::optional<QString> userId, bool force) override;
+    /// Only marks the lecture purged: nothing else keeps its data on this device yet.
+    QCoro::Task<void> purgeLectureLocalData(QString lectureId) override;
     bool chatStateExists() const override { return false; }
     void onAppResumed() override { }
     QCoro::Task<bool> hasActiveUploadWork(QString userId) override;

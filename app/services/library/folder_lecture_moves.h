@@ -26,20 +26,4 @@ public:
         = 0;
 };
 
-/// The move over the cached lecture rows of the local database, for as long as the lecture cache has no move of
-/// its own. `resetLectureRefresh` keeps a lecture refresh already running from writing the old folders back;
-/// `syncAfterServerChange` makes the next lecture check ask the server.
-class CachedLectureFolderMoves final : public FolderLectureMoves
-{
-public:
-    CachedLectureFolderMoves(std::function<void()> resetLectureRefresh, std::function<void()> syncAfterServerChange);
-
-    QCoro::Task<bool> moveLecturesOfDeletedFolder(std::optional<QString> targetFolderId, QString deletedFolderId,
-        std::function<void(db::WriteTxn &)> localStep) override;
-
-private:
-    std::function<void()> m_resetLectureRefresh;
-    std::function<void()> m_syncAfterServerChange;
-};
-
 } // namespace tavoni

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/models/lecture.h"
+#include "app/models/youtube_records.h"
+#include "app/services/library/folder_lecture_moves.h"
 #include "app/services/session/refresh_guard.h"
 #include "platform/async/future.h"
 #include "platform/state/provider.h"
@@ -21,17 +23,29 @@ namespace tavoni {
 class ApiService;
 class ListParseLedger;
 
+/// Removes every kind of data this device keeps for one lecture after it was deleted for good.
+class LectureLocalPurge
+{
+public:
+    virtual ~LectureLocalPurge() = default;
+    /// Marks the lecture purged first, so no writer stores it again; each failure is logged and not fatal.
+    virtual QCoro::Task<void> purgeLectureLocalData(QString lectureId) = 0;
+};
+
 /// The user's lecture list as stored on this device, brought up to date from the server's task list. Screens read
 /// the stored rows and never wait for the network; a refresh merges instead of overwriting (progress only moves
 /// forward, absent fields keep what is stored), runs once at a time for all callers, writes nothing once its ticket
 /// is stale, and deletes only failed or canceled lectures a complete list proves gone. A completed lecture missing
 /// from the list stays on the device. UI thread only; the local database must be open for every operation.
-class LectureRepository : public QObject
+class LectureRepository : public QObject, public FolderLectureMoves
 {
     Q_OBJECT
 
 public:
+    /// Without `localPurge` a purge keeps the lecture's local data (only the row goes).
     LectureRepository(ApiService &api, ListParseLedger &ledger, QObject *parent = nullptr);
+    LectureRepository(
+        ApiService &api, ListParseLedger &ledger, LectureLocalPurge &localPurge, QObject *parent = nullptr);
 
     /// Every stored lecture not deleted on this device and not archived, in storage order.
     QList<Lecture> readLocal() const;
@@ -58,7 +72,42 @@ public:
     bool refreshPending() const { return m_refreshPending; }
     void setRefreshPending(bool pending) { m_refreshPending = pending; }
 
+    // Edits of one lecture: each asks the server first (a failure reaches the caller and changes nothing here), then
+    // brings the stored copy in line, but only for the account that was signed in when the edit began.
+
+    /// Moves the lecture to the trash; a lecture the server no longer has (404) leaves the device all the same.
+    QCoro::Task<void> moveToTrash(QString lectureId);
+    /// Deletes a trashed lecture for good; 404 counts as done. The local data goes only when the account is unchanged.
+    QCoro::Task<void> purgeFromTrash(QString lectureId);
+    QCoro::Task<void> restoreFromTrash(QString lectureId);
+    QCoro::Task<void> retry(QString lectureId);
+    QCoro::Task<void> cancelQueued(QString lectureId);
+    /// Sends and stores the title without the spaces around it.
+    QCoro::Task<void> rename(QString lectureId, QString title);
+    /// No folder clears the stored folder.
+    QCoro::Task<void> assignFolder(QString lectureId, std::optional<QString> folderId);
+    QCoro::Task<YoutubeIngestResult> createYoutubeLecture(std::optional<QString> folderId, QString link);
+    /// Reports the first opening; an opened time already stored is never replaced.
+    QCoro::Task<void> markOpened(QString lectureId);
+    QCoro::Task<bool> moveLecturesOfDeletedFolder(std::optional<QString> targetFolderId, QString deletedFolderId,
+        std::function<void(db::WriteTxn &)> localStep) override;
+    /// Makes the next check ask the server at once and checks; when that does not refresh, `refreshPending` stays
+    /// set until a refresh succeeds.
+    QCoro::Task<void> syncAfterServerChange();
+    /// Deletes the stored row of `lectureId` when `stamp` is still the signed-in account's.
+    void removeFromCache(const QString &lectureId, const AccountStamp &stamp);
+
+Q_SIGNALS:
+    /// After every change of the trash, with a number that only grows.
+    void trashChanged(int version);
+    /// After the cached result of `lectureId` was written.
+    void resultWritten(QString lectureId);
+
 private:
+    void announceTrashChange();
+    LectureLocalPurge *m_localPurge = nullptr;
+    int m_trashVersion = 0;
+
     QCoro::Task<QList<Lecture>> run(RefreshTicket ticket);
     QList<Lecture> withSampleFirst(QList<Lecture> lectures) const;
     // Not yet wired: the install attribution and the stale-result refetch get the lectures of a current refresh.

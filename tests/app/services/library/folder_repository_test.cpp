@@ -7,8 +7,8 @@
 #include "app/providers/lecture_list_view.h"
 #include "app/services/api/api_client.h"
 #include "app/services/api/api_service.h"
-#include "app/services/library/folder_lecture_moves.h"
 #include "app/services/library/folder_repository.h"
+#include "app/services/library/lecture_repository.h"
 #include "app/services/library/sample_lecture_service.h"
 #include "app/shell/force_update_gate.h"
 #include "platform/auth/hosted_auth_client.h"
@@ -83,12 +83,14 @@ protected:
         clientSlot.set(hosted.get());
         api = std::make_unique<ApiService>(
             ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), gate, clientSlot }));
-        repository = std::make_unique<FolderRepository>(*api, ledger, moves);
+        lectures = std::make_unique<LectureRepository>(*api, ledger);
+        repository = std::make_unique<FolderRepository>(*api, ledger, *lectures);
     }
 
     void TearDown() override
     {
         repository.reset();
+        lectures.reset();
         clientSlot.set(nullptr);
         http::threadNetworkManager().clearConnectionCache();
         backend.stop();
@@ -177,8 +179,9 @@ protected:
     auth::AuthClientSlot clientSlot;
     std::unique_ptr<ApiService> api;
     ListParseLedger ledger;
-    int lectureSyncs = 0;
-    CachedLectureFolderMoves moves { [] {}, [this] { ++lectureSyncs; } };
+    /// A lecture sync asks the server for the task list.
+    int lectureSyncs() const { return int(backend.requestsTo("GET", "/api/v1/tasks").size()); }
+    std::unique_ptr<LectureRepository> lectures;
     std::unique_ptr<FolderRepository> repository;
 };
 
@@ -341,7 +344,7 @@ TEST_F(FolderRepositoryTest, deletingTheShownFolderMovesItsLecturesToTheDefaultF
         EXPECT_EQ(folderOfLecture(QStringLiteral("L3")), QStringLiteral("f2"));
         EXPECT_EQ(localNames(), QStringList({ "강의함", "화학" }));
         EXPECT_EQ(sidebar->view(), QString::fromUtf8(c.shownAfter));
-        EXPECT_EQ(lectureSyncs, 0);
+        EXPECT_EQ(lectureSyncs(), 0);
         db::Database &database = LocalDatabase::instance();
         database.writeTxn([&](db::WriteTxn &txn) { database.collection<LectureEntity>().clear(txn); });
     }
@@ -362,7 +365,7 @@ TEST_F(FolderRepositoryTest, aFailedDeleteChangesNothingAndAMissingDefaultFolder
     await(repository->deleteFolder(QStringLiteral("f1")));
     EXPECT_EQ(localNames(), QStringList());
     EXPECT_EQ(folderOfLecture(QStringLiteral("L1")), QStringLiteral("f1"));
-    EXPECT_EQ(lectureSyncs, 1);
+    EXPECT_EQ(lectureSyncs(), 1);
 }
 
 TEST_F(FolderRepositoryTest, aCreateWhoseAnswerIsNoFolderAnswersNoneWhileTheListStillShowsIt)

@@ -3,6 +3,7 @@
 #include "app/models/sample_lecture_id.h"
 #include "app/services/api/api_client.h"
 #include "app/services/api/api_service.h"
+#include "app/services/library/lecture_opened_service.h"
 #include "app/services/library/lecture_repository.h"
 #include "app/services/session/purged_lectures.h"
 #include "app/shell/force_update_gate.h"
@@ -635,6 +636,192 @@ TEST_F(LectureRepositoryTest, watchers_hear_once_on_start_and_after_each_refresh
     store(storedRow(QStringLiteral("after the watcher left")));
     test::drainEvents();
     EXPECT_EQ(heard, 2);
+}
+
+/// Counts the local purges it is asked for.
+class RecordingPurge final : public LectureLocalPurge
+{
+public:
+    QCoro::Task<void> purgeLectureLocalData(QString lectureId) override
+    {
+        purged.append(lectureId);
+        co_return;
+    }
+    QStringList purged;
+};
+
+std::string addTrashed(fakebackend::FakeLibraryRoutes &library, const std::string &user, const std::string &id)
+{
+    FakeTask task;
+    task.id = id;
+    task.title = "휴지통 강의";
+    task.status = "completed";
+    task.createdAt = "2026-01-01T00:00:00Z";
+    task.deletedAt = "2026-01-02T00:00:00Z";
+    return library.addTask(user, task);
+}
+
+TEST_F(LectureRepositoryTest, moving_to_the_trash_counts_a_lecture_already_gone_but_not_a_server_failure)
+{
+    const struct
+    {
+        const char *name;
+        int failure;
+        bool removed;
+    } cases[] = {
+        { "accepted", 0, true },
+        { "already gone", 404, true },
+        { "server failure", 500, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTask task;
+        task.id = "T1";
+        task.status = "completed";
+        task.createdAt = "2026-01-01T00:00:00Z";
+        library.addTask(user, task);
+        store(storedRow(QStringLiteral("T1")));
+        if (c.failure)
+            library.failNext("DELETE", "/api/v1/tasks/:taskId", c.failure);
+        QList<int> announced;
+        QObject::connect(repository.get(), &LectureRepository::trashChanged, repository.get(),
+            [&announced](int version) { announced.append(version); });
+
+        if (c.removed)
+            await(repository->moveToTrash(QStringLiteral("T1")));
+        else
+            EXPECT_ANY_THROW(await(repository->moveToTrash(QStringLiteral("T1"))));
+
+        EXPECT_EQ(row(QStringLiteral("T1")).has_value(), !c.removed);
+        EXPECT_EQ(announced.size(), c.removed ? 1 : 0);
+        repository->disconnect();
+        LocalDatabase::instance().writeTxn(
+            [](db::WriteTxn &txn) { LocalDatabase::instance().collection<LectureEntity>().clear(txn); });
+    }
+}
+
+TEST_F(LectureRepositoryTest, a_purge_removes_local_data_only_for_the_account_that_asked_for_it)
+{
+    for (const bool switched : { false, true }) {
+        SCOPED_TRACE(switched ? "account switched during the request" : "same account");
+        RecordingPurge purge;
+        LectureRepository lectures(*api, ledger, purge);
+        addTrashed(library, user, "T1");
+        store(storedRow(QStringLiteral("T1")));
+        int announced = 0;
+        QObject::connect(&lectures, &LectureRepository::trashChanged, &lectures, [&announced] { ++announced; });
+
+        QCoro::Task<void> purging = lectures.purgeFromTrash(QStringLiteral("T1"));
+        if (switched)
+            boundary.openBoundary();
+        await(std::move(purging));
+
+        EXPECT_FALSE(library.task(user, "T1").has_value());
+        EXPECT_EQ(announced, 1);
+        EXPECT_EQ(purge.purged, switched ? QStringList() : QStringList({ QStringLiteral("T1") }));
+        EXPECT_EQ(row(QStringLiteral("T1")).has_value(), switched);
+        LocalDatabase::instance().writeTxn(
+            [](db::WriteTxn &txn) { LocalDatabase::instance().collection<LectureEntity>().clear(txn); });
+    }
+}
+
+TEST_F(LectureRepositoryTest, a_purge_of_a_lecture_the_server_no_longer_has_still_clears_it_here)
+{
+    RecordingPurge purge;
+    LectureRepository lectures(*api, ledger, purge);
+    store(storedRow(QStringLiteral("T-gone")));
+    library.failNext("DELETE", "/api/v1/tasks/:taskId/purge", 404);
+
+    await(lectures.purgeFromTrash(QStringLiteral("T-gone")));
+
+    EXPECT_EQ(purge.purged, QStringList({ QStringLiteral("T-gone") }));
+    EXPECT_FALSE(row(QStringLiteral("T-gone")).has_value());
+}
+
+TEST_F(LectureRepositoryTest, a_rename_stores_the_trimmed_title_and_a_null_folder_clears_the_stored_one)
+{
+    FakeTask task;
+    task.id = "T1";
+    task.title = "옛 제목";
+    task.status = "completed";
+    task.createdAt = "2026-01-01T00:00:00Z";
+    library.addTask(user, task);
+    LectureEntity stored = storedRow(QStringLiteral("T1"));
+    stored.folderId = QStringLiteral("f1");
+    store(stored);
+
+    await(repository->rename(QStringLiteral("T1"), QStringLiteral("  새 제목 \n")));
+    await(repository->assignFolder(QStringLiteral("T1"), std::nullopt));
+
+    EXPECT_EQ(library.task(user, "T1")->title, "새 제목");
+    EXPECT_EQ(row(QStringLiteral("T1"))->title, QStringLiteral("새 제목"));
+    EXPECT_EQ(row(QStringLiteral("T1"))->folderId, std::nullopt);
+}
+
+TEST_F(LectureRepositoryTest, a_restore_announces_before_its_refresh_and_a_failed_refresh_leaves_it_pending)
+{
+    addTrashed(library, user, "T1");
+    store(storedRow(QStringLiteral("T2")));
+    int listsWhenAnnounced = -1;
+    QObject::connect(repository.get(), &LectureRepository::trashChanged, repository.get(),
+        [&] { listsWhenAnnounced = listRequests(); });
+    // Enough failures to outlast the request's own retries.
+    library.failNext("GET", "/api/v1/tasks", 500, 10);
+
+    await(repository->restoreFromTrash(QStringLiteral("T1")));
+
+    EXPECT_EQ(listsWhenAnnounced, 0);
+    EXPECT_GE(listRequests(), 1);
+    EXPECT_TRUE(repository->refreshPending());
+}
+
+TEST_F(LectureRepositoryTest, a_finished_lecture_opened_twice_at_once_is_reported_once_and_never_again)
+{
+    FakeTask task;
+    task.id = "T1";
+    task.status = "completed";
+    task.createdAt = "2026-01-01T00:00:00Z";
+    library.addTask(user, task);
+    store(storedRow(QStringLiteral("T1")));
+    LectureOpenedService opened(*repository);
+    const auto reports = [this] { return library.requestCount("POST", "/api/v1/tasks/:taskId/opened"); };
+
+    QCoro::Task<void> first = opened.record(QStringLiteral("T1"));
+    QCoro::Task<void> second = opened.record(QStringLiteral("T1"));
+    await(std::move(second));
+    await(std::move(first));
+    EXPECT_EQ(reports(), 1);
+    EXPECT_TRUE(row(QStringLiteral("T1"))->openedAt.has_value());
+
+    await(opened.record(QStringLiteral("T1")));
+    EXPECT_EQ(reports(), 1);
+}
+
+TEST(LectureOpenedServiceTest, only_a_finished_server_lecture_never_opened_is_reported)
+{
+    Lecture finished;
+    finished.id = QStringLiteral("T1");
+    finished.status = QStringLiteral("completed");
+    const auto with = [&finished](auto change) {
+        Lecture lecture = finished;
+        change(lecture);
+        return std::optional<Lecture>(lecture);
+    };
+    const struct
+    {
+        const char *name;
+        std::optional<Lecture> lecture;
+        bool reported;
+    } cases[] = {
+        { "finished", finished, true },
+        { "missing", std::nullopt, false },
+        { "opened before", with([](Lecture &l) { l.openedAt = t0; }), false },
+        { "sample", with([](Lecture &l) { l.id = kSampleLectureId; }), false },
+        { "job card", with([](Lecture &l) { l.origin = LectureCardOrigin::local; }), false },
+        { "in progress", with([](Lecture &l) { l.status = QStringLiteral("processing"); }), false },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LectureOpenedService::shouldRecord(c.lecture), c.reported) << c.name;
 }
 
 } // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/models/lecture.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace tavoni {
+
+class LectureRepository;
+
+/// Tells the server once that the user opened a finished lecture for the first time. Never shows or throws
+/// anything: a report that fails is simply not made.
+class LectureOpenedService
+{
+public:
+    explicit LectureOpenedService(LectureRepository &lectures);
+
+    /// Only a finished server lecture never opened before, and never the sample lecture.
+    static bool shouldRecord(const std::optional<Lecture> &lecture);
+    /// Returns at once while a report of the same lecture runs.
+    QCoro::Task<void> record(QString lectureId);
+
+private:
+    LectureRepository &m_lectures;
+    QSet<QString> m_inFlight;
+};
+
+} // namespace tavoni

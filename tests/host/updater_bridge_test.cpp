@@ -190,7 +190,11 @@ TEST_F(Bridge, TheUpdatersShutdownRequestQuitsOnlyWhileTheWindowIsThere)
     EXPECT_EQ(quits, 0) << "posted, not run on the updater's thread";
     EXPECT_TRUE(test::spinUntil([&] { return quits == 1; }));
 
+    // Asked just before the window went: the posted quit finds it gone.
+    library.requestShutdownFromOtherThread();
     bridge.stop();
+    test::drainEvents();
+    EXPECT_EQ(quits, 1);
     EXPECT_FALSE(bridge.isTimerRunning());
     library.requestShutdownFromOtherThread();
     test::drainEvents();

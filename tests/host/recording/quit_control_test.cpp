@@ -171,7 +171,7 @@ TEST_F(QuitPath, SaveAndQuitWhilePausedCompletesTheSessionThenCloses)
     EXPECT_EQ(awaitPushed(QStringLiteral("completed")).stringAt(u"sessionId"), id);
     // Once quitting, the tray no longer takes the close.
     EXPECT_TRUE(control->isQuitting());
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->handle(), nullptr) << "closed, not hidden to the tray";
     EXPECT_TRUE(tray->errors.isEmpty());
 }
 

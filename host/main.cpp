@@ -8,23 +8,31 @@
 #include "host/instance_server.h"
 #include "host/instance_start.h"
 #include "host/links_plugin.h"
+#include "host/logind_power.h"
 #include "host/main_window.h"
 #include "host/media/audio_extract.h"
 #include "host/media/pdf_info.h"
 #include "host/placement_store.h"
+#include "host/quit_control.h"
 #include "host/recording/native_recording.h"
 #include "host/recording/pulse_backend.h"
 #include "host/screens.h"
 #include "host/single_instance.h"
+#include "host/system_tray.h"
 #include "host/termination_requests.h"
+#include "host/updater_bridge.h"
 #include "platform/async/guard.h"
 #include "platform/channels/messenger.h"
 #include "platform/embedding/app_context.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QQmlEngine>
 
+#include <QScopeGuard>
+
 #include <cstdio>
+#include <optional>
 
 using namespace tavoni::host;
 
@@ -58,10 +66,17 @@ int runPrimary(int argc, char **argv, const CommandLine &commandLine, const QStr
     instanceServer.listen(socketPath);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &instanceServer,
         tavoni::async::guarded(tag, &instanceServer, &InstanceServer::close));
-    // Asked to end by the system: the same orderly end as a quit, without asking the window's close hooks.
+    // Asked to end by the system: a running recording is finished, then the program ends, without asking the
+    // window's close hooks. Before the window exists there is nothing to finish.
     TerminationRequests termination;
-    QObject::connect(&termination, &TerminationRequests::requested, &application,
-        tavoni::async::guarded(tag, [] { QCoreApplication::exit(0); }));
+    std::optional<QuitControl> quitControl;
+    QObject::connect(
+        &termination, &TerminationRequests::requested, &application, tavoni::async::guarded(tag, [&quitControl] {
+            if (quitControl)
+                quitControl->endSession();
+            else
+                QCoreApplication::exit(0);
+        }));
 
     const auto loaded = loadApp(dataFolderBesideExecutable());
     if (const auto *error = std::get_if<AppLoadError>(&loaded))
@@ -72,18 +87,33 @@ int runPrimary(int argc, char **argv, const CommandLine &commandLine, const QStr
     QQmlEngine engine;
     // After the engine, so it goes before it: its teardown finishes a running recording and sends the last answers.
     tavoni::PulseBackend soundServer;
-    tavoni::NoPowerPort power;
-    tavoni::NoUpdaterBusy updaterBusy;
+    LogindPower power(QDBusConnection::systemBus());
+    NullUpdater updaterLibrary;
+    UpdaterBridge updater(updaterLibrary, UpdaterSettings::ofThisBuild());
     tavoni::NativeRecording recorder(
-        messengers.host(), { .backend = &soundServer, .power = &power, .updaterBusy = &updaterBusy });
+        messengers.host(), { .backend = &soundServer, .power = &power, .updaterBusy = &updater });
     // Gone before the recorder: a running extraction is cancelled and answered, page counts are dropped.
     tavoni::AudioExtract audioExtract(messengers.host());
     tavoni::PdfInfo pdfInfo(messengers.host());
+    SystemTray tray([&updater] { return updater.isInitialised(); });
     LinksPlugin links(messengers.host(), commandLine.firstAppLink());
     SettingsPlacementStore placementStore;
     MainWindow window(placementStore);
     window.applyPlacement(
         restorePlacement(decodePlacement(placementStore.load()), currentMonitors()), windowSystemHonoursPositions());
+    quitControl.emplace(window,
+        QuitControl::Ports { .recorder = &recorder,
+            .tray = &tray,
+            .checkForUpdates = [&updater] { updater.checkInteractive(); },
+            .exitApplication = [] { QCoreApplication::exit(0); } });
+    // First to go when the window goes: no more timed checks or quit requests from the updater.
+    const auto stopUpdater = qScopeGuard([&updater] { updater.stop(); });
+    QObject::connect(&window, &MainWindow::firstFrameDrawn, &updater, tavoni::async::guarded(tag, [&] {
+        updater.start(messengers.host(), commandLine.arguments, [&quitControl] { quitControl->requestQuit(); });
+    }));
+    power.serve(recorder);
+    QObject::connect(&power, &LogindPower::sessionEnding, &window,
+        tavoni::async::guarded(tag, [&quitControl] { quitControl->endSession(); }));
 
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
         tavoni::async::guarded(tag, [&window] { window.savePlacement(); }));
@@ -92,20 +122,23 @@ int runPrimary(int argc, char **argv, const CommandLine &commandLine, const QStr
             window.bringToFront(message.activationToken);
             links.forwardLinks(message.arguments);
         }));
-    QObject::connect(&termination, &TerminationRequests::requested, &window,
-        tavoni::async::guarded(tag, [&window] { window.savePlacement(); }));
 
     TavoniAppContext context { argc, argv, &messengers.app(), &engine, &window };
     if (const int result = std::get<TavoniAppMainFn>(loaded)(&context); result != 0)
         return fail(QStringLiteral("the app refused to start (%1)").arg(result));
     instanceServer.startServing();
-    return application.exec();
+    const int exitCode = application.exec();
+    updater.shutdown();
+    return exitCode;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // Before anything starts a thread: the termination signals are read from a signalfd, which needs every thread
+    // to block them.
+    TerminationRequests::blockTerminationSignals();
     const CommandLine commandLine = CommandLine::parse(argc, argv);
 
     const std::optional<QString> folder = instanceFolder();

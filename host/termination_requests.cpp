@@ -4,64 +4,57 @@
 
 #include <QSocketNotifier>
 
-#include <cerrno>
 #include <csignal>
-#include <fcntl.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace tavoni::host {
 
 namespace {
 
-constexpr int kSignals[] = { SIGTERM, SIGINT };
-
-// The write end for the handler: a signal handler may only do async-signal-safe work, so it writes one byte and
-// the event loop does the rest.
-volatile sig_atomic_t writeEnd = -1;
-
-extern "C" void onTerminationSignal(int)
+sigset_t terminationSignals()
 {
-    const int savedErrno = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(writeEnd, &byte, 1);
-    errno = savedErrno;
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    return set;
 }
 
 } // namespace
 
+void TerminationRequests::blockTerminationSignals()
+{
+    const sigset_t set = terminationSignals();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 TerminationRequests::TerminationRequests(QObject *parent)
     : QObject(parent)
 {
-    if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    // Blocked here too, for a caller that forgot; threads started before then would still take the signal.
+    blockTerminationSignals();
+    const sigset_t set = terminationSignals();
+    m_fd = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (m_fd < 0)
         return;
-    writeEnd = m_pipe[1];
-    m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
+    m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, async::guarded(QStringLiteral("[host] "), [this] {
-        char bytes[16];
-        while (::read(m_pipe[0], bytes, sizeof bytes) > 0) { }
-        Q_EMIT requested();
+        signalfd_siginfo info;
+        bool any = false;
+        while (::read(m_fd, &info, sizeof info) == ssize_t(sizeof info))
+            any = true;
+        if (any)
+            Q_EMIT requested();
     }));
-
-    struct sigaction action
-    {
-    };
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : kSignals)
-        ::sigaction(signal, &action, nullptr);
 }
 
 TerminationRequests::~TerminationRequests()
 {
-    if (m_pipe[0] < 0)
-        return;
-    for (const int signal : kSignals)
-        ::signal(signal, SIG_DFL);
-    writeEnd = -1;
+    // The signals stay blocked: the process is ending, and one that comes now waits harmlessly.
     delete m_notifier;
-    ::close(m_pipe[0]);
-    ::close(m_pipe[1]);
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 } // namespace tavoni::host

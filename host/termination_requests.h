@@ -7,8 +7,9 @@ class QSocketNotifier;
 namespace tavoni::host {
 
 /// Turns SIGTERM and SIGINT (the session ending, `kill`, Ctrl+C in a terminal) into a signal on the event loop, so
-/// the process quits in order, its files closed, instead of dying where it stands. One per process: the handlers
-/// are process-wide; the default ones come back when it goes.
+/// the process quits in order, its files closed, instead of dying where it stands. The signals are read from a
+/// signalfd, which sees them only where every thread blocks them: `blockTerminationSignals` must run in main before
+/// any thread starts (QApplication starts some). One per process.
 class TerminationRequests : public QObject
 {
     Q_OBJECT
@@ -19,12 +20,15 @@ public:
     TerminationRequests(const TerminationRequests &) = delete;
     TerminationRequests &operator=(const TerminationRequests &) = delete;
 
+    /// Blocks SIGTERM and SIGINT in the calling thread and in every thread it starts later.
+    static void blockTerminationSignals();
+
 Q_SIGNALS:
     /// Asked to end; emitted on the thread that made this object.
     void requested();
 
 private:
-    int m_pipe[2] = { -1, -1 };
+    int m_fd = -1;
     QSocketNotifier *m_notifier = nullptr;
 };
 

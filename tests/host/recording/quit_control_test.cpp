@@ -88,6 +88,8 @@ protected:
     QString startRecording(int n = 1)
     {
         const QString id = asset(n);
+        // Counted per session: an earlier session's audio says nothing about this one's.
+        m_encoded = 0;
         EXPECT_EQ(ok(QStringLiteral("start"), startArguments(id, microphone())).stringAt(u"state"), u"recording");
         // A session needs audio before it can be finished as completed.
         EXPECT_TRUE(test::spinUntil([&] { return m_encoded.load() >= 441; }));

@@ -68,8 +68,8 @@ public:
         : m_connection(connection)
         , m_clock(std::move(clock))
     {
-        const pa_sample_spec spec { PA_SAMPLE_S16LE, kRate, std::uint8_t(kChannels) };
-        m_stream = pa_stream_new(connection.context(), "Tavoni 녹음", &spec, nullptr);
+        const pa_sample_spec format { PA_SAMPLE_S16LE, kRate, std::uint8_t(kChannels) };
+        m_stream = pa_stream_new(connection.context(), "Tavoni 녹음", &format, nullptr);
         if (!m_stream)
             connection.fail("오디오 장치 접근 실패");
         if (monitorOf != PA_INVALID_INDEX && pa_stream_set_monitor_stream(m_stream, monitorOf) < 0)

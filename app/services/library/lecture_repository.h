@@ -101,7 +101,7 @@ Q_SIGNALS:
     /// After every change of the trash, with a number that only grows.
     void trashChanged(int version);
     /// After the cached result of `lectureId` was written.
-    void resultWritten(QString lectureId);
+    void resultWrites(QString lectureId);
 
 private:
     void announceTrashChange();

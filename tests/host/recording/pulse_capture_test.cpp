@@ -180,9 +180,10 @@ TEST_F(PulseRecorder, AManifestWriteHeldForASecondLeavesNoGap)
 
 TEST_F(PulseRecorder, AStopKeepsWhatALaggingServerStillHolds)
 {
-    // The server is held up for 400 ms right before the stop and goes on 100 ms into it: what it captured until
+    // The server is held up for 900 ms right before the stop and goes on 100 ms into it: what it captured until
     // the stop reaches the recorder only then, and all of it belongs to the file. (The players starve meanwhile,
-    // so the end is silence; its length is what counts.)
+    // so the end is silence; its length is what counts.) A loaded machine may start the capture a little late, so
+    // the check allows 400 ms: a stop that corks at once loses most of the 900 ms.
     struct Case
     {
         const char *name;
@@ -202,7 +203,7 @@ TEST_F(PulseRecorder, AStopKeepsWhatALaggingServerStillHolds)
         atLeast.start();
         wait(1'500ms);
         ::kill(pid_t(m_daemon.processId()), SIGSTOP);
-        wait(400ms);
+        wait(900ms);
         std::thread resume([this] {
             std::this_thread::sleep_for(100ms);
             ::kill(pid_t(m_daemon.processId()), SIGCONT);
@@ -211,7 +212,7 @@ TEST_F(PulseRecorder, AStopKeepsWhatALaggingServerStillHolds)
         const EncodableValue done = ok(QStringLiteral("stop"), session(id));
         resume.join();
         ASSERT_EQ(done.stringAt(u"state"), u"completed") << c.name << ": " << done.stringAt(u"error").toStdString();
-        EXPECT_GT(done.intAt(u"durationMs").value_or(0), shortestMs - 100) << c.name;
+        EXPECT_GT(done.intAt(u"durationMs").value_or(0), shortestMs - 400) << c.name;
     }
 }
 

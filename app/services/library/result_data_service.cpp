@@ -16,6 +16,7 @@
 #include "platform/log/log.h"
 #include "platform/time/clock.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -439,14 +440,14 @@ QCoro::Task<QStringList> ResultDataService::loadSuggestedQuestions(QString lectu
         const std::optional<LectureResultEntity> row = co_await std::move(read);
         if (!row || !row->suggestedQuestionsJson || row->suggestedQuestionsJson->isEmpty())
             co_return QStringList();
-        const QVariant decoded = decodedText(*row->suggestedQuestionsJson);
-        if (decoded.typeId() != QMetaType::QVariantList)
+        const QJsonDocument decoded = QJsonDocument::fromJson(row->suggestedQuestionsJson->toUtf8());
+        if (!decoded.isArray())
             co_return QStringList();
         QStringList questions;
-        for (const QVariant &item : decoded.toList()) {
-            if (item.typeId() != QMetaType::QString)
+        for (const QJsonValue &item : decoded.array()) {
+            if (!item.isString())
                 continue;
-            const QString text = item.toString().trimmed();
+            const QString text = stripLoneSurrogates(item.toString()).trimmed();
             if (!text.isEmpty())
                 questions.append(text);
         }

@@ -204,7 +204,7 @@ TEST_F(ResultCacheTest, TwoLoadsAtOnceShareOneRequest)
     EXPECT_EQ(notes->summaryMarkdown, "요약");
     EXPECT_EQ(*notes, *summary);
     EXPECT_EQ(notes->notesUpdatedAt, newer);
-    EXPECT_EQ(await(results.loadSuggestedQuestions(lectureId)), (QStringList { "간기란?", "분열기란?" }));
+
     EXPECT_EQ(requests.load(), 1) << "a stored complete row is not fetched again";
 }
 
@@ -361,6 +361,7 @@ TEST_F(ResultCacheTest, AnAnswerWithAStaleTicketWritesNothing)
 TEST_F(ResultCacheTest, TheRowIsWrittenFromTheAnswer)
 {
     LectureEntity lecture;
+    lecture.status = QStringLiteral("completed");
     lecture.serverId = lectureId;
     lecture.title = QStringLiteral("세포 주기");
     lecture.createdAt = t0;

@@ -14,6 +14,8 @@
 #include "app/services/library/folder_repository.h"
 #include "app/services/library/lecture_repository.h"
 #include "app/services/library/lecture_sync.h"
+#include "app/services/library/result_data_service.h"
+#include "app/services/library/sample_lecture_service.h"
 #include "app/services/session/session_account_boundary.h"
 #include "app/shell/error_presenter.h"
 #include "app/shell/force_update_gate.h"
@@ -112,7 +114,7 @@ private:
             .openDatabase = [this]() -> QCoro::Task<void> { co_await LocalDatabase::initialize(m_preferences); },
             .uploadLedger = m_standIns,
             .pendingUserFiles = m_standIns,
-            .sampleLecture = m_standIns,
+            .sampleLecture = m_sampleLecture,
             .sweeps = m_standIns,
             .signIn = m_authStartup,
             .offlineQueue = m_standIns,
@@ -157,8 +159,13 @@ private:
         overrides
             .with(lectureRepositoryProvider,
                 [this](state::Ref &ref) {
-                    return new LectureRepository(
+                    auto *lectures = new LectureRepository(
                         *ref.watch(apiServiceProvider), *ref.watch(listParseLedgerProvider), m_standIns);
+                    QPointer<state::Container> container = ref.container();
+                    lectures->setResultFetcher([container]() -> LectureResultFetcher * {
+                        return container ? container->read(resultDataServiceProvider)->get() : nullptr;
+                    });
+                    return lectures;
                 })
             .with(folderRepositoryProvider,
                 [this](state::Ref &ref) {
@@ -166,6 +173,14 @@ private:
                         std::make_unique<FolderRepository>(*ref.watch(apiServiceProvider),
                             *ref.watch(listParseLedgerProvider), *ref.watch(lectureRepositoryProvider)));
                 })
+            .with(resultDataServiceProvider,
+                [this](state::Ref &ref) {
+                    return new state::Service<ResultDataService>(
+                        std::make_unique<ResultDataService>(*ref.watch(lectureRepositoryProvider),
+                            *ref.watch(apiServiceProvider), *ref.watch(listParseLedgerProvider), m_sampleLecture));
+                })
+            .with(sampleLectureInstallerProvider,
+                [this](state::Ref &) { return state::Service<SampleLectureInstaller>::borrowing(&m_sampleLecture); })
             .with(libraryServicesProvider, [this](state::Ref &ref) {
                 // The lecture-cache reset is the repository's; the stand-in keeps the answers nobody owns yet.
                 m_standIns.library.lectures = ref.watch(lectureRepositoryProvider);
@@ -204,6 +219,7 @@ private:
     ContainerLectureSync m_lectureSync { m_startup };
     AppRuntime *m_runtime;
     prefs::FilePreferences m_preferences;
+    SampleLectureService m_sampleLecture { m_preferences, m_standIns.chat, m_standIns.quizzes };
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
     AuthClientSetup m_authClient;

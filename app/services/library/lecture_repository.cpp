@@ -210,6 +210,11 @@ void LectureRepository::resetCache()
     m_lastRefreshAt.reset();
     m_guard.reset();
     m_listFieldsFreshSeq.clear();
+    m_resultRefetchMemo.clear();
+    m_pendingRefetch.reset();
+    // A loop still draining ends after its current lecture; the next list starts a new one.
+    ++m_refetchEpoch;
+    m_draining = false;
 }
 
 const state::Provider<LectureRepository> lectureRepositoryProvider { QStringLiteral("lectureRepository"),

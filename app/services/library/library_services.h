@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/services/library/sample_lecture_service.h"
 #include "platform/state/service.h"
 #include "platform/time/instant.h"
 
@@ -18,15 +19,6 @@ namespace tavoni {
 // What the rest of the app asks of the lecture library: the lecture and folder lists, the initial sync, the
 // offline edit queue, the sample lecture and the account file clean-up. Until the library lands, the stand-ins of
 // the composition root answer as a library with nothing stored or queued; tests hand recording fakes.
-
-/// The sample lecture every account starts with.
-class SampleLectureInstaller
-{
-public:
-    virtual ~SampleLectureInstaller() = default;
-    /// Installs or upgrades the sample lecture once per process.
-    virtual QCoro::Task<void> ensureInstalled() = 0;
-};
 
 /// The offline edit queue.
 class OfflineEditQueueHooks

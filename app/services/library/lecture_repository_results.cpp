@@ -1,0 +1,436 @@
+#include "app/core/format_error.h"
+#include "app/data/lecture_entity.h"
+#include "app/data/local_database.h"
+#include "app/services/api/api_service.h"
+#include "app/services/library/lecture_repository.h"
+#include "app/services/library/result_data_service.h"
+#include "app/services/session/purged_lectures.h"
+#include "platform/async/spawn.h"
+#include "platform/log/log.h"
+#include "platform/time/clock.h"
+#include "platform/time/iso8601.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QSet>
+
+#include <exception>
+#include <stdexcept>
+
+namespace tavoni {
+
+namespace {
+
+QString jsonText(const QJsonValue &value)
+{
+    if (value.isObject())
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    if (value.isArray())
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    // A scalar: wrapped in a list to serialise, then unwrapped.
+    const QByteArray wrapped = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
+}
+
+QJsonObject objectOrEmpty(const QJsonObject &answer, const QString &key)
+{
+    const QJsonValue value = answer.value(key);
+    if (value.isUndefined() || value.isNull())
+        return {};
+    if (!value.isObject())
+        throw FormatError(QStringLiteral("결과 응답의 %1가 객체가 아니다").arg(key));
+    return value.toObject();
+}
+
+std::optional<QString> textOrNone(const QJsonObject &notes, const QString &key)
+{
+    const QJsonValue value = notes.value(key);
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    if (!value.isString())
+        throw FormatError(QStringLiteral("결과 응답의 %1가 글이 아니다").arg(key));
+    return value.toString();
+}
+
+// A text stays as it came; any other value is kept as its JSON text.
+std::optional<QString> jsonOrText(const QJsonObject &notes, const QString &key)
+{
+    const QJsonValue value = notes.value(key);
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    if (value.isString())
+        return value.toString();
+    return jsonText(value);
+}
+
+std::optional<time::Instant> stampOf(const QJsonObject &answer, const QString &key)
+{
+    const QJsonValue value = answer.value(key);
+    return value.isString() ? time::parseIso(value.toString()) : std::nullopt;
+}
+
+/// The values of a result row, read from an answer before the transaction.
+struct ResultValues
+{
+    qint64 schemaVersion = 1;
+    QString scriptJson;
+    QString sectionsJson;
+    std::optional<QString> detailedMd;
+    std::optional<QString> summaryMd;
+    std::optional<QString> boxesJson;
+    std::optional<QString> suggestedQuestionsJson;
+    std::optional<time::Instant> notesUpdatedAt;
+    std::optional<time::Instant> sectionsUpdatedAt;
+};
+
+ResultValues valuesOf(const QJsonObject &answer)
+{
+    ResultValues values;
+    const QJsonValue version = answer.value(QStringLiteral("schema_version"));
+    if (!version.isUndefined() && !version.isNull()) {
+        if (!version.isDouble() || version.toDouble() != double(version.toInteger()))
+            throw FormatError(QStringLiteral("결과 응답의 schema_version가 정수가 아니다"));
+        values.schemaVersion = version.toInteger();
+    }
+    values.scriptJson = jsonText(objectOrEmpty(answer, QStringLiteral("transcripts")));
+    values.sectionsJson = jsonText(objectOrEmpty(answer, QStringLiteral("sections")));
+    const QJsonObject notes = objectOrEmpty(answer, QStringLiteral("notes"));
+    values.detailedMd = textOrNone(notes, QStringLiteral("detailed_md"));
+    values.summaryMd = textOrNone(notes, QStringLiteral("summary_md"));
+    values.boxesJson = jsonOrText(notes, QStringLiteral("boxes_json"));
+    values.suggestedQuestionsJson = jsonOrText(notes, QStringLiteral("suggested_questions"));
+    values.notesUpdatedAt = stampOf(answer, QStringLiteral("notes_updated_at"));
+    values.sectionsUpdatedAt = stampOf(answer, QStringLiteral("sections_updated_at"));
+    return values;
+}
+
+db::Collection<LectureResultEntity> resultsOf(db::Database &database)
+{
+    return database.collection<LectureResultEntity>();
+}
+
+QString boxesText(const QList<CoreBox> &boxes)
+{
+    QJsonArray items;
+    for (const CoreBox &box : boxes)
+        items.append(
+            QJsonObject { { QStringLiteral("start"), box.start }, { QStringLiteral("box_md"), box.boxMarkdown } });
+    return QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+InitialSyncResultWriter::InitialSyncResultWriter(db::Database &database, db::WriteTxn &txn)
+    : m_database(database)
+    , m_txn(txn)
+{
+}
+
+void InitialSyncResultWriter::write(std::vector<LectureResultEntity> rows)
+{
+    if (m_closed)
+        throw std::logic_error("첫 내려받기 결과 쓰개는 저장소가 연 거래 안에서만 쓴다");
+    if (rows.empty())
+        return;
+    QStringList ids;
+    for (const LectureResultEntity &row : rows)
+        ids.append(row.serverId);
+    const QStringList stored = LectureResultQueries::cachedServerIds(m_database, ids);
+    const QSet<QString> present(stored.cbegin(), stored.cend());
+    std::vector<LectureResultEntity> inserted;
+    QStringList insertedIds;
+    for (LectureResultEntity &row : rows) {
+        if (present.contains(row.serverId) || insertedIds.contains(row.serverId))
+            continue;
+        insertedIds.append(row.serverId);
+        inserted.push_back(std::move(row));
+    }
+    if (inserted.empty())
+        return;
+    resultsOf(m_database).putAll(m_txn, inserted);
+    LectureRepository::markResultRowPresentInTxn(m_database, m_txn, insertedIds);
+    m_writtenIds.append(insertedIds);
+}
+
+LectureResultFetcher *LectureRepository::resultFetcher() const
+{
+    LectureResultFetcher *fetcher = m_resultFetcher ? m_resultFetcher() : nullptr;
+    if (!fetcher)
+        throw std::logic_error("the lecture repository has no result fetcher");
+    return fetcher;
+}
+
+std::optional<LectureResultEntity> LectureRepository::getLectureResult(const QString &lectureId) const
+{
+    return resultsOf(LocalDatabase::instance())
+        .query()
+        .where(LectureResultQueries::serverIdEqualTo(lectureId))
+        .findFirst();
+}
+
+RefreshTicket LectureRepository::captureResultTicket(const QString &lectureId) const
+{
+    return m_resultGuard.capture(lectureId);
+}
+
+void LectureRepository::invalidateResultTickets(const QString &lectureId)
+{
+    m_resultGuard.reset(lectureId);
+}
+
+void LectureRepository::markResultRowPresentInTxn(
+    db::Database &database, db::WriteTxn &txn, const QStringList &lectureIds)
+{
+    if (lectureIds.isEmpty())
+        return;
+    const QStringList withResult = LectureResultQueries::cachedServerIds(database, lectureIds);
+    if (withResult.isEmpty())
+        return;
+    const db::Collection<LectureEntity> lectures = database.collection<LectureEntity>();
+    for (const QString &id : withResult) {
+        std::optional<LectureEntity> row = lectures.query().where(LectureQueries::serverIdEqualTo(id)).findFirst();
+        if (!row || row->resultDownloaded)
+            continue;
+        row->resultDownloaded = true;
+        lectures.put(txn, *row);
+    }
+}
+
+void LectureRepository::announceResultWrite(const QString &lectureId)
+{
+    m_resultRevision[lectureId] += 1;
+    Q_EMIT resultWrites(lectureId);
+}
+
+bool LectureRepository::saveLectureResult(
+    const QJsonObject &answer, const QString &lectureId, const RefreshTicket &ticket)
+{
+    const ResultValues values = valuesOf(answer);
+    const time::Instant cachedAt = time::clock().now();
+    db::Database &database = LocalDatabase::instance();
+    const db::Collection<LectureResultEntity> results = resultsOf(database);
+    bool written = false;
+    database.writeTxn([&](db::WriteTxn &txn) {
+        const auto current = [&] { return m_resultGuard.isCurrentTicket(lectureId, ticket); };
+        if (!PurgedLectures::allowsWrite(lectureId, current))
+            return;
+        LectureResultEntity row = results.query()
+                                      .where(LectureResultQueries::serverIdEqualTo(lectureId))
+                                      .findFirst()
+                                      .value_or(LectureResultEntity {});
+        row.serverId = lectureId;
+        row.schemaVersion = values.schemaVersion;
+        row.scriptSegmentsJson = values.scriptJson;
+        row.sectionsTreeJson = values.sectionsJson;
+        row.detailedMd = values.detailedMd;
+        row.summaryMd = values.summaryMd;
+        row.boxesJson = values.boxesJson;
+        row.suggestedQuestionsJson = values.suggestedQuestionsJson;
+        row.notesUpdatedAt = values.notesUpdatedAt;
+        row.sectionsUpdatedAt = values.sectionsUpdatedAt;
+        row.cachedAt = cachedAt;
+        results.put(txn, row);
+        markResultRowPresentInTxn(database, txn, { lectureId });
+        written = true;
+    });
+    if (!written) {
+        log::write(QStringLiteral("[LectureRepository] 늦게 온 결과 응답을 버렸다(") + lectureId + QStringLiteral(")"));
+        return false;
+    }
+    announceResultWrite(lectureId);
+    return true;
+}
+
+void LectureRepository::writeInitialSyncPage(
+    db::Database &database, const std::function<void(InitialSyncResultWriter &)> &page)
+{
+    std::optional<InitialSyncResultWriter> writer;
+    try {
+        database.writeTxn([&](db::WriteTxn &txn) {
+            writer.emplace(database, txn);
+            page(*writer);
+            writer->m_closed = true;
+        });
+    } catch (...) {
+        if (writer)
+            writer->m_closed = true;
+        throw;
+    }
+    for (const QString &id : writer->writtenIds())
+        announceResultWrite(id);
+}
+
+QCoro::Task<bool> LectureRepository::prefetchResult(QString lectureId)
+{
+    const std::optional<Lecture> lecture = getByServerId(lectureId);
+    if (lecture && lecture->resultDownloaded)
+        co_return false;
+    const QPointer<LectureRepository> self(this);
+    const AccountStamp stamp = RefreshGuard::captureAccount();
+    QCoro::Task<void> ensure = resultFetcher()->ensureResultCached(lectureId);
+    co_await std::move(ensure);
+    if (!self)
+        co_return true;
+    db::Database &database = LocalDatabase::instance();
+    database.writeTxn([&](db::WriteTxn &txn) {
+        if (RefreshGuard::isCurrentAccount(stamp)
+            && PurgedLectures::allowsWrite(lectureId, PurgedLectures::noRequestDeparted))
+            markResultRowPresentInTxn(database, txn, { lectureId });
+    });
+    co_return true;
+}
+
+QCoro::Task<std::optional<time::Instant>> LectureRepository::saveNote(QString lectureId, time::Instant baseStamp,
+    std::optional<QList<CoreBox>> boxes, std::optional<QString> detailedMd, std::optional<QString> summaryMd)
+{
+    const QPointer<LectureRepository> self(this);
+    const AccountStamp stamp = RefreshGuard::captureAccount();
+    QCoro::Task<std::optional<time::Instant>> send
+        = m_api.updateNote(lectureId, baseStamp, boxes, detailedMd, summaryMd);
+    const std::optional<time::Instant> newStamp = co_await std::move(send);
+    if (!self)
+        co_return newStamp;
+    updateCachedNotes(stamp, boxes ? std::optional<QString>(boxesText(*boxes)) : std::nullopt, detailedMd, newStamp,
+        lectureId, summaryMd);
+    async::spawn(refreshListFields(lectureId), QStringLiteral("[LectureRepository] "));
+    co_return newStamp;
+}
+
+void LectureRepository::updateCachedNotes(const AccountStamp &stamp, std::optional<QString> boxesJson,
+    std::optional<QString> detailedMd, std::optional<time::Instant> notesUpdatedAt, const QString &lectureId,
+    std::optional<QString> summaryMd)
+{
+    db::Database &database = LocalDatabase::instance();
+    const db::Collection<LectureResultEntity> results = resultsOf(database);
+    bool written = false;
+    database.writeTxn([&](db::WriteTxn &txn) {
+        const auto current = [&] { return RefreshGuard::isCurrentAccount(stamp); };
+        if (!PurgedLectures::allowsWrite(lectureId, current))
+            return;
+        std::optional<LectureResultEntity> row
+            = results.query().where(LectureResultQueries::serverIdEqualTo(lectureId)).findFirst();
+        if (!row)
+            return;
+        // A result fetch that began before this edit must not bring the old notes back.
+        m_resultGuard.reset(lectureId);
+        if (detailedMd)
+            row->detailedMd = detailedMd;
+        if (summaryMd)
+            row->summaryMd = summaryMd;
+        if (boxesJson)
+            row->boxesJson = boxesJson;
+        if (notesUpdatedAt)
+            row->notesUpdatedAt = notesUpdatedAt;
+        results.put(txn, *row);
+        written = true;
+    });
+    if (written)
+        announceResultWrite(lectureId);
+}
+
+// --- The stale-result refetch -------------------------------------------------------------------------------------
+
+bool LectureRepository::isCurrentListTicket(const RefreshTicket &ticket) const
+{
+    return m_guard.isCurrentTicket(ticket);
+}
+
+void LectureRepository::refetchStaleResults(const QList<Lecture> &lectures, const RefreshTicket &ticket)
+{
+    m_pendingRefetch = PendingRefetch { lectures, ticket };
+    if (m_draining || !m_resultFetcher)
+        return;
+    m_draining = true;
+    async::spawn(drainResultRefetches(), QStringLiteral("[LectureRepository] "));
+}
+
+QStringList LectureRepository::staleResultIds(const QList<Lecture> &lectures) const
+{
+    QStringList candidates;
+    QHash<QString, time::Instant> listStamps;
+    for (const Lecture &lecture : lectures) {
+        if (!lecture.resultDownloaded || lecture.status != QStringLiteral("completed") || !lecture.notesUpdatedAt)
+            continue;
+        candidates.append(lecture.id);
+        listStamps.insert(lecture.id, *lecture.notesUpdatedAt);
+    }
+    if (candidates.isEmpty())
+        return {};
+    const std::vector<CachedResultStamp> cached
+        = LectureResultQueries::cachedResultStamps(LocalDatabase::instance(), candidates);
+    QHash<QString, std::optional<time::Instant>> cachedStamps;
+    for (const CachedResultStamp &row : cached)
+        cachedStamps.insert(row.serverId, row.notesUpdatedAt);
+    QStringList stale;
+    for (const QString &id : candidates) {
+        const time::Instant listStamp = listStamps.value(id);
+        const auto memo = m_resultRefetchMemo.constFind(id);
+        if (memo != m_resultRefetchMemo.cend() && memo->stamp == listStamp && (memo->fetched || memo->failures >= 3))
+            continue;
+        const auto stored = cachedStamps.constFind(id);
+        if (stored != cachedStamps.cend() && stored.value() && stampIsNewer(listStamp, *stored.value()))
+            stale.append(id);
+    }
+    return stale;
+}
+
+QCoro::Task<void> LectureRepository::drainResultRefetches()
+{
+    const QPointer<LectureRepository> self(this);
+    const qint64 epoch = m_refetchEpoch;
+    try {
+        while (self && epoch == m_refetchEpoch && m_pendingRefetch) {
+            const PendingRefetch pending = std::move(*m_pendingRefetch);
+            m_pendingRefetch.reset();
+            const auto current = [&] { return self && isCurrentListTicket(pending.ticket); };
+            if (!current())
+                continue;
+            QStringList stale;
+            try {
+                stale = staleResultIds(pending.lectures);
+            } catch (const std::exception &error) {
+                log::write(QStringLiteral("[LectureRepository] 결과 재수신 후보 계산 실패: ")
+                    + QString::fromUtf8(error.what()));
+                continue;
+            }
+            QHash<QString, time::Instant> listStamps;
+            for (const Lecture &lecture : pending.lectures) {
+                if (lecture.notesUpdatedAt)
+                    listStamps.insert(lecture.id, *lecture.notesUpdatedAt);
+            }
+            for (const QString &id : stale) {
+                if (!current())
+                    break;
+                const time::Instant listStamp = listStamps.value(id);
+                try {
+                    QCoro::Task<ListStampRefetchOutcome> refetch = resultFetcher()->refreshIfListStampNewer(id);
+                    const ListStampRefetchOutcome outcome = co_await std::move(refetch);
+                    if (self && outcome == ListStampRefetchOutcome::fetched)
+                        m_resultRefetchMemo.insert(id, RefetchMemo { 0, true, listStamp });
+                } catch (const std::exception &error) {
+                    if (!self)
+                        co_return;
+                    const auto memo = m_resultRefetchMemo.constFind(id);
+                    // Counted per stamp: neither newer than the other is the same stamp.
+                    const bool sameStamp = memo != m_resultRefetchMemo.cend() && memo->stamp
+                        && !stampIsNewer(listStamp, *memo->stamp) && !stampIsNewer(*memo->stamp, listStamp);
+                    const int failures = sameStamp ? memo->failures + 1 : 1;
+                    m_resultRefetchMemo.insert(id, RefetchMemo { failures, false, listStamp });
+                    log::write(QStringLiteral("[LectureRepository] 새 노트 도장 결과 재수신 실패(%1, %2회): %3")
+                                   .arg(id)
+                                   .arg(failures)
+                                   .arg(QString::fromUtf8(error.what())));
+                }
+            }
+        }
+    } catch (...) {
+        if (self && epoch == m_refetchEpoch)
+            m_draining = false;
+        throw;
+    }
+    if (self && epoch == m_refetchEpoch)
+        m_draining = false;
+}
+
+} // namespace tavoni

@@ -245,7 +245,8 @@ QCoro::Task<std::optional<LectureResultEntity>> ResultDataService::loadEntity(QS
     const int revision = m_repository.resultRevision(lectureId);
     if (m_memory && m_memory->lectureId == lectureId && m_memory->row && m_memory->revision == revision
         && RefreshGuard::isCurrentAccount(m_memory->account))
-        co_return m_memory->row;
+        // A copy: QCoro moves from whatever non-const value it is handed, and the memory copy must outlive this read.
+        co_return std::optional<LectureResultEntity>(m_memory->row);
     const AccountStamp account = RefreshGuard::captureAccount();
     std::optional<LectureResultEntity> row = m_repository.getLectureResult(lectureId);
     m_memory = MemoryCopy { lectureId, row, revision, account };
@@ -438,16 +439,11 @@ QCoro::Task<QStringList> ResultDataService::loadSuggestedQuestions(QString lectu
     try {
         QCoro::Task<std::optional<LectureResultEntity>> read = loadEntity(lectureId);
         const std::optional<LectureResultEntity> row = co_await std::move(read);
-        if (!row || !row->suggestedQuestionsJson || row->suggestedQuestionsJson->isEmpty())
-            co_return QStringList();
-        const QJsonDocument decoded = QJsonDocument::fromJson(row->suggestedQuestionsJson->toUtf8());
-        if (!decoded.isArray())
+        if (!row)
             co_return QStringList();
         QStringList questions;
-        for (const QJsonValue &item : decoded.array()) {
-            if (!item.isString())
-                continue;
-            const QString text = stripLoneSurrogates(item.toString()).trimmed();
+        for (const QString &item : row->suggestedQuestions()) {
+            const QString text = stripLoneSurrogates(item).trimmed();
             if (!text.isEmpty())
                 questions.append(text);
         }

@@ -204,6 +204,8 @@ TEST_F(ResultCacheTest, TwoLoadsAtOnceShareOneRequest)
     EXPECT_EQ(notes->summaryMarkdown, "요약");
     EXPECT_EQ(*notes, *summary);
     EXPECT_EQ(notes->notesUpdatedAt, newer);
+    EXPECT_EQ(await(results.loadSuggestedQuestions(lectureId)), (QStringList { "간기란?", "분열기란?" }))
+        << "read from the memory copy the loads left: texts only, trimmed, empty ones dropped";
 
     EXPECT_EQ(requests.load(), 1) << "a stored complete row is not fetched again";
 }

@@ -1,6 +1,7 @@
 #include "app/core/account_boundary.h"
 #include "app/core/list_parse_ledger.h"
 #include "app/models/sample_lecture_id.h"
+#include "app/providers/lecture_operations.h"
 #include "app/services/api/api_client.h"
 #include "app/services/api/api_service.h"
 #include "app/services/library/lecture_opened_service.h"
@@ -17,6 +18,7 @@
 #include "tests/fakebackend/fake_backend.h"
 #include "tests/fakebackend/fake_library_routes.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/recording_neighbours.h"
 
 #include <gtest/gtest.h>
 
@@ -661,7 +663,8 @@ std::string addTrashed(fakebackend::FakeLibraryRoutes &library, const std::strin
     return library.addTask(user, task);
 }
 
-TEST_F(LectureRepositoryTest, moving_to_the_trash_counts_a_lecture_already_gone_but_not_a_server_failure)
+TEST_F(
+    LectureRepositoryTest, deleting_counts_a_lecture_already_gone_and_forgets_its_uploads_only_once_the_server_agreed)
 {
     const struct
     {
@@ -683,17 +686,20 @@ TEST_F(LectureRepositoryTest, moving_to_the_trash_counts_a_lecture_already_gone_
         store(storedRow(QStringLiteral("T1")));
         if (c.failure)
             library.failNext("DELETE", "/api/v1/tasks/:taskId", c.failure);
+        test::NeighbourJournal journal;
+        test::RecordingUploads uploads(journal);
         QList<int> announced;
         QObject::connect(repository.get(), &LectureRepository::trashChanged, repository.get(),
             [&announced](int version) { announced.append(version); });
 
         if (c.removed)
-            await(repository->moveToTrash(QStringLiteral("T1")));
+            await(deleteLectureTask(*repository, uploads, QStringLiteral("T1")));
         else
-            EXPECT_ANY_THROW(await(repository->moveToTrash(QStringLiteral("T1"))));
+            EXPECT_ANY_THROW(await(deleteLectureTask(*repository, uploads, QStringLiteral("T1"))));
 
         EXPECT_EQ(row(QStringLiteral("T1")).has_value(), !c.removed);
         EXPECT_EQ(announced.size(), c.removed ? 1 : 0);
+        EXPECT_EQ(journal.entries, c.removed ? QStringList { "Upload.discardByServerTaskId(T1)" } : QStringList {});
         repository->disconnect();
         LocalDatabase::instance().writeTxn(
             [](db::WriteTxn &txn) { LocalDatabase::instance().collection<LectureEntity>().clear(txn); });

@@ -1,0 +1,81 @@
+#include "app/providers/filtered_lectures_provider.h"
+
+#include "app/providers/lecture_list_filter.h"
+#include "app/providers/lecture_list_provider.h"
+#include "app/providers/lecture_list_view.h"
+#include "app/providers/lecture_sort.h"
+#include "platform/async/guard.h"
+
+namespace tavoni {
+
+namespace {
+const QString tag = QStringLiteral("[LectureList] ");
+}
+
+FilteredLecturesNotifier::FilteredLecturesNotifier(
+    LectureListNotifier &list, SidebarViewNotifier &view, LectureSearchNotifier &search, LectureSortNotifier &sort)
+    : m_list(&list)
+    , m_view(&view)
+    , m_search(&search)
+    , m_sort(&sort)
+{
+    const auto changed = async::guarded(tag, this, &FilteredLecturesNotifier::recompute);
+    connect(&list, &LectureListNotifier::stateChanged, this, changed);
+    connect(&view, &SidebarViewNotifier::viewChanged, this, changed);
+    connect(&search, &LectureSearchNotifier::textChanged, this, changed);
+    connect(&sort, &LectureSortNotifier::stateChanged, this, changed);
+    recompute();
+}
+
+QString FilteredLecturesNotifier::error() const
+{
+    return m_list ? m_list->error() : QString();
+}
+
+bool FilteredLecturesNotifier::loading() const
+{
+    return m_list && m_list->loading();
+}
+
+void FilteredLecturesNotifier::recompute()
+{
+    if (!m_list || !m_view || !m_search || !m_sort)
+        return;
+    m_lectures = filterLectures(m_list->lectures(), m_view->view(), m_search->text(), m_sort->state());
+    Q_EMIT lecturesChanged();
+}
+
+LectureCountNotifier::LectureCountNotifier(LectureListNotifier &list, Count count)
+    : m_list(&list)
+    , m_counter(std::move(count))
+{
+    connect(&list, &LectureListNotifier::stateChanged, this, async::guarded(tag, this, &LectureCountNotifier::recount));
+    m_count = m_counter(list.lectures());
+}
+
+void LectureCountNotifier::recount()
+{
+    const int count = m_list ? m_counter(m_list->lectures()) : 0;
+    if (count == m_count)
+        return;
+    m_count = count;
+    Q_EMIT countChanged();
+}
+
+const state::Provider<FilteredLecturesNotifier> filteredLecturesProvider { QStringLiteral("filteredLectures"),
+    state::Lifetime::AutoDispose, [](state::Ref &ref) {
+        return new FilteredLecturesNotifier(*ref.watch(lectureListProvider), *ref.watch(sidebarViewProvider),
+            *ref.watch(lectureSearchProvider), *ref.watch(lectureSortProvider));
+    } };
+
+const state::Family<LectureCountNotifier, QString> folderLectureCountProvider { QStringLiteral("folderLectureCount"),
+    state::Lifetime::AutoDispose, [](state::Ref &ref, const QString &folderId) {
+        return new LectureCountNotifier(*ref.watch(lectureListProvider),
+            [folderId](const QList<Lecture> &cards) { return folderLectureCount(cards, folderId); });
+    } };
+
+const state::Provider<LectureCountNotifier> allLectureCountProvider { QStringLiteral("allLectureCount"),
+    state::Lifetime::AutoDispose,
+    [](state::Ref &ref) { return new LectureCountNotifier(*ref.watch(lectureListProvider), &allLectureCount); } };
+
+} // namespace tavoni

@@ -126,6 +126,8 @@ QJsonObject taskJson(const FakeTask &task)
         { "opened_at", orNull(task.openedAt) }, { "is_recording", false }, { "progress_epoch", 0 } };
     if (task.pageCount)
         json.insert("page_count", *task.pageCount);
+    if (task.processingAttemptId)
+        json.insert("processing_attempt_id", qs(*task.processingAttemptId));
     if (task.result)
         json.insert("notes_updated_at", qs(task.result->notes.updatedAt));
     if (task.deletedAt)

@@ -58,6 +58,8 @@ struct FakeTask
     std::optional<std::string> openedAt;
     /// Set while the lecture is in the trash.
     std::optional<std::string> deletedAt;
+    /// The upload attempt the server is processing.
+    std::optional<std::string> processingAttemptId;
     /// Only for a completed lecture.
     std::optional<FakeResult> result;
 };

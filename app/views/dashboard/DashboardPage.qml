@@ -3,8 +3,8 @@ import QtQuick
 import Tavoni.App
 import Tavoni.Platform
 
-// The lecture list after sign-in, as stored on this device: a row per lecture with its title, status and length.
-// Showing the page asks for a refresh; the rows follow the stored lectures as the refresh writes them.
+// The lecture list after sign-in: a row per card of the dashboard list with its title, status and length. The list
+// brings itself up to date; the rows follow it.
 Rectangle {
     id: page
     objectName: "dashboardPage"
@@ -16,15 +16,14 @@ Rectangle {
     required property RoutePage route
 
     ProviderHandle {
-        id: repository
-        provider: "lectureRepository"
+        id: dashboardList
+        provider: "filteredLectures"
     }
 
     LectureListModel {
         id: lectures
         objectName: "lectureListModel"
-        repository: repository.notifier
-        onRepositoryChanged: refresh()
+        lectures: dashboardList.notifier
     }
 
     Column {
@@ -44,8 +43,8 @@ Rectangle {
 
         Text {
             objectName: "refreshError"
-            visible: lectures.refreshError !== ""
-            text: lectures.refreshError
+            visible: lectures.error !== ""
+            text: lectures.error
             font.family: AppTypography.caption.family
             font.pixelSize: 13
             color: AppColors.danger
@@ -102,7 +101,7 @@ Rectangle {
         objectName: "lectureEmptyState"
         anchors.fill: list
         visible: lectures.count === 0
-        title: lectures.refreshing ? "강의 목록을 불러오는 중이에요" : "아직 강의가 없어요"
-        message: lectures.refreshing ? "" : "녹음하거나 파일을 올리면 여기에 강의가 생겨요."
+        title: lectures.loading ? "강의 목록을 불러오는 중이에요" : "아직 강의가 없어요"
+        message: lectures.loading ? "" : "녹음하거나 파일을 올리면 여기에 강의가 생겨요."
     }
 }

@@ -2,10 +2,8 @@
 
 #include "app/core/formatters.h"
 #include "app/models/lecture_status_copy.h"
-#include "app/services/library/lecture_repository.h"
+#include "app/providers/filtered_lectures_provider.h"
 #include "platform/async/guard.h"
-
-#include <qcoro/qcorotask.h>
 
 namespace tavoni {
 
@@ -35,88 +33,44 @@ LectureListModel::LectureListModel(QObject *parent)
 {
 }
 
-QObject *LectureListModel::repository() const
+QObject *LectureListModel::lectures() const
 {
-    return m_repository.data();
+    return m_source.data();
 }
 
-void LectureListModel::setRepository(QObject *repository)
+void LectureListModel::setLectures(QObject *lectures)
 {
-    async::guard(logTag, [&] {
-        auto *typed = qobject_cast<LectureRepository *>(repository);
-        if (typed == m_repository)
-            return;
-        delete m_watchContext.data();
-        m_repository = typed;
-        Q_EMIT repositoryChanged();
-        if (!typed) {
-            beginResetModel();
-            m_lectures.clear();
-            endResetModel();
-            Q_EMIT countChanged();
-            return;
-        }
-        m_watchContext = new QObject(this);
-        // The watch answers once the writes committed before it have been announced, so the rows start complete.
-        async::spawn(
-            typed->watchLocalChanges(m_watchContext, async::guarded(logTag, this, &LectureListModel::reload)), logTag);
-    });
+    auto *typed = qobject_cast<FilteredLecturesNotifier *>(lectures);
+    if (typed == m_source)
+        return;
+    QObject::disconnect(m_sourceChanges);
+    m_source = typed;
+    if (typed)
+        m_sourceChanges = connect(typed, &FilteredLecturesNotifier::lecturesChanged, this,
+            async::guarded(logTag, this, &LectureListModel::reload));
+    Q_EMIT lecturesChanged();
+    reload();
+}
+
+bool LectureListModel::loading() const
+{
+    return m_source && m_source->loading();
+}
+
+QString LectureListModel::error() const
+{
+    // The failure itself is no text for a student; the page says plainly that the list is not current.
+    return m_source && !m_source->error().isEmpty() ? refreshFailedMessage : QString();
 }
 
 void LectureListModel::reload()
 {
-    if (!m_repository)
-        return;
-    QList<Lecture> lectures = m_repository->readLocal();
+    QList<Lecture> lectures = m_source ? m_source->lectures() : QList<Lecture>();
     beginResetModel();
     m_lectures = std::move(lectures);
     endResetModel();
     Q_EMIT countChanged();
-}
-
-void LectureListModel::refresh()
-{
-    async::guard(logTag, [&] {
-        if (!m_repository || m_refreshing)
-            return;
-        setRefreshing(true);
-        QPointer<LectureListModel> self(this);
-        auto run = [](QPointer<LectureListModel> self, QPointer<LectureRepository> repository) -> QCoro::Task<void> {
-            bool fresh = false;
-            QString failure;
-            try {
-                QCoro::Task<bool> ensure = repository->ensureFresh();
-                fresh = co_await std::move(ensure);
-            } catch (...) {
-                // With nothing stored the refresh's own failure arrives here: the page says so instead of
-                // staying empty without a word.
-                failure = async::describeFailure(std::current_exception());
-            }
-            if (!failure.isEmpty())
-                async::reportError(logTag, failure);
-            if (!self)
-                co_return;
-            self->setRefreshError(fresh ? QString() : refreshFailedMessage);
-            self->setRefreshing(false);
-        };
-        async::spawn(run(self, m_repository), logTag);
-    });
-}
-
-void LectureListModel::setRefreshing(bool refreshing)
-{
-    if (m_refreshing == refreshing)
-        return;
-    m_refreshing = refreshing;
-    Q_EMIT refreshingChanged();
-}
-
-void LectureListModel::setRefreshError(const QString &text)
-{
-    if (m_refreshError == text)
-        return;
-    m_refreshError = text;
-    Q_EMIT refreshErrorChanged();
+    Q_EMIT stateChanged();
 }
 
 int LectureListModel::rowCount(const QModelIndex &parent) const

@@ -9,22 +9,21 @@
 
 namespace tavoni {
 
-class LectureRepository;
+class FilteredLecturesNotifier;
 
-/// The lectures stored on this device as rows for the dashboard: title, status label and length. It follows every
-/// change of the stored lectures and asks the repository to refresh from the server when the page is shown; the
-/// rows never wait for the network.
+/// The dashboard's cards as rows: title, status label and length. It follows the dashboard list
+/// (`ProviderHandle { provider: "filteredLectures" }.notifier`), which never waits for the network.
 class LectureListModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
-    /// The lecture repository (`ProviderHandle { provider: "lectureRepository" }.notifier`); no rows while unset.
-    Q_PROPERTY(QObject *repository READ repository WRITE setRepository NOTIFY repositoryChanged)
+    /// The dashboard list; no rows while unset.
+    Q_PROPERTY(QObject *lectures READ lectures WRITE setLectures NOTIFY lecturesChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
-    /// A refresh is running.
-    Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
-    /// Set when the last refresh failed; empty once one succeeds.
-    Q_PROPERTY(QString refreshError READ refreshError NOTIFY refreshErrorChanged)
+    /// No list has come yet.
+    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
+    /// Set when the list could not be brought up to date; the rows are the last ones it had.
+    Q_PROPERTY(QString error READ error NOTIFY stateChanged)
 
 public:
     enum Role {
@@ -40,36 +39,27 @@ public:
 
     explicit LectureListModel(QObject *parent = nullptr);
 
-    QObject *repository() const;
-    void setRepository(QObject *repository);
+    QObject *lectures() const;
+    void setLectures(QObject *lectures);
     int count() const { return int(m_lectures.size()); }
-    bool refreshing() const { return m_refreshing; }
-    QString refreshError() const { return m_refreshError; }
+    bool loading() const;
+    QString error() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    /// Brings the stored lectures up to date when they are due (the page calls it when shown).
-    Q_INVOKABLE void refresh();
-
 Q_SIGNALS:
-    void repositoryChanged();
+    void lecturesChanged();
     void countChanged();
-    void refreshingChanged();
-    void refreshErrorChanged();
+    void stateChanged();
 
 private:
     void reload();
-    void setRefreshing(bool refreshing);
-    void setRefreshError(const QString &text);
 
-    QPointer<LectureRepository> m_repository;
-    /// Ends the watch of a repository this model no longer shows.
-    QPointer<QObject> m_watchContext;
+    QPointer<FilteredLecturesNotifier> m_source;
+    QMetaObject::Connection m_sourceChanges;
     QList<Lecture> m_lectures;
-    bool m_refreshing = false;
-    QString m_refreshError;
 };
 
 } // namespace tavoni

@@ -1,6 +1,11 @@
 #include "app/core/account_boundary.h"
 #include "app/core/list_parse_ledger.h"
+#include "app/navigation/auth_state_source.h"
+#include "app/providers/lecture_list_provider.h"
+#include "app/providers/lecture_list_view.h"
 #include "app/services/library/lecture_repository.h"
+#include "platform/async/spawn.h"
+#include "platform/async/timers.h"
 #include "tests/app/data/local_database_fixture.h"
 #include "tests/app/services/library/signed_in_library.h"
 #include "tests/support/event_loop.h"
@@ -33,13 +38,43 @@ protected:
         test::LocalDatabaseTest::TearDown();
     }
 
+    /// The page over a lecture list of the stored lectures that refreshes them once, as the app's list does.
+    void showPage()
+    {
+        auth.set(AuthPhase::authenticated, QString::fromStdString(server->user));
+        scene = std::make_unique<test::QmlScene>(
+            state::Overrides()
+                .with(lectureRepositoryProvider,
+                    [this](state::Ref &) { return new LectureRepository(*server->api, ledger); })
+                .with(sidebarViewProvider, [this](state::Ref &ref) { return new SidebarViewNotifier(ref, auth); })
+                .with(lectureSearchProvider,
+                    [this](state::Ref &ref) {
+                        return new LectureSearchNotifier(ref, auth, *ref.watch(sidebarViewProvider));
+                    })
+                .with(lectureListProvider, [](state::Ref &ref) {
+                    LectureRepository *lectures = ref.watch(lectureRepositoryProvider);
+                    const ChangeSource stored = [lectures](QObject *context, std::function<void()> changed, auto) {
+                        async::spawn(lectures->watchLocalChanges(context, changed), QStringLiteral("[Test] "));
+                    };
+                    return new LectureListNotifier(
+                        { stored }, async::timers(),
+                        [lectures]() -> QCoro::Task<QList<Lecture>> { co_return lectures->readLocal(); },
+                        [lectures]() -> QCoro::Task<void> {
+                            QCoro::Task<bool> fresh = lectures->ensureFresh();
+                            co_await std::move(fresh);
+                        });
+                }));
+        ASSERT_TRUE(scene->load("DashboardPage { objectName: \"page\"; route: null }", QSize(1280, 800)));
+    }
+
+    ManualAuthStateSource auth;
     ManualAccountBoundary boundary;
     ListParseLedger ledger;
     std::unique_ptr<test::SignedInLibrary> server;
     std::unique_ptr<test::QmlScene> scene;
 };
 
-TEST_F(DashboardPageUiTest, ShowingThePageRefreshesOnceAndListsTheLectures)
+TEST_F(DashboardPageUiTest, ShowingThePageListsTheLecturesItsListRefreshedOnce)
 {
     for (const char *title : { "세포 분열", "광합성" }) {
         fakebackend::FakeTask task;
@@ -51,10 +86,7 @@ TEST_F(DashboardPageUiTest, ShowingThePageRefreshesOnceAndListsTheLectures)
         task.durationSeconds = 600;
         server->library.addTask(server->user, task);
     }
-    scene = std::make_unique<test::QmlScene>(state::Overrides().with(
-        lectureRepositoryProvider, [this](state::Ref &) { return new LectureRepository(*server->api, ledger); }));
-
-    ASSERT_TRUE(scene->load("DashboardPage { objectName: \"page\"; route: null }", QSize(1280, 800)));
+    showPage();
     QQuickItem *list = scene->find("lectureList");
     ASSERT_TRUE(list);
     ASSERT_TRUE(test::spinUntil([&] { return list->property("count").toInt() == 2; }));
@@ -64,13 +96,8 @@ TEST_F(DashboardPageUiTest, ShowingThePageRefreshesOnceAndListsTheLectures)
 
 TEST_F(DashboardPageUiTest, AnEmptyLibraryShowsTheEmptyStateInsteadOfTheList)
 {
-    scene = std::make_unique<test::QmlScene>(state::Overrides().with(
-        lectureRepositoryProvider, [this](state::Ref &) { return new LectureRepository(*server->api, ledger); }));
-
-    ASSERT_TRUE(scene->load("DashboardPage { objectName: \"page\"; route: null }", QSize(1280, 800)));
-    QObject *model = scene->find<QObject>("lectureListModel");
-    ASSERT_TRUE(model);
-    ASSERT_TRUE(test::spinUntil([&] { return !model->property("refreshing").toBool(); }));
+    showPage();
+    ASSERT_TRUE(test::spinUntil([&] { return server->library.requestCount("GET", "/api/v1/tasks") == 1; }));
     test::drainEvents();
     EXPECT_FALSE(scene->find("lectureList")->isVisible());
     EXPECT_TRUE(scene->find("lectureEmptyState")->isVisible());

@@ -21,6 +21,7 @@
 #include "app/shell/force_update_gate.h"
 #include "app/startup/app_startup.h"
 #include "app/startup/auth_client_setup.h"
+#include "app/startup/dashboard_navigation_services.h"
 #include "app/startup/error_hooks.h"
 #include "app/startup/folder_library_services.h"
 #include "app/startup/standin_services.h"
@@ -181,15 +182,20 @@ private:
                 })
             .with(sampleLectureInstallerProvider,
                 [this](state::Ref &) { return state::Service<SampleLectureInstaller>::borrowing(&m_sampleLecture); })
-            .with(libraryServicesProvider, [this](state::Ref &ref) {
-                // The lecture-cache reset is the repository's; the stand-in keeps the answers nobody owns yet.
-                m_standIns.library.lectures = ref.watch(lectureRepositoryProvider);
-                QPointer<state::Container> container = ref.container();
-                return new state::Service<LibraryServices>(std::make_unique<FolderLibraryServices>(
-                    m_standIns.library, *ref.watch(folderRepositoryProvider)->get(), [container] {
-                        if (container)
-                            container->invalidate(folderListProvider);
-                    }));
+            .with(libraryServicesProvider,
+                [this](state::Ref &ref) {
+                    // The lecture-cache reset is the repository's; the stand-in keeps the answers nobody owns yet.
+                    m_standIns.library.lectures = ref.watch(lectureRepositoryProvider);
+                    QPointer<state::Container> container = ref.container();
+                    return new state::Service<LibraryServices>(std::make_unique<FolderLibraryServices>(
+                        m_standIns.library, *ref.watch(folderRepositoryProvider)->get(), [container] {
+                            if (container)
+                                container->invalidate(folderListProvider);
+                        }));
+                })
+            .with(navigationServicesProvider, [this](state::Ref &ref) {
+                return new state::Service<NavigationServices>(
+                    std::make_unique<DashboardNavigationServices>(m_standIns.navigation, ref.container()));
             });
     }
 

@@ -1,21 +1,19 @@
-#include "app/core/account_boundary.h"
-#include "app/core/list_parse_ledger.h"
-#include "app/data/lecture_entity.h"
-#include "app/services/library/lecture_repository.h"
+#include "app/navigation/auth_state_source.h"
+#include "app/providers/filtered_lectures_provider.h"
+#include "app/providers/lecture_list_provider.h"
+#include "app/providers/lecture_list_view.h"
 #include "app/views/dashboard/lecture_list_model.h"
-#include "platform/async/spawn.h"
-#include "tests/app/data/local_database_fixture.h"
-#include "tests/app/services/library/signed_in_library.h"
-#include "tests/support/event_loop.h"
+#include "platform/async/manual_timers.h"
+#include "platform/state/container.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <stdexcept>
 
 namespace tavoni {
 namespace {
 
-using fakebackend::FakeTask;
+using namespace std::chrono_literals;
 
 struct ShownRow
 {
@@ -29,129 +27,114 @@ struct ShownRow
     }
 };
 
-FakeTask task(const char *title, const char *status, int durationSeconds)
+Lecture card(const char *id, const char *title, const char *status, int minute)
 {
-    FakeTask made;
-    made.title = title;
-    made.filename = "lecture.m4a";
-    made.status = status;
-    made.progress = QByteArray(status) == "completed" ? 1 : 0.4;
-    made.createdAt = "2026-03-07T00:00:00Z";
-    made.durationSeconds = durationSeconds;
+    Lecture made;
+    made.id = QString::fromUtf8(id);
+    made.title = QString::fromUtf8(title);
+    made.status = QString::fromUtf8(status);
+    made.createdAt = time::Instant::fromSeconds(1700000000) + std::chrono::minutes(minute);
     return made;
 }
 
-// The dashboard's rows over a real repository, the local database and the fake backend signed in as the demo account.
-class LectureListModelTest : public test::LocalDatabaseTest
+// The dashboard's rows over the dashboard list of a container whose lecture list composes the cards a test sets,
+// after a change the test makes and 80 ms of manual time.
+class LectureListModelTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        test::LocalDatabaseTest::SetUp();
-        initialized();
-        setAccountBoundary(&boundary);
-        async::setErrorSink([this](const QString &tag, const QString &message) { errors << tag + message; });
-        server = std::make_unique<test::SignedInLibrary>();
-        repository = std::make_unique<LectureRepository>(*server->api, ledger);
-    }
+    void SetUp() override { auth.set(AuthPhase::authenticated, QStringLiteral("user-a")); }
 
-    void TearDown() override
+    void show(QList<Lecture> next, bool failing = false)
     {
-        model.reset();
-        repository.reset();
-        server.reset();
-        async::setErrorSink({});
-        setAccountBoundary(nullptr);
-        test::LocalDatabaseTest::TearDown();
-    }
-
-    void show()
-    {
-        model = std::make_unique<LectureListModel>();
-        model->setRepository(repository.get());
-        model->refresh();
-        ASSERT_TRUE(test::spinUntil([&] { return !model->refreshing(); }));
-        test::drainEvents();
+        cards = std::move(next);
+        failNext = failing;
+        changed();
+        time.advance(80ms);
     }
 
     QList<ShownRow> rows() const
     {
         QList<ShownRow> shown;
-        for (int row = 0; row < model->rowCount(); ++row) {
-            const QModelIndex at = model->index(row);
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex at = model.index(row);
             shown.append({ at.data(LectureListModel::TitleRole).toString(),
                 at.data(LectureListModel::DetailTextRole).toString() });
         }
         return shown;
     }
 
-    int listRequests() const { return server->library.requestCount("GET", "/api/v1/tasks"); }
-
-    ManualAccountBoundary boundary;
-    ListParseLedger ledger;
-    std::unique_ptr<test::SignedInLibrary> server;
-    std::unique_ptr<LectureRepository> repository;
-    std::unique_ptr<LectureListModel> model;
-    QStringList errors;
+    async::ManualTime time;
+    ManualAuthStateSource auth;
+    QList<Lecture> cards;
+    bool failNext = false;
+    std::function<void()> changed = [] {};
+    state::Container container { state::Overrides()
+                                     .with(sidebarViewProvider,
+                                         [this](state::Ref &ref) { return new SidebarViewNotifier(ref, auth); })
+                                     .with(lectureSearchProvider,
+                                         [this](state::Ref &ref) {
+                                             return new LectureSearchNotifier(
+                                                 ref, auth, *ref.watch(sidebarViewProvider));
+                                         })
+                                     .with(lectureListProvider, [this](state::Ref &) {
+                                         const ChangeSource source = [this](QObject *, std::function<void()> onChange,
+                                                                         auto) { changed = std::move(onChange); };
+                                         return new LectureListNotifier(
+                                             { source }, time.timers,
+                                             [this]() -> QCoro::Task<QList<Lecture>> {
+                                                 if (std::exchange(failNext, false))
+                                                     throw std::runtime_error("목록을 읽지 못함");
+                                                 co_return cards;
+                                             },
+                                             []() -> QCoro::Task<void> { co_return; });
+                                     }) };
+    const state::Listener<FilteredLecturesNotifier> dashboardList = container.listen(filteredLecturesProvider);
+    LectureListModel model;
 };
 
-TEST_F(LectureListModelTest, ShowingThePageLoadsTheServersLecturesAsRowsAndFollowsLaterChanges)
+TEST_F(LectureListModelTest, TheRowsShowEachCardsStatusAndLengthAndFollowTheList)
 {
-    server->library.addTask(server->user, task("세포 분열", "completed", 3725));
-    server->library.addTask(server->user, task("광합성", "processing", 95));
-    FakeTask book = task("생물학 교재", "completed", 0);
-    book.sourceType = "pdf";
+    Lecture done = card("A", "세포 분열", "completed", 0);
+    done.durationSeconds = 3725;
+    Lecture processing = card("B", "광합성", "processing", 1);
+    processing.durationSeconds = 95;
+    processing.processProgress = 0.4;
+    Lecture book = card("C", "생물학 교재", "completed", 2);
+    book.sourceType = QStringLiteral("pdf");
     book.pageCount = 12;
-    server->library.addTask(server->user, book);
+    show({ done, processing, book });
+    model.setLectures(container.read(filteredLecturesProvider));
 
-    show();
-
-    EXPECT_EQ(listRequests(), 1);
-    EXPECT_TRUE(model->refreshError().isEmpty());
-    QList<ShownRow> shown = rows();
-    std::sort(shown.begin(), shown.end(), [](const ShownRow &a, const ShownRow &b) { return a.title < b.title; });
     // A completed lecture has no status label; a book counts pages; progress is the server's while processing.
-    EXPECT_EQ(shown,
+    EXPECT_EQ(rows(),
         (QList<ShownRow> {
-            { QStringLiteral("광합성"), QStringLiteral("정리중 40% · 01:35") },
             { QStringLiteral("생물학 교재"), QStringLiteral("12쪽") },
+            { QStringLiteral("광합성"), QStringLiteral("정리중 40% · 01:35") },
             { QStringLiteral("세포 분열"), QStringLiteral("1:02:05") },
         }));
 
-    // A lecture written to the device later shows without another request.
-    LectureEntity added;
-    added.serverId = QStringLiteral("added-later");
-    added.title = QStringLiteral("나중에 온 강의");
-    added.createdAt = time::Instant::fromSeconds(1700000000);
-    added.status = QStringLiteral("queued");
-    stored(added);
-    ASSERT_TRUE(test::spinUntil([&] { return model->count() == 4; }));
-    EXPECT_EQ(listRequests(), 1);
+    show({ done, processing, book, card("D", "나중에 온 강의", "queued", 3) });
+    EXPECT_EQ(model.count(), 4);
+    EXPECT_EQ(rows().first().title, QStringLiteral("나중에 온 강의"));
 }
 
-TEST_F(LectureListModelTest, AFailedFirstLoadSaysSoAndTheNextSuccessfulOneClearsIt)
+TEST_F(LectureListModelTest, AFailedListSaysSoOverItsLastRowsUntilAListComesAgain)
 {
-    server->library.addTask(server->user, task("세포 분열", "completed", 60));
-    server->library.failNext("GET", "/api/v1/tasks", 400);
+    model.setLectures(container.read(filteredLecturesProvider));
+    show({ card("A", "세포 분열", "completed", 0) });
+    EXPECT_TRUE(model.error().isEmpty());
 
-    show();
+    show({}, true);
+    EXPECT_EQ(model.error(), LectureListModel::refreshFailedMessage);
+    EXPECT_EQ(model.count(), 1);
 
-    EXPECT_EQ(model->refreshError(), LectureListModel::refreshFailedMessage);
-    EXPECT_EQ(model->count(), 0);
-    EXPECT_FALSE(errors.isEmpty());
+    show({ card("A", "세포 분열", "completed", 0), card("B", "광합성", "completed", 1) });
+    EXPECT_TRUE(model.error().isEmpty());
+    EXPECT_EQ(model.count(), 2);
 
-    model->refresh();
-    ASSERT_TRUE(test::spinUntil([&] { return !model->refreshing() && model->count() == 1; }));
-    EXPECT_TRUE(model->refreshError().isEmpty());
-}
-
-TEST_F(LectureListModelTest, WithoutARepositoryThereAreNoRowsAndRefreshDoesNothing)
-{
-    show();
-    model->setRepository(nullptr);
-    model->refresh();
-    EXPECT_EQ(model->count(), 0);
-    EXPECT_FALSE(model->refreshing());
+    model.setLectures(nullptr);
+    EXPECT_EQ(model.count(), 0);
+    EXPECT_FALSE(model.loading());
 }
 
 } // namespace

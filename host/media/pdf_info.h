@@ -35,8 +35,8 @@ public:
 
     struct Seams
     {
-        PageCounter count;
-        ThreadStarter startThread;
+        PageCounter count {};
+        ThreadStarter startThread {};
         /// A count not done by then is answered with null; its late result is dropped.
         std::chrono::milliseconds limit = std::chrono::seconds(30);
     };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 extern "C" {
@@ -20,6 +21,7 @@ extern "C" {
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <tuple>
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -88,6 +90,17 @@ Extracted readExtracted(const fs::path &path)
     return found;
 }
 
+void joinFiles(const QStringList &parts, const QString &joined)
+{
+    QFile out(joined);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    for (const QString &part : parts) {
+        QFile in(part);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        out.write(in.readAll());
+    }
+}
+
 class AudioExtractTest : public ::testing::Test
 {
 protected:
@@ -109,6 +122,25 @@ protected:
             quiet
                 + QStringList { "-f", "lavfi", "-i", picture.arg(7), "-itsoffset", "5", "-f", "lavfi", "-i", tone,
                     "-ac", "2", "-c:a", "aac", "-c:v", "mpeg4", dir + "late.mp4" });
+        // Sound that turns from mono at 44.1 kHz into stereo at 48 kHz a second in: MP3 frames each carry their own
+        // format, so a plain join of two MP3 streams changes it midway.
+        for (const auto &[name, rate, channels] :
+            { std::tuple { "mono.mp3", "44100", "1" }, { "stereo.mp3", "48000", "2" } })
+            runTool(QStringLiteral("ffmpeg"),
+                quiet
+                    + QStringList { "-f", "lavfi", "-i",
+                        QStringLiteral("sine=frequency=440:duration=1:sample_rate=%1").arg(rate), "-ac", channels,
+                        "-c:a", "libmp3lame", dir + name });
+        joinFiles({ dir + "mono.mp3", dir + "stereo.mp3" }, dir + "switch.mp3");
+        runTool(QStringLiteral("ffmpeg"),
+            quiet
+                + QStringList { "-i", dir + "switch.mp3", "-f", "lavfi", "-i", picture.arg(2), "-c:a", "copy", "-c:v",
+                    "mpeg4", "-shortest", dir + "switch.mp4" });
+        // A sound track whose every packet is noise: there is a track, but not one sample decodes from it.
+        runTool(QStringLiteral("ffmpeg"),
+            quiet
+                + QStringList { "-i", dir + "mono.mp3", "-f", "lavfi", "-i", picture.arg(1), "-c:a", "copy", "-c:v",
+                    "mpeg4", "-shortest", "-bsf:a", "noise=amount=1", dir + "noise.mp4" });
         // Long enough that the service is still at work when the test ends it.
         runTool(QStringLiteral("ffmpeg"),
             quiet
@@ -120,7 +152,8 @@ protected:
     void SetUp() override
     {
         m_folder = fs::path(m_dir.path().toStdString());
-        for (const char *name : { "tone.mp4", "tone.mov", "silent.mp4", "late.mp4", "long.mp4" })
+        for (const char *name :
+            { "tone.mp4", "tone.mov", "silent.mp4", "late.mp4", "long.mp4", "switch.mp4", "noise.mp4" })
             fs::copy_file(fixture(name), m_folder / name);
     }
     void TearDown() override { service.reset(); }
@@ -261,12 +294,24 @@ TEST_F(AudioExtractTest, AListOfOtherFilesDressedAsAVideoOpensNoneOfThem)
     }
 }
 
-TEST_F(AudioExtractTest, AVideoWithoutSoundFailsWithItsStepAndLeavesNothing)
+TEST_F(AudioExtractTest, AVideoWithoutUsableSoundFailsWithItsStepAndLeavesNothing)
 {
+    const struct
+    {
+        const char *video;
+        QString message;
+    } cases[] = {
+        { "silent.mp4", QStringLiteral("영상에 음성 트랙이 없습니다 (0x") },
+        { "noise.mp4", QStringLiteral("영상에 읽을 수 있는 음성이 없습니다.") },
+        { "switch.mp4", QStringLiteral("영상 중간에 음성 형식이 변경되었습니다.") },
+    };
     makeService();
-    const QString text = message(extract(paths(inFolder("silent.mp4"), m_folder / "out.m4a")));
-    EXPECT_TRUE(text.startsWith(QStringLiteral("영상에 음성 트랙이 없습니다 (0x"))) << text.toStdString();
-    EXPECT_FALSE(fs::exists(m_folder / "out.m4a"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.video);
+        const QString text = message(extract(paths(inFolder(c.video), m_folder / "out.m4a")));
+        EXPECT_TRUE(text.startsWith(c.message)) << text.toStdString();
+        EXPECT_FALSE(fs::exists(m_folder / "out.m4a"));
+    }
 }
 
 TEST_F(AudioExtractTest, BadArgumentsAreRefusedAndTheNextCallIsTaken)

@@ -27,10 +27,8 @@ bool showsTrash(const AuthState &state)
 
 QList<ArchivedLecture> readArchivedLectures(ListParseLedger &ledger, const QVariantList &items, time::Instant readAt)
 {
-    QList<ArchivedLecture> lectures = parseItems(
-        ledger, items, [readAt](const QVariant &item) { return ArchivedLecture::fromMap(item, readAt); },
-        ListParseSite::archivedLectures)
-                                          .items;
+    const auto read = [readAt](const QVariant &item) { return ArchivedLecture::fromMap(item, readAt); };
+    QList<ArchivedLecture> lectures = parseItems(ledger, items, read, ListParseSite::archivedLectures).items;
     std::stable_sort(lectures.begin(), lectures.end(),
         [](const ArchivedLecture &a, const ArchivedLecture &b) { return a.deletedAt > b.deletedAt; });
     return lectures;

@@ -139,7 +139,7 @@ public:
 
 private:
     QCoro::Task<QVariant> send(http::Request request);
-    /// Sends the spec's method to its path; an empty body goes out as no body.
+    /// Sends the request's method to its path; an empty body goes out as no body.
     QCoro::Task<QVariant> sendSpec(ApiRequestSpec spec);
     /// Sends `request` and reads its reply as a map, naming `site` when it is not one.
     QCoro::Task<QVariantMap> sendForMap(http::Request request, const char *site);

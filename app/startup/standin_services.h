@@ -212,7 +212,6 @@ class StandInServices final : public UploadLedgerRepair,
                               public PendingUserFiles,
                               public SampleLectureInstaller,
                               public StorageSweeps,
-                              public OfflineEditQueueHooks,
                               public DesktopNotificationsStartup,
                               public AudioPlayback,
                               public PlayEventFlush,
@@ -230,7 +229,6 @@ public:
     QCoro::Task<void> ensureInstalled() override;
     QCoro::Task<void> storageSaverSweep() override;
     QCoro::Task<void> sweepOldRecordings() override;
-    void setOnForeignEntriesDropped(std::function<void(int)>) override { }
     QCoro::Task<void> initialize(state::Container &container) override;
     QCoro::Task<void> pause() override;
     QCoro::Task<void> flush() override;

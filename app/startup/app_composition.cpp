@@ -21,6 +21,7 @@
 #include "app/services/study/edit_write_gate.h"
 #include "app/shell/error_presenter.h"
 #include "app/shell/force_update_gate.h"
+#include "app/startup/account_file_library_services.h"
 #include "app/startup/app_startup.h"
 #include "app/startup/auth_client_setup.h"
 #include "app/startup/container_queue_connectivity.h"
@@ -165,7 +166,7 @@ private:
             .with(lectureRepositoryProvider,
                 [this](state::Ref &ref) {
                     auto *lectures = new LectureRepository(
-                        *ref.watch(apiServiceProvider), *ref.watch(listParseLedgerProvider), m_standIns);
+                        *ref.watch(apiServiceProvider), *ref.watch(listParseLedgerProvider), m_lecturePurge);
                     QPointer<state::Container> container = ref.container();
                     lectures->setResultFetcher([container]() -> LectureResultFetcher * {
                         return container ? container->read(resultDataServiceProvider)->get() : nullptr;
@@ -192,7 +193,7 @@ private:
                     m_standIns.library.lectures = ref.watch(lectureRepositoryProvider);
                     QPointer<state::Container> container = ref.container();
                     return new state::Service<LibraryServices>(std::make_unique<FolderLibraryServices>(
-                        m_queueLibrary, *ref.watch(folderRepositoryProvider)->get(), [container] {
+                        m_accountFileLibrary, *ref.watch(folderRepositoryProvider)->get(), [container] {
                             if (container)
                                 container->invalidate(folderListProvider);
                         }));
@@ -227,6 +228,9 @@ private:
         AppStartup &m_startup;
     };
     ContainerLectureSync m_lectureSync { m_startup };
+    AccountFileCleanup m_accountFiles;
+    AccountFileLibraryServices m_accountFileLibrary { m_queueLibrary, m_accountFiles };
+    LectureDataPurge m_lecturePurge { [this] { return lecturePurgeNeighboursIn(m_startup.container()); } };
     AppRuntime *m_runtime;
     prefs::FilePreferences m_preferences;
     SampleLectureService m_sampleLecture { m_preferences, m_standIns.chat, m_standIns.quizzes };

@@ -11,6 +11,7 @@
 #include "app/services/api/api_client.h"
 #include "app/services/api/api_service.h"
 #include "app/services/app_runtime.h"
+#include "app/services/library/account_file_cleanup.h"
 #include "app/services/library/folder_repository.h"
 #include "app/services/library/lecture_repository.h"
 #include "app/services/library/lecture_sync.h"
@@ -21,14 +22,13 @@
 #include "app/services/study/edit_write_gate.h"
 #include "app/shell/error_presenter.h"
 #include "app/shell/force_update_gate.h"
-#include "app/startup/account_file_library_services.h"
+#include "app/startup/app_library_services.h"
 #include "app/startup/app_startup.h"
 #include "app/startup/auth_client_setup.h"
 #include "app/startup/container_queue_connectivity.h"
 #include "app/startup/dashboard_navigation_services.h"
 #include "app/startup/error_hooks.h"
-#include "app/startup/folder_library_services.h"
-#include "app/startup/queue_library_services.h"
+#include "app/startup/lecture_purge_neighbours.h"
 #include "app/startup/standin_services.h"
 #include "app/startup/window_startup_screens.h"
 #include "platform/async/guard.h"
@@ -189,14 +189,18 @@ private:
                 [this](state::Ref &) { return state::Service<SampleLectureInstaller>::borrowing(&m_sampleLecture); })
             .with(libraryServicesProvider,
                 [this](state::Ref &ref) {
-                    // The lecture-cache reset is the repository's; the stand-in keeps the answers nobody owns yet.
-                    m_standIns.library.lectures = ref.watch(lectureRepositoryProvider);
                     QPointer<state::Container> container = ref.container();
-                    return new state::Service<LibraryServices>(std::make_unique<FolderLibraryServices>(
-                        m_accountFileLibrary, *ref.watch(folderRepositoryProvider)->get(), [container] {
-                            if (container)
-                                container->invalidate(folderListProvider);
-                        }));
+                    return new state::Service<LibraryServices>(
+                        std::make_unique<AppLibraryServices>(AppLibraryServices::Parts { .queue = m_offlineQueue,
+                            .accountFiles = m_accountFiles,
+                            .lectures = *ref.watch(lectureRepositoryProvider),
+                            .folders = *ref.watch(folderRepositoryProvider)->get(),
+                            .invalidateFolderList =
+                                [container] {
+                                    if (container)
+                                        container->invalidate(folderListProvider);
+                                },
+                            .rest = m_standIns.library }));
                 })
             .with(navigationServicesProvider, [this](state::Ref &ref) {
                 return new state::Service<NavigationServices>(
@@ -229,7 +233,6 @@ private:
     };
     ContainerLectureSync m_lectureSync { m_startup };
     AccountFileCleanup m_accountFiles;
-    AccountFileLibraryServices m_accountFileLibrary { m_queueLibrary, m_accountFiles };
     LectureDataPurge m_lecturePurge { [this] { return lecturePurgeNeighboursIn(m_startup.container()); } };
     AppRuntime *m_runtime;
     prefs::FilePreferences m_preferences;
@@ -246,7 +249,6 @@ private:
             const http::Response response = co_await container->read(apiServiceProvider)->client().send(request);
             co_return response.body;
         } } };
-    QueueLibraryServices m_queueLibrary { m_standIns.library, m_offlineQueue };
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
     AuthClientSetup m_authClient;

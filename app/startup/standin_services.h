@@ -179,12 +179,10 @@ public:
     void setConsentedAccount(std::optional<QString>) override { }
 };
 
-/// A library with nothing synced or queued; its lecture cache is the run's lecture repository, once one is given.
+/// A library with nothing synced or queued.
 class StandInLibraryServices final : public LibraryServices
 {
 public:
-    QPointer<LectureRepository> lectures;
-
     QCoro::Task<int> reconcileForUser(QString) override { return standin::answer(0); }
     void startOfflineQueue() override { }
     void stopOfflineQueue() override { }
@@ -199,11 +197,7 @@ public:
     QCoro::Task<void> rewriteMergeKeyBase(QString, std::optional<time::Instant>) override { return standin::done(); }
     QCoro::Task<void> runIfNeeded(QString) override { return standin::done(); }
     QCoro::Task<void> clearSyncState() override { return standin::done(); }
-    void resetLectureCache() override
-    {
-        if (lectures)
-            lectures->resetCache();
-    }
+    void resetLectureCache() override { }
     void resetFolderCache() override { }
     void invalidateFolderListProvider() override { }
     QCoro::Task<void> clearAccountFiles(

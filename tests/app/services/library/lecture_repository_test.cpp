@@ -5,7 +5,6 @@
 #include "app/services/library/lecture_opened_service.h"
 #include "app/services/library/lecture_repository.h"
 #include "app/services/session/purged_lectures.h"
-#include "app/startup/standin_services.h"
 #include "platform/time/clock.h"
 #include "platform/time/iso8601.h"
 #include "tests/app/data/local_database_fixture.h"
@@ -439,8 +438,6 @@ TEST_F(LectureRepositoryTest, callers_during_a_refresh_join_it_with_one_request)
 
 TEST_F(LectureRepositoryTest, an_invalidated_refresh_writes_nothing_and_the_next_one_starts_anew)
 {
-    StandInLibraryServices libraryServices;
-    libraryServices.lectures = repository.get();
     struct Case
     {
         const char *name;
@@ -448,7 +445,6 @@ TEST_F(LectureRepositoryTest, an_invalidated_refresh_writes_nothing_and_the_next
     };
     const Case cases[] = {
         { "the repository's reset", [&] { repository->resetCache(); } },
-        { "the library's lecture-cache reset", [&] { libraryServices.resetLectureCache(); } },
         { "a sign-out", [&] { boundary.openBoundary(); } },
     };
     int n = 0;

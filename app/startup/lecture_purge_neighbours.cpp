@@ -1,9 +1,10 @@
-#include "app/startup/account_file_library_services.h"
+#include "app/startup/lecture_purge_neighbours.h"
 
 #include "app/services/audio/audio_storage.h"
 #include "app/services/audio/playback_services.h"
 #include "app/services/book/book_services.h"
 #include "app/services/chat/chat_services.h"
+#include "app/services/library/library_services.h"
 #include "app/services/library/result_data_service.h"
 #include "app/services/quiz/quiz_services.h"
 #include "app/services/upload/upload_services.h"

@@ -10,11 +10,11 @@
 #include "app/services/api/api_service.h"
 #include "app/services/library/lecture_repository.h"
 #include "app/shell/force_update_gate.h"
-#include "platform/async/manual_timers.h"
 #include "platform/async/spawn.h"
 #include "platform/auth/auth_client.h"
 #include "platform/state/container.h"
 #include "platform/state/subscription.h"
+#include "tests/app/providers/hand_lecture_list.h"
 
 #include <QPointer>
 
@@ -82,56 +82,23 @@ const state::Family<ResultProbe, QString> resultProbeProvider { QStringLiteral("
         return probe;
     } };
 
-// The dashboard's providers over a lecture list whose cards each test sets, composed after a change the test makes
-// and 80 ms of manual time; a repository that never goes to the network stands beside it for its result writes.
+// The dashboard's providers over a hand-fed lecture list; a repository that never goes to the network stands
+// beside it for its result writes.
 class LectureListStateTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        loads = 0;
-        auth.set(AuthPhase::authenticated, QStringLiteral("user-a"));
-    }
+    void SetUp() override { loads = 0; }
 
-    /// The next compose answers `next`, or fails when `failing` is set.
-    void show(QList<Lecture> next, bool failing = false)
-    {
-        cards = std::move(next);
-        failNext = failing;
-        changed();
-        time.advance(80ms);
-    }
+    void show(QList<Lecture> next, bool failing = false) { list.show(std::move(next), failing); }
 
-    async::ManualTime time;
-    ManualAuthStateSource auth;
-    QList<Lecture> cards;
-    bool failNext = false;
-    std::function<void()> changed = [] {};
+    test::HandLectureList list;
     ForceUpdateGate gate { nullptr };
     auth::AuthClientSlot clientSlot;
     ApiService api { ApiClient::make({ QUrl(QStringLiteral("http://127.0.0.1:9")), gate, clientSlot }) };
     ListParseLedger ledger;
-    state::Container container {
-        state::Overrides()
-            .with(sidebarViewProvider, [this](state::Ref &ref) { return new SidebarViewNotifier(ref, auth); })
-            .with(lectureSearchProvider,
-                [this](
-                    state::Ref &ref) { return new LectureSearchNotifier(ref, auth, *ref.watch(sidebarViewProvider)); })
-            .with(lectureRepositoryProvider, [this](state::Ref &) { return new LectureRepository(api, ledger); })
-            .with(lectureListProvider,
-                [this](state::Ref &) {
-                    const ChangeSource source
-                        = [this](QObject *, std::function<void()> onChange, auto) { changed = std::move(onChange); };
-                    return new LectureListNotifier(
-                        { source }, time.timers,
-                        [this]() -> QCoro::Task<QList<Lecture>> {
-                            if (std::exchange(failNext, false))
-                                throw std::runtime_error("목록을 읽지 못함");
-                            co_return cards;
-                        },
-                        []() -> QCoro::Task<void> { co_return; });
-                })
-    };
+    state::Overrides overrides;
+    state::Container container { std::move(list.addTo(overrides).with(
+        lectureRepositoryProvider, [this](state::Ref &) { return new LectureRepository(api, ledger); })) };
 };
 
 TEST_F(LectureListStateTest, theDashboardListFollowsTheListTheViewTheSearchAndTheOrderAndSurvivesAFailedCompose)

@@ -3,8 +3,8 @@
 #include "app/providers/lecture_list_provider.h"
 #include "app/providers/lecture_list_view.h"
 #include "app/views/dashboard/lecture_list_model.h"
-#include "platform/async/manual_timers.h"
 #include "platform/state/container.h"
+#include "tests/app/providers/hand_lecture_list.h"
 
 #include <gtest/gtest.h>
 
@@ -37,20 +37,11 @@ Lecture card(const char *id, const char *title, const char *status, int minute)
     return made;
 }
 
-// The dashboard's rows over the dashboard list of a container whose lecture list composes the cards a test sets,
-// after a change the test makes and 80 ms of manual time.
+// The dashboard's rows over the dashboard list of a hand-fed lecture list.
 class LectureListModelTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { auth.set(AuthPhase::authenticated, QStringLiteral("user-a")); }
-
-    void show(QList<Lecture> next, bool failing = false)
-    {
-        cards = std::move(next);
-        failNext = failing;
-        changed();
-        time.advance(80ms);
-    }
+    void show(QList<Lecture> next, bool failing = false) { list.show(std::move(next), failing); }
 
     QList<ShownRow> rows() const
     {
@@ -63,31 +54,9 @@ protected:
         return shown;
     }
 
-    async::ManualTime time;
-    ManualAuthStateSource auth;
-    QList<Lecture> cards;
-    bool failNext = false;
-    std::function<void()> changed = [] {};
-    state::Container container { state::Overrides()
-                                     .with(sidebarViewProvider,
-                                         [this](state::Ref &ref) { return new SidebarViewNotifier(ref, auth); })
-                                     .with(lectureSearchProvider,
-                                         [this](state::Ref &ref) {
-                                             return new LectureSearchNotifier(
-                                                 ref, auth, *ref.watch(sidebarViewProvider));
-                                         })
-                                     .with(lectureListProvider, [this](state::Ref &) {
-                                         const ChangeSource source = [this](QObject *, std::function<void()> onChange,
-                                                                         auto) { changed = std::move(onChange); };
-                                         return new LectureListNotifier(
-                                             { source }, time.timers,
-                                             [this]() -> QCoro::Task<QList<Lecture>> {
-                                                 if (std::exchange(failNext, false))
-                                                     throw std::runtime_error("목록을 읽지 못함");
-                                                 co_return cards;
-                                             },
-                                             []() -> QCoro::Task<void> { co_return; });
-                                     }) };
+    test::HandLectureList list;
+    state::Overrides overrides;
+    state::Container container { std::move(list.addTo(overrides)) };
     const state::Listener<FilteredLecturesNotifier> dashboardList = container.listen(filteredLecturesProvider);
     LectureListModel model;
 };

@@ -6,6 +6,7 @@
 #include "app/providers/lecture_list_compose.h"
 #include "app/providers/lecture_list_filter.h"
 #include "app/providers/lecture_sort.h"
+#include "platform/memory/heap_retention.h"
 
 #include <QCoreApplication>
 
@@ -142,6 +143,8 @@ double medianMs(const std::function<std::size_t()> &work)
 
 int main(int argc, char **argv)
 {
+    // As the app runs: the list's blocks are kept for reuse between rebuilds.
+    memory::retainFreedHeap();
     QCoreApplication application(argc, argv);
     const QList<Lecture> cached = cachedLectures();
     const QList<MediaUploadJobEntity> jobs = uploadJobs();

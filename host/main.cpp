@@ -24,6 +24,7 @@
 #include "platform/async/guard.h"
 #include "platform/channels/messenger.h"
 #include "platform/embedding/app_context.h"
+#include "platform/memory/heap_retention.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -139,6 +140,7 @@ int main(int argc, char **argv)
     // Before anything starts a thread: the termination signals are read from a signalfd, which needs every thread
     // to block them.
     TerminationRequests::blockTerminationSignals();
+    tavoni::memory::retainFreedHeap();
     const CommandLine commandLine = CommandLine::parse(argc, argv);
 
     const std::optional<QString> folder = instanceFolder();

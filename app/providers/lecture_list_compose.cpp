@@ -1,6 +1,7 @@
 #include "app/providers/lecture_list_compose.h"
 
 #include "app/core/lecture_title.h"
+#include "app/providers/lecture_sort.h"
 #include "app/services/upload/supported_formats.h"
 #include "app/services/upload/upload_card_rules.h"
 
@@ -202,9 +203,7 @@ QList<Lecture> composeCards(const QList<Lecture> &serverCards, const QList<Media
         if (!ids.contains(QStringLiteral("pending:") + recording.localId))
             cards.append(cardOfPendingRecording(recording));
     }
-    std::stable_sort(
-        cards.begin(), cards.end(), [](const Lecture &a, const Lecture &b) { return a.createdAt < b.createdAt; });
-    return cards;
+    return applyLectureSort(std::move(cards), LectureSort::oldest);
 }
 
 } // namespace tavoni

@@ -1,20 +1,27 @@
 #include "app/providers/lecture_list_filter.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 
 namespace tavoni {
 
 namespace {
 
+/// The text without any white space, Unicode's included (a search typed with an ideographic space still finds the
+/// title), in lower case.
 QString searchKey(const QString &text)
 {
-    // Unicode white space too: a search typed with an ideographic space still finds the title.
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
-    QString key = text;
-    key.remove(whiteSpace);
+    QString key;
+    key.reserve(text.size());
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            key.append(c);
+    }
     return key.toLower();
+}
+
+bool matchesKey(const Lecture &card, const QString &key)
+{
+    return searchKey(card.title).contains(key) || (card.listGist && searchKey(*card.listGist).contains(key));
 }
 
 } // namespace
@@ -22,24 +29,22 @@ QString searchKey(const QString &text)
 bool lectureMatchesSearch(const Lecture &card, const QString &search)
 {
     const QString key = searchKey(search);
-    if (key.isEmpty())
-        return true;
-    if (searchKey(card.title).contains(key))
-        return true;
-    return card.listGist && searchKey(*card.listGist).contains(key);
+    return key.isEmpty() || matchesKey(card, key);
 }
 
 QList<Lecture> filterLectures(const QList<Lecture> &cards, const QString &view, const QString &search, LectureSort sort)
 {
     if (view == SidebarView::trash)
         return {};
-    const bool searching = !search.trimmed().isEmpty();
+    const QString key = searchKey(search);
     const bool everyFolder = view == SidebarView::all || view == SidebarView::recent;
+    if (key.isEmpty() && everyFolder)
+        return applyLectureSort(cards, sort);
     QList<Lecture> shown;
     for (const Lecture &card : cards) {
-        if (searching && !lectureMatchesSearch(card, search))
-            continue;
         if (!everyFolder && card.folderId != view)
+            continue;
+        if (!key.isEmpty() && !matchesKey(card, key))
             continue;
         shown.append(card);
     }

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <numeric>
 #include <utility>
+#include <vector>
 
 namespace tavoni {
 
@@ -37,6 +39,40 @@ bool lastOpenedFirst(const Lecture &a, const Lecture &b)
     return newerFirst(a, b);
 }
 
+/// Puts the card at `order[i]` in place `i`. A card is large: sorting positions and moving each card along its
+/// cycle once beats sorting the cards themselves, and needs no second list.
+void applyOrder(QList<Lecture> &cards, const std::vector<qsizetype> &order)
+{
+    std::vector<bool> placed(order.size(), false);
+    for (qsizetype start = 0; start < qsizetype(order.size()); ++start) {
+        if (placed[start] || order[start] == start) {
+            placed[start] = true;
+            continue;
+        }
+        Lecture held = std::move(cards[start]);
+        qsizetype at = start;
+        for (;;) {
+            placed[at] = true;
+            const qsizetype from = order[at];
+            if (from == start) {
+                cards[at] = std::move(held);
+                break;
+            }
+            cards[at] = std::move(cards[from]);
+            at = from;
+        }
+    }
+}
+
+/// Sorts `cards` in place, ties in their former order.
+template<class Before> void stableSortCards(QList<Lecture> &cards, Before before)
+{
+    std::vector<qsizetype> order(cards.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return before(a, b); });
+    applyOrder(cards, order);
+}
+
 } // namespace
 
 QString lectureSortName(LectureSort sort)
@@ -59,21 +95,25 @@ std::optional<LectureSort> lectureSortFromName(const QString &name)
 
 QList<Lecture> applyLectureSort(QList<Lecture> cards, LectureSort sort)
 {
+    const QList<Lecture> &read = cards;
     switch (sort) {
     case LectureSort::newest:
-        std::stable_sort(cards.begin(), cards.end(), newerFirst);
+        stableSortCards(cards, [&](qsizetype a, qsizetype b) { return newerFirst(read[a], read[b]); });
         break;
     case LectureSort::oldest:
-        std::stable_sort(
-            cards.begin(), cards.end(), [](const Lecture &a, const Lecture &b) { return a.createdAt < b.createdAt; });
+        stableSortCards(cards, [&](qsizetype a, qsizetype b) { return read[a].createdAt < read[b].createdAt; });
         break;
-    case LectureSort::title:
-        // Code-unit order of the lower-cased titles, not the locale's collation.
-        std::stable_sort(cards.begin(), cards.end(),
-            [](const Lecture &a, const Lecture &b) { return a.title.toLower() < b.title.toLower(); });
+    case LectureSort::title: {
+        // Code-unit order of the lower-cased titles, not the locale's collation; each title lowered once.
+        std::vector<QString> keys;
+        keys.reserve(read.size());
+        for (const Lecture &card : read)
+            keys.push_back(card.title.toLower());
+        stableSortCards(cards, [&](qsizetype a, qsizetype b) { return keys[a] < keys[b]; });
         break;
+    }
     case LectureSort::lastOpened:
-        std::stable_sort(cards.begin(), cards.end(), lastOpenedFirst);
+        stableSortCards(cards, [&](qsizetype a, qsizetype b) { return lastOpenedFirst(read[a], read[b]); });
         break;
     }
     return cards;

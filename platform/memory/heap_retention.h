@@ -1,0 +1,10 @@
+#pragma once
+
+namespace tavoni::memory {
+
+/// Keeps freed heap memory for reuse instead of handing it back to the system at once. The lecture list is rebuilt
+/// as blocks of several megabytes on every burst of changes; returning them and faulting them in again costs more
+/// than the rebuild itself. Call once at the start of the process, before threads start.
+void retainFreedHeap();
+
+} // namespace tavoni::memory

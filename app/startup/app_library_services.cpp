@@ -42,6 +42,11 @@ QCoro::Task<void> AppLibraryServices::dropByPathPrefix(QString pathPrefix)
     return m_parts.queue.dropByPathPrefix(std::move(pathPrefix));
 }
 
+QCoro::Task<void> AppLibraryServices::dropForLecture(QString lectureId, QSet<QString> quizSessionIds)
+{
+    return m_parts.queue.dropForLecture(std::move(lectureId), std::move(quizSessionIds));
+}
+
 QCoro::Task<void> AppLibraryServices::enqueueRequest(
     QueuedRequest request, qint64 clearGeneration, std::optional<QString> ownerUserId, std::optional<QString> mergeKey)
 {

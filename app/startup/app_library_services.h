@@ -34,6 +34,7 @@ public:
     QCoro::Task<void> clearQueue() override;
     qint64 clearGeneration() const override;
     QCoro::Task<void> dropByPathPrefix(QString pathPrefix) override;
+    QCoro::Task<void> dropForLecture(QString lectureId, QSet<QString> quizSessionIds) override;
     QCoro::Task<void> enqueueRequest(QueuedRequest request, qint64 clearGeneration, std::optional<QString> ownerUserId,
         std::optional<QString> mergeKey) override;
     QCoro::Task<void> flushIfOnline() override;

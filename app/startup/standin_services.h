@@ -189,6 +189,7 @@ public:
     QCoro::Task<void> clearQueue() override { return standin::done(); }
     qint64 clearGeneration() const override { return 0; }
     QCoro::Task<void> dropByPathPrefix(QString) override { return standin::done(); }
+    QCoro::Task<void> dropForLecture(QString, QSet<QString>) override { return standin::done(); }
     QCoro::Task<void> enqueueRequest(QueuedRequest, qint64, std::optional<QString>, std::optional<QString>) override
     {
         return standin::done();

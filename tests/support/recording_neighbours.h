@@ -368,6 +368,12 @@ public:
     void stopOfflineQueue() override { j.note(QStringLiteral("Library.stopOfflineQueue")); }
     QCoro::Task<void> clearQueue() override;
     qint64 clearGeneration() const override { return generation; }
+    QCoro::Task<void> dropForLecture(QString lectureId, QSet<QString> quizSessionIds) override
+    {
+        QStringList sessions(quizSessionIds.begin(), quizSessionIds.end());
+        sessions.sort();
+        return j.step(QStringLiteral("Library.dropForLecture"), { lectureId, sessions.join(QLatin1Char('+')) });
+    }
     QCoro::Task<void> dropByPathPrefix(QString prefix) override
     {
         return j.step(QStringLiteral("Library.dropByPathPrefix"), { prefix });

@@ -12,18 +12,11 @@
 #include "platform/async/spawn.h"
 #include "platform/log/log.h"
 
-#include <QUrl>
-
 #include <stdexcept>
 
 namespace tavoni {
 
 namespace {
-
-QString segment(const QString &id)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(id));
-}
 
 template<typename T> T &required(T *neighbour)
 {
@@ -44,19 +37,6 @@ QCoro::Task<bool> step(QString label, std::function<QCoro::Task<void>()> action)
             + async::describeFailure(std::current_exception()));
         co_return false;
     }
-}
-
-/// The queued requests of the lecture and of its quiz sessions, as path prefixes of the offline edit queue.
-QStringList queuedPathPrefixes(const QString &lectureId, const QSet<QString> &quizSessionIds)
-{
-    const QString lecture = QStringLiteral("/api/v1/lectures/") + segment(lectureId);
-    QStringList prefixes = { lecture + QStringLiteral("/study-check"), lecture + QStringLiteral("/self-check/"),
-        lecture + QStringLiteral("/wrong-notes/") };
-    for (const QString &session : quizSessionIds) {
-        if (!session.isEmpty())
-            prefixes.append(QStringLiteral("/api/v1/quizzes/") + segment(session) + QStringLiteral("/attempts"));
-    }
-    return prefixes;
 }
 
 } // namespace
@@ -96,11 +76,8 @@ QCoro::Task<void> LectureDataPurge::purgeLectureLocalData(QString lectureId)
     });
     co_await std::move(quizzes);
     QCoro::Task<bool> queue = step(QStringLiteral("대기열"), [&]() -> QCoro::Task<void> {
-        LibraryServices &library = required(n.library);
-        for (const QString &prefix : queuedPathPrefixes(lectureId, quizSessionIds)) {
-            QCoro::Task<void> dropping = library.dropByPathPrefix(prefix);
-            co_await std::move(dropping);
-        }
+        QCoro::Task<void> dropping = required(n.library).dropForLecture(lectureId, quizSessionIds);
+        co_await std::move(dropping);
     });
     co_await std::move(queue);
     QCoro::Task<bool> chat = step(QStringLiteral("채팅"), [&] { return required(n.chat).clearLecture(lectureId); });

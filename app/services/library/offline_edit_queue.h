@@ -88,9 +88,7 @@ public:
     /// The queued edits whose path begins with `pathPrefix`, in queue order: what a copy laid over server data must
     /// still show.
     QCoro::Task<QList<QueuedEdit>> pendingEditsUnder(QString pathPrefix);
-    /// Drops every entry that belongs to the lecture: its study-check, self-check and wrong-note writes, and the
-    /// quiz attempts of `quizSessionIds`.
-    QCoro::Task<void> dropForLecture(QString lectureId, QSet<QString> quizSessionIds);
+    QCoro::Task<void> dropForLecture(QString lectureId, QSet<QString> quizSessionIds) override;
     /// Flushes 2 to 3 s after the last of a burst of connectivity changes.
     void scheduleConnectivityFlush();
 

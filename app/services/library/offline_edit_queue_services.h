@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -43,6 +44,9 @@ public:
     virtual qint64 clearGeneration() const = 0;
     /// Drops the queued entries whose path begins with `pathPrefix`.
     virtual QCoro::Task<void> dropByPathPrefix(QString pathPrefix) = 0;
+    /// Drops every entry that belongs to the lecture: its study-check, self-check and wrong-note writes (a new wrong
+    /// note names its lecture only in its body), and the quiz attempts of `quizSessionIds`.
+    virtual QCoro::Task<void> dropForLecture(QString lectureId, QSet<QString> quizSessionIds) = 0;
     /// Queues `request` for `ownerUserId` unless the queue was cleared since `clearGeneration`; replaces a queued
     /// entry of the same `mergeKey`.
     virtual QCoro::Task<void> enqueueRequest(QueuedRequest request, qint64 clearGeneration,

@@ -66,15 +66,11 @@ protected:
             .uploads = &n.uploads };
     }
 
-    /// Every step's call for `id`; the queue step drops by these prefixes.
-    static QStringList allSteps(const QString &id, const QStringList &sessionPrefixes)
+    /// Every step's call for `id`; the queue step drops the lecture's entries and those of `sessions` ("+"-joined).
+    static QStringList allSteps(const QString &id, const QString &sessions)
     {
         QStringList steps = { "Results.clearCache(" + id + ")", "Quiz.purgeLecture(" + id + ")",
-            "Library.dropByPathPrefix(/api/v1/lectures/" + id + "/study-check)",
-            "Library.dropByPathPrefix(/api/v1/lectures/" + id + "/self-check/)",
-            "Library.dropByPathPrefix(/api/v1/lectures/" + id + "/wrong-notes/)" };
-        for (const QString &prefix : sessionPrefixes)
-            steps.append("Library.dropByPathPrefix(" + prefix + ")");
+            "Library.dropForLecture(" + id + "," + sessions + ")" };
         steps << "Chat.clearLecture(" + id + ")"
               << "Book.evictBook(" + id + ")"
               << "Book.purge(" + id + ")"
@@ -100,7 +96,7 @@ TEST_F(LectureDataPurgeTest, ThePurgeMarksTheLectureFirstThenClearsEveryKindOfIt
     await(purge.purgeLectureLocalData(id));
 
     EXPECT_TRUE(markedBeforeFirstStep);
-    EXPECT_EQ(n.journal.entries, allSteps(id, { "/api/v1/quizzes/s%201/attempts" }));
+    EXPECT_EQ(n.journal.entries, allSteps(id, "s 1"));
     EXPECT_FALSE(StudyCheckQueries::ofLecture(LocalDatabase::instance(), id));
     EXPECT_TRUE(logged.isEmpty());
 }
@@ -115,7 +111,7 @@ TEST_F(LectureDataPurgeTest, AFailingStepIsLoggedWithItsLabelAndTheOthersStillRu
     const Case cases[] = {
         { "Results.clearCache", "결과물" },
         { "Quiz.purgeLecture", "퀴즈·오답" },
-        { "Library.dropByPathPrefix", "대기열" },
+        { "Library.dropForLecture", "대기열" },
         { "Chat.clearLecture", "채팅" },
         { "Book.evictBook", "책 쪽 그림" },
         { "Book.purge", "책" },
@@ -135,12 +131,8 @@ TEST_F(LectureDataPurgeTest, AFailingStepIsLoggedWithItsLabelAndTheOthersStillRu
         EXPECT_EQ(logged,
             QStringList { QStringLiteral("[purge] 영구 삭제 중 %1 정리 실패: %2 failed").arg(c.label, c.failing) })
             << c.failing;
-        // A failed quiz step gives the queue step no session ids; a failed queue drop ends that step only.
-        QStringList expected = allSteps(id,
-            QString(c.failing) == "Quiz.purgeLecture" ? QStringList() : QStringList { "/api/v1/quizzes/s1/attempts" });
-        if (QString(c.failing) == "Library.dropByPathPrefix")
-            expected.erase(expected.begin() + 3, expected.begin() + 6);
-        EXPECT_EQ(n.journal.entries, expected) << c.failing;
+        // A failed quiz step gives the queue step no session ids.
+        EXPECT_EQ(n.journal.entries, allSteps(id, QString(c.failing) == "Quiz.purgeLecture" ? "" : "s1")) << c.failing;
     }
 }
 

@@ -162,6 +162,7 @@ void Container::invalidateSlot(Slot *slot)
     // closing on itself.
     if (!slot->build || slot->creating || slot->invalidating)
         return;
+    ++m_invalidating;
     slot->invalidating = true;
     std::vector<quint64> ids;
     for (const auto &[id, holder] : slot->holders)
@@ -173,16 +174,27 @@ void Container::invalidateSlot(Slot *slot)
     }
     disposeBuild(slot);
     slot->invalidating = false;
+    for (quint64 id : ids)
+        m_notices.emplace_back(slot, id);
+    // A listener told while what its notifier watched is still being disposed would read again and build on the
+    // old instance; the listeners are told once the outermost invalidation has disposed everything.
+    if (--m_invalidating == 0)
+        tellListeners();
+    if (slot->holders.empty())
+        queueCheck(slot);
+}
+
+void Container::tellListeners()
+{
+    const auto notices = std::exchange(m_notices, {});
     // Holders may leave or arrive while they are told; each is looked up again.
-    for (quint64 id : ids) {
+    for (const auto &[slot, id] : notices) {
         const auto holder = slot->holders.find(id);
         if (holder == slot->holders.end() || !holder->second.onReplaced)
             continue;
         const std::function<void()> tell = holder->second.onReplaced;
         tell();
     }
-    if (slot->holders.empty())
-        queueCheck(slot);
 }
 
 void Container::disposeBuild(Slot *slot)

@@ -87,6 +87,7 @@ private:
     Subscription subscribe(detail::Slot *slot, std::function<void()> onReplaced, detail::Slot *dependent);
     void release(detail::Slot *slot, quint64 id);
     void invalidateSlot(detail::Slot *slot);
+    void tellListeners();
     void disposeBuild(detail::Slot *slot);
     void queueCheck(detail::Slot *slot);
     void check(detail::Slot *slot);
@@ -96,6 +97,9 @@ private:
     std::unordered_map<const ProviderBase *, std::vector<std::unique_ptr<detail::Slot>>> m_slots;
     quint64 m_nextId = 1;
     bool m_closing = false;
+    /// Nesting of invalidations under way, and the listeners to tell once the outermost has disposed everything.
+    int m_invalidating = 0;
+    std::vector<std::pair<detail::Slot *, quint64>> m_notices;
 };
 
 } // namespace tavoni::state

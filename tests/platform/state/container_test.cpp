@@ -230,6 +230,28 @@ TEST_F(ContainerTest, AWatcherIsRebuiltWhenWhatItWatchesIsInvalidated)
     EXPECT_EQ(journal, QStringList({ "build auto", "build watching" }));
 }
 
+TEST_F(ContainerTest, AListenerThatReadsAgainWhenToldGetsAWatcherBuiltOnTheFreshDependency)
+{
+    Container container;
+    // As a QML handle does: it reads the fresh instance from inside its notice.
+    Listener<CounterNotifier> listener;
+    int seen = -1;
+    listener = container.listen(watchingCounter, [&] { seen = listener.get()->state(); });
+    container.read(autoCounter)->increment();
+    container.read(autoCounter)->increment();
+
+    container.invalidate(autoCounter);
+    EXPECT_EQ(seen, 1) << "built on the fresh dependency, not on the one being disposed";
+    EXPECT_EQ(journal,
+        QStringList(
+            { "build auto", "build watching", "dispose watching", "dispose auto", "build auto", "build watching" }));
+
+    // The watcher follows the fresh dependency from now on.
+    container.invalidate(autoCounter);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(journal.count("build watching"), 3);
+}
+
 TEST_F(ContainerTest, AWatchKeepsAnAutoDisposeDependencyUntilTheWatcherGoes)
 {
     Container container;

@@ -16,6 +16,7 @@
 #include "app/services/library/lecture_sync.h"
 #include "app/services/library/result_data_service.h"
 #include "app/services/library/sample_lecture_service.h"
+#include "app/services/library/sync_service.h"
 #include "app/services/session/session_account_boundary.h"
 #include "app/shell/error_presenter.h"
 #include "app/shell/force_update_gate.h"
@@ -180,6 +181,18 @@ private:
                         std::make_unique<ResultDataService>(*ref.watch(lectureRepositoryProvider),
                             *ref.watch(apiServiceProvider), *ref.watch(listParseLedgerProvider), m_sampleLecture));
                 })
+            .with(syncServiceProvider,
+                [this](state::Ref &ref) {
+                    return new state::Service<SyncService>(
+                        std::make_unique<SyncService>(SyncService::Dependencies { .preferences = m_preferences,
+                            .api = *ref.watch(apiServiceProvider),
+                            .lectures = *ref.watch(lectureRepositoryProvider),
+                            .ledger = *ref.watch(listParseLedgerProvider),
+                            .quizzes = m_standIns.quizzes,
+                            .study = m_standIns.study,
+                            .queue = m_standIns.syncQueue,
+                            .studyChecks = m_standIns.studyCheckWriter }));
+                })
             .with(sampleLectureInstallerProvider,
                 [this](state::Ref &) { return state::Service<SampleLectureInstaller>::borrowing(&m_sampleLecture); })
             .with(libraryServicesProvider,
@@ -188,10 +201,12 @@ private:
                     m_standIns.library.lectures = ref.watch(lectureRepositoryProvider);
                     QPointer<state::Container> container = ref.container();
                     return new state::Service<LibraryServices>(std::make_unique<FolderLibraryServices>(
-                        m_standIns.library, *ref.watch(folderRepositoryProvider)->get(), [container] {
+                        m_standIns.library, *ref.watch(folderRepositoryProvider)->get(),
+                        [container] {
                             if (container)
                                 container->invalidate(folderListProvider);
-                        }));
+                        },
+                        *ref.watch(syncServiceProvider)->get()));
                 })
             .with(navigationServicesProvider, [this](state::Ref &ref) {
                 return new state::Service<NavigationServices>(

@@ -7,13 +7,15 @@
 namespace tavoni {
 
 class FolderRepository;
+class SyncService;
 
-/// The run's library services while the library lands piece by piece: the folder cache and the folder list are
-/// the real ones, every other operation goes to `rest`.
+/// The run's library services while the library lands piece by piece: the folder cache, the folder list and the
+/// initial sync are the real ones, every other operation goes to `rest`.
 class FolderLibraryServices final : public LibraryServices
 {
 public:
-    FolderLibraryServices(LibraryServices &rest, FolderRepository &folders, std::function<void()> invalidateFolderList);
+    FolderLibraryServices(LibraryServices &rest, FolderRepository &folders, std::function<void()> invalidateFolderList,
+        SyncService &sync);
 
     QCoro::Task<int> reconcileForUser(QString userId) override { return m_rest.reconcileForUser(userId); }
     void startOfflineQueue() override { m_rest.startOfflineQueue(); }
@@ -31,8 +33,8 @@ public:
     {
         return m_rest.rewriteMergeKeyBase(mergeKey, baseTime);
     }
-    QCoro::Task<void> runIfNeeded(QString userId) override { return m_rest.runIfNeeded(userId); }
-    QCoro::Task<void> clearSyncState() override { return m_rest.clearSyncState(); }
+    QCoro::Task<void> runIfNeeded(QString userId) override;
+    QCoro::Task<void> clearSyncState() override;
     void resetLectureCache() override { m_rest.resetLectureCache(); }
     void resetFolderCache() override;
     void invalidateFolderListProvider() override;
@@ -51,6 +53,7 @@ private:
     LibraryServices &m_rest;
     FolderRepository &m_folders;
     std::function<void()> m_invalidateFolderList;
+    SyncService &m_sync;
 };
 
 } // namespace tavoni

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/services/library/library_services.h"
 #include "app/services/session/refresh_guard.h"
 #include "platform/state/service.h"
 
@@ -8,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <functional>
 
@@ -38,6 +40,11 @@ public:
     virtual std::function<bool()> serverListGuard(QString lectureId, QuizServerListMark mark) = 0;
     /// Those of the lectures that have wrong-answer notes in the local copy.
     virtual QCoro::Task<QSet<QString>> lectureIdsWithWrongAnswers(QStringList lectureIds) = 0;
+    /// Replaces the lecture's stored wrong answers by the server's list (read item by item) in one write that runs
+    /// only while `guard` passes, keeping the additions and removals still waiting in `queueSnapshot`.
+    virtual QCoro::Task<void> replaceWrongAnswersFromServer(
+        QString lectureId, QVariantList wrongNotes, std::function<bool()> guard, QList<QueuedRequest> queueSnapshot)
+        = 0;
     /// Removes the lecture's quiz sessions, wrong answers and self-check attempts in one write; the result holds
     /// the local and server ids of the removed sessions.
     virtual QCoro::Task<QSet<QString>> purgeLecture(QString lectureId) = 0;

@@ -39,6 +39,11 @@ public:
         return [] { return true; };
     }
     QCoro::Task<QSet<QString>> lectureIdsWithWrongAnswers(QStringList) override { co_return QSet<QString>(); }
+    QCoro::Task<void> replaceWrongAnswersFromServer(
+        QString, QVariantList, std::function<bool()>, QList<QueuedRequest>) override
+    {
+        co_return;
+    }
     QCoro::Task<QSet<QString>> purgeLecture(QString) override { co_return QSet<QString>(); }
     QCoro::Task<void> resetSample() override
     {

@@ -14,17 +14,22 @@
 #include "app/services/library/folder_repository.h"
 #include "app/services/library/lecture_repository.h"
 #include "app/services/library/lecture_sync.h"
+#include "app/services/library/offline_edit_queue.h"
 #include "app/services/library/result_data_service.h"
 #include "app/services/library/sample_lecture_service.h"
 #include "app/services/library/sync_service.h"
 #include "app/services/session/session_account_boundary.h"
+#include "app/services/study/edit_write_gate.h"
 #include "app/shell/error_presenter.h"
 #include "app/shell/force_update_gate.h"
+#include "app/startup/account_file_library_services.h"
 #include "app/startup/app_startup.h"
 #include "app/startup/auth_client_setup.h"
+#include "app/startup/container_queue_connectivity.h"
 #include "app/startup/dashboard_navigation_services.h"
 #include "app/startup/error_hooks.h"
 #include "app/startup/folder_library_services.h"
+#include "app/startup/queue_library_services.h"
 #include "app/startup/standin_services.h"
 #include "app/startup/window_startup_screens.h"
 #include "platform/async/guard.h"
@@ -119,7 +124,7 @@ private:
             .sampleLecture = m_sampleLecture,
             .sweeps = m_standIns,
             .signIn = m_authStartup,
-            .offlineQueue = m_standIns,
+            .offlineQueue = m_offlineQueue,
             .preferences = m_preferences,
             .initialWindowWidth = [window = QPointer<QQuickWindow>(m_window)]() -> std::optional<double> {
                 // Qt Quick sizes are logical pixels already.
@@ -154,7 +159,7 @@ private:
         addLibraryServices(overrides);
     }
 
-    // The lectures and the folders are real; the rest of the library still stands in.
+    // The lectures, the folders and the offline edit queue are real; the rest of the library still stands in.
     void addLibraryServices(state::Overrides &overrides)
     {
         withLectureSortPreferences(overrides, m_preferences);
@@ -162,7 +167,7 @@ private:
             .with(lectureRepositoryProvider,
                 [this](state::Ref &ref) {
                     auto *lectures = new LectureRepository(
-                        *ref.watch(apiServiceProvider), *ref.watch(listParseLedgerProvider), m_standIns);
+                        *ref.watch(apiServiceProvider), *ref.watch(listParseLedgerProvider), m_lecturePurge);
                     QPointer<state::Container> container = ref.container();
                     lectures->setResultFetcher([container]() -> LectureResultFetcher * {
                         return container ? container->read(resultDataServiceProvider)->get() : nullptr;
@@ -201,7 +206,7 @@ private:
                     m_standIns.library.lectures = ref.watch(lectureRepositoryProvider);
                     QPointer<state::Container> container = ref.container();
                     return new state::Service<LibraryServices>(std::make_unique<FolderLibraryServices>(
-                        m_standIns.library, *ref.watch(folderRepositoryProvider)->get(),
+                        m_accountFileLibrary, *ref.watch(folderRepositoryProvider)->get(),
                         [container] {
                             if (container)
                                 container->invalidate(folderListProvider);
@@ -238,9 +243,25 @@ private:
         AppStartup &m_startup;
     };
     ContainerLectureSync m_lectureSync { m_startup };
+    AccountFileCleanup m_accountFiles;
+    AccountFileLibraryServices m_accountFileLibrary { m_queueLibrary, m_accountFiles };
+    LectureDataPurge m_lecturePurge { [this] { return lecturePurgeNeighboursIn(m_startup.container()); } };
     AppRuntime *m_runtime;
     prefs::FilePreferences m_preferences;
     SampleLectureService m_sampleLecture { m_preferences, m_standIns.chat, m_standIns.quizzes };
+    EditWriteGate m_editWriteGate;
+    ContainerQueueConnectivity m_queueConnectivity { [this] { return m_startup.container(); } };
+    // Made before the container, since start-up hands it its drop notice first; it reaches the backend client
+    // through the container once that exists.
+    OfflineEditQueue m_offlineQueue { { m_preferences, m_editWriteGate, m_queueConnectivity,
+        [this](http::Request request) -> QCoro::Task<QVariant> {
+            state::Container *container = m_startup.container();
+            if (!container)
+                throw std::runtime_error("no backend client yet");
+            const http::Response response = co_await container->read(apiServiceProvider)->client().send(request);
+            co_return response.body;
+        } } };
+    QueueLibraryServices m_queueLibrary { m_standIns.library, m_offlineQueue };
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
     AuthClientSetup m_authClient;

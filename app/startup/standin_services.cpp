@@ -1,7 +1,5 @@
 #include "app/startup/standin_services.h"
 
-#include "app/services/session/purged_lectures.h"
-
 #include "platform/state/overrides.h"
 
 #include <stdexcept>
@@ -53,6 +51,7 @@ void StandInServices::addTo(state::Overrides &overrides)
     lend<NavigationServices>(overrides, navigationServicesProvider, &navigation);
     lend<StudyServices>(overrides, studyServicesProvider, &study);
     lend<ChatServices>(overrides, chatServicesProvider, &chat);
+    lend<BookServices>(overrides, bookServicesProvider, &books);
     lend<QuizServices>(overrides, quizServicesProvider, &quizzes);
     lend<ConsentService>(overrides, consentServiceProvider, &consent);
     lend<TelemetryServices>(overrides, telemetryServicesProvider, &telemetry);
@@ -102,12 +101,6 @@ QCoro::Task<void> StandInServices::flush()
 
 QCoro::Task<void> StandInServices::syncLectures(std::optional<QString>, bool)
 {
-    co_return;
-}
-
-QCoro::Task<void> StandInServices::purgeLectureLocalData(QString lectureId)
-{
-    PurgedLectures::mark(lectureId);
     co_return;
 }
 

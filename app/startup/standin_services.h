@@ -4,6 +4,7 @@
 #include "app/providers/navigation_services.h"
 #include "app/services/audio/audio_storage.h"
 #include "app/services/audio/playback_services.h"
+#include "app/services/book/book_services.h"
 #include "app/services/chat/chat_services.h"
 #include "app/services/consent/consent_service.h"
 #include "app/services/library/lecture_repository.h"
@@ -129,6 +130,14 @@ public:
     void invalidateChatProvider() override { }
 };
 
+/// Books with nothing cached.
+class StandInBookServices final : public BookServices
+{
+public:
+    QCoro::Task<void> evictBook(QString) override { return standin::done(); }
+    QCoro::Task<void> purge(QString) override { return standin::done(); }
+};
+
 /// Quizzes with no local copy: nothing to purge, no solve in flight, every server list welcome.
 class StandInQuizServices final : public QuizServices
 {
@@ -239,12 +248,10 @@ class StandInServices final : public UploadLedgerRepair,
                               public PendingUserFiles,
                               public SampleLectureInstaller,
                               public StorageSweeps,
-                              public OfflineEditQueueHooks,
                               public DesktopNotificationsStartup,
                               public AudioPlayback,
                               public PlayEventFlush,
                               public LectureSync,
-                              public LectureLocalPurge,
                               public ChatResume,
                               public UploadWorkQuery,
                               public UploadCoordinatorHooks,
@@ -257,13 +264,10 @@ public:
     QCoro::Task<void> ensureInstalled() override;
     QCoro::Task<void> storageSaverSweep() override;
     QCoro::Task<void> sweepOldRecordings() override;
-    void setOnForeignEntriesDropped(std::function<void(int)>) override { }
     QCoro::Task<void> initialize(state::Container &container) override;
     QCoro::Task<void> pause() override;
     QCoro::Task<void> flush() override;
     QCoro::Task<void> syncLectures(std::optional<QString> userId, bool force) override;
-    /// Only marks the lecture purged: nothing else keeps its data on this device yet.
-    QCoro::Task<void> purgeLectureLocalData(QString lectureId) override;
     bool chatStateExists() const override { return false; }
     void onAppResumed() override { }
     QCoro::Task<bool> hasActiveUploadWork(QString userId) override;
@@ -280,6 +284,7 @@ public:
     StandInNavigationServices navigation;
     StandInStudyServices study;
     StandInChatServices chat;
+    StandInBookServices books;
     StandInQuizServices quizzes;
     StandInConsentService consent;
     StandInTelemetryServices telemetry;

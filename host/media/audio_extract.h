@@ -31,8 +31,8 @@ public:
 
     struct Seams
     {
-        ThreadStarter startThread {};
-        Extractor extract {};
+        ThreadStarter startThread;
+        Extractor extract;
     };
 
     explicit AudioExtract(channels::Messenger &hostEnd, Seams seams = {}, QObject *parent = nullptr);

@@ -35,7 +35,7 @@ public:
 
     struct Seams
     {
-        PageCounter count {};
+        PageCounter count;
         ThreadStarter startThread {};
         /// A count not done by then is answered with null; its late result is dropped.
         std::chrono::milliseconds limit = std::chrono::seconds(30);

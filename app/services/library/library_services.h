@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/services/library/offline_edit_queue_services.h"
 #include "app/services/library/sample_lecture_service.h"
 #include "platform/state/service.h"
 #include "platform/time/instant.h"
 
 #include <qcoro/qcorotask.h>
 
-#include <QJsonObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -20,15 +20,6 @@ namespace tavoni {
 // offline edit queue, the sample lecture and the account file clean-up. Until the library lands, the stand-ins of
 // the composition root answer as a library with nothing stored or queued; tests hand recording fakes.
 
-/// The offline edit queue.
-class OfflineEditQueueHooks
-{
-public:
-    virtual ~OfflineEditQueueHooks() = default;
-    /// `hook` is told how many queued requests of another account the queue has just dropped (always > 0).
-    virtual void setOnForeignEntriesDropped(std::function<void(int dropped)> hook) = 0;
-};
-
 /// The lecture list's sync with the server.
 class LectureSync
 {
@@ -38,48 +29,14 @@ public:
     virtual QCoro::Task<void> syncLectures(std::optional<QString> userId, bool force) = 0;
 };
 
-/// One edit for the server, kept in the offline edit queue until it is sent.
-struct QueuedRequest
-{
-    QString method;
-    /// Under "/api/v1/".
-    QString path;
-    /// A deletion carries an empty object.
-    QJsonObject body;
-};
-
 /// Where the protected paths of a clean-up come from; asked while it runs, so files that became protected since
 /// the clean-up began are spared.
 using ProtectedPathsSource = std::function<QCoro::Task<QSet<QString>>()>;
 
 /// The library as the sign-in state, the note, quiz and audio subsystems use it.
-class LibraryServices
+class LibraryServices : public OfflineEditQueueServices
 {
 public:
-    virtual ~LibraryServices() = default;
-
-    /// Gives the offline edit queue to `userId`: queued entries of other accounts are dropped (and the drop hook
-    /// told); returns how many.
-    virtual QCoro::Task<int> reconcileForUser(QString userId) = 0;
-    /// Starts replaying the queue and watching connectivity; flushes at once when online.
-    virtual void startOfflineQueue() = 0;
-    /// Stops watching connectivity and forgets a scheduled flush.
-    virtual void stopOfflineQueue() = 0;
-    /// Empties the queue and moves `clearGeneration` on, so writers that began before store nothing.
-    virtual QCoro::Task<void> clearQueue() = 0;
-    /// The queue's clear generation as a writer reads it when it begins.
-    virtual qint64 clearGeneration() const = 0;
-    /// Drops the queued entries whose path begins with `pathPrefix`.
-    virtual QCoro::Task<void> dropByPathPrefix(QString pathPrefix) = 0;
-    /// Queues `request` for `ownerUserId` unless the queue was cleared since `clearGeneration`; replaces a queued
-    /// entry of the same `mergeKey`.
-    virtual QCoro::Task<void> enqueueRequest(QueuedRequest request, qint64 clearGeneration,
-        std::optional<QString> ownerUserId, std::optional<QString> mergeKey)
-        = 0;
-    /// Completes once a replay of the queue has ended; replays only when online.
-    virtual QCoro::Task<void> flushIfOnline() = 0;
-    /// Moves the base time the queued entries of `mergeKey` were edited against up to `baseTime` (never back).
-    virtual QCoro::Task<void> rewriteMergeKeyBase(QString mergeKey, std::optional<time::Instant> baseTime) = 0;
     /// Runs the account's first paged sync unless it already completed.
     virtual QCoro::Task<void> runIfNeeded(QString userId) = 0;
     /// Forgets the sync state (cursors, completion) of every account.

@@ -45,6 +45,7 @@ TEST_F(StandInServicesTest, the_run_container_serves_a_stand_in_for_every_neighb
     EXPECT_EQ(served(container, navigationServicesProvider), &standIns.navigation);
     EXPECT_EQ(served(container, studyServicesProvider), &standIns.study);
     EXPECT_EQ(served(container, chatServicesProvider), &standIns.chat);
+    EXPECT_EQ(served(container, bookServicesProvider), &standIns.books);
     EXPECT_EQ(served(container, quizServicesProvider), &standIns.quizzes);
     EXPECT_EQ(served(container, consentServiceProvider), &standIns.consent);
     EXPECT_EQ(served(container, telemetryServicesProvider), &standIns.telemetry);

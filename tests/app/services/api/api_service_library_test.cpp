@@ -6,19 +6,15 @@
 #include "app/shell/force_update_gate.h"
 #include "platform/async/future.h"
 #include "platform/async/manual_timers.h"
-#include "platform/auth/hosted_auth_client.h"
-#include "platform/auth/memory_auth_storage.h"
 #include "platform/time/iso8601.h"
+#include "tests/app/services/library/signed_in_library.h"
 #include "tests/fakebackend/demo_library.h"
-#include "tests/fakebackend/fake_auth_service.h"
 #include "tests/fakebackend/fake_backend.h"
-#include "tests/fakebackend/fake_library_routes.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_auth_client.h"
 
 #include <gtest/gtest.h>
 
-#include <QNetworkAccessManager>
 #include <QRegularExpression>
 
 #include <chrono>
@@ -64,36 +60,13 @@ FakeTask completedLecture(const char *title)
 class ApiServiceLibraryTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        backend.start();
-        auth::HostedAuthOptions options;
-        options.authUrl = QUrl(QString::fromStdString(service.baseUrl()));
-        options.sessionStorage = std::make_shared<auth::MemorySessionStorage>();
-        options.verifierStorage = std::make_shared<auth::MemoryVerifierStorage>();
-        options.autoRefresh = false;
-        hosted = std::make_unique<auth::HostedAuthClient>(std::move(options));
-        await(hosted->initialize());
-        const fakebackend::FakeAuthUser demo = service.demoUser();
-        await(hosted->signInWithPassword(QString::fromStdString(demo.email), QString::fromStdString(demo.password)));
-        clientSlot.set(hosted.get());
-        api = std::make_unique<ApiService>(
-            ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), gate, clientSlot }));
-        backend.clearLog();
-    }
+    void SetUp() override { server.backend.clearLog(); }
 
-    void TearDown() override
-    {
-        clientSlot.set(nullptr);
-        http::threadNetworkManager().clearConnectionCache();
-        backend.stop();
-    }
-
-    std::string addLecture(FakeTask task) { return library.addTask(user, std::move(task)); }
-    FakeTask lecture(const std::string &id) const { return *library.task(user, id); }
+    std::string addLecture(FakeTask task) { return server.library.addTask(server.user, std::move(task)); }
+    FakeTask lecture(const std::string &id) const { return *server.library.task(server.user, id); }
     FakeFolder folder(const std::string &id) const
     {
-        for (const FakeFolder &folder : library.folders(user)) {
+        for (const FakeFolder &folder : server.library.folders(server.user)) {
             if (folder.id == id)
                 return folder;
         }
@@ -101,17 +74,10 @@ protected:
     }
     std::vector<fakebackend::RecordedRequest> sent(const char *method, const std::string &path) const
     {
-        return backend.requestsTo(method, path);
+        return server.backend.requestsTo(method, path);
     }
 
-    fakebackend::FakeBackend backend;
-    fakebackend::FakeAuthService service { backend };
-    fakebackend::FakeLibraryRoutes library { backend, service };
-    const std::string user = service.demoUser().id;
-    std::unique_ptr<auth::HostedAuthClient> hosted;
-    ForceUpdateGate gate { nullptr };
-    auth::AuthClientSlot clientSlot;
-    std::unique_ptr<ApiService> api;
+    test::SignedInLibrary server;
 };
 
 TEST_F(ApiServiceLibraryTest, renameReadsTheStampAgainAfterOneConflictAndGivesUpAfterTheSecond)
@@ -133,21 +99,21 @@ TEST_F(ApiServiceLibraryTest, renameReadsTheStampAgainAfterOneConflictAndGivesUp
         FakeTask task;
         task.title = "이름 바꾸기 전";
         const std::string id = addLecture(task);
-        library.clearCounts();
-        library.failNext("PATCH", lectureRoute, 409, c.conflicts);
+        server.library.clearCounts();
+        server.library.failNext("PATCH", lectureRoute, 409, c.conflicts);
 
         if (c.succeeds) {
-            await(api->renameLecture(QString::fromStdString(id), QStringLiteral("새 이름")));
+            await(server.api->renameLecture(QString::fromStdString(id), QStringLiteral("새 이름")));
             EXPECT_EQ(lecture(id).title, "새 이름");
         } else {
             EXPECT_EQ(failureOf<http::RequestFailure>(
-                          api->renameLecture(QString::fromStdString(id), QStringLiteral("새 이름")))
+                          server.api->renameLecture(QString::fromStdString(id), QStringLiteral("새 이름")))
                           .status(),
                 409);
             EXPECT_EQ(lecture(id).title, "이름 바꾸기 전");
         }
-        EXPECT_EQ(library.requestCount("GET", taskRoute), c.reads);
-        EXPECT_EQ(library.requestCount("PATCH", lectureRoute), c.reads);
+        EXPECT_EQ(server.library.requestCount("GET", taskRoute), c.reads);
+        EXPECT_EQ(server.library.requestCount("PATCH", lectureRoute), c.reads);
     }
 }
 
@@ -156,12 +122,12 @@ TEST_F(ApiServiceLibraryTest, renameSendsTheStampItReadUnchangedAndAStaleStampIs
     FakeTask task;
     task.updatedAt = "2026-03-02T09:00:00.000+09:00";
     const std::string id = addLecture(task);
-    await(api->renameLecture(QString::fromStdString(id), QStringLiteral("첫 이름")));
+    await(server.api->renameLecture(QString::fromStdString(id), QStringLiteral("첫 이름")));
     EXPECT_EQ(sent("PATCH", "/api/v1/lectures/" + id).at(0).body,
         R"({"title":"첫 이름","base_updated_at":"2026-03-02T09:00:00.000+09:00"})");
 
     // Another device renamed since this stamp was read.
-    auto stale = api->updateLectureTitle(
+    auto stale = server.api->updateLectureTitle(
         QString::fromStdString(id), QStringLiteral("늦은 이름"), QStringLiteral("2026-03-02T09:00:00.000+09:00"));
     EXPECT_EQ(failureOf<http::RequestFailure>(std::move(stale)).status(), 409);
     EXPECT_EQ(lecture(id).title, "첫 이름");
@@ -194,9 +160,9 @@ TEST_F(ApiServiceLibraryTest, folderNameIsCheckedBeforeAnythingIsSent)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string id = library.addFolder(user, { {}, "전공", false, 1, {} });
+        const std::string id = server.library.addFolder(server.user, { {}, "전공", false, 1, {} });
         const QString stamp = c.base.isEmpty() ? QString::fromStdString(folder(id).updatedAt) : c.base;
-        auto update = api->updateFolder(QString::fromStdString(id), c.given, stamp);
+        auto update = server.api->updateFolder(QString::fromStdString(id), c.given, stamp);
         if (c.sentName) {
             await(std::move(update));
             const QByteArray expected = QByteArrayLiteral(R"({"name":")") + c.sentName->toUtf8()
@@ -208,40 +174,40 @@ TEST_F(ApiServiceLibraryTest, folderNameIsCheckedBeforeAnythingIsSent)
             EXPECT_EQ(refused.name(), c.refusedArgument);
             EXPECT_EQ(refused.message(), c.refusal);
             EXPECT_EQ(refused.value(), c.refusedArgument == u"name" ? c.given : stamp);
-            EXPECT_TRUE(backend.requests().empty());
+            EXPECT_TRUE(server.backend.requests().empty());
         }
-        backend.clearLog();
+        server.backend.clearLog();
     }
 }
 
 TEST_F(ApiServiceLibraryTest, folderEditsMeetTheStampOfTheFolder)
 {
-    const std::string id = library.addFolder(user, { {}, "교양", false, 1, {} });
+    const std::string id = server.library.addFolder(server.user, { {}, "교양", false, 1, {} });
     const QString first = QString::fromStdString(folder(id).updatedAt);
     const QVariantMap renamed
-        = await(api->updateFolder(QString::fromStdString(id), QStringLiteral("교양 필수"), first));
+        = await(server.api->updateFolder(QString::fromStdString(id), QStringLiteral("교양 필수"), first));
     EXPECT_NE(renamed.value("updated_at").toString(), first);
 
-    auto stale = api->updateFolder(QString::fromStdString(id), QStringLiteral("교양 선택"), first);
+    auto stale = server.api->updateFolder(QString::fromStdString(id), QStringLiteral("교양 선택"), first);
     EXPECT_EQ(failureOf<http::RequestFailure>(std::move(stale)).status(), 409);
     EXPECT_EQ(folder(id).name, "교양 필수");
 }
 
 TEST_F(ApiServiceLibraryTest, bodiesAndQueriesAreWrittenTheWayTheServerReadsThem)
 {
-    const std::string folderId = library.addFolder(user, { {}, "전공", false, 1, {} });
+    const std::string folderId = server.library.addFolder(server.user, { {}, "전공", false, 1, {} });
     const std::string id = addLecture(completedLecture("노트가 있는 강의"));
     const QString taskId = QString::fromStdString(id);
 
-    await(api->assignTaskFolder(taskId, QString::fromStdString(folderId)));
+    await(server.api->assignTaskFolder(taskId, QString::fromStdString(folderId)));
     EXPECT_EQ(lecture(id).folderId, folderId);
-    await(api->assignTaskFolder(taskId, std::nullopt));
+    await(server.api->assignTaskFolder(taskId, std::nullopt));
     EXPECT_EQ(sent("PUT", "/api/v1/tasks/" + id + "/folder").at(1).body, R"({"folder_id":null})");
     EXPECT_EQ(lecture(id).folderId, std::nullopt);
 
-    await(api->getSyncInitial());
-    await(api->getSyncInitial(QString()));
-    await(api->getSyncInitial(QStringLiteral("page-5")));
+    await(server.api->getSyncInitial());
+    await(server.api->getSyncInitial(QString()));
+    await(server.api->getSyncInitial(QStringLiteral("page-5")));
     const auto pages = sent("GET", "/api/v1/sync/initial");
     EXPECT_EQ(pages.at(0).query, "limit=50");
     EXPECT_EQ(pages.at(1).query, "limit=50");
@@ -249,7 +215,7 @@ TEST_F(ApiServiceLibraryTest, bodiesAndQueriesAreWrittenTheWayTheServerReadsThem
 
     const time::Instant base = *time::parseIso(QString::fromStdString(lecture(id).result->notes.updatedAt));
     const std::optional<time::Instant> saved
-        = await(api->updateNote(taskId, base, std::nullopt, std::nullopt, QStringLiteral("고친 요약")));
+        = await(server.api->updateNote(taskId, base, std::nullopt, std::nullopt, QStringLiteral("고친 요약")));
     EXPECT_EQ(sent("PUT", "/api/v1/notes/" + id).at(0).body,
         R"({"base_updated_at":")" + time::formatIso(base).toStdString() + R"(","summary_md":"고친 요약"})");
     EXPECT_EQ(saved, time::parseIso(QString::fromStdString(lecture(id).result->notes.updatedAt)));
@@ -257,16 +223,16 @@ TEST_F(ApiServiceLibraryTest, bodiesAndQueriesAreWrittenTheWayTheServerReadsThem
 
     // The link's own "?", "&", "=" and "#" stay inside the one query value.
     const QString link = QStringLiteral("https://www.youtube.com/watch?v=abc123&t=30s#강의");
-    const YoutubePreview preview = await(api->getYoutubePreview(link));
+    const YoutubePreview preview = await(server.api->getYoutubePreview(link));
     EXPECT_EQ(preview.canonicalUrl, QStringLiteral("https://www.youtube.com/watch?v=abc123"));
     EXPECT_EQ(sent("GET", "/api/v1/lectures/youtube/preview").at(0).query,
         "url=" + QUrl::toPercentEncoding(link).toStdString());
 
-    const YoutubeIngestResult made = await(api->createYoutubeLecture(link, QString::fromStdString(folderId)));
+    const YoutubeIngestResult made = await(server.api->createYoutubeLecture(link, QString::fromStdString(folderId)));
     EXPECT_FALSE(made.alreadyExisted);
     EXPECT_EQ(sent("POST", "/api/v1/lectures/youtube").at(0).body,
         R"({"url":")" + link.toStdString() + R"(","folder_id":")" + folderId + R"("})");
-    EXPECT_TRUE(await(api->createYoutubeLecture(link)).alreadyExisted);
+    EXPECT_TRUE(await(server.api->createYoutubeLecture(link)).alreadyExisted);
 }
 
 TEST_F(ApiServiceLibraryTest, noteSaveRefusedOnAStaleStampAndTheOriginalIsKeptFromTheFirstSave)
@@ -274,16 +240,16 @@ TEST_F(ApiServiceLibraryTest, noteSaveRefusedOnAStaleStampAndTheOriginalIsKeptFr
     ListParseLedger ledger;
     const std::string id = addLecture(completedLecture("노트를 고칠 강의"));
     const QString noteId = QString::fromStdString(id);
-    EXPECT_FALSE(await(api->getNoteOriginal(noteId, ledger)).exists);
+    EXPECT_FALSE(await(server.api->getNoteOriginal(noteId, ledger)).exists);
 
     const time::Instant base = *time::parseIso(QString::fromStdString(lecture(id).result->notes.updatedAt));
-    await(api->updateNote(
+    await(server.api->updateNote(
         noteId, base, QList<CoreBox> { { 12, QStringLiteral("**1. 고친 상자**") } }, QStringLiteral("## 고친 노트")));
     EXPECT_EQ(lecture(id).result->notes.boxesJson, R"([{"box_md":"**1. 고친 상자**","start":12}])");
-    auto stale = api->updateNote(noteId, base, std::nullopt, QStringLiteral("## 늦게 고친 노트"));
+    auto stale = server.api->updateNote(noteId, base, std::nullopt, QStringLiteral("## 늦게 고친 노트"));
     EXPECT_EQ(failureOf<http::RequestFailure>(std::move(stale)).status(), 409);
 
-    const NoteOriginal original = await(api->getNoteOriginal(noteId, ledger));
+    const NoteOriginal original = await(server.api->getNoteOriginal(noteId, ledger));
     EXPECT_TRUE(original.exists);
     EXPECT_EQ(original.detailedMd, QStringLiteral("## 원래 노트"));
     EXPECT_EQ(original.summaryMd, QStringLiteral("원래 요약"));
@@ -295,49 +261,49 @@ TEST_F(ApiServiceLibraryTest, originalNotesAreReadOnlyWhenTheServerSaysTheyExist
     ListParseLedger ledger;
     const std::string path = "/api/v1/notes/n-1/original";
     // The exact route answers in place of the library's pattern.
-    backend.on("GET", path,
+    server.backend.on("GET", path,
         Reply::json(200, R"({"exists":false,"detailed_md":"남은 글","summary_md":"남은 요약","boxes_json":[{}]})"));
-    NoteOriginal original = await(api->getNoteOriginal(QStringLiteral("n-1"), ledger));
+    NoteOriginal original = await(server.api->getNoteOriginal(QStringLiteral("n-1"), ledger));
     EXPECT_FALSE(original.exists);
     EXPECT_TRUE(original.detailedMd.isEmpty() && original.summaryMd.isEmpty() && original.boxes.isEmpty());
 
-    backend.on("GET", path, Reply::json(200, R"({"exists":"true","detailed_md":"남은 글"})"));
-    EXPECT_FALSE(await(api->getNoteOriginal(QStringLiteral("n-1"), ledger)).exists);
+    server.backend.on("GET", path, Reply::json(200, R"({"exists":"true","detailed_md":"남은 글"})"));
+    EXPECT_FALSE(await(server.api->getNoteOriginal(QStringLiteral("n-1"), ledger)).exists);
 
-    backend.on("GET", path,
+    server.backend.on("GET", path,
         Reply::json(
             200, R"({"exists":true,"detailed_md":"글","boxes_json":[{"start":3,"box_md":"가"},{"start":"x"}]})"));
-    original = await(api->getNoteOriginal(QStringLiteral("n-1"), ledger));
+    original = await(server.api->getNoteOriginal(QStringLiteral("n-1"), ledger));
     EXPECT_EQ(original.detailedMd, QStringLiteral("글"));
     EXPECT_EQ(original.summaryMd, QString());
     EXPECT_EQ(original.boxes, (QList<CoreBox> { { 3, QStringLiteral("가") } }));
     EXPECT_EQ(ledger.droppedFor(ListParseSite::coreBoxes, QStringLiteral("n-1")), 1);
 
-    backend.on("GET", path, Reply::json(200, R"({"exists":true,"summary_md":7})"));
-    EXPECT_THROW(await(api->getNoteOriginal(QStringLiteral("n-1"), ledger)), FormatError);
+    server.backend.on("GET", path, Reply::json(200, R"({"exists":true,"summary_md":7})"));
+    EXPECT_THROW(await(server.api->getNoteOriginal(QStringLiteral("n-1"), ledger)), FormatError);
 }
 
 TEST_F(ApiServiceLibraryTest, openedTimeMustBeADateTime)
 {
     const std::string id = addLecture(completedLecture("열어 볼 강의"));
-    const time::Instant opened = await(api->markTaskOpened(QString::fromStdString(id)));
+    const time::Instant opened = await(server.api->markTaskOpened(QString::fromStdString(id)));
     EXPECT_EQ(time::formatIso(opened).toStdString(), lecture(id).openedAt);
 
     const std::string path = "/api/v1/tasks/t-1/opened";
     for (const char *reply : { R"({})", R"({"opened_at":null})", R"({"opened_at":5})", R"({"opened_at":"어제"})" }) {
         SCOPED_TRACE(reply);
-        backend.on("POST", path, Reply::json(200, reply));
-        EXPECT_EQ(failureOf<FormatError>(api->markTaskOpened(QStringLiteral("t-1"))).message(),
+        server.backend.on("POST", path, Reply::json(200, reply));
+        EXPECT_EQ(failureOf<FormatError>(server.api->markTaskOpened(QStringLiteral("t-1"))).message(),
             QStringLiteral("opened_at 응답이 비었어요"));
     }
-    backend.on("POST", path, Reply::json(200, R"({"opened_at":"2026-03-02T09:00:00+09:00"})"));
-    EXPECT_EQ(await(api->markTaskOpened(QStringLiteral("t-1"))), *time::parseIso(u"2026-03-02T00:00:00Z"));
+    server.backend.on("POST", path, Reply::json(200, R"({"opened_at":"2026-03-02T09:00:00+09:00"})"));
+    EXPECT_EQ(await(server.api->markTaskOpened(QStringLiteral("t-1"))), *time::parseIso(u"2026-03-02T00:00:00Z"));
 }
 
 TEST_F(ApiServiceLibraryTest, audioUrlTellsWhetherAskingAgainMayHelp)
 {
     const std::string id = addLecture(completedLecture("들을 강의"));
-    const AudioUrl unavailable = await(api->getAudioUrl(QString::fromStdString(id)));
+    const AudioUrl unavailable = await(server.api->getAudioUrl(QString::fromStdString(id)));
     EXPECT_FALSE(unavailable.url || unavailable.ext || unavailable.retryable);
 
     struct Case
@@ -360,8 +326,8 @@ TEST_F(ApiServiceLibraryTest, audioUrlTellsWhetherAskingAgainMayHelp)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        backend.on("GET", "/api/v1/tasks/a-1/audio-url", c.reply);
-        const AudioUrl audio = await(api->getAudioUrl(QStringLiteral("a-1")));
+        server.backend.on("GET", "/api/v1/tasks/a-1/audio-url", c.reply);
+        const AudioUrl audio = await(server.api->getAudioUrl(QStringLiteral("a-1")));
         EXPECT_EQ(audio.url, c.url);
         EXPECT_EQ(audio.ext, c.ext);
         EXPECT_EQ(audio.retryable, c.retryable);
@@ -400,37 +366,38 @@ TEST_F(ApiServiceLibraryTest, idsThatAreNoPathSegmentAreRefusedBeforeSending)
     ListParseLedger ledger;
     using Call = std::function<QCoro::Task<void>(QString)>;
     const std::pair<const char *, Call> operations[] = {
-        { "getTask", [&](QString id) -> QCoro::Task<void> { co_await api->getTask(id); } },
-        { "getLectureResult", [&](QString id) -> QCoro::Task<void> { co_await api->getLectureResult(id); } },
-        { "markTaskOpened", [&](QString id) -> QCoro::Task<void> { co_await api->markTaskOpened(id); } },
-        { "deleteTask", [&](QString id) -> QCoro::Task<void> { co_await api->deleteTask(id); } },
-        { "purgeTask", [&](QString id) -> QCoro::Task<void> { co_await api->purgeTask(id); } },
-        { "restoreTask", [&](QString id) -> QCoro::Task<void> { co_await api->restoreTask(id); } },
-        { "retryTask", [&](QString id) -> QCoro::Task<void> { co_await api->retryTask(id); } },
-        { "cancelQueuedTask", [&](QString id) -> QCoro::Task<void> { co_await api->cancelQueuedTask(id); } },
+        { "getTask", [&](QString id) -> QCoro::Task<void> { co_await server.api->getTask(id); } },
+        { "getLectureResult", [&](QString id) -> QCoro::Task<void> { co_await server.api->getLectureResult(id); } },
+        { "markTaskOpened", [&](QString id) -> QCoro::Task<void> { co_await server.api->markTaskOpened(id); } },
+        { "deleteTask", [&](QString id) -> QCoro::Task<void> { co_await server.api->deleteTask(id); } },
+        { "purgeTask", [&](QString id) -> QCoro::Task<void> { co_await server.api->purgeTask(id); } },
+        { "restoreTask", [&](QString id) -> QCoro::Task<void> { co_await server.api->restoreTask(id); } },
+        { "retryTask", [&](QString id) -> QCoro::Task<void> { co_await server.api->retryTask(id); } },
+        { "cancelQueuedTask", [&](QString id) -> QCoro::Task<void> { co_await server.api->cancelQueuedTask(id); } },
         { "assignTaskFolder (task)",
-            [&](QString id) -> QCoro::Task<void> { co_await api->assignTaskFolder(id, std::nullopt); } },
+            [&](QString id) -> QCoro::Task<void> { co_await server.api->assignTaskFolder(id, std::nullopt); } },
         { "renameLecture",
             [&](QString id) -> QCoro::Task<void> {
                 const QString title = QStringLiteral("이름");
-                co_await api->renameLecture(id, title);
+                co_await server.api->renameLecture(id, title);
             } },
         { "updateLectureTitle",
             [&](QString id) -> QCoro::Task<void> {
                 const QString title = QStringLiteral("이름");
                 const QString base = QStringLiteral("2026-03-02T00:00:00Z");
-                co_await api->updateLectureTitle(id, title, base);
+                co_await server.api->updateLectureTitle(id, title, base);
             } },
         { "updateFolder",
             [&](QString id) -> QCoro::Task<void> {
                 const QString name = QStringLiteral("폴더");
                 const QString base = QStringLiteral("2026-03-02T00:00:00Z");
-                co_await api->updateFolder(id, name, base);
+                co_await server.api->updateFolder(id, name, base);
             } },
-        { "deleteFolder", [&](QString id) -> QCoro::Task<void> { co_await api->deleteFolder(id); } },
-        { "updateNote", [&](QString id) -> QCoro::Task<void> { co_await api->updateNote(id, stamp); } },
-        { "getNoteOriginal", [&](QString id) -> QCoro::Task<void> { co_await api->getNoteOriginal(id, ledger); } },
-        { "getAudioUrl", [&](QString id) -> QCoro::Task<void> { co_await api->getAudioUrl(id); } },
+        { "deleteFolder", [&](QString id) -> QCoro::Task<void> { co_await server.api->deleteFolder(id); } },
+        { "updateNote", [&](QString id) -> QCoro::Task<void> { co_await server.api->updateNote(id, stamp); } },
+        { "getNoteOriginal",
+            [&](QString id) -> QCoro::Task<void> { co_await server.api->getNoteOriginal(id, ledger); } },
+        { "getAudioUrl", [&](QString id) -> QCoro::Task<void> { co_await server.api->getAudioUrl(id); } },
     };
     for (const auto &[name, call] : operations) {
         for (const QString id : { QString(), QStringLiteral("."), QStringLiteral("..") }) {
@@ -438,18 +405,18 @@ TEST_F(ApiServiceLibraryTest, idsThatAreNoPathSegmentAreRefusedBeforeSending)
             EXPECT_THROW(await(call(id)), std::invalid_argument);
         }
     }
-    EXPECT_TRUE(backend.requests().empty());
+    EXPECT_TRUE(server.backend.requests().empty());
 
     // An id with a slash stays one segment, so it names no other route.
-    EXPECT_EQ(failureOf<http::RequestFailure>(api->deleteTask(QStringLiteral("a/purge"))).status(), 404);
+    EXPECT_EQ(failureOf<http::RequestFailure>(server.api->deleteTask(QStringLiteral("a/purge"))).status(), 404);
     EXPECT_EQ(sent("DELETE", "/api/v1/tasks/a%2Fpurge").size(), 1u);
-    EXPECT_EQ(library.requestCount("DELETE", "/api/v1/tasks/:taskId/purge"), 0);
+    EXPECT_EQ(server.library.requestCount("DELETE", "/api/v1/tasks/:taskId/purge"), 0);
 }
 
 TEST_F(ApiServiceLibraryTest, trashFoldersAndRetriesFollowTheLibrary)
 {
-    const std::string folderId = library.addFolder(user, { {}, "없앨 폴더", false, 1, {} });
-    const std::string defaultId = library.addFolder(user, { {}, "강의함", true, 0, {} });
+    const std::string folderId = server.library.addFolder(server.user, { {}, "없앨 폴더", false, 1, {} });
+    const std::string defaultId = server.library.addFolder(server.user, { {}, "강의함", true, 0, {} });
     FakeTask failed;
     failed.status = "failed";
     failed.folderId = folderId;
@@ -463,40 +430,41 @@ TEST_F(ApiServiceLibraryTest, trashFoldersAndRetriesFollowTheLibrary)
             ids.insert(task.toMap().value("id").toString().toStdString());
         return ids;
     };
-    await(api->deleteTask(done));
-    EXPECT_EQ(idsOf(await(api->getTasks())), std::set<std::string> { failedId });
-    EXPECT_EQ(idsOf(await(api->getArchivedTasks())), std::set<std::string> { doneId });
-    EXPECT_EQ(failureOf<http::RequestFailure>(api->deleteTask(done)).status(), 404);
-    await(api->restoreTask(done));
-    EXPECT_EQ(failureOf<http::RequestFailure>(api->purgeTask(done)).status(), 409);
-    await(api->deleteTask(done));
-    await(api->purgeTask(done));
-    EXPECT_EQ(failureOf<http::RequestFailure>(api->getTask(done)).status(), 404);
+    await(server.api->deleteTask(done));
+    EXPECT_EQ(idsOf(await(server.api->getTasks())), std::set<std::string> { failedId });
+    EXPECT_EQ(idsOf(await(server.api->getArchivedTasks())), std::set<std::string> { doneId });
+    EXPECT_EQ(failureOf<http::RequestFailure>(server.api->deleteTask(done)).status(), 404);
+    await(server.api->restoreTask(done));
+    EXPECT_EQ(failureOf<http::RequestFailure>(server.api->purgeTask(done)).status(), 409);
+    await(server.api->deleteTask(done));
+    await(server.api->purgeTask(done));
+    EXPECT_EQ(failureOf<http::RequestFailure>(server.api->getTask(done)).status(), 404);
 
-    EXPECT_EQ(await(api->retryTask(QString::fromStdString(failedId))).value("status"), QStringLiteral("queued"));
-    EXPECT_EQ(
-        await(api->cancelQueuedTask(QString::fromStdString(failedId))).value("status"), QStringLiteral("canceled"));
-    EXPECT_EQ(failureOf<http::RequestFailure>(api->retryTask(QString::fromStdString(failedId))).status(), 409);
+    EXPECT_EQ(await(server.api->retryTask(QString::fromStdString(failedId))).value("status"), QStringLiteral("queued"));
+    EXPECT_EQ(await(server.api->cancelQueuedTask(QString::fromStdString(failedId))).value("status"),
+        QStringLiteral("canceled"));
+    EXPECT_EQ(failureOf<http::RequestFailure>(server.api->retryTask(QString::fromStdString(failedId))).status(), 409);
 
-    const QVariantMap made = await(api->createFolder(QStringLiteral("새 폴더")));
-    EXPECT_EQ(await(api->getFolders()).size(), 3);
-    await(api->deleteFolder(QString::fromStdString(folderId)));
+    const QVariantMap made = await(server.api->createFolder(QStringLiteral("새 폴더")));
+    EXPECT_EQ(await(server.api->getFolders()).size(), 3);
+    await(server.api->deleteFolder(QString::fromStdString(folderId)));
     EXPECT_EQ(lecture(failedId).folderId, defaultId);
-    EXPECT_EQ(failureOf<http::RequestFailure>(api->deleteFolder(QString::fromStdString(defaultId))).status(), 409);
-    EXPECT_EQ(await(api->getFolders()).at(1).toMap().value("id"), made.value("id"));
+    EXPECT_EQ(
+        failureOf<http::RequestFailure>(server.api->deleteFolder(QString::fromStdString(defaultId))).status(), 409);
+    EXPECT_EQ(await(server.api->getFolders()).at(1).toMap().value("id"), made.value("id"));
 }
 
 TEST_F(ApiServiceLibraryTest, demoLibraryIsPagedThroughTheInitialSyncByItsCursors)
 {
-    fakebackend::seedDemoLibrary(library, user);
-    library.setSyncPageSize(5);
+    fakebackend::seedDemoLibrary(server.library, server.user);
+    server.library.setSyncPageSize(5);
     const QRegularExpression uuid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
 
     std::set<QString> synced;
     std::optional<QString> cursor;
     int pages = 0;
     while (true) {
-        const QVariantMap page = await(api->getSyncInitial(cursor));
+        const QVariantMap page = await(server.api->getSyncInitial(cursor));
         ++pages;
         EXPECT_EQ(page.contains("folders"), pages == 1);
         for (const QVariant &item : page.value("lectures").toList()) {
@@ -510,8 +478,8 @@ TEST_F(ApiServiceLibraryTest, demoLibraryIsPagedThroughTheInitialSyncByItsCursor
         }
         cursor = page.value("next_cursor").toString();
     }
-    const QVariantList listed = await(api->getTasks());
-    const QVariantList trashed = await(api->getArchivedTasks());
+    const QVariantList listed = await(server.api->getTasks());
+    const QVariantList trashed = await(server.api->getArchivedTasks());
     EXPECT_EQ(pages, 3);
     EXPECT_EQ(synced.size(), size_t(listed.size()));
     EXPECT_EQ(listed.size() + trashed.size(), 12);
@@ -528,13 +496,13 @@ TEST_F(ApiServiceLibraryTest, demoLibraryIsPagedThroughTheInitialSyncByItsCursor
         EXPECT_GE(statuses.count(status), 1u) << status;
     EXPECT_EQ(pdfs, 1);
 
-    const QVariantList folders = await(api->getFolders());
+    const QVariantList folders = await(server.api->getFolders());
     ASSERT_EQ(folders.size(), 3);
     EXPECT_EQ(folders.at(0).toMap().value("id"), QString::fromLatin1(fakebackend::demoDefaultFolderId));
     EXPECT_EQ(folders.at(0).toMap().value("is_default"), true);
     for (const QVariant &task : listed) {
         if (task.toMap().value("status").toString() == u"completed") {
-            const QVariantMap result = await(api->getLectureResult(task.toMap().value("id").toString()));
+            const QVariantMap result = await(server.api->getLectureResult(task.toMap().value("id").toString()));
             EXPECT_FALSE(result.value("transcripts").toMap().value("segments").toList().isEmpty());
         }
     }

@@ -5,20 +5,13 @@
 #include "app/navigation/auth_state_source.h"
 #include "app/providers/folder_list_provider.h"
 #include "app/providers/lecture_list_view.h"
-#include "app/services/api/api_client.h"
-#include "app/services/api/api_service.h"
 #include "app/services/library/folder_repository.h"
 #include "app/services/library/lecture_repository.h"
 #include "app/services/library/sample_lecture_service.h"
-#include "app/shell/force_update_gate.h"
-#include "platform/auth/hosted_auth_client.h"
-#include "platform/auth/memory_auth_storage.h"
 #include "platform/prefs/memory_preferences.h"
 #include "platform/state/container.h"
 #include "platform/time/clock.h"
-#include "tests/fakebackend/fake_auth_service.h"
-#include "tests/fakebackend/fake_backend.h"
-#include "tests/fakebackend/fake_library_routes.h"
+#include "tests/app/services/library/signed_in_library.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_auth_client.h"
 
@@ -27,7 +20,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -70,30 +62,16 @@ protected:
         LocalDatabase::replaceForTests();
         qputenv("TAVONI_DATA_DIR", dir.filePath(QStringLiteral("documents")).toUtf8());
         await(LocalDatabase::initialize(preferences));
-        backend.start();
-        auth::HostedAuthOptions options;
-        options.authUrl = QUrl(QString::fromStdString(service.baseUrl()));
-        options.sessionStorage = std::make_shared<auth::MemorySessionStorage>();
-        options.verifierStorage = std::make_shared<auth::MemoryVerifierStorage>();
-        options.autoRefresh = false;
-        hosted = std::make_unique<auth::HostedAuthClient>(std::move(options));
-        await(hosted->initialize());
-        const fakebackend::FakeAuthUser demo = service.demoUser();
-        await(hosted->signInWithPassword(QString::fromStdString(demo.email), QString::fromStdString(demo.password)));
-        clientSlot.set(hosted.get());
-        api = std::make_unique<ApiService>(
-            ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), gate, clientSlot }));
-        lectures = std::make_unique<LectureRepository>(*api, ledger);
-        repository = std::make_unique<FolderRepository>(*api, ledger, *lectures);
+        server = std::make_unique<test::SignedInLibrary>();
+        lectures = std::make_unique<LectureRepository>(*server->api, ledger);
+        repository = std::make_unique<FolderRepository>(*server->api, ledger, *lectures);
     }
 
     void TearDown() override
     {
         repository.reset();
         lectures.reset();
-        clientSlot.set(nullptr);
-        http::threadNetworkManager().clearConnectionCache();
-        backend.stop();
+        server.reset();
         LocalDatabase::replaceForTests();
         qunsetenv("TAVONI_DATA_DIR");
         time::setClock(nullptr);
@@ -101,7 +79,7 @@ protected:
 
     std::string addFolder(const char *id, const char *name, bool isDefault = false)
     {
-        return library.addFolder(user, { id, name, isDefault, 0, "2026-01-05T10:00:00Z" });
+        return server->library.addFolder(server->user, { id, name, isDefault, 0, "2026-01-05T10:00:00Z" });
     }
 
     void storeFolder(const char *id, const char *name, bool isDefault = false)
@@ -143,7 +121,7 @@ protected:
         return names;
     }
 
-    int folderFetches() const { return int(backend.requestsTo("GET", foldersRoute).size()); }
+    int folderFetches() const { return int(server->backend.requestsTo("GET", foldersRoute).size()); }
 
     /// The first `wanted` lists of one listen, in the order they came, and any that came soon after.
     QList<QStringList> listen(int wanted = 2)
@@ -170,17 +148,10 @@ protected:
     time::ManualClock clock;
     QTemporaryDir dir;
     prefs::MemoryPreferences preferences;
-    fakebackend::FakeBackend backend;
-    fakebackend::FakeAuthService service { backend };
-    fakebackend::FakeLibraryRoutes library { backend, service };
-    const std::string user = service.demoUser().id;
-    std::unique_ptr<auth::HostedAuthClient> hosted;
-    ForceUpdateGate gate { nullptr };
-    auth::AuthClientSlot clientSlot;
-    std::unique_ptr<ApiService> api;
+    std::unique_ptr<test::SignedInLibrary> server;
     ListParseLedger ledger;
     /// A lecture sync asks the server for the task list.
-    int lectureSyncs() const { return int(backend.requestsTo("GET", "/api/v1/tasks").size()); }
+    int lectureSyncs() const { return int(server->backend.requestsTo("GET", "/api/v1/tasks").size()); }
     std::unique_ptr<LectureRepository> lectures;
     std::unique_ptr<FolderRepository> repository;
 };
@@ -217,7 +188,7 @@ TEST_F(FolderRepositoryTest, aCompleteAnswerReplacesTheCopyAndAPartlyUnreadableO
         storeFolder("f-gone", "없어진 폴더");
         repository->resetCache();
         ledger.reset();
-        backend.on("GET", foldersRoute, Reply::json(200, foldersReply(c.items)));
+        server->backend.on("GET", foldersRoute, Reply::json(200, foldersReply(c.items)));
 
         async::Future<QList<Folder>> refresh = repository->refreshFromServer();
         await(answerOf(refresh));
@@ -225,7 +196,7 @@ TEST_F(FolderRepositoryTest, aCompleteAnswerReplacesTheCopyAndAPartlyUnreadableO
         EXPECT_EQ(ledger.droppedFor(ListParseSite::folders), c.dropped);
 
         // A copy only partly confirmed makes the next listen ask again.
-        backend.clearLog();
+        server->backend.clearLog();
         listen();
         EXPECT_EQ(folderFetches(), c.staysStale ? 1 : 0);
     }
@@ -237,7 +208,7 @@ TEST_F(FolderRepositoryTest, aListenRefreshesACopyOlderThanFiveMinutesOnTheMonot
     storeFolder("f1", "옛 이름");
     async::Future<QList<Folder>> first = repository->refreshFromServer();
     await(answerOf(first));
-    library.addFolder(user, { "f1", "바뀐 이름", false, 0, "2026-01-06T10:00:00Z" });
+    server->library.addFolder(server->user, { "f1", "바뀐 이름", false, 0, "2026-01-06T10:00:00Z" });
 
     const struct
     {
@@ -257,7 +228,7 @@ TEST_F(FolderRepositoryTest, aListenRefreshesACopyOlderThanFiveMinutesOnTheMonot
         moved.advance(c.monotonic);
         moved.setNow(moved.now() + c.wall);
         time::setClock(&moved);
-        backend.clearLog();
+        server->backend.clearLog();
         // A background refresh writes, and the listen lists a third time.
         const QList<QStringList> lists = listen(c.fetches ? 3 : 2);
         time::setClock(&clock);
@@ -286,9 +257,9 @@ TEST_F(FolderRepositoryTest, aRenameDuringARefreshKeepsTheNewName)
     addFolder("f1", "옛 이름");
     storeFolder("f1", "옛 이름");
     // The list is read when the request arrives and answered a little later, so the rename lands in between.
-    backend.on("GET", foldersRoute, [this](const fakebackend::RecordedRequest &) {
+    server->backend.on("GET", foldersRoute, [this](const fakebackend::RecordedRequest &) {
         QJsonArray items;
-        for (const FakeFolder &folder : library.folders(user))
+        for (const FakeFolder &folder : server->library.folders(server->user))
             items.append(folderJson(folder));
         Reply reply = Reply::json(200, foldersReply(items));
         reply.delay = 400ms;
@@ -311,7 +282,7 @@ TEST_F(FolderRepositoryTest, aRenameDuringARefreshKeepsTheNewName)
 TEST_F(FolderRepositoryTest, deletingTheShownFolderMovesItsLecturesToTheDefaultFolderAndShowsAllLectures)
 {
     ManualAuthStateSource auth;
-    auth.set(AuthPhase::authenticated, QString::fromStdString(user));
+    auth.set(AuthPhase::authenticated, QString::fromStdString(server->user));
     state::Container container(state::Overrides().with(
         sidebarViewProvider, [&](state::Ref &ref) { return new SidebarViewNotifier(ref, auth); }));
     SidebarViewNotifier *sidebar = container.read(sidebarViewProvider);
@@ -357,7 +328,7 @@ TEST_F(FolderRepositoryTest, aFailedDeleteChangesNothingAndAMissingDefaultFolder
     await(answerOf(refresh));
     storeLecture(QStringLiteral("L1"), QStringLiteral("f1"));
 
-    library.failNext("DELETE", "/api/v1/folders/:folderId", 500);
+    server->library.failNext("DELETE", "/api/v1/folders/:folderId", 500);
     EXPECT_ANY_THROW(await(repository->deleteFolder(QStringLiteral("f1"))));
     EXPECT_EQ(localNames(), QStringList({ "물리학" }));
     EXPECT_EQ(folderOfLecture(QStringLiteral("L1")), QStringLiteral("f1"));
@@ -370,7 +341,7 @@ TEST_F(FolderRepositoryTest, aFailedDeleteChangesNothingAndAMissingDefaultFolder
 
 TEST_F(FolderRepositoryTest, aCreateWhoseAnswerIsNoFolderAnswersNoneWhileTheListStillShowsIt)
 {
-    backend.on("POST", foldersRoute, [this](const fakebackend::RecordedRequest &) {
+    server->backend.on("POST", foldersRoute, [this](const fakebackend::RecordedRequest &) {
         addFolder("f9", "새 폴더");
         return Reply::json(200, R"({"id":"f9"})");
     });

@@ -2,36 +2,27 @@
 #include "app/core/list_parse_ledger.h"
 #include "app/models/sample_lecture_id.h"
 #include "app/providers/lecture_operations.h"
-#include "app/services/api/api_client.h"
-#include "app/services/api/api_service.h"
 #include "app/services/library/lecture_opened_service.h"
 #include "app/services/library/lecture_repository.h"
 #include "app/services/session/purged_lectures.h"
-#include "app/shell/force_update_gate.h"
 #include "app/startup/standin_services.h"
-#include "platform/auth/hosted_auth_client.h"
-#include "platform/auth/memory_auth_storage.h"
 #include "platform/time/clock.h"
 #include "platform/time/iso8601.h"
 #include "tests/app/data/local_database_fixture.h"
-#include "tests/fakebackend/fake_auth_service.h"
-#include "tests/fakebackend/fake_backend.h"
-#include "tests/fakebackend/fake_library_routes.h"
+#include "tests/app/services/library/signed_in_library.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/recording_neighbours.h"
+#include "tests/support/reply_latch.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 
 namespace tavoni {
 namespace {
@@ -69,35 +60,6 @@ std::string tasksBody(const QJsonArray &records)
     return QJsonDocument(QJsonObject { { "tasks", records } }).toJson(QJsonDocument::Compact).toStdString();
 }
 
-/// Holds the answers of the server until released, so a test can act while a request is under way.
-class Latch
-{
-public:
-    void hold()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = false;
-    }
-    void release()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_opened.notify_all();
-    }
-    void pass()
-    {
-        std::unique_lock lock(m_mutex);
-        m_opened.wait(lock, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_opened;
-    bool m_open = true;
-};
-
 LectureEntity storedRow(const QString &id, const QString &status = QStringLiteral("completed"))
 {
     LectureEntity row;
@@ -119,29 +81,15 @@ protected:
         initialized();
         time::setClock(&clock);
         setAccountBoundary(&boundary);
-        backend.start();
-        auth::HostedAuthOptions options;
-        options.authUrl = QUrl(QString::fromStdString(service.baseUrl()));
-        options.sessionStorage = std::make_shared<auth::MemorySessionStorage>();
-        options.verifierStorage = std::make_shared<auth::MemoryVerifierStorage>();
-        options.autoRefresh = false;
-        hosted = std::make_unique<auth::HostedAuthClient>(std::move(options));
-        await(hosted->initialize());
-        const fakebackend::FakeAuthUser demo = service.demoUser();
-        await(hosted->signInWithPassword(QString::fromStdString(demo.email), QString::fromStdString(demo.password)));
-        clientSlot.set(hosted.get());
-        api = std::make_unique<ApiService>(
-            ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), gate, clientSlot }));
-        repository = std::make_unique<LectureRepository>(*api, ledger);
+        server = std::make_unique<test::SignedInLibrary>();
+        repository = std::make_unique<LectureRepository>(*server->api, ledger);
     }
 
     void TearDown() override
     {
         latch.release();
         repository.reset();
-        clientSlot.set(nullptr);
-        http::threadNetworkManager().clearConnectionCache();
-        backend.stop();
+        server.reset();
         setAccountBoundary(nullptr);
         time::setClock(nullptr);
         test::LocalDatabaseTest::TearDown();
@@ -158,14 +106,14 @@ protected:
             bodies->push_back(tasksBody(records));
         auto arrived = std::make_shared<std::atomic<std::size_t>>(0);
         listsServed = arrived;
-        backend.on("GET", "/api/v1/tasks", [this, bodies, arrived](const RecordedRequest &) {
+        server->backend.on("GET", "/api/v1/tasks", [this, bodies, arrived](const RecordedRequest &) {
             const std::size_t index = std::min(arrived->fetch_add(1), bodies->size() - 1);
             latch.pass();
             return Reply::json(200, (*bodies)[index]);
         });
     }
 
-    int listRequests() const { return int(backend.requestsTo("GET", "/api/v1/tasks").size()); }
+    int listRequests() const { return int(server->backend.requestsTo("GET", "/api/v1/tasks").size()); }
     /// Until `count` requests of the served lists have taken their list (and wait at the latch).
     void waitForListRequest(std::size_t count = 1)
     {
@@ -191,17 +139,10 @@ protected:
 
     time::ManualClock clock { t0 };
     ManualAccountBoundary boundary;
-    fakebackend::FakeBackend backend;
-    fakebackend::FakeAuthService service { backend };
-    fakebackend::FakeLibraryRoutes library { backend, service };
-    const std::string user = service.demoUser().id;
-    std::unique_ptr<auth::HostedAuthClient> hosted;
-    ForceUpdateGate gate { nullptr };
-    auth::AuthClientSlot clientSlot;
-    std::unique_ptr<ApiService> api;
+    std::unique_ptr<test::SignedInLibrary> server;
     ListParseLedger ledger;
     std::unique_ptr<LectureRepository> repository;
-    Latch latch;
+    test::ReplyLatch latch;
     std::shared_ptr<std::atomic<std::size_t>> listsServed;
 };
 
@@ -213,7 +154,7 @@ TEST_F(LectureRepositoryTest, a_refresh_stores_the_library_and_the_lists_read_it
     lecture.progress = 1;
     lecture.createdAt = "2026-03-02T09:00:00Z";
     lecture.listGist = "해당과정과 전자전달계";
-    const QString id = QString::fromStdString(library.addTask(user, lecture));
+    const QString id = QString::fromStdString(server->library.addTask(server->user, lecture));
     store(storedRow(kSampleLectureId));
     LectureEntity archived = storedRow(QStringLiteral("archived-1"), QStringLiteral("archived"));
     store(archived);
@@ -401,7 +342,7 @@ TEST_F(LectureRepositoryTest, only_a_complete_list_deletes_and_only_absent_faile
         LocalDatabase::instance().writeTxn(
             [](db::WriteTxn &txn) { LocalDatabase::instance().collection<LectureEntity>().clear(txn); });
         repository->resetCache();
-        backend.clearLog();
+        server->backend.clearLog();
         store(storedRow(QStringLiteral("gone-failed"), QStringLiteral("failed")));
         store(storedRow(QStringLiteral("gone-canceled"), QStringLiteral("canceled")));
         store(storedRow(QStringLiteral("gone-completed"), QStringLiteral("completed")));
@@ -448,7 +389,7 @@ TEST_F(LectureRepositoryTest, ensure_fresh_asks_the_server_only_when_the_copy_is
         serveList({ record(QStringLiteral("listed"), { { "status", c.storedStatus } }) });
         repository->resetCache();
         refreshed();
-        backend.clearLog();
+        server->backend.clearLog();
         clock.advance(c.after);
 
         EXPECT_TRUE(await(repository->ensureFresh(c.forcePending)));
@@ -460,7 +401,7 @@ TEST_F(LectureRepositoryTest, setting_the_wall_clock_back_never_stops_refreshes)
 {
     serveList({ record(QStringLiteral("listed")) });
     refreshed();
-    backend.clearLog();
+    server->backend.clearLog();
 
     clock.setNow(t0 - 24h);
     clock.advance(301s);
@@ -471,7 +412,7 @@ TEST_F(LectureRepositoryTest, setting_the_wall_clock_back_never_stops_refreshes)
 
 TEST_F(LectureRepositoryTest, a_failed_refresh_reaches_the_caller_only_when_nothing_is_stored)
 {
-    library.failNext("GET", "/api/v1/tasks", 400, 2);
+    server->library.failNext("GET", "/api/v1/tasks", 400, 2);
     EXPECT_ANY_THROW(await(repository->ensureFresh()));
 
     store(storedRow(QStringLiteral("kept")));
@@ -519,7 +460,7 @@ TEST_F(LectureRepositoryTest, an_invalidated_refresh_writes_nothing_and_the_next
         store(storedRow(failed, QStringLiteral("failed")));
         // The late list alone would delete the failed lecture; the next one lists it.
         serveLists({ { record(late) }, { record(next), record(failed, { { "status", "failed" } }) } });
-        backend.clearLog();
+        server->backend.clearLog();
         latch.hold();
 
         const async::Future<QList<Lecture>> lateRefresh = repository->refreshFromServer();
@@ -572,7 +513,7 @@ TEST_F(LectureRepositoryTest, list_fields_fetched_during_a_refresh_outlive_the_o
     LectureEntity stored = storedRow(QStringLiteral("task-1"));
     store(stored);
     serveList({ record(QStringLiteral("task-1"), { { "list_gist", "목록의 옛 요지" }, { "is_recording", false } }) });
-    backend.on("GET", "/api/v1/tasks/:taskId", [](const RecordedRequest &) {
+    server->backend.on("GET", "/api/v1/tasks/:taskId", [](const RecordedRequest &) {
         const QJsonObject task = record(QStringLiteral("task-1"),
             { { "list_gist", "새 요지" }, { "is_recording", true }, { "opened_at", iso(t0 + 3s) } });
         return Reply::json(200, QJsonDocument(task).toJson(QJsonDocument::Compact).toStdString());
@@ -682,10 +623,10 @@ TEST_F(
         task.id = "T1";
         task.status = "completed";
         task.createdAt = "2026-01-01T00:00:00Z";
-        library.addTask(user, task);
+        server->library.addTask(server->user, task);
         store(storedRow(QStringLiteral("T1")));
         if (c.failure)
-            library.failNext("DELETE", "/api/v1/tasks/:taskId", c.failure);
+            server->library.failNext("DELETE", "/api/v1/tasks/:taskId", c.failure);
         test::NeighbourJournal journal;
         test::RecordingUploads uploads(journal);
         QList<int> announced;
@@ -711,8 +652,8 @@ TEST_F(LectureRepositoryTest, a_purge_removes_local_data_only_for_the_account_th
     for (const bool switched : { false, true }) {
         SCOPED_TRACE(switched ? "account switched during the request" : "same account");
         RecordingPurge purge;
-        LectureRepository lectures(*api, ledger, purge);
-        addTrashed(library, user, "T1");
+        LectureRepository lectures(*server->api, ledger, purge);
+        addTrashed(server->library, server->user, "T1");
         store(storedRow(QStringLiteral("T1")));
         int announced = 0;
         QObject::connect(&lectures, &LectureRepository::trashChanged, &lectures, [&announced] { ++announced; });
@@ -722,7 +663,7 @@ TEST_F(LectureRepositoryTest, a_purge_removes_local_data_only_for_the_account_th
             boundary.openBoundary();
         await(std::move(purging));
 
-        EXPECT_FALSE(library.task(user, "T1").has_value());
+        EXPECT_FALSE(server->library.task(server->user, "T1").has_value());
         EXPECT_EQ(announced, 1);
         EXPECT_EQ(purge.purged, switched ? QStringList() : QStringList({ QStringLiteral("T1") }));
         EXPECT_EQ(row(QStringLiteral("T1")).has_value(), switched);
@@ -734,9 +675,9 @@ TEST_F(LectureRepositoryTest, a_purge_removes_local_data_only_for_the_account_th
 TEST_F(LectureRepositoryTest, a_purge_of_a_lecture_the_server_no_longer_has_still_clears_it_here)
 {
     RecordingPurge purge;
-    LectureRepository lectures(*api, ledger, purge);
+    LectureRepository lectures(*server->api, ledger, purge);
     store(storedRow(QStringLiteral("T-gone")));
-    library.failNext("DELETE", "/api/v1/tasks/:taskId/purge", 404);
+    server->library.failNext("DELETE", "/api/v1/tasks/:taskId/purge", 404);
 
     await(lectures.purgeFromTrash(QStringLiteral("T-gone")));
 
@@ -751,7 +692,7 @@ TEST_F(LectureRepositoryTest, a_rename_stores_the_trimmed_title_and_a_null_folde
     task.title = "옛 제목";
     task.status = "completed";
     task.createdAt = "2026-01-01T00:00:00Z";
-    library.addTask(user, task);
+    server->library.addTask(server->user, task);
     LectureEntity stored = storedRow(QStringLiteral("T1"));
     stored.folderId = QStringLiteral("f1");
     store(stored);
@@ -759,20 +700,20 @@ TEST_F(LectureRepositoryTest, a_rename_stores_the_trimmed_title_and_a_null_folde
     await(repository->rename(QStringLiteral("T1"), QStringLiteral("  새 제목 \n")));
     await(repository->assignFolder(QStringLiteral("T1"), std::nullopt));
 
-    EXPECT_EQ(library.task(user, "T1")->title, "새 제목");
+    EXPECT_EQ(server->library.task(server->user, "T1")->title, "새 제목");
     EXPECT_EQ(row(QStringLiteral("T1"))->title, QStringLiteral("새 제목"));
     EXPECT_EQ(row(QStringLiteral("T1"))->folderId, std::nullopt);
 }
 
 TEST_F(LectureRepositoryTest, a_restore_announces_before_its_refresh_and_a_failed_refresh_leaves_it_pending)
 {
-    addTrashed(library, user, "T1");
+    addTrashed(server->library, server->user, "T1");
     store(storedRow(QStringLiteral("T2")));
     int listsWhenAnnounced = -1;
     QObject::connect(repository.get(), &LectureRepository::trashChanged, repository.get(),
         [&] { listsWhenAnnounced = listRequests(); });
     // Enough failures to outlast the request's own retries.
-    library.failNext("GET", "/api/v1/tasks", 500, 10);
+    server->library.failNext("GET", "/api/v1/tasks", 500, 10);
 
     await(repository->restoreFromTrash(QStringLiteral("T1")));
 
@@ -787,10 +728,10 @@ TEST_F(LectureRepositoryTest, a_finished_lecture_opened_twice_at_once_is_reporte
     task.id = "T1";
     task.status = "completed";
     task.createdAt = "2026-01-01T00:00:00Z";
-    library.addTask(user, task);
+    server->library.addTask(server->user, task);
     store(storedRow(QStringLiteral("T1")));
     LectureOpenedService opened(*repository);
-    const auto reports = [this] { return library.requestCount("POST", "/api/v1/tasks/:taskId/opened"); };
+    const auto reports = [this] { return server->library.requestCount("POST", "/api/v1/tasks/:taskId/opened"); };
 
     QCoro::Task<void> first = opened.record(QStringLiteral("T1"));
     QCoro::Task<void> second = opened.record(QStringLiteral("T1"));

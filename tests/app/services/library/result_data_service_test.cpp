@@ -10,6 +10,7 @@
 #include "platform/time/iso8601.h"
 #include "tests/app/data/local_database_fixture.h"
 #include "tests/app/services/library/signed_in_library.h"
+#include "tests/support/reply_latch.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 #include <QJsonObject>
 
 #include <atomic>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -68,35 +68,6 @@ public:
         co_return;
     }
     int runs = 0;
-};
-
-/// Holds the result route's answers until released, so a test can act while a fetch is under way.
-class Gate
-{
-public:
-    void hold()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = false;
-    }
-    void release()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_opened.notify_all();
-    }
-    void pass()
-    {
-        std::unique_lock lock(m_mutex);
-        m_opened.wait(lock, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_opened;
-    bool m_open = true;
 };
 
 // The result cache over the real local database and the repository's writes, against a result route on the fake
@@ -179,7 +150,7 @@ protected:
     LectureRepository repository { *library.api, ledger };
     CountingInstaller installer;
     ResultDataService results { repository, *library.api, ledger, installer };
-    Gate gate;
+    test::ReplyLatch gate;
     std::atomic<int> requests { 0 };
     std::mutex m_replyMutex;
     std::string served;

@@ -1,0 +1,89 @@
+#include "app/providers/archived_lecture_list_provider.h"
+
+#include "app/core/list_parse.h"
+#include "app/core/list_parse_ledger.h"
+#include "app/navigation/auth_state_source.h"
+#include "app/providers/auth_notifier.h"
+#include "app/providers/rebuild_on.h"
+#include "app/services/api/api_service.h"
+#include "app/services/library/lecture_repository.h"
+#include "platform/async/spawn.h"
+#include "platform/time/clock.h"
+
+#include <algorithm>
+
+namespace tavoni {
+
+namespace {
+
+const QString tag = QStringLiteral("[ArchivedLectureList] ");
+
+bool showsTrash(const AuthState &state)
+{
+    return state.userId && (state.phase == AuthPhase::authenticated || state.phase == AuthPhase::needsConsent);
+}
+
+} // namespace
+
+QList<ArchivedLecture> readArchivedLectures(ListParseLedger &ledger, const QVariantList &items, time::Instant readAt)
+{
+    const auto read = [readAt](const QVariant &item) { return ArchivedLecture::fromMap(item, readAt); };
+    QList<ArchivedLecture> lectures = parseItems(ledger, items, read, ListParseSite::archivedLectures).items;
+    std::stable_sort(lectures.begin(), lectures.end(),
+        [](const ArchivedLecture &a, const ArchivedLecture &b) { return a.deletedAt > b.deletedAt; });
+    return lectures;
+}
+
+ArchivedLectureListNotifier::ArchivedLectureListNotifier(
+    state::Ref ref, AuthStateSource &auth, LectureRepository &lectures, ApiService &api, ListParseLedger &ledger)
+    : m_api(&api)
+    , m_ledger(&ledger)
+{
+    const AuthState at = auth.current();
+    // Only the sign-in triple rebuilds the list; other changes of the sign-in state leave it be.
+    connect(&auth, &AuthStateSource::changed, this, [ref, at](const AuthState &now) mutable {
+        if (now.phase != at.phase || now.userId != at.userId || now.refreshEpoch != at.refreshEpoch)
+            ref.invalidateSelf();
+    });
+    if (!showsTrash(at)) {
+        m_hasValue = true;
+        return;
+    }
+    rebuildOn(ref, this, &lectures, &LectureRepository::trashChanged);
+    async::spawn(load(), tag);
+}
+
+QCoro::Task<void> ArchivedLectureListNotifier::load()
+{
+    const QPointer<ArchivedLectureListNotifier> self(this);
+    try {
+        if (!m_api)
+            co_return;
+        QCoro::Task<QVariantList> fetching = m_api->getArchivedTasks();
+        const QVariantList items = co_await std::move(fetching);
+        if (!self || !m_ledger)
+            co_return;
+        m_lectures = readArchivedLectures(*m_ledger, items, time::clock().now());
+        m_hasValue = true;
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_failure = std::current_exception();
+        m_error = async::describeFailure(m_failure);
+    }
+    Q_EMIT stateChanged();
+}
+
+const state::Provider<ArchivedLectureListNotifier> archivedLectureListProvider { QStringLiteral("archivedLectureList"),
+    state::Lifetime::AutoDispose, [](state::Ref &ref) {
+        return new ArchivedLectureListNotifier(ref, *ref.watch(authProvider), *ref.watch(lectureRepositoryProvider),
+            *ref.watch(apiServiceProvider), *ref.watch(listParseLedgerProvider));
+    } };
+
+const state::ServiceProvider<TrashNotifier> trashNotifierProvider { QStringLiteral("trashNotifier"),
+    state::Lifetime::KeepAlive, [](state::Ref &ref) {
+        return new state::Service<TrashNotifier>(
+            std::make_unique<TrashNotifier>(*ref.watch(lectureRepositoryProvider)));
+    } };
+
+} // namespace tavoni

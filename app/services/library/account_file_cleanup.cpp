@@ -1,0 +1,290 @@
+#include "app/services/library/account_file_cleanup.h"
+
+#include "platform/log/log.h"
+#include "platform/paths/files_below.h"
+#include "platform/paths/private_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace tavoni {
+
+namespace {
+
+const QString logTag = QStringLiteral("[account-files] ");
+const QString outOfBoundsMessage = QStringLiteral("계정 파일 정리 경로가 보관 범위 밖입니다.");
+
+/// One file still to delete, as the journal lists it.
+struct Entry
+{
+    QString path;
+    paths::FileStamp stamp;
+};
+
+QString journalPath(const QString &folder)
+{
+    return QDir(folder).filePath(AccountFileCleanup::journalName);
+}
+
+std::optional<qint64> integer(const QJsonValue &value)
+{
+    const double number = value.toDouble(std::nan(""));
+    if (!value.isDouble() || std::trunc(number) != number || std::abs(number) > 9.0e15)
+        return std::nullopt;
+    return qint64(number);
+}
+
+std::optional<Entry> entryOf(const QJsonValue &item)
+{
+    const QJsonObject object = item.toObject();
+    const QJsonValue path = object.value(QStringLiteral("path"));
+    const std::optional<qint64> size = integer(object.value(QStringLiteral("size")));
+    const std::optional<qint64> modified = integer(object.value(QStringLiteral("modified")));
+    const std::optional<qint64> changed = integer(object.value(QStringLiteral("changed")));
+    if (!item.isObject() || !path.isString() || !size || !modified || !changed)
+        return std::nullopt;
+    return Entry { path.toString(), { *size, *modified, *changed } };
+}
+
+QJsonObject journalObject(const Entry &entry, const std::optional<QString> &owner)
+{
+    return { { "owner", owner ? QJsonValue(*owner) : QJsonValue(QJsonValue::Null) },
+        { "path", QDir::toNativeSeparators(entry.path) }, { "size", double(entry.stamp.size) },
+        { "modified", double(entry.stamp.modifiedMicros) }, { "changed", double(entry.stamp.changedMicros) } };
+}
+
+/// The journal's entries as written; none when there is no journal. A journal that does not parse as a list is
+/// moved aside, so it cannot hold up every later run; the files it listed are found again by the next listing.
+QJsonArray readJournal(const QString &folder)
+{
+    QFile file(journalPath(folder));
+    if (!QFileInfo::exists(file.fileName()))
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            QStringLiteral("정리 목록을 열 수 없습니다: %1").arg(file.errorString()).toStdString());
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    file.close();
+    if (document.isArray())
+        return document.array();
+    const QString aside = QDir(folder).filePath(AccountFileCleanup::setAsideName);
+    QFile::remove(aside);
+    const bool moved = QFile::rename(file.fileName(), aside);
+    log::write(logTag
+        + QStringLiteral("읽을 수 없는 정리 목록을 %1: %2")
+              .arg(moved ? QStringLiteral("옆으로 옮겼습니다") : QStringLiteral("옮기지 못했습니다"),
+                  error.error == QJsonParseError::NoError ? QStringLiteral("목록이 아님") : error.errorString()));
+    if (!moved)
+        throw std::runtime_error(QStringLiteral("읽을 수 없는 정리 목록을 옮기지 못했습니다").toStdString());
+    return {};
+}
+
+void writeJournal(const QString &folder, const QJsonArray &entries)
+{
+    const QString path = journalPath(folder);
+    QString error;
+    if (entries.isEmpty()) {
+        if (QFileInfo(path).exists() && !QFile::remove(path))
+            throw std::runtime_error(QStringLiteral("정리 목록을 지울 수 없습니다").toStdString());
+        return;
+    }
+    if (!paths::writeFileAtomically(path, QJsonDocument(entries).toJson(QJsonDocument::Compact), &error))
+        throw std::runtime_error(error.toStdString());
+}
+
+/// `path` ("/"-separated, relative) when it stays inside the cleaned folder and starts with an allowed top
+/// folder; none otherwise.
+std::optional<QString> keptInside(const QString &path)
+{
+    const QString relative = QDir::fromNativeSeparators(path);
+    if (relative.isEmpty() || QDir::isAbsolutePath(relative))
+        return std::nullopt;
+    const QStringList segments = relative.split(QLatin1Char('/'));
+    for (const QString &segment : segments) {
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return std::nullopt;
+    }
+    if (segments.size() < 2 || !AccountFileCleanup::allowedTopFolders.contains(segments.first()))
+        return std::nullopt;
+    return relative;
+}
+
+bool isProtected(const QString &path, const QSet<QString> &protectedPaths)
+{
+    const QString clean = QDir::cleanPath(path);
+    for (const QString &raw : protectedPaths) {
+        const QString p = QDir::cleanPath(raw);
+        if (p.isEmpty())
+            continue;
+        if (clean == p || clean.startsWith(p + QLatin1Char('/')) || clean == p + QStringLiteral(".pending.json")
+            || clean == p + QStringLiteral(".capture.json"))
+            return true;
+    }
+    return false;
+}
+
+QCoro::Task<QSet<QString>> ask(const ProtectedPathsSource &protectedPaths)
+{
+    if (!protectedPaths)
+        co_return QSet<QString>();
+    QCoro::Task<QSet<QString>> asking = protectedPaths();
+    co_return co_await std::move(asking);
+}
+
+struct Listing
+{
+    QString folder;
+    std::optional<QString> owner;
+    QSet<QString> kept;
+    QSet<QString> protectedPaths;
+    QJsonArray entries;
+    /// Deeper folders before their parents.
+    QStringList folders;
+};
+
+bool alreadyJournaled(const QJsonArray &entries, const QString &relative, const paths::FileStamp &stamp)
+{
+    for (const QJsonValue &item : entries) {
+        const std::optional<Entry> entry = entryOf(item);
+        if (entry && QDir::fromNativeSeparators(entry->path) == relative && entry->stamp == stamp)
+            return true;
+    }
+    return false;
+}
+
+void collect(Listing &listing, const QString &relativeFolder)
+{
+    const QDir root(listing.folder);
+    const QFileInfo folder(root.filePath(relativeFolder));
+    if (folder.isSymLink() || !folder.isDir())
+        return;
+    const QFileInfoList items
+        = QDir(folder.filePath())
+              .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo &item : items) {
+        if (isProtected(item.filePath(), listing.protectedPaths))
+            continue;
+        const QString relative = relativeFolder + QLatin1Char('/') + item.fileName();
+        const QStringList segments = relative.split(QLatin1Char('/'));
+        if (segments.size() >= 2 && segments[0] == QLatin1String("results") && listing.kept.contains(segments[1]))
+            continue;
+        if (item.isSymLink())
+            continue;
+        if (item.isDir()) {
+            collect(listing, relative);
+            listing.folders.append(relative);
+            continue;
+        }
+        paths::FileStamp stamp;
+        if (paths::statFileBelow(listing.folder, relative, &stamp) != paths::BelowOutcome::done)
+            continue;
+        if (alreadyJournaled(listing.entries, relative, stamp))
+            continue;
+        listing.entries.append(journalObject({ relative, stamp }, listing.owner));
+    }
+}
+
+/// Deletes the journaled files that still match; keeps in the journal what is protected now or failed to go.
+QCoro::Task<void> drain(QString folder, QJsonArray entries, ProtectedPathsSource protectedPaths)
+{
+    // A folder that never existed has nothing to delete; a missing folder only fails a run with work to do.
+    if (entries.isEmpty()) {
+        writeJournal(folder, entries);
+        co_return;
+    }
+    const QString resolved = QFileInfo(folder).canonicalFilePath();
+    if (resolved.isEmpty())
+        throw std::runtime_error(QStringLiteral("정리할 폴더가 없습니다").toStdString());
+    QJsonArray left;
+    for (const QJsonValue &item : entries) {
+        const std::optional<Entry> entry = entryOf(item);
+        const std::optional<QString> relative = entry ? keptInside(entry->path) : std::nullopt;
+        if (!relative) {
+            // Dropped, never followed: stored data must not aim a deletion anywhere else, nor stop the others.
+            log::write(logTag + outOfBoundsMessage);
+            continue;
+        }
+        QCoro::Task<QSet<QString>> asking = ask(protectedPaths);
+        const QSet<QString> protectedNow = co_await std::move(asking);
+        if (isProtected(QDir(folder).filePath(*relative), protectedNow)
+            || isProtected(QDir(resolved).filePath(*relative), protectedNow)) {
+            left.append(item);
+            continue;
+        }
+        QString error;
+        if (paths::removeFileBelow(resolved, *relative, entry->stamp, &error) == paths::BelowOutcome::failed) {
+            log::write(logTag + QStringLiteral("파일을 지우지 못해 다음에 다시 합니다: ") + error);
+            left.append(item);
+        }
+    }
+    writeJournal(folder, left);
+}
+
+} // namespace
+
+const QStringList AccountFileCleanup::allowedTopFolders = { QStringLiteral("audio"), QStringLiteral("audio_cache"),
+    QStringLiteral("recordings"), QStringLiteral("results"), QStringLiteral("tavoni_export") };
+
+AccountFileCleanup::AccountFileCleanup()
+    : m_tail(async::Future<void>::ready())
+{
+}
+
+QCoro::Task<void> AccountFileCleanup::serial(std::function<QCoro::Task<void>()> run)
+{
+    const async::Future<void> previous = m_tail;
+    async::Promise<void> done;
+    // The queue's tail never fails: a run's failure reaches only its own caller.
+    m_tail = done.future();
+    co_await previous;
+    try {
+        QCoro::Task<void> running = run();
+        co_await std::move(running);
+    } catch (...) {
+        done.setValue();
+        throw;
+    }
+    done.setValue();
+}
+
+QCoro::Task<void> AccountFileCleanup::clear(QString folder, std::optional<QString> ownerUserId,
+    QSet<QString> keptResultNames, ProtectedPathsSource protectedPaths, QStringList topFolders)
+{
+    auto run = [=]() -> QCoro::Task<void> {
+        Listing listing { folder, ownerUserId, keptResultNames, {}, readJournal(folder), {} };
+        QCoro::Task<QSet<QString>> asking = ask(protectedPaths);
+        listing.protectedPaths = co_await std::move(asking);
+        for (const QString &top : topFolders)
+            collect(listing, top);
+        // Every file to delete is on disk before the first goes, so an interruption is finished by a later run.
+        writeJournal(folder, listing.entries);
+        QCoro::Task<void> draining = drain(folder, listing.entries, protectedPaths);
+        co_await std::move(draining);
+        for (const QString &emptied : std::as_const(listing.folders))
+            paths::removeEmptyFolderBelow(folder, emptied);
+    };
+    QCoro::Task<void> queued = serial(run);
+    co_await std::move(queued);
+}
+
+QCoro::Task<void> AccountFileCleanup::retry(QString folder, ProtectedPathsSource protectedPaths)
+{
+    auto run = [=]() -> QCoro::Task<void> {
+        const QJsonArray entries = readJournal(folder);
+        if (entries.isEmpty())
+            co_return;
+        QCoro::Task<void> draining = drain(folder, entries, protectedPaths);
+        co_await std::move(draining);
+    };
+    QCoro::Task<void> queued = serial(run);
+    co_await std::move(queued);
+}
+
+} // namespace tavoni

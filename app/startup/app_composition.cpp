@@ -31,6 +31,7 @@
 #include "app/startup/folder_library_services.h"
 #include "app/startup/queue_library_services.h"
 #include "app/startup/standin_services.h"
+#include "app/startup/sync_service_seams.h"
 #include "app/startup/window_startup_screens.h"
 #include "platform/async/guard.h"
 #include "platform/async/next_turn.h"
@@ -195,8 +196,8 @@ private:
                             .ledger = *ref.watch(listParseLedgerProvider),
                             .quizzes = m_standIns.quizzes,
                             .study = m_standIns.study,
-                            .queue = m_standIns.syncQueue,
-                            .studyChecks = m_standIns.studyCheckWriter }));
+                            .queue = m_syncQueue,
+                            .studyChecks = m_studyCheckWriter }));
                 })
             .with(sampleLectureInstallerProvider,
                 [this](state::Ref &) { return state::Service<SampleLectureInstaller>::borrowing(&m_sampleLecture); })
@@ -262,6 +263,8 @@ private:
             co_return response.body;
         } } };
     QueueLibraryServices m_queueLibrary { m_standIns.library, m_offlineQueue };
+    OfflineQueueSyncSnapshot m_syncQueue { m_offlineQueue };
+    RepositoryStudyCheckWriter m_studyCheckWriter;
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
     AuthClientSetup m_authClient;

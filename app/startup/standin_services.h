@@ -9,7 +9,6 @@
 #include "app/services/consent/consent_service.h"
 #include "app/services/library/lecture_repository.h"
 #include "app/services/library/library_services.h"
-#include "app/services/library/sync_service.h"
 #include "app/services/quiz/quiz_services.h"
 #include "app/services/study/study_services.h"
 #include "app/services/telemetry/telemetry_services.h"
@@ -153,7 +152,7 @@ public:
         return standin::answer(QSet<QString>());
     }
     QCoro::Task<void> replaceWrongAnswersFromServer(
-        QString, QVariantList, std::function<bool()>, QList<QueuedRequest>) override
+        QString, QVariantList, std::function<bool()>, QList<QueuedEdit>) override
     {
         return standin::done();
     }
@@ -220,27 +219,6 @@ public:
     QCoro::Task<void> retryAccountFiles(QString, ProtectedPathsSource) override { return standin::done(); }
 };
 
-/// An offline edit queue with nothing queued, as the initial sync reads it.
-class StandInSyncQueue final : public SyncQueueSnapshot
-{
-public:
-    QCoro::Task<QList<QueuedRequest>> pendingEdits() override { return standin::answer(QList<QueuedRequest>()); }
-    QCoro::Task<QSet<QString>> lecturesWithQueuedStudyCheck(QStringList, QList<QueuedRequest>) override
-    {
-        return standin::answer(QSet<QString>());
-    }
-};
-
-/// Study checks that are not kept on the device: a server snapshot is never stored.
-class StandInStudyCheckWriter final : public SyncStudyCheckWriter
-{
-public:
-    bool applyServerSnapshotInOpenTxn(db::Database &, db::WriteTxn &, const QString &, const SyncStudyCheck &) override
-    {
-        return false;
-    }
-};
-
 /// Answers for the subsystems that are not built yet, each in the way that subsystem behaves when it has nothing
 /// to do: no upload work, nothing to repair or sweep, no chat state, no notifications. Each subsystem replaces its
 /// part in the composition root when it lands.
@@ -289,8 +267,6 @@ public:
     StandInConsentService consent;
     StandInTelemetryServices telemetry;
     StandInLibraryServices library;
-    StandInSyncQueue syncQueue;
-    StandInStudyCheckWriter studyCheckWriter;
 };
 
 } // namespace tavoni

@@ -147,7 +147,7 @@ QCoro::Task<QSet<QString>> RecordingQuizzes::lectureIdsWithWrongAnswers(QStringL
 }
 
 QCoro::Task<void> RecordingQuizzes::replaceWrongAnswersFromServer(
-    QString lectureId, QVariantList wrongNotes, std::function<bool()> guard, QList<QueuedRequest> queued)
+    QString lectureId, QVariantList wrongNotes, std::function<bool()> guard, QList<QueuedEdit> queued)
 {
     return j.step(QStringLiteral("Quiz.replaceWrongAnswersFromServer"),
         { lectureId, QString::number(wrongNotes.size()),

@@ -290,7 +290,7 @@ public:
     QCoro::Task<QSet<QString>> lectureIdsWithWrongAnswers(QStringList lectureIds) override;
     /// Journals the lecture, how many server notes came, whether the guard passes and how many edits were queued.
     QCoro::Task<void> replaceWrongAnswersFromServer(
-        QString lectureId, QVariantList wrongNotes, std::function<bool()> guard, QList<QueuedRequest> queued) override;
+        QString lectureId, QVariantList wrongNotes, std::function<bool()> guard, QList<QueuedEdit> queued) override;
     QCoro::Task<QSet<QString>> purgeLecture(QString lectureId) override
     {
         return j.answer(QStringLiteral("Quiz.purgeLecture"), { lectureId }, purgedSessionIds);

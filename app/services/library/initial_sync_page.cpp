@@ -129,26 +129,6 @@ QString sectionsTreeOf(const std::optional<QVariantMap> &sections)
         QJsonDocument(QJsonObject { { QStringLiteral("sections"), tree } }).toJson(QJsonDocument::Compact));
 }
 
-SyncStudyCheck studyCheckOf(const QVariantMap &check)
-{
-    SyncStudyCheck value;
-    for (const QVariant &index : optionalList(check, QStringLiteral("checked_indices"))) {
-        const std::optional<qint64> number = integral(index);
-        if (!number)
-            throw FormatError(QStringLiteral("checked_indices에 정수가 아닌 값이 있습니다"));
-        value.checkedIndices.append(*number);
-    }
-    const QVariant stamp = check.value(QStringLiteral("updated_at"));
-    if (!isJsonNull(stamp)) {
-        if (stamp.typeId() != QMetaType::QString)
-            throw FormatError(QStringLiteral("study_check의 updated_at이 문자열이 아닙니다"));
-        value.updatedAt = time::parseIso(stamp.toString());
-        if (!value.updatedAt)
-            throw FormatError(QStringLiteral("study_check의 updated_at을 시각으로 읽을 수 없습니다"));
-    }
-    return value;
-}
-
 CategoryEntity categoryOf(const QVariant &json)
 {
     const QVariantMap item = requireMap(json, "카테고리");
@@ -218,7 +198,7 @@ SyncedLecture lectureOf(const QVariant &json, time::Instant cachedAt)
     SyncedLecture lecture;
     lecture.wrongNotes = optionalList(item, QStringLiteral("wrong_notes"));
     if (check)
-        lecture.studyCheck = studyCheckOf(*check);
+        lecture.studyCheck = parseStudyCheckPayload(QJsonObject::fromVariantMap(*check));
     lecture.lecture = lectureRowOf(serverId, meta, notes, sections);
     if (isJsonNull(script) && !sections && !notes)
         return lecture;

@@ -4,6 +4,7 @@
 #include "app/data/folder_entity.h"
 #include "app/data/lecture_entity.h"
 #include "app/data/lecture_result_entity.h"
+#include "app/services/study/study_check_rules.h"
 #include "platform/time/instant.h"
 
 #include <QList>
@@ -17,16 +18,6 @@ namespace tavoni {
 
 class ListParseLedger;
 
-/// A lecture's checked study items as the server last saved them.
-struct SyncStudyCheck
-{
-    QList<qint64> checkedIndices;
-    /// None: a value the server never stamped, which is never laid over a local one.
-    std::optional<time::Instant> updatedAt;
-
-    friend bool operator==(const SyncStudyCheck &, const SyncStudyCheck &) = default;
-};
-
 /// One lecture of a page of the first download: new rows, never merged into stored ones.
 struct SyncedLecture
 {
@@ -35,7 +26,8 @@ struct SyncedLecture
     std::optional<LectureResultEntity> result;
     /// Handed unread to the quiz copy.
     QVariantList wrongNotes;
-    std::optional<SyncStudyCheck> studyCheck;
+    /// Without a time it is never laid over a local value.
+    std::optional<StudyCheckValue> studyCheck;
 };
 
 /// The readable items of one page, in page order. Unreadable items are left out and counted in the ledger.

@@ -8,6 +8,7 @@
 #include "app/services/api/api_service.h"
 #include "app/services/installed_service.h"
 #include "app/services/library/lecture_repository.h"
+#include "app/services/library/pending_lecture_edits.h"
 #include "app/services/quiz/quiz_services.h"
 #include "app/services/session/device_owner.h"
 #include "app/services/session/purged_lectures.h"
@@ -253,25 +254,16 @@ QCoro::Task<bool> SyncService::writePage(
     }
 
     // A study check without a time is never laid over a local one, so it is not applied at all.
-    QStringList studyCheckIds;
-    for (const SyncedLecture &lecture : page.lectures) {
-        if (lecture.studyCheck && lecture.studyCheck->updatedAt)
-            studyCheckIds.append(*lecture.lecture.serverId);
-    }
-    QList<QueuedRequest> queued;
-    QSet<QString> studyCheckQueued;
-    if (!studyCheckIds.isEmpty() || !replacements.isEmpty()) {
+    bool hasStudyChecks = false;
+    for (const SyncedLecture &lecture : page.lectures)
+        hasStudyChecks = hasStudyChecks || (lecture.studyCheck && lecture.studyCheck->updatedAt);
+    QList<QueuedEdit> queued;
+    if (hasStudyChecks || !replacements.isEmpty()) {
         // One reading of the queue judges every lecture of the page.
-        QCoro::Task<QList<QueuedRequest>> read = m_deps.queue.pendingEdits();
+        QCoro::Task<QList<QueuedEdit>> read = m_deps.queue.pendingEdits();
         queued = co_await std::move(read);
         if (!self)
             co_return false;
-        if (!studyCheckIds.isEmpty()) {
-            QCoro::Task<QSet<QString>> pending = m_deps.queue.lecturesWithQueuedStudyCheck(studyCheckIds, queued);
-            studyCheckQueued = co_await std::move(pending);
-            if (!self)
-                co_return false;
-        }
     }
 
     bool hasResults = false;
@@ -332,7 +324,8 @@ QCoro::Task<bool> SyncService::writePage(
             const QString &id = *lecture->lecture.serverId;
             if (!lecture->studyCheck || !lecture->studyCheck->updatedAt)
                 continue;
-            if (m_deps.study.allowsServerSnapshot(id, toggleSequence, studyCheckQueued.contains(id), std::nullopt))
+            const bool writeQueued = PendingLectureEdits::fromEdits(id, queued).hasStudyCheck;
+            if (m_deps.study.allowsServerSnapshot(id, toggleSequence, writeQueued, std::nullopt))
                 m_deps.studyChecks.applyServerSnapshotInOpenTxn(database, txn, id, *lecture->studyCheck);
         }
     });

@@ -2,6 +2,7 @@
 
 #include "app/services/library/initial_sync_page.h"
 #include "app/services/library/library_services.h"
+#include "app/services/library/queued_edit.h"
 #include "app/services/library/sync_progress.h"
 #include "platform/async/future.h"
 #include "platform/state/service.h"
@@ -41,11 +42,7 @@ class SyncQueueSnapshot
 public:
     virtual ~SyncQueueSnapshot() = default;
     /// One reading of every queued edit, of every account, in queue order; empty when the queue cannot be read.
-    virtual QCoro::Task<QList<QueuedRequest>> pendingEdits() = 0;
-    /// Those of the lectures whose study check has a write queued in `snapshot`.
-    virtual QCoro::Task<QSet<QString>> lecturesWithQueuedStudyCheck(
-        QStringList lectureIds, QList<QueuedRequest> snapshot)
-        = 0;
+    virtual QCoro::Task<QList<QueuedEdit>> pendingEdits() = 0;
 };
 
 /// Where the first download lays the server's study checks over the stored ones.
@@ -56,7 +53,7 @@ public:
     /// Inside the page's open write transaction: stores `value` only when it supersedes the stored study check of
     /// the lecture; true when written.
     virtual bool applyServerSnapshotInOpenTxn(
-        db::Database &database, db::WriteTxn &txn, const QString &lectureId, const SyncStudyCheck &value)
+        db::Database &database, db::WriteTxn &txn, const QString &lectureId, const StudyCheckValue &value)
         = 0;
 };
 

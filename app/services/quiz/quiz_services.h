@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/library/library_services.h"
+#include "app/services/library/queued_edit.h"
 #include "app/services/session/refresh_guard.h"
 #include "platform/state/service.h"
 
@@ -43,7 +43,7 @@ public:
     /// Replaces the lecture's stored wrong answers by the server's list (read item by item) in one write that runs
     /// only while `guard` passes, keeping the additions and removals still waiting in `queueSnapshot`.
     virtual QCoro::Task<void> replaceWrongAnswersFromServer(
-        QString lectureId, QVariantList wrongNotes, std::function<bool()> guard, QList<QueuedRequest> queueSnapshot)
+        QString lectureId, QVariantList wrongNotes, std::function<bool()> guard, QList<QueuedEdit> queueSnapshot)
         = 0;
     /// Removes the lecture's quiz sessions, wrong answers and self-check attempts in one write; the result holds
     /// the local and server ids of the removed sessions.

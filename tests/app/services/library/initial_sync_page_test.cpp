@@ -122,7 +122,7 @@ TEST(InitialSyncPageTest, aBareLectureGetsTheListDefaultsAndNoResultRow)
     EXPECT_EQ(full.lecture.openedAt, time::parseIso(u"2026-03-02T00:00:00Z"));
     EXPECT_TRUE(full.wrongNotes.isEmpty());
     ASSERT_TRUE(full.studyCheck);
-    EXPECT_EQ(full.studyCheck->checkedIndices, QList<qint64>({ 2, 3 }));
+    EXPECT_EQ(full.studyCheck->indices, QList<qint64>({ 2, 3 }));
     EXPECT_EQ(full.studyCheck->updatedAt, std::nullopt);
     EXPECT_EQ(ledger.droppedFor(ListParseSite::initialSyncLectures), 0);
 }

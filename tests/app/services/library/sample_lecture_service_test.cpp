@@ -40,7 +40,7 @@ public:
     }
     QCoro::Task<QSet<QString>> lectureIdsWithWrongAnswers(QStringList) override { co_return QSet<QString>(); }
     QCoro::Task<void> replaceWrongAnswersFromServer(
-        QString, QVariantList, std::function<bool()>, QList<QueuedRequest>) override
+        QString, QVariantList, std::function<bool()>, QList<QueuedEdit>) override
     {
         co_return;
     }

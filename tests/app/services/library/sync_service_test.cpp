@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -55,22 +56,13 @@ FakeCategory categoryNamed(const char *id, const char *name)
 class FakeSyncQueue final : public SyncQueueSnapshot
 {
 public:
-    QList<QueuedRequest> queued;
-    QSet<QString> studyCheckQueued;
+    QList<QueuedEdit> queued;
     int reads = 0;
 
-    QCoro::Task<QList<QueuedRequest>> pendingEdits() override
+    QCoro::Task<QList<QueuedEdit>> pendingEdits() override
     {
         ++reads;
         co_return queued;
-    }
-    QCoro::Task<QSet<QString>> lecturesWithQueuedStudyCheck(QStringList ids, QList<QueuedRequest>) override
-    {
-        QSet<QString> found;
-        for (const QString &id : ids)
-            if (studyCheckQueued.contains(id))
-                found.insert(id);
-        co_return found;
     }
 };
 
@@ -78,10 +70,10 @@ public:
 class RecordingStudyChecks final : public SyncStudyCheckWriter
 {
 public:
-    QMap<QString, SyncStudyCheck> applied;
+    QMap<QString, StudyCheckValue> applied;
 
     bool applyServerSnapshotInOpenTxn(
-        db::Database &, db::WriteTxn &, const QString &lectureId, const SyncStudyCheck &value) override
+        db::Database &, db::WriteTxn &, const QString &lectureId, const StudyCheckValue &value) override
     {
         applied.insert(lectureId, value);
         return true;
@@ -339,7 +331,7 @@ TEST_F(SyncServiceTest, aLecturePurgedOnThisDeviceIsNotBroughtBackWithItsResultO
     EXPECT_EQ(lectures.getLectureResult(QStringLiteral("purged-1")), std::nullopt);
     EXPECT_EQ(studyChecks.applied.keys(), QStringList({ "kept-1" }));
     EXPECT_EQ(studyChecks.applied.value(QStringLiteral("kept-1")),
-        (SyncStudyCheck { { 0, 2 }, time::parseIso(u"2026-03-08T00:00:00Z") }));
+        (StudyCheckValue { { 0, 2 }, time::parseIso(u"2026-03-08T00:00:00Z") }));
 }
 
 TEST_F(SyncServiceTest, theDeviceSessionReportCountsEveryItemAndNamesAHeavyUserFromFiveHundredLectures)
@@ -453,8 +445,9 @@ TEST_F(SyncServiceTest, wrongAnswersAndStudyChecksFollowTheQueueAndTheLocalEdits
     edit("L3", "[]", R"({"checked_indices":[4]})");
     edit("L4", "[]", stamped);
     quizzes.lecturesWithWrongAnswers = { QStringLiteral("L2") };
-    queue.queued = { QueuedRequest { QStringLiteral("PUT"), QStringLiteral("/api/v1/lectures/L4/study-check"), {} } };
-    queue.studyCheckQueued = { QStringLiteral("L4") };
+    queue.queued = { QueuedEdit { QStringLiteral("PUT"), QStringLiteral("/api/v1/lectures/L4/study-check"),
+        QJsonObject { { QStringLiteral("checked_indices"), QJsonArray { 4 } } }, user,
+        QStringLiteral("study-check:L4") } };
     study.toggleSequence = 7;
 
     await(sync.runIfNeeded(user));

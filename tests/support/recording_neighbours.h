@@ -6,6 +6,7 @@
 #include "app/services/chat/chat_services.h"
 #include "app/services/consent/consent_service.h"
 #include "app/services/library/library_services.h"
+#include "app/services/library/queued_edit.h"
 #include "app/services/quiz/quiz_services.h"
 #include "app/services/study/study_services.h"
 #include "app/services/telemetry/telemetry_services.h"

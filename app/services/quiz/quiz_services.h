@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/services/library/queued_edit.h"
 #include "app/services/session/refresh_guard.h"
 #include "platform/state/service.h"
 
@@ -14,6 +13,9 @@
 #include <functional>
 
 namespace tavoni {
+
+// The offline edit queue's entries; the library includes this header, so it is only named here.
+struct QueuedEdit;
 
 /// Taken before a server list of quiz data is fetched: the local quiz copy's refresh ticket and the lectures
 /// whose quiz answer was being submitted at that moment.

@@ -18,6 +18,7 @@
 #include "app/services/library/offline_edit_queue.h"
 #include "app/services/library/result_data_service.h"
 #include "app/services/library/sample_lecture_service.h"
+#include "app/services/library/sync_service.h"
 #include "app/services/session/session_account_boundary.h"
 #include "app/services/study/edit_write_gate.h"
 #include "app/shell/error_presenter.h"
@@ -30,6 +31,7 @@
 #include "app/startup/error_hooks.h"
 #include "app/startup/lecture_purge_neighbours.h"
 #include "app/startup/standin_services.h"
+#include "app/startup/sync_service_seams.h"
 #include "app/startup/window_startup_screens.h"
 #include "platform/async/guard.h"
 #include "platform/async/next_turn.h"
@@ -185,6 +187,18 @@ private:
                         std::make_unique<ResultDataService>(*ref.watch(lectureRepositoryProvider),
                             *ref.watch(apiServiceProvider), *ref.watch(listParseLedgerProvider), m_sampleLecture));
                 })
+            .with(syncServiceProvider,
+                [this](state::Ref &ref) {
+                    return new state::Service<SyncService>(
+                        std::make_unique<SyncService>(SyncService::Dependencies { .preferences = m_preferences,
+                            .api = *ref.watch(apiServiceProvider),
+                            .lectures = *ref.watch(lectureRepositoryProvider),
+                            .ledger = *ref.watch(listParseLedgerProvider),
+                            .quizzes = m_standIns.quizzes,
+                            .study = m_standIns.study,
+                            .queue = m_syncQueue,
+                            .studyChecks = m_studyCheckWriter }));
+                })
             .with(sampleLectureInstallerProvider,
                 [this](state::Ref &) { return state::Service<SampleLectureInstaller>::borrowing(&m_sampleLecture); })
             .with(libraryServicesProvider,
@@ -200,7 +214,7 @@ private:
                                     if (container)
                                         container->invalidate(folderListProvider);
                                 },
-                            .rest = m_standIns.library }));
+                            .sync = *ref.watch(syncServiceProvider)->get() }));
                 })
             .with(navigationServicesProvider, [this](state::Ref &ref) {
                 return new state::Service<NavigationServices>(
@@ -249,6 +263,8 @@ private:
             const http::Response response = co_await container->read(apiServiceProvider)->client().send(request);
             co_return response.body;
         } } };
+    OfflineQueueSyncSnapshot m_syncQueue { m_offlineQueue };
+    RepositoryStudyCheckWriter m_studyCheckWriter;
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
     AuthClientSetup m_authClient;

@@ -4,6 +4,7 @@
 #include "app/services/library/folder_repository.h"
 #include "app/services/library/lecture_repository.h"
 #include "app/services/library/offline_edit_queue.h"
+#include "app/services/library/sync_service.h"
 
 namespace tavoni {
 
@@ -66,12 +67,12 @@ QCoro::Task<void> AppLibraryServices::rewriteMergeKeyBase(QString mergeKey, std:
 
 QCoro::Task<void> AppLibraryServices::runIfNeeded(QString userId)
 {
-    return m_parts.rest.runIfNeeded(std::move(userId));
+    return m_parts.sync.runIfNeeded(std::move(userId));
 }
 
 QCoro::Task<void> AppLibraryServices::clearSyncState()
 {
-    return m_parts.rest.clearSyncState();
+    return m_parts.sync.clearSyncState();
 }
 
 void AppLibraryServices::resetLectureCache()

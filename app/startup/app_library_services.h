@@ -10,9 +10,9 @@ class AccountFileCleanup;
 class FolderRepository;
 class LectureRepository;
 class OfflineEditQueue;
+class SyncService;
 
-/// The run's library services: each operation goes to the part that owns it; `rest` answers what has no owner in
-/// this build yet.
+/// The run's library services: each operation goes to the part that owns it.
 class AppLibraryServices final : public LibraryServices
 {
 public:
@@ -23,7 +23,7 @@ public:
         LectureRepository &lectures;
         FolderRepository &folders;
         std::function<void()> invalidateFolderList;
-        LibraryServices &rest;
+        SyncService &sync;
     };
 
     explicit AppLibraryServices(Parts parts);

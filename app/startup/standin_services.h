@@ -9,6 +9,7 @@
 #include "app/services/consent/consent_service.h"
 #include "app/services/library/lecture_repository.h"
 #include "app/services/library/library_services.h"
+#include "app/services/library/queued_edit.h"
 #include "app/services/quiz/quiz_services.h"
 #include "app/services/study/study_services.h"
 #include "app/services/telemetry/telemetry_services.h"
@@ -150,6 +151,11 @@ public:
     QCoro::Task<QSet<QString>> lectureIdsWithWrongAnswers(QStringList) override
     {
         return standin::answer(QSet<QString>());
+    }
+    QCoro::Task<void> replaceWrongAnswersFromServer(
+        QString, QVariantList, std::function<bool()>, QList<QueuedEdit>) override
+    {
+        return standin::done();
     }
     QCoro::Task<QSet<QString>> purgeLecture(QString) override { return standin::answer(QSet<QString>()); }
     QCoro::Task<void> resetSample() override { return standin::done(); }

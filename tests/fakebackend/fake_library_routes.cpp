@@ -28,6 +28,9 @@ struct Library
     std::vector<FakeFolder> folders;
     /// The notes as they were before their first save, by lecture id.
     std::map<std::string, FakeNotes> originals;
+    std::vector<FakeCategory> categories;
+    std::vector<std::string> rawSyncLectures;
+    std::optional<std::vector<std::string>> recentAudioIds = std::vector<std::string> {};
 
     FakeTask *task(const std::string &id)
     {
@@ -166,8 +169,8 @@ QJsonObject syncLectureJson(const FakeTask &task)
         { "is_recording", false }, { "opened_at", orNull(task.openedAt) } };
     if (task.pageCount)
         meta.insert("page_count", *task.pageCount);
-    QJsonObject lecture { { "task_id", qs(task.id) }, { "meta", meta }, { "wrong_notes", QJsonArray {} },
-        { "study_check", QJsonValue::Null } };
+    QJsonObject lecture { { "task_id", qs(task.id) }, { "meta", meta }, { "wrong_notes", parsed(task.wrongNotesJson) },
+        { "study_check", task.studyCheckJson ? parsed(*task.studyCheckJson) : QJsonValue(QJsonValue::Null) } };
     if (!task.result) {
         lecture.insert("script_json", QJsonValue::Null);
         lecture.insert("sections_json", QJsonValue::Null);
@@ -503,26 +506,44 @@ FakeLibraryRoutes::FakeLibraryRoutes(FakeBackend &backend, const FakeAuthService
         if (state.syncPageSize > 0)
             limit = std::min(limit, state.syncPageSize);
 
-        std::vector<const FakeTask *> lectures;
+        // The user's lectures, then the raw items, as one list.
+        std::vector<QJsonValue> lectures;
         for (const FakeTask &task : library.tasks) {
             if (!task.deletedAt)
-                lectures.push_back(&task);
+                lectures.push_back(syncLectureJson(task));
+        }
+        for (const std::string &raw : library.rawSyncLectures) {
+            const QJsonDocument item = QJsonDocument::fromJson(QByteArray::fromStdString("[" + raw + "]"));
+            lectures.push_back(item.array().at(0));
         }
         const size_t end = std::min(lectures.size(), offset + size_t(limit));
         QJsonArray page;
         for (size_t i = std::min(offset, end); i < end; ++i)
-            page.append(syncLectureJson(*lectures[i]));
+            page.append(lectures[i]);
         QJsonObject reply { { "lectures", page }, { "has_more", end < lectures.size() },
             { "next_cursor", end < lectures.size() ? QJsonValue(QStringLiteral("page-%1").arg(end)) : QJsonValue() } };
         if (offset == 0) {
+            QJsonArray categories;
+            for (const FakeCategory &category : library.categories)
+                categories.append(QJsonObject { { "id", qs(category.id) }, { "name", qs(category.name) },
+                    { "color_code", qs(category.colorCode) }, { "sort_order", category.sortOrder } });
             QJsonArray folders;
             for (const FakeFolder &folder : library.folders)
                 folders.append(folderJson(folder));
-            reply.insert("categories", QJsonArray {});
+            reply.insert("categories", categories);
             reply.insert("folders", folders);
-            reply.insert("recent60d_audio_ids", QJsonArray {});
+            if (library.recentAudioIds) {
+                QJsonArray ids;
+                for (const std::string &id : *library.recentAudioIds)
+                    ids.append(qs(id));
+                reply.insert("recent60d_audio_ids", ids);
+            }
         }
         return ok(reply);
+    });
+
+    route("POST", "/api/v1/metrics/device-session", [](State &, Library &, const RecordedRequest &) {
+        return ok({ { "ok", true } });
     });
 
     route("PUT", "/api/v1/notes/:noteId", [](State &state, Library &library, const RecordedRequest &request) {
@@ -593,6 +614,27 @@ std::string FakeLibraryRoutes::addTask(const std::string &userId, FakeTask task)
     else
         library.tasks.push_back(task);
     return task.id;
+}
+
+std::string FakeLibraryRoutes::addCategory(const std::string &userId, FakeCategory category)
+{
+    std::lock_guard lock(m_state->mutex);
+    if (category.id.empty())
+        category.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    m_state->libraries[userId].categories.push_back(category);
+    return category.id;
+}
+
+void FakeLibraryRoutes::addRawSyncLecture(const std::string &userId, std::string json)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->libraries[userId].rawSyncLectures.push_back(std::move(json));
+}
+
+void FakeLibraryRoutes::setRecentAudioIds(const std::string &userId, std::optional<std::vector<std::string>> ids)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->libraries[userId].recentAudioIds = std::move(ids);
 }
 
 std::vector<FakeTask> FakeLibraryRoutes::tasks(const std::string &userId) const

@@ -62,6 +62,10 @@ struct FakeTask
     std::optional<std::string> processingAttemptId;
     /// Only for a completed lecture.
     std::optional<FakeResult> result;
+    /// What the initial sync hands out for the lecture: the wrong-answer notes (a JSON array text) and the study
+    /// check (a JSON object text, none: null).
+    std::string wrongNotesJson = "[]";
+    std::optional<std::string> studyCheckJson;
 };
 
 struct FakeFolder
@@ -72,6 +76,15 @@ struct FakeFolder
     int sortOrder = 0;
     /// ISO 8601 in UTC; moves on every rename. Empty: the time the folder was added.
     std::string updatedAt;
+};
+
+/// A folder category, only handed out by the initial sync.
+struct FakeCategory
+{
+    std::string id;
+    std::string name;
+    std::string colorCode = "blue";
+    int sortOrder = 0;
 };
 
 /// The backend's lecture, folder, sync and note routes for local runs and integration tests. Every route wants a
@@ -104,6 +117,12 @@ public:
     /// made or the counts cleared.
     int requestCount(const std::string &method, const std::string &route) const;
     void clearCounts();
+    std::string addCategory(const std::string &userId, FakeCategory category);
+    /// An item the initial sync lists after the user's lectures exactly as given (a JSON text), readable or not.
+    void addRawSyncLecture(const std::string &userId, std::string json);
+    /// The lecture ids the first page of the initial sync names as played lately; none leaves the key out.
+    void setRecentAudioIds(const std::string &userId, std::optional<std::vector<std::string>> ids);
+
     /// The most lectures one page of the initial sync holds, below the limit the app asks for; 0: the app's limit.
     void setSyncPageSize(int size);
 

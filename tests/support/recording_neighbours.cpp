@@ -110,10 +110,13 @@ QCoro::Task<void> RecordingStudy::saveStudyCheck(QString lectureId, QList<qint64
     return j.step(QStringLiteral("Study.saveStudyCheck"), { lectureId, shownIndices.join(QLatin1Char(' ')) });
 }
 
-bool RecordingStudy::allowsServerSnapshot(QString lectureId, qint64 sequence, bool, std::optional<qint64>) const
+bool RecordingStudy::allowsServerSnapshot(
+    QString lectureId, qint64 sequence, bool writeQueued, std::optional<qint64>) const
 {
-    j.note(QStringLiteral("Study.allowsServerSnapshot"), { lectureId, QString::number(sequence) });
-    return snapshotAllowed;
+    j.note(QStringLiteral("Study.allowsServerSnapshot"),
+        { lectureId, QString::number(sequence),
+            writeQueued ? QStringLiteral("queued") : QStringLiteral("not-queued") });
+    return snapshotAllowed && !writeQueued;
 }
 
 RefreshTicket RecordingQuizzes::captureAllRefresh()
@@ -141,6 +144,15 @@ QCoro::Task<QSet<QString>> RecordingQuizzes::lectureIdsWithWrongAnswers(QStringL
         if (lecturesWithWrongAnswers.contains(id))
             found.insert(id);
     return j.answer(QStringLiteral("Quiz.lectureIdsWithWrongAnswers"), { lectureIds.join(QLatin1Char(' ')) }, found);
+}
+
+QCoro::Task<void> RecordingQuizzes::replaceWrongAnswersFromServer(
+    QString lectureId, QVariantList wrongNotes, std::function<bool()> guard, QList<QueuedEdit> queued)
+{
+    return j.step(QStringLiteral("Quiz.replaceWrongAnswersFromServer"),
+        { lectureId, QString::number(wrongNotes.size()),
+            guard() ? QStringLiteral("guarded-pass") : QStringLiteral("guarded-stop"),
+            QString::number(queued.size()) });
 }
 
 QCoro::Task<void> RecordingLibrary::clearQueue()

@@ -6,6 +6,7 @@
 #include "app/services/chat/chat_services.h"
 #include "app/services/consent/consent_service.h"
 #include "app/services/library/library_services.h"
+#include "app/services/library/queued_edit.h"
 #include "app/services/quiz/quiz_services.h"
 #include "app/services/study/study_services.h"
 #include "app/services/telemetry/telemetry_services.h"
@@ -244,7 +245,9 @@ public:
     QCoro::Task<void> runInEditWriteGate(QString key, std::function<QCoro::Task<void>()> body) override;
     QCoro::Task<void> saveStudyCheck(QString lectureId, QList<qint64> indices) override;
     qint64 studyCheckToggleSequence() const override { return toggleSequence; }
-    bool allowsServerSnapshot(QString lectureId, qint64 sequence, bool, std::optional<qint64>) const override;
+    /// Journals the arguments; a queued write of the lecture always refuses, as the local edits would.
+    bool allowsServerSnapshot(
+        QString lectureId, qint64 sequence, bool writeQueued, std::optional<qint64>) const override;
     void installStudyCheckQueueBridge() override { j.note(QStringLiteral("Study.installStudyCheckQueueBridge")); }
     void uninstallStudyCheckQueueBridge() override { j.note(QStringLiteral("Study.uninstallStudyCheckQueueBridge")); }
 
@@ -286,6 +289,9 @@ public:
     QuizServerListMark markBeforeServerList() override;
     std::function<bool()> serverListGuard(QString lectureId, QuizServerListMark mark) override;
     QCoro::Task<QSet<QString>> lectureIdsWithWrongAnswers(QStringList lectureIds) override;
+    /// Journals the lecture, how many server notes came, whether the guard passes and how many edits were queued.
+    QCoro::Task<void> replaceWrongAnswersFromServer(
+        QString lectureId, QVariantList wrongNotes, std::function<bool()> guard, QList<QueuedEdit> queued) override;
     QCoro::Task<QSet<QString>> purgeLecture(QString lectureId) override
     {
         return j.answer(QStringLiteral("Quiz.purgeLecture"), { lectureId }, purgedSessionIds);

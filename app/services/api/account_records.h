@@ -1,5 +1,10 @@
 #pragma once
 
+// moc cannot parse the C++20 standard headers that instant.h pulls in; it needs none of its types.
+#ifndef Q_MOC_RUN
+#include "platform/time/instant.h"
+#endif
+
 #include <QMap>
 #include <QString>
 #include <QVariantMap>
@@ -49,6 +54,17 @@ struct Capabilities
             capabilities.switches.insert(it.key(), it.value().typeId() == QMetaType::Bool && it.value().toBool());
         return capabilities;
     }
+};
+
+/// The metric sent once the first download of an account has ended on this device.
+struct DeviceSessionReport
+{
+    time::Instant sessionStartedAt;
+    time::Instant initialLoadStartedAt;
+    time::Instant initialLoadFinishedAt;
+    /// Every lecture item the download received, unreadable ones included.
+    qint64 lectureCount = 0;
+    bool isPowerUser = false;
 };
 
 } // namespace tavoni

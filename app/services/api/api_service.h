@@ -69,7 +69,8 @@ public:
     QCoro::Task<void> postAudioPlayBatch(QVariantList events);
     QCoro::Task<void> postPrefetchBatch(QVariantList events);
     QCoro::Task<void> postStorageSaver(QVariantMap report);
-    QCoro::Task<void> postDeviceSession(QVariantMap report);
+    /// The body keeps the key order the server reads; this device sends no device id and no text size.
+    QCoro::Task<void> postDeviceSession(DeviceSessionReport report);
     /// True only when the server answered {"accepted": true}.
     QCoro::Task<bool> postAcquisition(
         AccountStamp account, std::optional<QVariantMap> install, std::optional<QString> answer, int surveyVersion);

@@ -3,8 +3,10 @@
 #include "app/core/json_value.h"
 #include "app/services/api/api_request.h"
 #include "app/services/api/api_service.h"
+#include "app/services/api/json_body.h"
 #include "app/services/api/request_extras.h"
 #include "platform/state/ref.h"
+#include "platform/time/iso8601.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -210,9 +212,18 @@ QCoro::Task<void> ApiService::postStorageSaver(QVariantMap report)
     return sendReport({ "metrics", "storage-saver" }, std::move(report));
 }
 
-QCoro::Task<void> ApiService::postDeviceSession(QVariantMap report)
+QCoro::Task<void> ApiService::postDeviceSession(DeviceSessionReport report)
 {
-    return sendReport({ "metrics", "device-session" }, std::move(report));
+    const JsonBody body = JsonBody::object({ { QStringLiteral("device_id"), JsonBody(QJsonValue()) },
+        { QStringLiteral("session_started_at"), time::formatIso(report.sessionStartedAt) },
+        { QStringLiteral("initial_load_started_at"), time::formatIso(report.initialLoadStartedAt) },
+        { QStringLiteral("initial_load_finished_at"), time::formatIso(report.initialLoadFinishedAt) },
+        { QStringLiteral("lecture_count"), report.lectureCount },
+        { QStringLiteral("text_bytes"), JsonBody(QJsonValue()) },
+        { QStringLiteral("is_power_user"), report.isPowerUser } });
+    http::Request request = api::request("POST", { "metrics", "device-session" });
+    api::setBody(request, body);
+    co_await send(std::move(request));
 }
 
 QCoro::Task<bool> ApiService::postAcquisition(

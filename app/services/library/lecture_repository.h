@@ -65,6 +65,9 @@ public:
     void write(std::vector<LectureResultEntity> rows);
     /// The lectures whose result row this writer inserted, in the order written.
     const QStringList &writtenIds() const { return m_writtenIds; }
+    /// The page's open transaction, for the page's other rows.
+    db::Database &database() { return m_database; }
+    db::WriteTxn &txn() { return m_txn; }
 
 private:
     friend class LectureRepository;

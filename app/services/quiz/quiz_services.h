@@ -8,10 +8,14 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <functional>
 
 namespace tavoni {
+
+// The offline edit queue's entries; the library includes this header, so it is only named here.
+struct QueuedEdit;
 
 /// Taken before a server list of quiz data is fetched: the local quiz copy's refresh ticket and the lectures
 /// whose quiz answer was being submitted at that moment.
@@ -38,6 +42,11 @@ public:
     virtual std::function<bool()> serverListGuard(QString lectureId, QuizServerListMark mark) = 0;
     /// Those of the lectures that have wrong-answer notes in the local copy.
     virtual QCoro::Task<QSet<QString>> lectureIdsWithWrongAnswers(QStringList lectureIds) = 0;
+    /// Replaces the lecture's stored wrong answers by the server's list (read item by item) in one write that runs
+    /// only while `guard` passes, keeping the additions and removals still waiting in `queueSnapshot`.
+    virtual QCoro::Task<void> replaceWrongAnswersFromServer(
+        QString lectureId, QVariantList wrongNotes, std::function<bool()> guard, QList<QueuedEdit> queueSnapshot)
+        = 0;
     /// Removes the lecture's quiz sessions, wrong answers and self-check attempts in one write; the result holds
     /// the local and server ids of the removed sessions.
     virtual QCoro::Task<QSet<QString>> purgeLecture(QString lectureId) = 0;

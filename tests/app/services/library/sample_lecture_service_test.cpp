@@ -2,6 +2,7 @@
 #include "app/data/lecture_result_entity.h"
 #include "app/models/sample_lecture_id.h"
 #include "app/services/chat/chat_services.h"
+#include "app/services/library/queued_edit.h"
 #include "app/services/library/sample_lecture_service.h"
 #include "app/services/quiz/quiz_services.h"
 #include "tests/app/data/local_database_fixture.h"
@@ -39,6 +40,11 @@ public:
         return [] { return true; };
     }
     QCoro::Task<QSet<QString>> lectureIdsWithWrongAnswers(QStringList) override { co_return QSet<QString>(); }
+    QCoro::Task<void> replaceWrongAnswersFromServer(
+        QString, QVariantList, std::function<bool()>, QList<QueuedEdit>) override
+    {
+        co_return;
+    }
     QCoro::Task<QSet<QString>> purgeLecture(QString) override { co_return QSet<QString>(); }
     QCoro::Task<void> resetSample() override
     {

@@ -546,6 +546,26 @@ FakeLibraryRoutes::FakeLibraryRoutes(FakeBackend &backend, const FakeAuthService
         return ok({ { "ok", true } });
     });
 
+    // The writes the offline edit queue replays: taken as sent, so the local demo keeps what a student changed.
+    route("PUT", "/api/v1/lectures/:lectureId/study-check",
+        [](State &state, Library &library, const RecordedRequest &request) {
+            FakeTask *task = library.task(param(request, "lectureId"));
+            const std::optional<QJsonObject> body = bodyObject(request);
+            if (!task || task->deletedAt)
+                return error(404, "TASK_NOT_FOUND");
+            if (!body || !body->value("checked_indices").isArray())
+                return error(400, "INVALID_BODY");
+            const QJsonObject stored { { "checked_indices", body->value("checked_indices") },
+                { "updated_at", qs(state.nextStamp()) } };
+            task->studyCheckJson = compact(stored);
+            return ok(stored);
+        });
+    for (const auto &[method, path] : { std::pair { "POST", "/api/v1/wrong-notes" },
+             { "DELETE", "/api/v1/lectures/:lectureId/wrong-notes/:quizSessionId/:questionIndex" },
+             { "POST", "/api/v1/quizzes/:sessionId/attempts" },
+             { "PUT", "/api/v1/lectures/:lectureId/self-check/attempts/:checkKey" } })
+        route(method, path, [](State &, Library &, const RecordedRequest &) { return ok({ { "ok", true } }); });
+
     route("PUT", "/api/v1/notes/:noteId", [](State &state, Library &library, const RecordedRequest &request) {
         FakeTask *task = library.task(param(request, "noteId"));
         if (!task || task->deletedAt || !task->result)

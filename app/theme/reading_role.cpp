@@ -8,7 +8,7 @@ namespace tavoni {
 
 namespace {
 
-struct RoleSpec
+struct RoleShape
 {
     const char *name;
     double size;
@@ -18,9 +18,9 @@ struct RoleSpec
 
 constexpr std::nullopt_t none = std::nullopt;
 
-const RoleSpec &specOf(ReadingRole role)
+const RoleShape &shapeOf(ReadingRole role)
 {
-    static const RoleSpec specs[] = {
+    static const RoleShape shapes[] = {
         { "body", 17, 1.6, true },
         { "bodyRelaxed", 17, 1.7, true },
         { "bodyStrong", 17, 1.5, true },
@@ -40,7 +40,7 @@ const RoleSpec &specOf(ReadingRole role)
         { "helpHeading", 16, 1.6, false },
         { "helpSubheading", 14, 1.5, false },
     };
-    return specs[int(role)];
+    return shapes[int(role)];
 }
 
 // The style a role takes its weight, colour and (where it sets none) line height from.
@@ -81,13 +81,13 @@ TextStyle baseStyle(ReadingRole role)
 
 QString readingRoleName(ReadingRole role)
 {
-    return QString::fromLatin1(specOf(role).name);
+    return QString::fromLatin1(shapeOf(role).name);
 }
 
 std::optional<ReadingRole> readingRoleFromName(const QString &name)
 {
     for (ReadingRole role : readingRoles) {
-        if (name == QLatin1String(specOf(role).name))
+        if (name == QLatin1String(shapeOf(role).name))
             return role;
     }
     return std::nullopt;
@@ -95,17 +95,17 @@ std::optional<ReadingRole> readingRoleFromName(const QString &name)
 
 double readingRoleSize(ReadingRole role)
 {
-    return specOf(role).size;
+    return shapeOf(role).size;
 }
 
 std::optional<double> readingRoleLineHeight(ReadingRole role)
 {
-    return specOf(role).height;
+    return shapeOf(role).height;
 }
 
 bool followsReadingScale(ReadingRole role)
 {
-    return specOf(role).followsScale;
+    return shapeOf(role).followsScale;
 }
 
 TextStyle resolveReadingRole(ReadingRole role, const ReadingRoleOptions &options)

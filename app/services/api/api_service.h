@@ -3,7 +3,7 @@
 #include "app/core/account_boundary.h"
 #include "app/models/youtube_records.h"
 #include "app/services/api/account_records.h"
-#include "app/services/api/api_request_spec.h"
+#include "app/services/api/api_edit_request.h"
 #include "app/services/api/library_records.h"
 #include "platform/async/cancel_token.h"
 #include "platform/http/client.h"
@@ -130,7 +130,7 @@ public:
     QCoro::Task<AudioUrl> getAudioUrl(QString taskId);
 
     // Small writes of the study tools, sent now. They are never retried here: a caller that needs delivery queues
-    // the same request (see api_request_spec.h) instead.
+    // the same request (see api_edit_request.h) instead.
 
     QCoro::Task<void> postWrongNote(
         QString lectureId, qint64 questionIndex, QJsonObject question, QString quizSessionId, QString userAnswer);
@@ -141,7 +141,7 @@ public:
 private:
     QCoro::Task<QVariant> send(http::Request request);
     /// Sends the request's method to its path; an empty body goes out as no body.
-    QCoro::Task<QVariant> sendSpec(ApiRequestSpec spec);
+    QCoro::Task<QVariant> sendEdit(ApiEditRequest edit);
     /// Sends `request` and reads its reply as a map, naming `site` when it is not one.
     QCoro::Task<QVariantMap> sendForMap(http::Request request, const char *site);
     QCoro::Task<void> sendEvents(QStringList segments, QVariantList events, std::optional<AccountStamp> account = {});

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/api/api_request_spec.h"
+#include "app/services/api/api_edit_request.h"
 #include "platform/time/instant.h"
 
 #include <qcoro/qcorotask.h>
@@ -14,7 +14,7 @@
 namespace tavoni {
 
 /// One edit for the server, kept in the offline edit queue until it is sent.
-using QueuedRequest = ApiRequestSpec;
+using QueuedRequest = ApiEditRequest;
 
 /// What start-up asks of the offline edit queue.
 class OfflineEditQueueHooks

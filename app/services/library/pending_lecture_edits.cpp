@@ -1,6 +1,6 @@
 #include "app/services/library/pending_lecture_edits.h"
 
-#include "app/services/api/api_request_spec.h"
+#include "app/services/api/api_edit_request.h"
 #include "app/services/library/offline_edit_queue.h"
 #include "platform/time/iso8601.h"
 

@@ -13,7 +13,7 @@ namespace {
 using fakebackend::Reply;
 using test::await;
 
-TEST(ApiServiceStudyWrites, SendNowWithoutBodyWhenTheSpecHasNone)
+TEST(ApiServiceStudyWrites, SendNowWithoutBodyWhenTheEditHasNone)
 {
     test::SignedInLibrary lib;
     lib.backend.on("DELETE", "/api/v1/lectures/:lectureId/wrong-notes/:sessionId/:index", Reply::json(200, "{}"));

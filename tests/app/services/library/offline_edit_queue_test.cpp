@@ -75,10 +75,10 @@ struct QueueFixture
             out.append(entry.value(QStringLiteral("path")).toString());
         return out;
     }
-    void enqueue(const ApiRequestSpec &spec, std::optional<QString> mergeKey = std::nullopt,
+    void enqueue(const ApiEditRequest &edit, std::optional<QString> mergeKey = std::nullopt,
         std::optional<QString> owner = QStringLiteral("u1"))
     {
-        await(queue->enqueueRequest(spec, queue->clearGeneration(), owner, mergeKey));
+        await(queue->enqueueRequest(edit, queue->clearGeneration(), owner, mergeKey));
     }
     void installAcknowledgers()
     {
@@ -106,7 +106,7 @@ QJsonObject bodyWith(QJsonArray indices, std::optional<QString> base)
     return body;
 }
 
-ApiRequestSpec studyCheckSave(const QString &lectureId, QJsonObject body)
+ApiEditRequest studyCheckSave(const QString &lectureId, QJsonObject body)
 {
     return { QStringLiteral("PUT"), studyCheckPath(lectureId), std::move(body) };
 }

@@ -1,7 +1,7 @@
 #include "app/services/library/pending_lecture_edits.h"
 
 #include "app/core/account_boundary.h"
-#include "app/services/api/api_request_spec.h"
+#include "app/services/api/api_edit_request.h"
 #include "app/services/library/offline_edit_queue.h"
 #include "app/services/study/edit_write_gate.h"
 #include "platform/prefs/memory_preferences.h"
@@ -18,9 +18,9 @@ namespace {
 
 const QString lecture = QStringLiteral("L1");
 
-QueuedEdit edit(const ApiRequestSpec &spec)
+QueuedEdit edit(const ApiEditRequest &request)
 {
-    return { spec.method, spec.path, spec.body, QStringLiteral("u1"), std::nullopt };
+    return { request.method, request.path, request.body, QStringLiteral("u1"), std::nullopt };
 }
 
 QueuedEdit studyCheck(const QString &lectureId, QJsonObject body)

@@ -1,4 +1,4 @@
-#include "app/services/api/api_request_spec.h"
+#include "app/services/api/api_edit_request.h"
 
 #include "platform/time/iso8601.h"
 #include "tests/support/qt_printers.h"
@@ -11,9 +11,9 @@
 namespace tavoni {
 namespace {
 
-TEST(ApiRequestSpec, BuildersGiveMethodPathAndBody)
+TEST(ApiEditRequest, BuildersGiveMethodPathAndBody)
 {
-    const ApiRequestSpec create = wrongNoteCreateRequest(QStringLiteral("L1"), 3,
+    const ApiEditRequest create = wrongNoteCreateRequest(QStringLiteral("L1"), 3,
         QJsonObject { { QStringLiteral("q"), 1 } }, QStringLiteral("Q9"), QStringLiteral("답"));
     EXPECT_EQ(create.method, QStringLiteral("POST"));
     EXPECT_EQ(create.path, QStringLiteral("/api/v1/wrong-notes"));
@@ -23,29 +23,29 @@ TEST(ApiRequestSpec, BuildersGiveMethodPathAndBody)
             { QStringLiteral("question_json"), QJsonObject { { QStringLiteral("q"), 1 } } },
             { QStringLiteral("user_answer"), QStringLiteral("답") } }));
 
-    const ApiRequestSpec remove = wrongNoteDeleteRequest(QStringLiteral("L1"), 3, QStringLiteral("Q9"));
+    const ApiEditRequest remove = wrongNoteDeleteRequest(QStringLiteral("L1"), 3, QStringLiteral("Q9"));
     EXPECT_EQ(remove,
-        (ApiRequestSpec { QStringLiteral("DELETE"), QStringLiteral("/api/v1/lectures/L1/wrong-notes/Q9/3"), {} }));
+        (ApiEditRequest { QStringLiteral("DELETE"), QStringLiteral("/api/v1/lectures/L1/wrong-notes/Q9/3"), {} }));
 
     EXPECT_EQ(quizAttemptRequest(true, 2, QStringLiteral("Q9"), QStringLiteral("B")),
-        (ApiRequestSpec { QStringLiteral("POST"), QStringLiteral("/api/v1/quizzes/Q9/attempts"),
+        (ApiEditRequest { QStringLiteral("POST"), QStringLiteral("/api/v1/quizzes/Q9/attempts"),
             QJsonObject { { QStringLiteral("item_no"), 2 }, { QStringLiteral("user_answer"), QStringLiteral("B") },
                 { QStringLiteral("is_correct"), true } } }));
     EXPECT_EQ(selfCheckAttemptRequest(QStringLiteral("k1"), false, QStringLiteral("L1"), QStringLiteral("모름")),
-        (ApiRequestSpec { QStringLiteral("PUT"), QStringLiteral("/api/v1/lectures/L1/self-check/attempts/k1"),
+        (ApiEditRequest { QStringLiteral("PUT"), QStringLiteral("/api/v1/lectures/L1/self-check/attempts/k1"),
             QJsonObject { { QStringLiteral("is_correct"), false },
                 { QStringLiteral("user_answer"), QStringLiteral("모름") } } }));
 }
 
-TEST(ApiRequestSpec, StudyCheckSaveCarriesBaseAndFirstSaveIdOnlyWhenGiven)
+TEST(ApiEditRequest, StudyCheckSaveCarriesBaseAndFirstSaveIdOnlyWhenGiven)
 {
-    const ApiRequestSpec bare = studyCheckPutRequest(QStringLiteral("L1"), { 2, 0 }, std::nullopt, std::nullopt);
+    const ApiEditRequest bare = studyCheckPutRequest(QStringLiteral("L1"), { 2, 0 }, std::nullopt, std::nullopt);
     EXPECT_EQ(bare.method, QStringLiteral("PUT"));
     EXPECT_EQ(bare.path, QStringLiteral("/api/v1/lectures/L1/study-check"));
     EXPECT_EQ(bare.body, (QJsonObject { { QStringLiteral("checked_indices"), QJsonArray { 2, 0 } } }));
 
     const time::Instant base = *time::parseIso(u"2026-03-01T09:00:00+09:00");
-    const ApiRequestSpec full
+    const ApiEditRequest full
         = studyCheckPutRequest(QStringLiteral("L1"), {}, base, QStringLiteral("7d0c2d44-1111-4a22-9333-444455556666"));
     EXPECT_EQ(
         full.body.value(QStringLiteral("base_updated_at")).toString(), QStringLiteral("2026-03-01T00:00:00.000Z"));
@@ -54,14 +54,14 @@ TEST(ApiRequestSpec, StudyCheckSaveCarriesBaseAndFirstSaveIdOnlyWhenGiven)
     EXPECT_EQ(studyCheckQueueMergeKey(QStringLiteral("L1")), QStringLiteral("study-check:L1"));
 }
 
-TEST(ApiRequestSpec, IdsStayOneSegmentAndEmptyIdsAreRefused)
+TEST(ApiEditRequest, IdsStayOneSegmentAndEmptyIdsAreRefused)
 {
     EXPECT_EQ(studyCheckPath(QStringLiteral("a/b?c")), QStringLiteral("/api/v1/lectures/a%2Fb%3Fc/study-check"));
     EXPECT_THROW(studyCheckPath(QString()), std::invalid_argument);
     EXPECT_THROW(quizAttemptPath(QStringLiteral("..")), std::invalid_argument);
 }
 
-TEST(ApiRequestSpec, PathReadersRoundTripTheBuilders)
+TEST(ApiEditRequest, PathReadersRoundTripTheBuilders)
 {
     for (const QString &id : { QStringLiteral("L1"), QStringLiteral("a/b c"), QStringLiteral("강의%") }) {
         SCOPED_TRACE(id.toStdString());
@@ -75,7 +75,7 @@ TEST(ApiRequestSpec, PathReadersRoundTripTheBuilders)
         (WrongNoteDeleteTarget { QStringLiteral("L1"), 3, QStringLiteral("Q9") }));
 }
 
-TEST(ApiRequestSpec, PathReadersRefuseWhatTheBuildersNeverMake)
+TEST(ApiEditRequest, PathReadersRefuseWhatTheBuildersNeverMake)
 {
     const QString lectures = QStringLiteral("/api/v1/lectures/L1");
     const struct
@@ -102,7 +102,7 @@ TEST(ApiRequestSpec, PathReadersRefuseWhatTheBuildersNeverMake)
     }
 }
 
-TEST(ApiRequestSpec, FirstSaveIdsAreFreshVersionFourUuids)
+TEST(ApiEditRequest, FirstSaveIdsAreFreshVersionFourUuids)
 {
     const QString first = newStudyCheckFirstSaveId();
     const QString second = newStudyCheckFirstSaveId();

@@ -12,7 +12,7 @@
 namespace tavoni {
 
 /// A write request held as data, so it can be sent at once or kept in the offline edit queue and replayed later.
-struct ApiRequestSpec
+struct ApiEditRequest
 {
     /// "POST", "PUT" or "DELETE".
     QString method;
@@ -21,7 +21,7 @@ struct ApiRequestSpec
     /// The JSON body; an empty object means no body.
     QJsonObject body;
 
-    friend bool operator==(const ApiRequestSpec &, const ApiRequestSpec &) = default;
+    friend bool operator==(const ApiEditRequest &, const ApiEditRequest &) = default;
 };
 
 /// The lecture, quiz set and question a wrong-note deletion path names.
@@ -37,13 +37,13 @@ struct WrongNoteDeleteTarget
 // Builders of the small writes of the study tools. Ids go into the path as single segments; an empty id, "." or
 // ".." is refused with std::invalid_argument.
 
-ApiRequestSpec wrongNoteCreateRequest(
+ApiEditRequest wrongNoteCreateRequest(
     QString lectureId, qint64 questionIndex, QJsonObject question, QString quizSessionId, QString userAnswer);
-ApiRequestSpec wrongNoteDeleteRequest(QString lectureId, qint64 questionIndex, QString quizSessionId);
-ApiRequestSpec quizAttemptRequest(bool isCorrect, qint64 itemNo, QString quizSessionId, QString userAnswer);
-ApiRequestSpec selfCheckAttemptRequest(QString checkKey, bool isCorrect, QString lectureId, QString userAnswer);
+ApiEditRequest wrongNoteDeleteRequest(QString lectureId, qint64 questionIndex, QString quizSessionId);
+ApiEditRequest quizAttemptRequest(bool isCorrect, qint64 itemNo, QString quizSessionId, QString userAnswer);
+ApiEditRequest selfCheckAttemptRequest(QString checkKey, bool isCorrect, QString lectureId, QString userAnswer);
 /// Without a base time the save is a first save; `firstSaveId` lets the server tell a replayed first save apart.
-ApiRequestSpec studyCheckPutRequest(QString lectureId, QList<qint64> checkedIndices,
+ApiEditRequest studyCheckPutRequest(QString lectureId, QList<qint64> checkedIndices,
     std::optional<time::Instant> baseUpdatedAt, std::optional<QString> firstSaveId);
 
 QString wrongNoteDeletePath(const QString &lectureId, qint64 questionIndex, const QString &quizSessionId);

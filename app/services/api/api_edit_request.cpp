@@ -1,4 +1,4 @@
-#include "app/services/api/api_request_spec.h"
+#include "app/services/api/api_edit_request.h"
 
 #include "platform/http/request.h"
 #include "platform/ids/ids.h"
@@ -37,7 +37,7 @@ const QString lecturesPrefix = QRegularExpression::escape(QStringLiteral("/api/v
 
 } // namespace
 
-ApiRequestSpec wrongNoteCreateRequest(
+ApiEditRequest wrongNoteCreateRequest(
     QString lectureId, qint64 questionIndex, QJsonObject question, QString quizSessionId, QString userAnswer)
 {
     return { QStringLiteral("POST"), apiPath({ QStringLiteral("wrong-notes") }),
@@ -46,19 +46,19 @@ ApiRequestSpec wrongNoteCreateRequest(
             { QStringLiteral("user_answer"), userAnswer } } };
 }
 
-ApiRequestSpec wrongNoteDeleteRequest(QString lectureId, qint64 questionIndex, QString quizSessionId)
+ApiEditRequest wrongNoteDeleteRequest(QString lectureId, qint64 questionIndex, QString quizSessionId)
 {
     return { QStringLiteral("DELETE"), wrongNoteDeletePath(lectureId, questionIndex, quizSessionId), {} };
 }
 
-ApiRequestSpec quizAttemptRequest(bool isCorrect, qint64 itemNo, QString quizSessionId, QString userAnswer)
+ApiEditRequest quizAttemptRequest(bool isCorrect, qint64 itemNo, QString quizSessionId, QString userAnswer)
 {
     return { QStringLiteral("POST"), quizAttemptPath(quizSessionId),
         QJsonObject { { QStringLiteral("item_no"), itemNo }, { QStringLiteral("user_answer"), userAnswer },
             { QStringLiteral("is_correct"), isCorrect } } };
 }
 
-ApiRequestSpec selfCheckAttemptRequest(QString checkKey, bool isCorrect, QString lectureId, QString userAnswer)
+ApiEditRequest selfCheckAttemptRequest(QString checkKey, bool isCorrect, QString lectureId, QString userAnswer)
 {
     return { QStringLiteral("PUT"),
         apiPath({ QStringLiteral("lectures"), lectureId, QStringLiteral("self-check"), QStringLiteral("attempts"),
@@ -66,7 +66,7 @@ ApiRequestSpec selfCheckAttemptRequest(QString checkKey, bool isCorrect, QString
         QJsonObject { { QStringLiteral("is_correct"), isCorrect }, { QStringLiteral("user_answer"), userAnswer } } };
 }
 
-ApiRequestSpec studyCheckPutRequest(QString lectureId, QList<qint64> checkedIndices,
+ApiEditRequest studyCheckPutRequest(QString lectureId, QList<qint64> checkedIndices,
     std::optional<time::Instant> baseUpdatedAt, std::optional<QString> firstSaveId)
 {
     QJsonArray indices;

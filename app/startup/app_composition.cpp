@@ -21,6 +21,7 @@
 #include "app/services/library/sync_service.h"
 #include "app/services/session/session_account_boundary.h"
 #include "app/services/study/edit_write_gate.h"
+#include "app/services/upload/audio_asset_store.h"
 #include "app/shell/error_presenter.h"
 #include "app/shell/force_update_gate.h"
 #include "app/startup/app_library_services.h"
@@ -157,6 +158,8 @@ private:
             .with(authServicesProvider,
                 [this](state::Ref &) { return state::Service<AuthServices>::borrowing(&m_authStartup.services()); });
         m_standIns.addTo(overrides);
+        overrides.with(audioAssetStoreProvider,
+            [this](state::Ref &) { return state::Service<AudioAssetStore>::borrowing(&m_assetStore); });
         addLibraryServices(overrides);
     }
 
@@ -265,6 +268,9 @@ private:
         } } };
     OfflineQueueSyncSnapshot m_syncQueue { m_offlineQueue };
     RepositoryStudyCheckWriter m_studyCheckWriter;
+    time::SystemClock m_clock;
+    ids::SystemRandomSource m_random;
+    AudioAssetStore m_assetStore { m_clock, m_random };
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
     AuthClientSetup m_authClient;

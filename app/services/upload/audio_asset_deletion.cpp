@@ -1,0 +1,291 @@
+// The asset store's deletions: claims, the two-phase journalled removal and the operations that lead to it.
+
+#include "app/data/local_database.h"
+#include "app/data/media_upload_job_entity.h"
+#include "app/data/media_upload_job_states.h"
+#include "app/services/upload/audio_asset_rows.h"
+#include "app/services/upload/audio_asset_store.h"
+#include "platform/log/log.h"
+
+#include <QSet>
+
+#include <filesystem>
+
+namespace tavoni {
+
+using namespace asset_rows;
+
+namespace {
+
+/// A job still reading or about to clean up its file: its paths must survive another asset's deletion.
+bool jobKeepsFiles(const QString &deletionState)
+{
+    return deletionState == MediaJobDeletionState::none || deletionState == MediaJobDeletionState::deleteRequested
+        || deletionState == MediaJobDeletionState::remoteCleanupPending;
+}
+
+bool isProtected(const QString &path, const QSet<QString> &protectedPaths)
+{
+    for (const QString &kept : protectedPaths) {
+        if (path == kept || path.startsWith(kept + QLatin1Char('/')) || path == kept + QStringLiteral(".pending.json")
+            || path == kept + QStringLiteral(".capture.json"))
+            return true;
+    }
+    return false;
+}
+
+/// Whether the record is still the claimed asset a deletion phase may act on.
+bool stillClaimed(const std::optional<MediaAssetEntity> &asset, const QString &assetId)
+{
+    return asset && asset->assetId.value() == assetId && asset->deletionState == MediaAssetDeletionState::deleting
+        && !asset->captureActive;
+}
+
+} // namespace
+
+std::int64_t AudioAssetStore::unlinkLecture(const QString &ownerUserId, const QString &taskId)
+{
+    checkedOwner(ownerUserId);
+    db::Database *database = LocalDatabase::tryInstance();
+    if (!database)
+        return 0;
+    database->writeTxn([&](db::WriteTxn &txn) {
+        const std::optional<MediaAssetLinkEntity> link
+            = findLink(*database, ownerUserId, MediaAssetLinkKind::lecture, taskId);
+        if (!link)
+            return;
+        links(*database).remove(txn, link->id);
+        std::optional<MediaAssetEntity> asset = findAsset(*database, link->assetId);
+        if (!asset || asset->ownerUserId.value() != ownerUserId)
+            return;
+        asset->deleteRequested = true;
+        asset->revision += 1;
+        assets(*database).put(txn, *asset);
+    });
+    return collectRequested(ownerUserId);
+}
+
+std::int64_t AudioAssetStore::evictLecture(const QString &ownerUserId, const QString &taskId)
+{
+    checkedOwner(ownerUserId);
+    db::Database *database = LocalDatabase::tryInstance();
+    if (!database)
+        return 0;
+    const std::optional<MediaAssetEntity> claimed
+        = database->writeTxn([&](db::WriteTxn &txn) -> std::optional<MediaAssetEntity> {
+              const std::optional<MediaAssetLinkEntity> link
+                  = findLink(*database, ownerUserId, MediaAssetLinkKind::lecture, taskId);
+              if (!link)
+                  return std::nullopt;
+              std::optional<MediaAssetEntity> asset = findAsset(*database, link->assetId);
+              if (!asset || asset->ownerUserId.value() != ownerUserId || asset->captureActive
+                  || asset->deletionState != MediaAssetDeletionState::present)
+                  return std::nullopt;
+              // Another job or lecture still needs the file.
+              if (links(*database).query().where(MediaAssetLinkQueries::assetIdEqualTo(asset->assetId)).count() != 1)
+                  return std::nullopt;
+              asset->deletionState = MediaAssetDeletionState::deleting;
+              asset->revision += 1;
+              assets(*database).put(txn, *asset);
+              return asset;
+          });
+    if (!claimed)
+        return 0;
+    step(DeletionStep::claimed, claimed->assetId);
+    return deleteClaimed(claimed->id, claimed->assetId);
+}
+
+std::int64_t AudioAssetStore::collectRequested(const QString &ownerUserId)
+{
+    checkedOwner(ownerUserId);
+    db::Database *database = LocalDatabase::tryInstance();
+    if (!database)
+        return 0;
+    QStringList candidates;
+    for (const MediaAssetEntity &asset :
+        assets(*database).query().where(MediaAssetQueries::ownerUserIdEqualTo(ownerUserId)).findAll()) {
+        if (!asset.captureActive && asset.deletionState != MediaAssetDeletionState::deleted
+            && (asset.deleteRequested || asset.deletionState == MediaAssetDeletionState::deleting))
+            candidates.append(asset.assetId);
+    }
+    std::int64_t freed = 0;
+    for (const QString &assetId : candidates) {
+        step(DeletionStep::beforeClaim, assetId);
+        const std::optional<std::int64_t> claimed
+            = database->writeTxn([&](db::WriteTxn &txn) -> std::optional<std::int64_t> {
+                  std::optional<MediaAssetEntity> asset = findAsset(*database, assetId);
+                  if (!asset || asset->ownerUserId.value() != ownerUserId || asset->captureActive)
+                      return std::nullopt;
+                  if (asset->deletionState == MediaAssetDeletionState::deleting)
+                      return asset->id;
+                  if (asset->deletionState != MediaAssetDeletionState::present || !asset->deleteRequested
+                      || links(*database).query().where(MediaAssetLinkQueries::assetIdEqualTo(assetId)).count() > 0)
+                      return std::nullopt;
+                  asset->deletionState = MediaAssetDeletionState::deleting;
+                  asset->revision += 1;
+                  assets(*database).put(txn, *asset);
+                  return asset->id;
+              });
+        if (!claimed)
+            continue;
+        step(DeletionStep::claimed, assetId);
+        freed += deleteClaimed(*claimed, assetId);
+    }
+    return freed;
+}
+
+std::int64_t AudioAssetStore::retryPendingDeletions()
+{
+    db::Database *database = LocalDatabase::tryInstance();
+    if (!database)
+        return 0;
+    std::int64_t freed = 0;
+    for (const MediaAssetEntity &asset :
+        assets(*database)
+            .query()
+            .where(MediaAssetQueries::deletionStateEqualTo(MediaAssetDeletionState::deleting))
+            .findAll())
+        freed += deleteClaimed(asset.id, asset.assetId);
+    return freed;
+}
+
+std::int64_t AudioAssetStore::clearAccount(const QString &ownerUserId)
+{
+    checkedOwner(ownerUserId);
+    db::Database *database = LocalDatabase::tryInstance();
+    if (!database)
+        return 0;
+    database->writeTxn([&](db::WriteTxn &txn) {
+        links(*database)
+            .query()
+            .where(MediaAssetLinkQueries::ownerUserIdEqualTo(ownerUserId)
+                && db::eq(&MediaAssetLinkEntity::kind, QString(MediaAssetLinkKind::lecture)))
+            .removeAll(txn);
+        for (MediaAssetEntity asset :
+            assets(*database).query().where(MediaAssetQueries::ownerUserIdEqualTo(ownerUserId)).findAll()) {
+            asset.deleteRequested = true;
+            asset.revision += 1;
+            assets(*database).put(txn, asset);
+        }
+    });
+    return collectRequested(ownerUserId);
+}
+
+QSet<QString> AudioAssetStore::protectedPaths()
+{
+    QSet<QString> paths;
+    db::Database *database = LocalDatabase::tryInstance();
+    if (!database)
+        return paths;
+    for (const MediaAssetEntity &asset : assets(*database).query().findAll()) {
+        paths.insert(fileForRecord(asset, false));
+        paths.insert(fileForRecord(asset, true));
+    }
+    return paths;
+}
+
+std::int64_t AudioAssetStore::deleteClaimed(std::int64_t recordId, const QString &assetId)
+{
+    try {
+        if (!journalPhase(recordId, assetId))
+            return 0;
+        step(DeletionStep::journalled, assetId);
+        return deletePhase(recordId, assetId);
+    } catch (const std::filesystem::filesystem_error &) {
+        return 0;
+    } catch (const MediaAssetStateError &error) {
+        log::write(QStringLiteral("[AudioAssetStore] 원본 삭제 보류: ") + error.message());
+        return 0;
+    }
+}
+
+bool AudioAssetStore::journalPhase(std::int64_t recordId, const QString &assetId)
+{
+    db::Database &database = LocalDatabase::instance();
+    return database.writeTxn([&](db::WriteTxn &txn) {
+        std::optional<MediaAssetEntity> asset = assets(database).get(recordId);
+        if (!stillClaimed(asset, assetId))
+            return false;
+        // A journal written before an interruption already describes the files as they were at the claim.
+        if (asset->deletionManifest)
+            return true;
+        QList<DeletionManifestFile> files;
+        for (const QString &path : deletionPaths(*asset)) {
+            paths::FileStamp stamp;
+            switch (m_owned.stat(path, &stamp)) {
+            case paths::BelowOutcome::done:
+                files.append({ *m_owned.relativeOf(path), stamp.size, stamp.modifiedMicros, stamp.changedMicros });
+                break;
+            case paths::BelowOutcome::missing:
+                break;
+            default:
+                // A folder, a link (here or on the way) or an unreadable entry: nothing of this asset is touched.
+                return false;
+            }
+        }
+        asset->deletionManifest = encodeDeletionManifest(files);
+        assets(database).put(txn, *asset);
+        return true;
+    });
+}
+
+std::int64_t AudioAssetStore::deletePhase(std::int64_t recordId, const QString &assetId)
+{
+    db::Database &database = LocalDatabase::instance();
+    // The protected set is read and the files removed in one transaction, so no write can come in between.
+    return database.writeTxn([&](db::WriteTxn &txn) -> std::int64_t {
+        std::optional<MediaAssetEntity> asset = assets(database).get(recordId);
+        if (!stillClaimed(asset, assetId))
+            return 0;
+        const std::optional<QList<DeletionManifestFile>> journal
+            = decodeDeletionManifest(asset->deletionManifest.value_or(QString()));
+        if (!journal)
+            throw std::runtime_error("원본 삭제 기록을 읽을 수 없습니다.");
+        const QStringList ownPaths = deletionPaths(*asset);
+        QSet<QString> kept;
+        for (const MediaAssetEntity &other : assets(database).query().findAll()) {
+            if (other.assetId.value() == assetId || other.deletionState == MediaAssetDeletionState::deleted)
+                continue;
+            for (const QString &path : deletionPaths(other))
+                kept.insert(path);
+        }
+        for (const MediaUploadJobEntity &job : database.collection<MediaUploadJobEntity>().query().findAll()) {
+            if (job.assetId == std::optional<QString>(assetId) || !jobKeepsFiles(job.deletionState))
+                continue;
+            kept.insert(OwnedPaths::normalized(job.localPath));
+            if (job.importSourcePath && !job.importSourcePath->isEmpty())
+                kept.insert(OwnedPaths::normalized(*job.importSourcePath));
+        }
+        std::int64_t freed = 0;
+        bool blocked = false;
+        for (const DeletionManifestFile &file : *journal) {
+            const std::optional<QString> path = m_owned.joined(file.relativePath);
+            if (!path || !ownPaths.contains(*path) || !m_owned.isOwned(*path) || isProtected(*path, kept)) {
+                blocked = true;
+                continue;
+            }
+            // A file that is gone, or was replaced since the journal (another kind, size or time), is left alone.
+            switch (m_owned.deleteFile(*path, { file.size, file.modified, file.changed })) {
+            case paths::BelowOutcome::done:
+                freed += file.size;
+                step(DeletionStep::fileDeleted, assetId);
+                break;
+            case paths::BelowOutcome::missing:
+            case paths::BelowOutcome::refused:
+                break;
+            case paths::BelowOutcome::failed:
+                blocked = true;
+                break;
+            }
+        }
+        step(DeletionStep::filesDeleted, assetId);
+        if (blocked)
+            return freed;
+        asset->deletionState = MediaAssetDeletionState::deleted;
+        asset->revision += 1;
+        assets(database).put(txn, *asset);
+        return freed;
+    });
+}
+
+} // namespace tavoni

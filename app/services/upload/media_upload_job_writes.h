@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/data/media_upload_job_entity.h"
+#include "app/data/media_upload_job_states.h"
+#include "platform/db/collection.h"
+#include "platform/db/database.h"
+#include "platform/time/instant.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace tavoni {
+
+class AudioAssetStore;
+
+// The pieces the job transitions share: reading a row inside a write transaction and the field changes that
+// several transitions make alike. They change the copy they are given, never a row in storage.
+namespace ledger {
+
+/// The row of `mediaJobId` as the transaction sees it.
+std::optional<MediaUploadJobEntity> readJob(
+    const db::Collection<MediaUploadJobEntity> &jobs, const QString &mediaJobId);
+
+/// The row when its execution attempt id is `executionAttemptId`; a row without one never matches.
+std::optional<MediaUploadJobEntity> readFencedJob(
+    const db::Collection<MediaUploadJobEntity> &jobs, const QString &executionAttemptId, const QString &mediaJobId);
+
+bool isInState(const MediaUploadJobEntity &job, MediaJobUploadState state);
+
+/// No run holds the job any more.
+void clearLease(MediaUploadJobEntity &job);
+
+/// The server has the task: completed with `serverState`, the run and every pending retry gone. The attempt and
+/// session fields stay, so the lecture list can still match the task to the job.
+void applyUploadCompleted(MediaUploadJobEntity &job, const QString &serverTaskId,
+    MediaJobServerState serverState = MediaJobServerState::Queued);
+
+/// Links the job's media asset to the lecture `serverTaskId` inside `txn`; a job without an asset is left alone.
+/// Throws when the job has an asset but no owner, or when the store refuses the link, so that the transaction
+/// writes nothing.
+void linkCompletedAssetInTxn(
+    AudioAssetStore &assets, db::WriteTxn &txn, const MediaUploadJobEntity &job, const QString &serverTaskId);
+
+} // namespace ledger
+
+} // namespace tavoni

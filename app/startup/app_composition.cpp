@@ -22,6 +22,9 @@
 #include "app/services/session/session_account_boundary.h"
 #include "app/services/study/edit_write_gate.h"
 #include "app/services/upload/audio_asset_store.h"
+#include "app/services/upload/media_upload_job_recovery_transitions.h"
+#include "app/services/upload/media_upload_job_transitions.h"
+#include "app/services/upload/upload_account_scope.h"
 #include "app/shell/error_presenter.h"
 #include "app/shell/force_update_gate.h"
 #include "app/startup/app_library_services.h"
@@ -160,6 +163,15 @@ private:
         m_standIns.addTo(overrides);
         overrides.with(audioAssetStoreProvider,
             [this](state::Ref &) { return state::Service<AudioAssetStore>::borrowing(&m_assetStore); });
+        overrides
+            .with(uploadAccountScopeProvider,
+                [this](state::Ref &) { return state::Service<UploadAccountScope>::borrowing(&m_uploadScope); })
+            .with(mediaUploadJobTransitionsProvider,
+                [this](
+                    state::Ref &) { return state::Service<MediaUploadJobTransitions>::borrowing(&m_jobTransitions); })
+            .with(mediaUploadJobRecoveryTransitionsProvider, [this](state::Ref &) {
+                return state::Service<MediaUploadJobRecoveryTransitions>::borrowing(&m_jobRecoveryTransitions);
+            });
         addLibraryServices(overrides);
     }
 
@@ -271,6 +283,10 @@ private:
     time::SystemClock m_clock;
     ids::SystemRandomSource m_random;
     AudioAssetStore m_assetStore { m_clock, m_random };
+    UploadAccountScope m_uploadScope;
+    MediaUploadJobTransitions m_jobTransitions { m_clock, ids::secureRandom(), m_assetStore };
+    MediaUploadJobRecoveryTransitions m_jobRecoveryTransitions { m_clock, ids::secureRandom(), m_uploadScope,
+        m_assetStore };
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
     AuthClientSetup m_authClient;

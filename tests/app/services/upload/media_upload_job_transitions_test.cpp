@@ -100,8 +100,8 @@ TEST_F(MediaUploadJobTransitionsTest, aClaimTakesOnlyTheOwnersDueQueuedRowsOrLoc
             job.lastError = QStringLiteral("이전 실패");
         });
         const std::optional<E> claimed = transitions->claimNextRunnable(QStringLiteral("coordinator_9"), "u1");
-        ASSERT_EQ(claimed.has_value(), c.claimed) << c.name;
-        if (!c.claimed) {
+        EXPECT_EQ(claimed.has_value(), c.claimed) << c.name;
+        if (!claimed) {
             EXPECT_EQ(fieldsOf(row(id)), fieldsOf(before)) << c.name;
             LocalDatabase::instance().writeTxn(
                 [&](db::WriteTxn &txn) { LocalDatabase::instance().collection<E>().remove(txn, before.id); });

@@ -15,7 +15,7 @@ namespace tavoni {
 class AudioAssetStore;
 
 // The pieces the job transitions share: reading a row inside a write transaction and the field changes that
-// several transitions make alike. They change the copy they are given, never a row in storage.
+// several transitions make alike. The field changes alter the copy they are given; storing it is the caller's.
 namespace ledger {
 
 /// The row of `mediaJobId` as the transaction sees it.

@@ -284,6 +284,30 @@ TEST(MediaUploadJobRules, onlyAFinalizingAttemptTheServerHasNamedAwaitsTheHandof
     }
 }
 
+TEST(MediaUploadJobRules, onlyACompletedJobWhoseTaskTheListShowedAndThatNothingDiscardsCountsAsSighted)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(MediaUploadJobEntity &)> change;
+        bool sighted;
+    } cases[] = {
+        { "sighted", [](auto &) {}, true },
+        { "never sighted", [](auto &job) { job.serverSightedAt.reset(); }, false },
+        { "not completed", [](auto &job) { job.uploadState = QStringLiteral("finalizing"); }, false },
+        { "no task", [](auto &job) { job.serverTaskId.reset(); }, false },
+        { "an empty task id", [](auto &job) { job.serverTaskId = QString(); }, false },
+        { "being discarded", [](auto &job) { job.deletionState = QStringLiteral("tombstoned"); }, false },
+    };
+    for (const auto &c : cases) {
+        MediaUploadJobEntity job = jobIn("completed");
+        job.serverSightedAt = now;
+        job.serverTaskId = QStringLiteral("task_1");
+        c.change(job);
+        EXPECT_EQ(isSightedCompleted(job), c.sighted) << c.name;
+    }
+}
+
 TEST(MediaUploadJobRules, serverStatusesAreTrimmedButKeepTheirLetterCase)
 {
     const struct

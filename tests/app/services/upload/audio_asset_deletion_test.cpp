@@ -201,6 +201,29 @@ TEST_F(AssetDeletionTest, AnAssetInCaptureSurvivesClearAccountUntilItsCaptureEnd
     EXPECT_EQ(storedAsset(asset.assetId)->deletionState, MediaAssetDeletionState::deleted);
 }
 
+TEST_F(AssetDeletionTest, UnlinkingALectureOrDiscardingACaptureDeletesAudioNothingElseUses)
+{
+    const MediaAssetEntity lectureOnly = finishedRecording(store, owner);
+    const MediaAssetEntity alsoPinned = finishedRecording(store, owner);
+    store.linkLecture(lectureOnly.assetId, owner, QStringLiteral("t1"));
+    store.linkLecture(alsoPinned.assetId, owner, QStringLiteral("t2"));
+    LocalDatabase::instance().writeTxn(
+        [&](db::WriteTxn &txn) { store.pinForJobInTxn(txn, alsoPinned.assetId, QStringLiteral("j1"), owner); });
+
+    EXPECT_EQ(store.unlinkLecture(owner, QStringLiteral("t2")), 0);
+    EXPECT_TRUE(storedAsset(alsoPinned.assetId)->deleteRequested);
+    EXPECT_EQ(storedAsset(alsoPinned.assetId)->deletionState, MediaAssetDeletionState::present);
+    EXPECT_EQ(store.unlinkLecture(owner, QStringLiteral("t1")), 154);
+    EXPECT_EQ(storedAsset(lectureOnly.assetId)->deletionState, MediaAssetDeletionState::deleted);
+    EXPECT_EQ(store.unlinkLecture(owner, QStringLiteral("t1")), 0);
+
+    const MediaAssetEntity discarded = store.createRecordingAsset(owner);
+    writeFile(discarded.localPath.value(), QByteArray(7, 'a'));
+    store.finishCapture(discarded.assetId, owner, true);
+    EXPECT_EQ(storedAsset(discarded.assetId)->deletionState, MediaAssetDeletionState::deleted);
+    EXPECT_FALSE(QFileInfo::exists(discarded.localPath.value()));
+}
+
 TEST_F(AssetDeletionTest, EvictionTakesOnlyAnAssetWhoseOneUseIsTheLecture)
 {
     const MediaAssetEntity shared = finishedRecording(store, owner);

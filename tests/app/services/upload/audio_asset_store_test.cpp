@@ -1,5 +1,7 @@
 #include "tests/app/services/upload/asset_store_fixture.h"
 
+#include "platform/log/log.h"
+
 #include <QRegularExpression>
 
 #include <functional>
@@ -189,6 +191,26 @@ TEST_F(AssetStoreTest, ProtectsTheFilesOfEveryAssetOfEveryAccountAndState)
     EXPECT_TRUE(store.protectedPaths().isEmpty());
     EXPECT_EQ(store.collectRequested(owner), 0);
     EXPECT_EQ(store.resolveLecture(owner, QStringLiteral("t")), std::nullopt);
+}
+
+TEST_F(AssetStoreTest, AStoredPathLeadingOutOfTheDocumentsFolderIsNeverUsed)
+{
+    const MediaAssetEntity asset = finishedRecording(store, owner);
+    LocalDatabase::instance().writeTxn([&](db::WriteTxn &txn) {
+        MediaAssetEntity escaped = asset;
+        escaped.relativePath = QStringLiteral("../elsewhere/capture.aac");
+        LocalDatabase::instance().collection<MediaAssetEntity>().put(txn, escaped);
+    });
+    const QString outside = QStringLiteral("원본 경로가 보관 영역 밖입니다.");
+    EXPECT_EQ(failureOf<MediaAssetStateError>([&] { store.fileForAsset(asset.assetId, owner); }), outside);
+    EXPECT_EQ(failureOf<MediaAssetStateError>([&] { store.protectedPaths(); }), outside);
+    requestDeletion(asset.assetId);
+    QStringList lines;
+    log::setSink([&](const QString &line) { lines.append(line); });
+    EXPECT_EQ(store.collectRequested(owner), 0);
+    log::setSink({});
+    EXPECT_EQ(lines, QStringList { QStringLiteral("[AudioAssetStore] 원본 삭제 보류: ") + outside });
+    EXPECT_EQ(storedAsset(asset.assetId)->deletionState, MediaAssetDeletionState::deleting);
 }
 
 TEST_F(AssetStoreTest, AdoptsOlderFilesOnlyInsideTheOwnedFolders)

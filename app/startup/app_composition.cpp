@@ -22,10 +22,13 @@
 #include "app/services/session/session_account_boundary.h"
 #include "app/services/study/edit_write_gate.h"
 #include "app/services/upload/audio_asset_store.h"
+#include "app/services/upload/upload_account_scope.h"
+#include "app/services/upload/upload_ledger_queries.h"
 #include "app/shell/error_presenter.h"
 #include "app/shell/force_update_gate.h"
 #include "app/startup/app_library_services.h"
 #include "app/startup/app_startup.h"
+#include "app/startup/app_upload_services.h"
 #include "app/startup/auth_client_setup.h"
 #include "app/startup/container_queue_connectivity.h"
 #include "app/startup/dashboard_navigation_services.h"
@@ -76,7 +79,7 @@ public:
                   .signInRedirect = signInRedirectFor(QStringLiteral(TAVONI_WEB_HOST_URL)) })
         , m_screens(new WindowStartupScreens(
               { *context.engine, *context.window, *m_auth, *m_lifecycle,
-                  { m_standIns, m_standIns, m_standIns, m_authStartup }, QStringLiteral(TAVONI_SUPPORT_EMAIL) },
+                  { m_uploadQueries, m_standIns, m_standIns, m_authStartup }, QStringLiteral(TAVONI_SUPPORT_EMAIL) },
               this))
         , m_startup(dependencies())
     {
@@ -160,7 +163,22 @@ private:
         m_standIns.addTo(overrides);
         overrides.with(audioAssetStoreProvider,
             [this](state::Ref &) { return state::Service<AudioAssetStore>::borrowing(&m_assetStore); });
+        addUploadServices(overrides);
         addLibraryServices(overrides);
+    }
+
+    // The account scope and the ledger's reads are real; the rest of the uploads still stands in.
+    void addUploadServices(state::Overrides &overrides)
+    {
+        overrides
+            .with(uploadAccountScopeProvider,
+                [this](state::Ref &) { return state::Service<UploadAccountScope>::borrowing(&m_uploadScope); })
+            .with(uploadLedgerQueriesProvider,
+                [this](state::Ref &) { return state::Service<UploadLedgerQueries>::borrowing(&m_uploadQueries); })
+            .with(uploadServicesProvider, [this](state::Ref &) {
+                return new state::Service<UploadServices>(std::make_unique<AppUploadServices>(AppUploadServices::Parts {
+                    .scope = m_uploadScope, .ledger = m_uploadQueries, .later = m_standIns.uploads }));
+            });
     }
 
     // The lectures, the folders and the offline edit queue are real; the rest of the library still stands in.
@@ -229,6 +247,8 @@ private:
     auth::AuthClientSlot m_authClientSlot;
     SessionAccountBoundary m_boundary;
     StandInServices m_standIns;
+    UploadAccountScope m_uploadScope;
+    UploadLedgerQueries m_uploadQueries;
     // The observer is made before the container; the sync is the container's once it exists.
     class ContainerLectureSync final : public LectureSync
     {

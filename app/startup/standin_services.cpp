@@ -2,8 +2,6 @@
 
 #include "platform/state/overrides.h"
 
-#include <stdexcept>
-
 namespace tavoni {
 
 namespace {
@@ -14,22 +12,6 @@ template<class T> void lend(state::Overrides &overrides, const state::ServicePro
 }
 
 } // namespace
-
-UploadAccountScopeToken StandInUploadServices::activateUploadScope(QString userId)
-{
-    if (userId.isEmpty())
-        throw std::invalid_argument("빈 계정은 활성화할 수 없습니다.");
-    if (m_scope.ownerUserId != userId)
-        m_scope = { userId, m_scope.generation + 1 };
-    return m_scope;
-}
-
-std::optional<UploadAccountScopeToken> StandInUploadServices::captureUploadScope(QString ownerUserId)
-{
-    if (ownerUserId.isEmpty() || ownerUserId != m_scope.ownerUserId)
-        return std::nullopt;
-    return m_scope;
-}
 
 QCoro::Task<void> StandInStudyServices::runInEditWriteGate(QString, std::function<QCoro::Task<void>()> body)
 {

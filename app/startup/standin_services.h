@@ -13,6 +13,7 @@
 #include "app/services/quiz/quiz_services.h"
 #include "app/services/study/study_services.h"
 #include "app/services/telemetry/telemetry_services.h"
+#include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_services.h"
 #include "app/startup/startup_services.h"
 #include "platform/db/change_watcher.h"
@@ -37,7 +38,7 @@ template<class T> QCoro::Task<T> answer(T value)
 } // namespace standin
 
 /// Uploads with nothing to do: nothing unsent, every quiesce stopped at once, no jobs, no recordings, no notice.
-/// The account scope is kept, so a token stays current until another owner is activated.
+/// The account scope is a scope of its own, so a token stays current until another owner is activated.
 class StandInUploadServices final : public UploadServices
 {
 public:
@@ -59,9 +60,12 @@ public:
     }
     db::ChangeWatcher &watchPendingRecordingChanges() override { return m_recordingChanges; }
     QCoro::Task<void> clearShareAccountState(std::optional<SignOutSource>) override { return standin::done(); }
-    UploadAccountScopeToken activateUploadScope(QString userId) override;
-    std::optional<UploadAccountScopeToken> captureUploadScope(QString ownerUserId) override;
-    bool isUploadScopeCurrent(const UploadAccountScopeToken &token) override { return token == m_scope; }
+    UploadAccountScopeToken activateUploadScope(QString userId) override { return m_scope.activate(userId); }
+    std::optional<UploadAccountScopeToken> captureUploadScope(QString ownerUserId) override
+    {
+        return m_scope.capture(ownerUserId);
+    }
+    bool isUploadScopeCurrent(const UploadAccountScopeToken &token) override { return m_scope.isCurrent(token); }
     QCoro::Task<void> clearRecentEvents() override { return standin::done(); }
     QCoro::Task<void> replayRecentEvents() override { return standin::done(); }
     QCoro::Task<void> queueFolderNotice(std::optional<QString>) override { return standin::done(); }
@@ -71,7 +75,7 @@ public:
 private:
     db::ChangeWatcher m_jobChanges;
     db::ChangeWatcher m_recordingChanges;
-    UploadAccountScopeToken m_scope;
+    UploadAccountScope m_scope;
 };
 
 /// A store with no audio or result files and nothing protected.

@@ -75,18 +75,7 @@ QCoro::Task<void> RecordingUploads::clearShareAccountState(std::optional<SignOut
 UploadAccountScopeToken RecordingUploads::activateUploadScope(QString userId)
 {
     j.note(QStringLiteral("Upload.activateUploadScope"), { userId });
-    if (userId.isEmpty())
-        throw std::invalid_argument("an empty account cannot own the uploads");
-    if (scope.ownerUserId != userId)
-        scope = { userId, scope.generation + 1 };
-    return scope;
-}
-
-std::optional<UploadAccountScopeToken> RecordingUploads::captureUploadScope(QString owner)
-{
-    if (owner.isEmpty() || owner != scope.ownerUserId)
-        return std::nullopt;
-    return scope;
+    return scope.activate(userId);
 }
 
 QCoro::Task<void> RecordingAudioStorage::clearUserData(std::optional<QString> leaving, QSet<QString> kept)

@@ -10,6 +10,7 @@
 #include "app/services/quiz/quiz_services.h"
 #include "app/services/study/study_services.h"
 #include "app/services/telemetry/telemetry_services.h"
+#include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_services.h"
 #include "platform/async/future.h"
 #include "platform/db/change_watcher.h"
@@ -113,8 +114,8 @@ public:
     db::ChangeWatcher &watchPendingRecordingChanges() override { return recordingChanges; }
     QCoro::Task<void> clearShareAccountState(std::optional<SignOutSource> source) override;
     UploadAccountScopeToken activateUploadScope(QString userId) override;
-    std::optional<UploadAccountScopeToken> captureUploadScope(QString owner) override;
-    bool isUploadScopeCurrent(const UploadAccountScopeToken &token) override { return token == scope; }
+    std::optional<UploadAccountScopeToken> captureUploadScope(QString owner) override { return scope.capture(owner); }
+    bool isUploadScopeCurrent(const UploadAccountScopeToken &token) override { return scope.isCurrent(token); }
     QCoro::Task<void> clearRecentEvents() override { return j.step(QStringLiteral("Upload.clearRecentEvents")); }
     QCoro::Task<void> replayRecentEvents() override { return j.step(QStringLiteral("Upload.replayRecentEvents")); }
     QCoro::Task<void> queueFolderNotice(std::optional<QString> owner) override
@@ -134,8 +135,8 @@ public:
 
     db::ChangeWatcher jobChanges;
     db::ChangeWatcher recordingChanges;
-    /// The active upload scope; activations move it as the real scope does.
-    UploadAccountScopeToken scope;
+    /// The run's upload account scope, moved by the activations.
+    UploadAccountScope scope;
 
 private:
     NeighbourJournal &j;

@@ -1,0 +1,116 @@
+#include "app/startup/app_upload_services.h"
+
+#include "app/services/upload/upload_account_scope.h"
+#include "app/services/upload/upload_ledger_queries.h"
+
+namespace tavoni {
+
+AppUploadServices::AppUploadServices(Parts parts)
+    : m_parts(parts)
+{
+}
+
+QCoro::Task<int> AppUploadServices::countUnsentRecordings(std::optional<QString> ownerUserId)
+{
+    co_return m_parts.ledger.countUnsentRecordings(ownerUserId);
+}
+
+QCoro::Task<void> AppUploadServices::quiesce(std::optional<QString> ownerUserId)
+{
+    return m_parts.later.quiesce(std::move(ownerUserId));
+}
+
+QCoro::Task<void> AppUploadServices::reconcileServerAttempts(QString ownerUserId)
+{
+    return m_parts.later.reconcileServerAttempts(std::move(ownerUserId));
+}
+
+QCoro::Task<void> AppUploadServices::clearAllLocalUploadData(std::optional<QString> leavingUserId)
+{
+    return m_parts.later.clearAllLocalUploadData(std::move(leavingUserId));
+}
+
+QCoro::Task<void> AppUploadServices::discardByServerTaskId(QString serverTaskId)
+{
+    return m_parts.later.discardByServerTaskId(std::move(serverTaskId));
+}
+
+QCoro::Task<QList<MediaUploadJobEntity>> AppUploadServices::getVisibleForOwner(std::optional<QString> ownerUserId)
+{
+    co_return m_parts.ledger.getVisibleForOwner(ownerUserId);
+}
+
+QCoro::Task<bool> AppUploadServices::hasHandoffAwaitingSighting(QString ownerUserId)
+{
+    co_return m_parts.ledger.hasHandoffAwaitingSighting(ownerUserId);
+}
+
+QCoro::Task<void> AppUploadServices::reconcileObservedServerTask(
+    QString processingAttemptId, QString serverTaskStatus, QString taskId)
+{
+    return m_parts.later.reconcileObservedServerTask(
+        std::move(processingAttemptId), std::move(serverTaskStatus), std::move(taskId));
+}
+
+db::ChangeWatcher &AppUploadServices::watchChanges()
+{
+    return m_parts.ledger.watchChanges();
+}
+
+QCoro::Task<QList<PendingRecordingEntity>> AppUploadServices::getAllPendingRecordings(
+    std::optional<QString> ownerUserId)
+{
+    return m_parts.later.getAllPendingRecordings(std::move(ownerUserId));
+}
+
+db::ChangeWatcher &AppUploadServices::watchPendingRecordingChanges()
+{
+    return m_parts.later.watchPendingRecordingChanges();
+}
+
+QCoro::Task<void> AppUploadServices::clearShareAccountState(std::optional<SignOutSource> source)
+{
+    return m_parts.later.clearShareAccountState(source);
+}
+
+UploadAccountScopeToken AppUploadServices::activateUploadScope(QString userId)
+{
+    return m_parts.scope.activate(userId);
+}
+
+std::optional<UploadAccountScopeToken> AppUploadServices::captureUploadScope(QString ownerUserId)
+{
+    return m_parts.scope.capture(ownerUserId);
+}
+
+bool AppUploadServices::isUploadScopeCurrent(const UploadAccountScopeToken &token)
+{
+    return m_parts.scope.isCurrent(token);
+}
+
+QCoro::Task<void> AppUploadServices::clearRecentEvents()
+{
+    return m_parts.later.clearRecentEvents();
+}
+
+QCoro::Task<void> AppUploadServices::replayRecentEvents()
+{
+    return m_parts.later.replayRecentEvents();
+}
+
+QCoro::Task<void> AppUploadServices::queueFolderNotice(std::optional<QString> ownerUserId)
+{
+    return m_parts.later.queueFolderNotice(std::move(ownerUserId));
+}
+
+QCoro::Task<void> AppUploadServices::resetFolderNotice()
+{
+    return m_parts.later.resetFolderNotice();
+}
+
+void AppUploadServices::cancelUpload()
+{
+    m_parts.later.cancelUpload();
+}
+
+} // namespace tavoni

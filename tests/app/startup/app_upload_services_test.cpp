@@ -1,0 +1,91 @@
+#include "app/services/upload/upload_account_scope.h"
+#include "app/services/upload/upload_ledger_queries.h"
+#include "app/startup/app_upload_services.h"
+#include "tests/app/data/local_database_fixture.h"
+#include "tests/support/recording_neighbours.h"
+
+#include <functional>
+
+namespace tavoni::test {
+namespace {
+
+/// The run's upload services over the real scope and ledger, with a journaling stand-in for everything else.
+class AppUploadServicesTest : public LocalDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        LocalDatabaseTest::SetUp();
+        initialized();
+    }
+
+    NeighbourJournal journal;
+    RecordingUploads later { journal };
+    UploadAccountScope scope;
+    UploadLedgerQueries ledger;
+    AppUploadServices uploads { { .scope = scope, .ledger = ledger, .later = later } };
+};
+
+TEST_F(AppUploadServicesTest, theScopeAndTheLedgerReadsAnswerFromTheRealObjects)
+{
+    MediaUploadJobEntity recording = job(QStringLiteral("rec-1"));
+    recording.ownerUserId = QStringLiteral("A");
+    recording.sourceKind = storedText(MediaJobSourceKind::AppRecording);
+    stored(recording);
+    MediaUploadJobEntity handedOff = job(QStringLiteral("done-1"));
+    handedOff.ownerUserId = QStringLiteral("A");
+    handedOff.uploadState = storedText(MediaJobUploadState::Completed);
+    handedOff.serverTaskId = QStringLiteral("task-1");
+    stored(handedOff);
+    // The stand-in would answer otherwise, so each answer shows who gave it.
+    later.unsentRecordings = 7;
+
+    const UploadAccountScopeToken token = uploads.activateUploadScope(QStringLiteral("A"));
+    EXPECT_EQ(scope.captureActive(), token);
+    EXPECT_EQ(uploads.captureUploadScope(QStringLiteral("A")), token);
+    EXPECT_TRUE(uploads.isUploadScopeCurrent(token));
+    scope.beginQuiesce(QStringLiteral("A"));
+    EXPECT_FALSE(uploads.isUploadScopeCurrent(token));
+    EXPECT_EQ(uploads.captureUploadScope(QStringLiteral("A")), std::nullopt);
+
+    EXPECT_EQ(await(uploads.countUnsentRecordings(QStringLiteral("A"))), 1);
+    EXPECT_EQ(await(uploads.getVisibleForOwner(QStringLiteral("A"))).size(), 2);
+    EXPECT_TRUE(await(uploads.hasHandoffAwaitingSighting(QStringLiteral("A"))));
+    EXPECT_EQ(&uploads.watchChanges(), LocalDatabase::instance().collection<MediaUploadJobEntity>().watch());
+
+    EXPECT_EQ(journal.entries, QStringList());
+}
+
+TEST_F(AppUploadServicesTest, everythingNoPartOwnsYetGoesToTheLaterPart)
+{
+    const struct
+    {
+        std::function<void()> call;
+        const char *entry;
+    } routes[] = {
+        { [&] { await(uploads.quiesce(QStringLiteral("A"))); }, "Upload.quiesce(A)" },
+        { [&] { await(uploads.reconcileServerAttempts(QStringLiteral("A"))); }, "Upload.reconcileServerAttempts(A)" },
+        { [&] { await(uploads.clearAllLocalUploadData(std::nullopt)); }, "Upload.clearAllLocalUploadData(none)" },
+        { [&] { await(uploads.discardByServerTaskId(QStringLiteral("task-1"))); },
+            "Upload.discardByServerTaskId(task-1)" },
+        { [&] { await(uploads.reconcileObservedServerTask("pa_1", "failed", "task-1")); },
+            "Upload.reconcileObservedServerTask(pa_1,failed,task-1)" },
+        { [&] { await(uploads.getAllPendingRecordings(QStringLiteral("A"))); }, "Upload.getAllPendingRecordings(A)" },
+        { [&] { await(uploads.clearShareAccountState(std::nullopt)); }, "Upload.clearShareAccountState(none)" },
+        { [&] { await(uploads.clearRecentEvents()); }, "Upload.clearRecentEvents" },
+        { [&] { await(uploads.replayRecentEvents()); }, "Upload.replayRecentEvents" },
+        { [&] { await(uploads.queueFolderNotice(QStringLiteral("A"))); }, "Upload.queueFolderNotice(A)" },
+        { [&] { await(uploads.resetFolderNotice()); }, "Upload.resetFolderNotice" },
+        { [&] { uploads.cancelUpload(); }, "Upload.cancelUpload" },
+    };
+    for (const auto &route : routes) {
+        SCOPED_TRACE(route.entry);
+        journal.entries.clear();
+        route.call();
+        EXPECT_EQ(journal.entries, QStringList({ QString::fromLatin1(route.entry) }));
+    }
+    EXPECT_EQ(&uploads.watchPendingRecordingChanges(), &later.recordingChanges);
+}
+
+} // namespace
+} // namespace tavoni::test

@@ -164,338 +164,174 @@ private:
                 [this](state::Ref &) { return state::Service<AuthServices>::borrowing(&m_authStartup.services()); });
         m_standIns.addTo(overrides);
         addUploadServices(overrides);
-#include "app/shell/error_presenter.h"
-#include "app/shell/force_update_gate.h"
-#include "app/startup/app_library_services.h"
-#include "app/startup/app_startup.h"
-#include "app/startup/app_upload_services.h"
-#include "app/startup/auth_client_setup.h"
-#include "app/startup/container_queue_connectivity.h"
-#include "app/startup/dashboard_navigation_services.h"
-#include "app/startup/error_hooks.h"
-#include "app/startup/lecture_purge_neighbours.h"
-#include "app/startup/standin_services.h"
-#include "app/startup/sync_service_seams.h"
-#include "app/startup/window_startup_screens.h"
-#include "platform/async/guard.h"
-#include "platform/async/next_turn.h"
-#include "platform/async/spawn.h"
-#include "platform/embedding/app_context.h"
-#include "platform/paths/app_paths.h"
-#include "platform/prefs/file_preferences.h"
-#include "platform/state/container.h"
+        addLibraryServices(overrides);
+    }
 
-#include <QCoreApplication>
-#include <QPointer>
-#include <QQmlEngine>
-#include <QQuickWindow>
-
-        extern void qml_register_types_Tavoni_App();
-
-        namespace tavoni {
-
-        namespace {
-
-        /// Everything the start-up made that lives as long as the process; owned by the host's engine. The services of
-        /// the run live in its provider container, made by the start-up with the overrides below; the process-wide
-        /// account boundary follows this composition's authentication client while it lives.
-        class AppComposition : public QObject
-        {
-        public:
-            AppComposition(const TavoniAppContext &context, QStringList arguments)
-                : QObject(context.engine)
-                , m_window(context.window)
-                , m_boundary(m_authClientSlot)
-                , m_runtime(new AppRuntime(std::move(arguments), context.messenger, this))
-                , m_preferences(paths::dataRoot())
-                // Booting until the sign-in notifier exists, then following it; without a client, nobody is signed in.
-                , m_auth(new ManualAuthStateSource(AuthState {}, this))
-                , m_lifecycle(new WindowAppLifecycle(this))
-                , m_authClient(m_preferences, m_authClientSlot,
-                      { QUrl(QStringLiteral(TAVONI_AUTH_URL)), QStringLiteral(TAVONI_AUTH_PUBLISHABLE_KEY) })
-                , m_authStartup([this] { return initializeAuthClient(); }, m_authClientSlot, m_runtime->links(),
-                      { .preferences = &m_preferences,
-                          .lifecycle = m_lifecycle,
-                          .signInRedirect = signInRedirectFor(QStringLiteral(TAVONI_WEB_HOST_URL)) })
-                , m_screens(new WindowStartupScreens({ *context.engine, *context.window, *m_auth, *m_lifecycle,
-                                                         { m_uploadQueries, m_standIns, m_standIns, m_authStartup },
-                                                         QStringLiteral(TAVONI_SUPPORT_EMAIL) },
-                      this))
-                , m_startup(dependencies())
-            {
-                setAccountBoundary(&m_boundary);
-                // The database file is opened for this process alone. It is let go as soon as quitting begins, so a
-                // start that comes while this process winds down can open it.
-                if (QCoreApplication *application = QCoreApplication::instance())
-                    connect(application, &QCoreApplication::aboutToQuit, this,
-                        async::guarded(QStringLiteral("[main] "), [] { LocalDatabase::close(); }));
-            }
-
-            ~AppComposition() override
-            {
-                if (&accountBoundary() == &m_boundary)
-                    setAccountBoundary(nullptr);
-            }
-
-            bool showSplash() { return m_screens->showSplash(); }
-
-            QCoro::Task<void> start()
-            {
-                const StartupOutcome outcome = co_await m_startup.run();
-                if (outcome != StartupOutcome::running)
-                    co_return;
-                if (!m_authStartup.bind(*m_startup.container(), *m_auth))
-                    m_auth->set(AuthPhase::unauthenticated);
-                // The root view serves the run's container now, so its snack bars can show what the credential store
-                // raised while the client started.
-                m_authClient.presentNoticesWith([self = QPointer<AppComposition>(this)](
-                                                    const QString &message) { ErrorPresenter::show(self, message); });
-            }
-
-        private:
-            QCoro::Task<void> initializeAuthClient()
-            {
-                co_await m_authClient.initialize();
-                m_authStartup.services().verifier = m_authClient.verifierProbe();
-            }
-
-            AppStartup::Dependencies dependencies()
-            {
-                return {
-                    .readAppVersion = [] { AppVersion::initialize(); },
-                    .openDatabase
-                    = [this]() -> QCoro::Task<void> { co_await LocalDatabase::initialize(m_preferences); },
-                    .uploadLedger = m_standIns,
-                    .pendingUserFiles = m_standIns,
-                    .sampleLecture = m_sampleLecture,
-                    .sweeps = m_standIns,
-                    .signIn = m_authStartup,
-                    .offlineQueue = m_offlineQueue,
-                    .preferences = m_preferences,
-                    .initialWindowWidth = [window = QPointer<QQuickWindow>(m_window)]() -> std::optional<double> {
-                        // Qt Quick sizes are logical pixels already.
-                        if (!window)
-                            return std::nullopt;
-                        return double(window->width());
-                    },
-                    .notifications = m_standIns,
-                    .lifecycle = *m_lifecycle,
-                    .auth = *m_auth,
-                    .lifecycleServices = { m_standIns, m_standIns, m_standIns, m_lectureSync, m_standIns },
-                    .screens = *m_screens,
-                    .addServices = [this](state::Overrides &overrides) { addServices(overrides); },
-                };
-            }
-
-            // The run's services. The runtime stays with the composition (the links listener needs it before the
-            // container exists), so the container only borrows it.
-            void addServices(state::Overrides &overrides)
-            {
-                const auth::AuthClientSlot *slot = &m_authClientSlot;
-                overrides
-                    .with(apiServiceProvider,
-                        [slot](state::Ref &ref) {
-                            ForceUpdateGate *gate = ref.watch(forceUpdateGateProvider);
-                            return new ApiService(ApiClient::make({ ApiClient::defaultBaseUrl(), *gate, *slot }));
-                        })
-                    .with(appRuntimeProvider,
-                        [this](state::Ref &) { return state::Service<AppRuntime>::borrowing(m_runtime); })
-                    .with(authServicesProvider, [this](state::Ref &) {
-                        return state::Service<AuthServices>::borrowing(&m_authStartup.services());
-                    });
-                m_standIns.addTo(overrides);
-                overrides.with(audioAssetStoreProvider,
-                    [this](state::Ref &) { return state::Service<AudioAssetStore>::borrowing(&m_assetStore); });
-<<<<<<< HEAD
-                overrides
-                    .with(uploadAccountScopeProvider,
-                        [this](state::Ref &) { return state::Service<UploadAccountScope>::borrowing(&m_uploadScope); })
-                    .with(mediaUploadJobTransitionsProvider,
-                        [this](state::Ref &) {
-                            return state::Service<MediaUploadJobTransitions>::borrowing(&m_jobTransitions);
-                        })
-                    .with(mediaUploadJobRecoveryTransitionsProvider, [this](state::Ref &) {
-                        return state::Service<MediaUploadJobRecoveryTransitions>::borrowing(&m_jobRecoveryTransitions);
-                    });
-=======
-                addUploadServices(overrides);
->>>>>>> h20b
-                addLibraryServices(overrides);
-            }
-
-            // The account scope, the ledger's reads and writes and the asset store are real; the rest of the uploads
-            // still stands in.
-            void addUploadServices(state::Overrides &overrides)
-            {
-                overrides
-                    .with(audioAssetStoreProvider,
-                        [this](state::Ref &) { return state::Service<AudioAssetStore>::borrowing(&m_assetStore); })
-                    .with(mediaUploadJobTransitionsProvider,
-                        [this](state::Ref &) {
-                            return state::Service<MediaUploadJobTransitions>::borrowing(&m_jobTransitions);
-                        })
-                    .with(mediaUploadJobRecoveryTransitionsProvider,
-                        [this](state::Ref &) {
-                            return state::Service<MediaUploadJobRecoveryTransitions>::borrowing(
-                                &m_jobRecoveryTransitions);
-                        })
-                    .with(uploadAccountScopeProvider,
-                        [this](state::Ref &) { return state::Service<UploadAccountScope>::borrowing(&m_uploadScope); })
-                    .with(uploadLedgerQueriesProvider,
-                        [this](
-                            state::Ref &) { return state::Service<UploadLedgerQueries>::borrowing(&m_uploadQueries); })
-                    .with(uploadServicesProvider, [this](state::Ref &) {
-                        return new state::Service<UploadServices>(
-                            std::make_unique<AppUploadServices>(AppUploadServices::Parts {
-                                .scope = m_uploadScope, .ledger = m_uploadQueries, .later = m_standIns.uploads }));
-                    });
-            }
-
-            // The lectures, the folders and the offline edit queue are real; the rest of the library still stands in.
-            void addLibraryServices(state::Overrides &overrides)
-            {
-                withLectureSortPreferences(overrides, m_preferences);
-                overrides
-                    .with(lectureRepositoryProvider,
-                        [this](state::Ref &ref) {
-                            auto *lectures = new LectureRepository(
-                                *ref.watch(apiServiceProvider), *ref.watch(listParseLedgerProvider), m_lecturePurge);
-                            QPointer<state::Container> container = ref.container();
-                            lectures->setResultFetcher([container]() -> LectureResultFetcher * {
-                                return container ? container->read(resultDataServiceProvider)->get() : nullptr;
-                            });
-                            return lectures;
-                        })
-                    .with(folderRepositoryProvider,
-                        [this](state::Ref &ref) {
-                            return new state::Service<FolderRepository>(
-                                std::make_unique<FolderRepository>(*ref.watch(apiServiceProvider),
-                                    *ref.watch(listParseLedgerProvider), *ref.watch(lectureRepositoryProvider)));
-                        })
-                    .with(resultDataServiceProvider,
-                        [this](state::Ref &ref) {
-                            return new state::Service<ResultDataService>(std::make_unique<ResultDataService>(
-                                *ref.watch(lectureRepositoryProvider), *ref.watch(apiServiceProvider),
-                                *ref.watch(listParseLedgerProvider), m_sampleLecture));
-                        })
-                    .with(syncServiceProvider,
-                        [this](state::Ref &ref) {
-                            return new state::Service<SyncService>(
-                                std::make_unique<SyncService>(SyncService::Dependencies { .preferences = m_preferences,
-                                    .api = *ref.watch(apiServiceProvider),
-                                    .lectures = *ref.watch(lectureRepositoryProvider),
-                                    .ledger = *ref.watch(listParseLedgerProvider),
-                                    .quizzes = m_standIns.quizzes,
-                                    .study = m_standIns.study,
-                                    .queue = m_syncQueue,
-                                    .studyChecks = m_studyCheckWriter }));
-                        })
-                    .with(sampleLectureInstallerProvider,
-                        [this](state::Ref &) {
-                            return state::Service<SampleLectureInstaller>::borrowing(&m_sampleLecture);
-                        })
-                    .with(libraryServicesProvider,
-                        [this](state::Ref &ref) {
-                            QPointer<state::Container> container = ref.container();
-                            return new state::Service<LibraryServices>(std::make_unique<AppLibraryServices>(
-                                AppLibraryServices::Parts { .queue = m_offlineQueue,
-                                    .accountFiles = m_accountFiles,
-                                    .lectures = *ref.watch(lectureRepositoryProvider),
-                                    .folders = *ref.watch(folderRepositoryProvider)->get(),
-                                    .invalidateFolderList =
-                                        [container] {
-                                            if (container)
-                                                container->invalidate(folderListProvider);
-                                        },
-                                    .sync = *ref.watch(syncServiceProvider)->get() }));
-                        })
-                    .with(navigationServicesProvider, [this](state::Ref &ref) {
-                        return new state::Service<NavigationServices>(
-                            std::make_unique<DashboardNavigationServices>(m_standIns.navigation, ref.container()));
-                    });
-            }
-
-            QQuickWindow *m_window;
-            auth::AuthClientSlot m_authClientSlot;
-            SessionAccountBoundary m_boundary;
-            StandInServices m_standIns;
-            UploadAccountScope m_uploadScope;
-            UploadLedgerQueries m_uploadQueries;
-            // The observer is made before the container; the sync is the container's once it exists.
-            class ContainerLectureSync final : public LectureSync
-            {
-            public:
-                explicit ContainerLectureSync(AppStartup &startup)
-                    : m_startup(startup)
-                {
-                }
-                QCoro::Task<void> syncLectures(std::optional<QString> userId, bool force) override
-                {
-                    state::Container *container = m_startup.container();
-                    if (!container)
-                        return standin::done();
-                    return container->read(lectureLibrarySyncProvider)->get()->syncLectures(std::move(userId), force);
-                }
-
-            private:
-                AppStartup &m_startup;
-            };
-            ContainerLectureSync m_lectureSync { m_startup };
-            AccountFileCleanup m_accountFiles;
-            LectureDataPurge m_lecturePurge { [this] { return lecturePurgeNeighboursIn(m_startup.container()); } };
-            AppRuntime *m_runtime;
-            prefs::FilePreferences m_preferences;
-            SampleLectureService m_sampleLecture { m_preferences, m_standIns.chat, m_standIns.quizzes };
-            EditWriteGate m_editWriteGate;
-            ContainerQueueConnectivity m_queueConnectivity { [this] { return m_startup.container(); } };
-            // Made before the container, since start-up hands it its drop notice first; it reaches the backend client
-            // through the container once that exists.
-            OfflineEditQueue m_offlineQueue { { m_preferences, m_editWriteGate, m_queueConnectivity,
-                [this](http::Request request) -> QCoro::Task<QVariant> {
-                    state::Container *container = m_startup.container();
-                    if (!container)
-                        throw std::runtime_error("no backend client yet");
-                    const http::Response response
-                        = co_await container->read(apiServiceProvider)->client().send(request);
-                    co_return response.body;
-                } } };
-            OfflineQueueSyncSnapshot m_syncQueue { m_offlineQueue };
-            RepositoryStudyCheckWriter m_studyCheckWriter;
-            time::SystemClock m_clock;
-            ids::SystemRandomSource m_random;
-            AudioAssetStore m_assetStore { m_clock, m_random };
-            MediaUploadJobTransitions m_jobTransitions { m_clock, m_random, m_assetStore };
-            MediaUploadJobRecoveryTransitions m_jobRecoveryTransitions { m_clock, m_random, m_uploadScope,
-                m_assetStore };
-            ManualAuthStateSource *m_auth;
-            WindowAppLifecycle *m_lifecycle;
-            AuthClientSetup m_authClient;
-            AuthStartup m_authStartup;
-            WindowStartupScreens *m_screens;
-            AppStartup m_startup;
-        };
-
-        } // namespace
-
-        int startApplication(const TavoniAppContext &context, QStringList arguments)
-        {
-            // Before anything can fail: Qt's debug lines go nowhere and its warnings become log lines, escaped failures
-            // of detached work reach one handler, and QML errors are logged instead of printed.
-            installPlatformErrorHook();
-            installZoneErrorHandler();
-            qml_register_types_Tavoni_App();
-            context.engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-            installQmlErrorHook(*context.engine);
-
-            auto *composition = new AppComposition(context, std::move(arguments));
-            if (!composition->showSplash())
-                return 1;
-            // The host expects the entry point back at once; the sequence runs on the event loop behind the splash.
-            async::postToNextTurn([composition = QPointer<AppComposition>(composition)] {
-                if (composition)
-                    async::spawn(composition->start(), QStringLiteral("[main] "));
+    // The account scope, the ledger's reads and writes and the asset store are real; the rest of the uploads
+    // still stands in.
+    void addUploadServices(state::Overrides &overrides)
+    {
+        overrides
+            .with(audioAssetStoreProvider,
+                [this](state::Ref &) { return state::Service<AudioAssetStore>::borrowing(&m_assetStore); })
+            .with(mediaUploadJobTransitionsProvider,
+                [this](
+                    state::Ref &) { return state::Service<MediaUploadJobTransitions>::borrowing(&m_jobTransitions); })
+            .with(mediaUploadJobRecoveryTransitionsProvider,
+                [this](state::Ref &) {
+                    return state::Service<MediaUploadJobRecoveryTransitions>::borrowing(&m_jobRecoveryTransitions);
+                })
+            .with(uploadAccountScopeProvider,
+                [this](state::Ref &) { return state::Service<UploadAccountScope>::borrowing(&m_uploadScope); })
+            .with(uploadLedgerQueriesProvider,
+                [this](state::Ref &) { return state::Service<UploadLedgerQueries>::borrowing(&m_uploadQueries); })
+            .with(uploadServicesProvider, [this](state::Ref &) {
+                return new state::Service<UploadServices>(std::make_unique<AppUploadServices>(AppUploadServices::Parts {
+                    .scope = m_uploadScope, .ledger = m_uploadQueries, .later = m_standIns.uploads }));
             });
-            return 0;
+    }
+
+    // The lectures, the folders and the offline edit queue are real; the rest of the library still stands in.
+    void addLibraryServices(state::Overrides &overrides)
+    {
+        withLectureSortPreferences(overrides, m_preferences);
+        overrides
+            .with(lectureRepositoryProvider,
+                [this](state::Ref &ref) {
+                    auto *lectures = new LectureRepository(
+                        *ref.watch(apiServiceProvider), *ref.watch(listParseLedgerProvider), m_lecturePurge);
+                    QPointer<state::Container> container = ref.container();
+                    lectures->setResultFetcher([container]() -> LectureResultFetcher * {
+                        return container ? container->read(resultDataServiceProvider)->get() : nullptr;
+                    });
+                    return lectures;
+                })
+            .with(folderRepositoryProvider,
+                [this](state::Ref &ref) {
+                    return new state::Service<FolderRepository>(
+                        std::make_unique<FolderRepository>(*ref.watch(apiServiceProvider),
+                            *ref.watch(listParseLedgerProvider), *ref.watch(lectureRepositoryProvider)));
+                })
+            .with(resultDataServiceProvider,
+                [this](state::Ref &ref) {
+                    return new state::Service<ResultDataService>(
+                        std::make_unique<ResultDataService>(*ref.watch(lectureRepositoryProvider),
+                            *ref.watch(apiServiceProvider), *ref.watch(listParseLedgerProvider), m_sampleLecture));
+                })
+            .with(syncServiceProvider,
+                [this](state::Ref &ref) {
+                    return new state::Service<SyncService>(
+                        std::make_unique<SyncService>(SyncService::Dependencies { .preferences = m_preferences,
+                            .api = *ref.watch(apiServiceProvider),
+                            .lectures = *ref.watch(lectureRepositoryProvider),
+                            .ledger = *ref.watch(listParseLedgerProvider),
+                            .quizzes = m_standIns.quizzes,
+                            .study = m_standIns.study,
+                            .queue = m_syncQueue,
+                            .studyChecks = m_studyCheckWriter }));
+                })
+            .with(sampleLectureInstallerProvider,
+                [this](state::Ref &) { return state::Service<SampleLectureInstaller>::borrowing(&m_sampleLecture); })
+            .with(libraryServicesProvider,
+                [this](state::Ref &ref) {
+                    QPointer<state::Container> container = ref.container();
+                    return new state::Service<LibraryServices>(
+                        std::make_unique<AppLibraryServices>(AppLibraryServices::Parts { .queue = m_offlineQueue,
+                            .accountFiles = m_accountFiles,
+                            .lectures = *ref.watch(lectureRepositoryProvider),
+                            .folders = *ref.watch(folderRepositoryProvider)->get(),
+                            .invalidateFolderList =
+                                [container] {
+                                    if (container)
+                                        container->invalidate(folderListProvider);
+                                },
+                            .sync = *ref.watch(syncServiceProvider)->get() }));
+                })
+            .with(navigationServicesProvider, [this](state::Ref &ref) {
+                return new state::Service<NavigationServices>(
+                    std::make_unique<DashboardNavigationServices>(m_standIns.navigation, ref.container()));
+            });
+    }
+
+    QQuickWindow *m_window;
+    auth::AuthClientSlot m_authClientSlot;
+    SessionAccountBoundary m_boundary;
+    StandInServices m_standIns;
+    UploadAccountScope m_uploadScope;
+    UploadLedgerQueries m_uploadQueries;
+    // The observer is made before the container; the sync is the container's once it exists.
+    class ContainerLectureSync final : public LectureSync
+    {
+    public:
+        explicit ContainerLectureSync(AppStartup &startup)
+            : m_startup(startup)
+        {
+        }
+        QCoro::Task<void> syncLectures(std::optional<QString> userId, bool force) override
+        {
+            state::Container *container = m_startup.container();
+            if (!container)
+                return standin::done();
+            return container->read(lectureLibrarySyncProvider)->get()->syncLectures(std::move(userId), force);
         }
 
-        } // namespace tavoni
+    private:
+        AppStartup &m_startup;
+    };
+    ContainerLectureSync m_lectureSync { m_startup };
+    AccountFileCleanup m_accountFiles;
+    LectureDataPurge m_lecturePurge { [this] { return lecturePurgeNeighboursIn(m_startup.container()); } };
+    AppRuntime *m_runtime;
+    prefs::FilePreferences m_preferences;
+    SampleLectureService m_sampleLecture { m_preferences, m_standIns.chat, m_standIns.quizzes };
+    EditWriteGate m_editWriteGate;
+    ContainerQueueConnectivity m_queueConnectivity { [this] { return m_startup.container(); } };
+    // Made before the container, since start-up hands it its drop notice first; it reaches the backend client
+    // through the container once that exists.
+    OfflineEditQueue m_offlineQueue { { m_preferences, m_editWriteGate, m_queueConnectivity,
+        [this](http::Request request) -> QCoro::Task<QVariant> {
+            state::Container *container = m_startup.container();
+            if (!container)
+                throw std::runtime_error("no backend client yet");
+            const http::Response response = co_await container->read(apiServiceProvider)->client().send(request);
+            co_return response.body;
+        } } };
+    OfflineQueueSyncSnapshot m_syncQueue { m_offlineQueue };
+    RepositoryStudyCheckWriter m_studyCheckWriter;
+    time::SystemClock m_clock;
+    ids::SystemRandomSource m_random;
+    AudioAssetStore m_assetStore { m_clock, m_random };
+    MediaUploadJobTransitions m_jobTransitions { m_clock, m_random, m_assetStore };
+    MediaUploadJobRecoveryTransitions m_jobRecoveryTransitions { m_clock, m_random, m_uploadScope, m_assetStore };
+    ManualAuthStateSource *m_auth;
+    WindowAppLifecycle *m_lifecycle;
+    AuthClientSetup m_authClient;
+    AuthStartup m_authStartup;
+    WindowStartupScreens *m_screens;
+    AppStartup m_startup;
+};
+
+} // namespace
+
+int startApplication(const TavoniAppContext &context, QStringList arguments)
+{
+    // Before anything can fail: Qt's debug lines go nowhere and its warnings become log lines, escaped failures
+    // of detached work reach one handler, and QML errors are logged instead of printed.
+    installPlatformErrorHook();
+    installZoneErrorHandler();
+    qml_register_types_Tavoni_App();
+    context.engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    installQmlErrorHook(*context.engine);
+
+    auto *composition = new AppComposition(context, std::move(arguments));
+    if (!composition->showSplash())
+        return 1;
+    // The host expects the entry point back at once; the sequence runs on the event loop behind the splash.
+    async::postToNextTurn([composition = QPointer<AppComposition>(composition)] {
+        if (composition)
+            async::spawn(composition->start(), QStringLiteral("[main] "));
+    });
+    return 0;
+}
+
+} // namespace tavoni

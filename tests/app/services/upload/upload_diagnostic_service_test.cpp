@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 
 #include <functional>
+#include <tuple>
 #include <vector>
 
 namespace tavoni {
@@ -143,22 +144,22 @@ TEST_F(UploadDiagnosticServiceTest, NumberingContinuesAboveTheHighestKnownSequen
 TEST_F(UploadDiagnosticServiceTest, TheRingKeepsTheNewestHundred)
 {
     givenActiveAccount();
-    QStringList full;
-    for (qint64 sequence = 1; sequence <= Service::capacity; ++sequence)
-        full.append(storedEvent(sequence));
-    preferences.setStringList(Service::eventsKey, full);
-    preferences.setInt(Service::sequenceKey, Service::capacity);
+    QStringList almostFull;
+    for (qint64 sequence = 1; sequence < Service::capacity; ++sequence)
+        almostFull.append(storedEvent(sequence));
+    preferences.setStringList(Service::eventsKey, almostFull);
+    preferences.setInt(Service::sequenceKey, Service::capacity - 1);
 
+    const auto range = [this] {
+        const QList<qint64> numbers = sequences();
+        return std::tuple(numbers.size(), numbers.first(), numbers.last());
+    };
     record(QStringLiteral("upload_completed"));
-    record(QStringLiteral("upload_failed"));
+    EXPECT_EQ(range(), std::tuple(Service::capacity, 1, Service::capacity)) << "the hundredth event drops nothing";
 
-    const QList<QJsonObject> kept = events();
-    ASSERT_EQ(kept.size(), Service::capacity);
-    EXPECT_EQ(kept.first().value(QStringLiteral("sequence")).toInteger(), 3);
-    EXPECT_EQ(
-        kept.at(kept.size() - 2).value(QStringLiteral("event_name")).toString(), QStringLiteral("upload_completed"));
-    EXPECT_EQ(kept.last().value(QStringLiteral("event_name")).toString(), QStringLiteral("upload_failed"));
-    EXPECT_EQ(kept.last().value(QStringLiteral("sequence")).toInteger(), Service::capacity + 2);
+    record(QStringLiteral("upload_failed"));
+    EXPECT_EQ(range(), std::tuple(Service::capacity, 2, Service::capacity + 1)) << "the next one drops the oldest";
+    EXPECT_EQ(events().constLast().value(QStringLiteral("event_name")).toString(), QStringLiteral("upload_failed"));
 }
 
 TEST_F(UploadDiagnosticServiceTest, AfterAClearNumberingStartsAgainAtOne)

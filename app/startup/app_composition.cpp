@@ -21,6 +21,9 @@
 #include "app/services/library/sync_service.h"
 #include "app/services/session/session_account_boundary.h"
 #include "app/services/study/edit_write_gate.h"
+#include "app/services/telemetry/telemetry_services.h"
+#include "app/services/upload/upload_account_scope.h"
+#include "app/services/upload/upload_diagnostic_service.h"
 #include "app/shell/error_presenter.h"
 #include "app/shell/force_update_gate.h"
 #include "app/startup/app_library_services.h"
@@ -40,6 +43,7 @@
 #include "platform/paths/app_paths.h"
 #include "platform/prefs/file_preferences.h"
 #include "platform/state/container.h"
+#include "platform/time/clock.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -73,9 +77,9 @@ public:
               { .preferences = &m_preferences,
                   .lifecycle = m_lifecycle,
                   .signInRedirect = signInRedirectFor(QStringLiteral(TAVONI_WEB_HOST_URL)) })
-        , m_screens(new WindowStartupScreens(
-              { *context.engine, *context.window, *m_auth, *m_lifecycle,
-                  { m_standIns, m_standIns, m_standIns, m_authStartup }, QStringLiteral(TAVONI_SUPPORT_EMAIL) },
+        , m_screens(new WindowStartupScreens({ *context.engine, *context.window, *m_auth, *m_lifecycle,
+                                                 { m_standIns, m_standIns, m_uploadDiagnostics, m_authStartup },
+                                                 QStringLiteral(TAVONI_SUPPORT_EMAIL) },
               this))
         , m_startup(dependencies())
     {
@@ -157,6 +161,8 @@ private:
             .with(authServicesProvider,
                 [this](state::Ref &) { return state::Service<AuthServices>::borrowing(&m_authStartup.services()); });
         m_standIns.addTo(overrides);
+        overrides.with(uploadDiagnosticServiceProvider,
+            [this](state::Ref &) { return state::Service<UploadDiagnosticService>::borrowing(&m_uploadDiagnostics); });
         addLibraryServices(overrides);
     }
 
@@ -250,6 +256,14 @@ private:
     LectureDataPurge m_lecturePurge { [this] { return lecturePurgeNeighboursIn(m_startup.container()); } };
     AppRuntime *m_runtime;
     prefs::FilePreferences m_preferences;
+    time::SystemClock m_systemClock;
+    UploadAccountScope m_uploadScope;
+    // Made before the container; the diagnostics sync it tells is the container's once that exists.
+    UploadDiagnosticService m_uploadDiagnostics { m_preferences, m_uploadScope, m_systemClock,
+        [this] {
+            if (state::Container *container = m_startup.container())
+                container->read(telemetryServicesProvider)->get()->notifyNewEvent();
+        } };
     SampleLectureService m_sampleLecture { m_preferences, m_standIns.chat, m_standIns.quizzes };
     EditWriteGate m_editWriteGate;
     ContainerQueueConnectivity m_queueConnectivity { [this] { return m_startup.container(); } };

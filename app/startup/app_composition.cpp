@@ -21,10 +21,12 @@
 #include "app/services/library/sync_service.h"
 #include "app/services/session/session_account_boundary.h"
 #include "app/services/study/edit_write_gate.h"
+#include "app/services/telemetry/telemetry_services.h"
 #include "app/services/upload/audio_asset_store.h"
 #include "app/services/upload/media_upload_job_recovery_transitions.h"
 #include "app/services/upload/media_upload_job_transitions.h"
 #include "app/services/upload/upload_account_scope.h"
+#include "app/services/upload/upload_diagnostic_service.h"
 #include "app/services/upload/upload_ledger_queries.h"
 #include "app/shell/error_presenter.h"
 #include "app/shell/force_update_gate.h"
@@ -46,6 +48,7 @@
 #include "platform/paths/app_paths.h"
 #include "platform/prefs/file_preferences.h"
 #include "platform/state/container.h"
+#include "platform/time/clock.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -79,9 +82,9 @@ public:
               { .preferences = &m_preferences,
                   .lifecycle = m_lifecycle,
                   .signInRedirect = signInRedirectFor(QStringLiteral(TAVONI_WEB_HOST_URL)) })
-        , m_screens(new WindowStartupScreens(
-              { *context.engine, *context.window, *m_auth, *m_lifecycle,
-                  { m_uploadQueries, m_standIns, m_standIns, m_authStartup }, QStringLiteral(TAVONI_SUPPORT_EMAIL) },
+        , m_screens(new WindowStartupScreens({ *context.engine, *context.window, *m_auth, *m_lifecycle,
+                                                 { m_uploadQueries, m_standIns, m_uploadDiagnostics, m_authStartup },
+                                                 QStringLiteral(TAVONI_SUPPORT_EMAIL) },
               this))
         , m_startup(dependencies())
     {
@@ -174,6 +177,9 @@ private:
         overrides
             .with(audioAssetStoreProvider,
                 [this](state::Ref &) { return state::Service<AudioAssetStore>::borrowing(&m_assetStore); })
+            .with(uploadDiagnosticServiceProvider,
+                [this](
+                    state::Ref &) { return state::Service<UploadDiagnosticService>::borrowing(&m_uploadDiagnostics); })
             .with(mediaUploadJobTransitionsProvider,
                 [this](
                     state::Ref &) { return state::Service<MediaUploadJobTransitions>::borrowing(&m_jobTransitions); })
@@ -283,6 +289,13 @@ private:
     LectureDataPurge m_lecturePurge { [this] { return lecturePurgeNeighboursIn(m_startup.container()); } };
     AppRuntime *m_runtime;
     prefs::FilePreferences m_preferences;
+    time::SystemClock m_clock;
+    // Made before the container; the diagnostics sync it tells is the container's once that exists.
+    UploadDiagnosticService m_uploadDiagnostics { m_preferences, m_uploadScope, m_clock,
+        [this] {
+            if (state::Container *container = m_startup.container())
+                container->read(telemetryServicesProvider)->get()->notifyNewEvent();
+        } };
     SampleLectureService m_sampleLecture { m_preferences, m_standIns.chat, m_standIns.quizzes };
     EditWriteGate m_editWriteGate;
     ContainerQueueConnectivity m_queueConnectivity { [this] { return m_startup.container(); } };
@@ -298,7 +311,6 @@ private:
         } } };
     OfflineQueueSyncSnapshot m_syncQueue { m_offlineQueue };
     RepositoryStudyCheckWriter m_studyCheckWriter;
-    time::SystemClock m_clock;
     ids::SystemRandomSource m_random;
     AudioAssetStore m_assetStore { m_clock, m_random };
     MediaUploadJobTransitions m_jobTransitions { m_clock, m_random, m_assetStore };

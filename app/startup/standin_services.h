@@ -185,6 +185,7 @@ public:
     void unregisterToken() override { }
     QCoro::Task<void> clearWatermarks(std::optional<QString>) override { return standin::done(); }
     QCoro::Task<void> triggerSync() override { return standin::done(); }
+    void notifyNewEvent() override { }
     QCoro::Task<void> clearListParseDiagnostics() override { return standin::done(); }
     void setConsentedAccount(std::optional<QString>) override { }
 };

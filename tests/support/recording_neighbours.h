@@ -328,6 +328,9 @@ public:
     {
     }
 
+    /// How often `notifyNewEvent` was told; counted rather than journaled, since every stored upload event tells it.
+    int newEventNotices = 0;
+
     void clearPendingNavigation() override { j.note(QStringLiteral("Telemetry.clearPendingNavigation")); }
     QCoro::Task<void> deleteServerToken(std::optional<QString> accessToken) override
     {
@@ -342,6 +345,7 @@ public:
         return j.step(QStringLiteral("Telemetry.clearWatermarks"), { shown(account) });
     }
     QCoro::Task<void> triggerSync() override { return j.step(QStringLiteral("Telemetry.triggerSync")); }
+    void notifyNewEvent() override { ++newEventNotices; }
     QCoro::Task<void> clearListParseDiagnostics() override
     {
         return j.step(QStringLiteral("Telemetry.clearListParseDiagnostics"));

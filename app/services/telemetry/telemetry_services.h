@@ -31,6 +31,9 @@ public:
     virtual QCoro::Task<void> clearWatermarks(std::optional<QString> accountId) = 0;
     /// Uploads the current account's pending diagnostics now, at most once every ten minutes.
     virtual QCoro::Task<void> triggerSync() = 0;
+    /// A new upload diagnostic event was stored: schedules one diagnostics upload for the signed-in account unless
+    /// one is pending; never fails.
+    virtual void notifyNewEvent() = 0;
     /// Resets the list-parse drop counts and forgets the stored drop records.
     virtual QCoro::Task<void> clearListParseDiagnostics() = 0;
     /// Records the account install attribution may measure; never fails.

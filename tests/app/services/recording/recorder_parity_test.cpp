@@ -99,6 +99,7 @@ public:
     {
         return m_root.path() + QStringLiteral("/audio_assets/") + assetId + QStringLiteral("/capture.aac");
     }
+    QString root() const { return m_root.path(); }
     /// The states of the pushed snapshots, repeats of one state counted once.
     QStringList pushedStates() const
     {
@@ -257,7 +258,9 @@ std::vector<QString> run(Recorder &recorder)
             answers.push_back(QStringLiteral("(time passed)"));
             continue;
         }
-        answers.push_back(describe(recorder.call(QString::fromLatin1(call.method), call.arguments(recorder))));
+        // Error texts may name a path; where the data root lies differs between the two.
+        answers.push_back(describe(recorder.call(QString::fromLatin1(call.method), call.arguments(recorder)))
+                              .replace(recorder.root(), QStringLiteral("<root>")));
     }
     test::drainEvents();
     return answers;

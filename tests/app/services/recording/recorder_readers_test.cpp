@@ -3,6 +3,7 @@
 #include "app/services/recording/desktop_recording_error.h"
 #include "app/services/recording/native_recording_errors.h"
 #include "app/services/recording/native_recording_service.h"
+#include "platform/time/iso8601.h"
 #include "tests/app/services/recording/recorder_test_values.h"
 #include "tests/support/qt_printers.h"
 
@@ -11,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 #include <stdexcept>
 
 namespace tavoni {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/force_update_sink.h"
+#include "app/core/recording_hold.h"
 #include "platform/state/provider.h"
 
 #include <QObject>
@@ -30,7 +31,7 @@ using ForceUpdateInfoPtr = std::shared_ptr<const ForceUpdateInfo>;
 /// covered: while any recording holds the gate, a raised gate waits parked and shows when the last one ends.
 ///
 /// Holds for the whole run and is never reset at sign-out: one per provider container, kept alive.
-class ForceUpdateGate : public QObject, public ForceUpdateSink
+class ForceUpdateGate : public QObject, public ForceUpdateSink, public RecordingHold
 {
     Q_OBJECT
     QML_ELEMENT
@@ -48,7 +49,7 @@ public:
     /// Raises the gate with a new info: shown at once, or parked while a recording holds the gate.
     void activate(std::optional<QString> storeUrl) override;
     /// Adds (`holding` true) or releases a recording's hold under `key`.
-    void holdWhileRecording(const QString &key, bool holding);
+    void holdWhileRecording(const QString &key, bool holding) override;
     /// Closes the gate if it still shows exactly `info`; false (and nothing changed) otherwise.
     bool clearIfUnchanged(const ForceUpdateInfoPtr &info);
 

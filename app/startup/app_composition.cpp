@@ -19,6 +19,7 @@
 #include "app/services/library/result_data_service.h"
 #include "app/services/library/sample_lecture_service.h"
 #include "app/services/library/sync_service.h"
+#include "app/services/recording/native_recording_service.h"
 #include "app/services/session/session_account_boundary.h"
 #include "app/services/study/edit_write_gate.h"
 #include "app/services/telemetry/telemetry_services.h"
@@ -164,7 +165,11 @@ private:
                 })
             .with(appRuntimeProvider, [this](state::Ref &) { return state::Service<AppRuntime>::borrowing(m_runtime); })
             .with(authServicesProvider,
-                [this](state::Ref &) { return state::Service<AuthServices>::borrowing(&m_authStartup.services()); });
+                [this](state::Ref &) { return state::Service<AuthServices>::borrowing(&m_authStartup.services()); })
+            .with(nativeRecordingServiceProvider, [this](state::Ref &ref) {
+                return new state::Service<NativeRecordingService>(std::make_unique<NativeRecordingService>(
+                    m_runtime->messenger(), *ref.watch(forceUpdateGateProvider), *ref.watch(listParseLedgerProvider)));
+            });
         m_standIns.addTo(overrides);
         addUploadServices(overrides);
         addLibraryServices(overrides);

@@ -21,6 +21,8 @@
 #include "app/services/library/sync_service.h"
 #include "app/services/session/session_account_boundary.h"
 #include "app/services/study/edit_write_gate.h"
+#include "app/services/upload/audio_extract_service.h"
+#include "app/services/upload/pdf_info_service.h"
 #include "app/shell/error_presenter.h"
 #include "app/shell/force_update_gate.h"
 #include "app/startup/app_library_services.h"
@@ -155,7 +157,14 @@ private:
                 })
             .with(appRuntimeProvider, [this](state::Ref &) { return state::Service<AppRuntime>::borrowing(m_runtime); })
             .with(authServicesProvider,
-                [this](state::Ref &) { return state::Service<AuthServices>::borrowing(&m_authStartup.services()); });
+                [this](state::Ref &) { return state::Service<AuthServices>::borrowing(&m_authStartup.services()); })
+            .with(audioExtractServiceProvider,
+                [this](state::Ref &) {
+                    return new state::Service(std::make_unique<AudioExtractService>(m_runtime->messenger()));
+                })
+            .with(pdfInfoServiceProvider, [this](state::Ref &) {
+                return new state::Service(std::make_unique<PdfInfoService>(m_runtime->messenger()));
+            });
         m_standIns.addTo(overrides);
         addLibraryServices(overrides);
     }

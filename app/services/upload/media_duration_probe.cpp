@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
+#include <QLibrary>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -15,6 +16,8 @@ extern "C" {
 
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 namespace tavoni {
 
@@ -33,6 +36,46 @@ int pastDeadline(void *opaque)
     return std::chrono::steady_clock::now() > static_cast<ProbeDeadline *>(opaque)->end ? 1 : 0;
 }
 
+// The demuxer library is loaded on the first probe rather than linked: linking it would load its whole codec
+// stack (and the image libraries behind it) into every process that loads the app, tests included, for a reading
+// that only uploads need. The major version is the one the headers describe, so the calls match the library.
+struct AvFormat
+{
+    decltype(&avformat_alloc_context) allocContext = nullptr;
+    decltype(&avformat_open_input) openInput = nullptr;
+    decltype(&avformat_find_stream_info) findStreamInfo = nullptr;
+    decltype(&avformat_close_input) closeInput = nullptr;
+    decltype(&av_dict_set) dictSet = nullptr;
+    decltype(&av_dict_free) dictFree = nullptr;
+
+    bool isComplete() const { return allocContext && openInput && findStreamInfo && closeInput && dictSet && dictFree; }
+};
+
+// Loaded once for the process, from whichever thread probes first; none when the library is missing.
+const AvFormat *avFormat()
+{
+    static const std::optional<AvFormat> loaded = []() -> std::optional<AvFormat> {
+        QLibrary library(QStringLiteral("avformat"), LIBAVFORMAT_VERSION_MAJOR);
+        if (!library.load())
+            return std::nullopt;
+        const auto resolve = [&library](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+        };
+        AvFormat api;
+        resolve(api.allocContext, "avformat_alloc_context");
+        resolve(api.openInput, "avformat_open_input");
+        resolve(api.findStreamInfo, "avformat_find_stream_info");
+        resolve(api.closeInput, "avformat_close_input");
+        // The dictionary calls live in the demuxer's own dependency, which the lookup searches too.
+        resolve(api.dictSet, "av_dict_set");
+        resolve(api.dictFree, "av_dict_free");
+        if (!api.isComplete())
+            return std::nullopt;
+        return api; // the library stays loaded: QLibrary unloads only on an explicit unload()
+    }();
+    return loaded ? &*loaded : nullptr;
+}
+
 } // namespace
 
 std::optional<double> probeMediaDurationSeconds(const QString &path)
@@ -41,27 +84,31 @@ std::optional<double> probeMediaDurationSeconds(const QString &path)
     if (!QFileInfo(path).isFile())
         return std::nullopt;
 
+    const AvFormat *av = avFormat();
+    if (!av)
+        return std::nullopt;
+
     ProbeDeadline deadline { std::chrono::steady_clock::now() + probeLimit };
-    AVFormatContext *context = avformat_alloc_context();
+    AVFormatContext *context = av->allocContext();
     if (!context)
         return std::nullopt;
     context->interrupt_callback = { &pastDeadline, &deadline };
     AVDictionary *options = nullptr;
     // The name is a local path whatever it looks like: no other protocol (network, concatenation) is ever opened.
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av->dictSet(&options, "protocol_whitelist", "file", 0);
     const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(path);
-    const int opened = avformat_open_input(&context, url.constData(), nullptr, &options);
-    av_dict_free(&options);
+    const int opened = av->openInput(&context, url.constData(), nullptr, &options);
+    av->dictFree(&options);
     if (opened < 0)
-        return std::nullopt; // avformat_open_input frees the context on failure
+        return std::nullopt; // a failed open frees the context itself
 
     std::optional<double> seconds;
-    if (avformat_find_stream_info(context, nullptr) >= 0 && context->duration != AV_NOPTS_VALUE) {
+    if (av->findStreamInfo(context, nullptr) >= 0 && context->duration != AV_NOPTS_VALUE) {
         const std::int64_t milliseconds = context->duration / 1000; // microseconds, rounded toward zero
         if (milliseconds > 0)
             seconds = double(milliseconds) / 1000.0;
     }
-    avformat_close_input(&context);
+    av->closeInput(&context);
     return seconds;
 }
 

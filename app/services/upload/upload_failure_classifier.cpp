@@ -142,6 +142,11 @@ UploadFailureDecision classifyUploadFailure(const std::exception &error, bool is
     return classifyRequestFailure(*request, isRecording);
 }
 
+bool isRecordingSource(MediaJobSourceKind source)
+{
+    return source == MediaJobSourceKind::AppRecording || source == MediaJobSourceKind::WebRecording;
+}
+
 QString diagnosticFailureResult(const std::exception_ptr &error)
 {
     if (!error)

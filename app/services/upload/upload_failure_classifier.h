@@ -17,6 +17,9 @@ namespace tavoni {
 UploadFailureDecision classifyUploadFailure(const std::exception_ptr &error, bool isRecording = false);
 UploadFailureDecision classifyUploadFailure(const std::exception &error, bool isRecording = false);
 
+/// Whether failures of a job from `source` are classified as a recording's (the app's own and web recordings).
+bool isRecordingSource(MediaJobSourceKind source);
+
 /// How a failure is filed in the upload diagnostics.
 namespace UploadFailureResult {
 inline constexpr QLatin1String actionRequired("action_required");

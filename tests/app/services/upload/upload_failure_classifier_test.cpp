@@ -234,6 +234,23 @@ TEST(UploadFailureClassifier, aRefusedFileGetsTheSentenceThatFitsItsCode)
     });
 }
 
+TEST(UploadFailureClassifier, onlyTheAppsOwnAndWebRecordingsAreClassifiedAsRecordings)
+{
+    const struct
+    {
+        MediaJobSourceKind source;
+        bool recording;
+    } cases[] = {
+        { MediaJobSourceKind::AppRecording, true },
+        { MediaJobSourceKind::WebRecording, true },
+        { MediaJobSourceKind::LegacyRecording, false },
+        { MediaJobSourceKind::PickedFile, false },
+        { MediaJobSourceKind::SharedFile, false },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isRecordingSource(c.source), c.recording) << storedText(c.source).toStdString();
+}
+
 TEST(UploadFailureClassifier, theSizeLimitIsWrittenInWholeMegabytesOrInGigabytesWithOneDecimal)
 {
     constexpr double MiB = 1024.0 * 1024.0;

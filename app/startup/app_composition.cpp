@@ -24,8 +24,10 @@
 #include "app/services/study/edit_write_gate.h"
 #include "app/services/telemetry/telemetry_services.h"
 #include "app/services/upload/audio_asset_store.h"
+#include "app/services/upload/audio_extract_service.h"
 #include "app/services/upload/media_upload_job_recovery_transitions.h"
 #include "app/services/upload/media_upload_job_transitions.h"
+#include "app/services/upload/pdf_info_service.h"
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_diagnostic_service.h"
 #include "app/services/upload/upload_ledger_queries.h"
@@ -166,9 +168,18 @@ private:
             .with(appRuntimeProvider, [this](state::Ref &) { return state::Service<AppRuntime>::borrowing(m_runtime); })
             .with(authServicesProvider,
                 [this](state::Ref &) { return state::Service<AuthServices>::borrowing(&m_authStartup.services()); })
-            .with(nativeRecordingServiceProvider, [this](state::Ref &ref) {
-                return new state::Service<NativeRecordingService>(std::make_unique<NativeRecordingService>(
-                    m_runtime->messenger(), *ref.watch(forceUpdateGateProvider), *ref.watch(listParseLedgerProvider)));
+            .with(nativeRecordingServiceProvider,
+                [this](state::Ref &ref) {
+                    return new state::Service<NativeRecordingService>(
+                        std::make_unique<NativeRecordingService>(m_runtime->messenger(),
+                            *ref.watch(forceUpdateGateProvider), *ref.watch(listParseLedgerProvider)));
+                })
+            .with(audioExtractServiceProvider,
+                [this](state::Ref &) {
+                    return new state::Service(std::make_unique<AudioExtractService>(m_runtime->messenger()));
+                })
+            .with(pdfInfoServiceProvider, [this](state::Ref &) {
+                return new state::Service(std::make_unique<PdfInfoService>(m_runtime->messenger()));
             });
         m_standIns.addTo(overrides);
         addUploadServices(overrides);

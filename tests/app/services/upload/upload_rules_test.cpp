@@ -37,6 +37,49 @@ TEST(SupportedFormats, extensionIsTheLowerCaseTextAfterTheLastDotOfTheFileName)
     }
 }
 
+TEST(SupportedFormats, onlyMp4AndMovAreVideosWhoseSoundIsExtracted)
+{
+    const struct
+    {
+        const char *path;
+        bool video;
+    } cases[] = {
+        { "/home/me/lecture.mp4", true },
+        { "C:\\Users\\me\\Lecture.MOV", true },
+        { "/home/me/lecture.mkv", false },
+        { "/home/me/lecture.m4a", false },
+        { "/home/me/no-extension", false },
+        // The text after the last dot of the whole path decides: a dot in a folder name makes no video.
+        { "/home/me/clips.mp4/recording", false },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SupportedFormats::isExtractableVideo(QString::fromUtf8(c.path)), c.video) << c.path;
+    EXPECT_EQ(SupportedFormats::mediaExtensions(),
+        QStringList({ "mp3", "wav", "m4a", "aac", "flac", "ogg", "wma", "mp4", "mov" }));
+}
+
+TEST(SupportedFormats, thePageLimitMessageWritesBothCountsWithThousandsSeparators)
+{
+    EXPECT_EQ(SupportedFormats::pdfTooManyPagesMessage(2001),
+        QStringLiteral("2,001쪽 PDF예요. 한 번에 2,000쪽까지 올릴 수 있어요. 나눠서 올려주세요."));
+    EXPECT_TRUE(SupportedFormats::pdfTooManyPagesMessage(12345).startsWith(QStringLiteral("12,345쪽 PDF예요.")));
+
+    const struct
+    {
+        std::int64_t value;
+        const char *written;
+    } cases[] = {
+        { 0, "0" },
+        { 999, "999" },
+        { 1000, "1,000" },
+        { 123456, "123,456" },
+        { 1234567, "1,234,567" },
+        { -1234, "-1,234" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(withThousandsSeparators(c.value), QLatin1String(c.written)) << c.written;
+}
+
 MediaUploadJobEntity completingJob()
 {
     MediaUploadJobEntity job;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/http/request_failure.h"
+
+#include <QString>
+
+namespace tavoni {
+
+/// Why the upload engine stops a transfer, as the cancel token and the cancelled failure carry it (the text is
+/// kept in diagnostics, so it is the same sentence wherever the engine stops).
+namespace UploadCancelReason {
+inline const QString user = QStringLiteral("사용자 취소");
+inline const QString accountSwitch = QStringLiteral("계정 전환");
+inline const QString accountEnded = QStringLiteral("계정 종료");
+inline const QString sessionOfOtherAccount = QStringLiteral("계정이 바뀌어 업로드 세션 무효");
+inline const QString staleRun = QStringLiteral("이미 무효화된 업로드 실행");
+inline const QString previousAccountStopped = QStringLiteral("계정이 바뀌어 이전 업로드를 중단했습니다.");
+} // namespace UploadCancelReason
+
+/// The path an engine step stopped outside any request is filed under.
+inline const QString uploadCancelPath = QStringLiteral("/api/v1/upload");
+
+/// The failure with which the engine stops a transfer between requests: a cancelled request carrying `reason` and
+/// the path of the step, so that it is told apart from every real failure and changes no job.
+http::RequestFailure cancelledUploadRequest(const QString &reason, const QString &path = uploadCancelPath);
+
+} // namespace tavoni

@@ -150,12 +150,16 @@ TEST_F(FaultTest, statusFaultsCarryTheirCodeAndRetryHint)
 
 TEST_F(FaultTest, rulesPickRequestsByNumberOrBySeededChance)
 {
-    backend.setFaults(FaultScenario().at("PUT", "/items/:id", { 2, 3 }, Fault::serverError(503)));
+    // Each route counts its own requests.
+    backend.setFaults(FaultScenario()
+                          .at("PUT", "/items/:id", { 2, 3 }, Fault::serverError(503))
+                          .at("GET", "/items", { 1 }, Fault::serverError(500)));
     std::vector<int> statuses;
-    for (const char *path : { "/items/1", "/items/2", "/items/3", "/items/4" })
+    statuses.push_back(send("PUT", "/items/1", "x").status);
+    statuses.push_back(send("GET", "/items").status);
+    for (const char *path : { "/items/2", "/items/3", "/items/4" })
         statuses.push_back(send("PUT", path, "x").status);
-    EXPECT_EQ(statuses, (std::vector<int> { 200, 503, 503, 200 }));
-    EXPECT_EQ(send("GET", "/items").status, 200) << "another route counts its own requests";
+    EXPECT_EQ(statuses, (std::vector<int> { 200, 500, 503, 503, 200 }));
 
     // The same seed faults the same requests again; each pattern has both outcomes.
     const auto pattern = [this](std::uint64_t seed) {

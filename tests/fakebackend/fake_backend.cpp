@@ -1,8 +1,9 @@
 #include "tests/fakebackend/fake_backend.h"
 
+#include "tests/fakebackend/sha256.h"
+
 #include <httplib.h>
 
-#include <QCryptographicHash>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -606,8 +607,6 @@ struct FakeBackend::Private
         }
     }
 
-    static std::string hexSha256(QCryptographicHash &hash) { return hash.result().toHex().toStdString(); }
-
     /// A request without a body to read (GET, OPTIONS).
     void withoutBody(const httplib::Request &req, httplib::Response &res)
     {
@@ -616,9 +615,9 @@ struct FakeBackend::Private
         Body body;
         body.text = req.body;
         body.size = req.body.size();
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        hash.addData(QByteArrayView(req.body.data(), qsizetype(req.body.size())));
-        body.sha256 = hexSha256(hash);
+        Sha256 hash;
+        hash.add(req.body.data(), req.body.size());
+        body.sha256 = hash.hex();
         handle(req, std::move(body), match, fault, res);
     }
 
@@ -644,11 +643,11 @@ struct FakeBackend::Private
                 return;
             }
         }
-        QCryptographicHash hash(QCryptographicHash::Sha256);
+        Sha256 hash;
         bool tooLarge = false;
         bool cut = false;
         const auto keep = [&](const char *data, std::size_t length) {
-            hash.addData(QByteArrayView(data, qsizetype(length)));
+            hash.add(data, length);
             if (body.file)
                 body.file->write(data, qint64(length));
             else
@@ -670,7 +669,7 @@ struct FakeBackend::Private
         });
         if (body.file)
             body.file->flush();
-        body.sha256 = hexSha256(hash);
+        body.sha256 = hash.hex();
         if (cut) {
             // Logged like any request, so a test sees that it arrived; never handled.
             handle(req, std::move(body), match, Fault::drop(), res);

@@ -1,6 +1,7 @@
 #include "tests/fakebackend/fake_upload_routes.h"
 
-#include <QCryptographicHash>
+#include "tests/fakebackend/sha256.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -123,7 +124,7 @@ struct Attempt
     QJsonObject failure;
     /// The file put together from the chunks, and the hash of its first `hashedChunks` chunks.
     QString assembledPath;
-    std::unique_ptr<QCryptographicHash> runningHash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
+    std::unique_ptr<Sha256> runningHash = std::make_unique<Sha256>();
     int hashedChunks = 0;
     std::string assembledHash;
 
@@ -423,7 +424,7 @@ struct FakeUploadRoutes::State
             if (piece.isEmpty() || target.write(piece) != piece.size())
                 return false;
             if (inOrder)
-                attempt.runningHash->addData(piece);
+                attempt.runningHash->add(piece.constData(), std::size_t(piece.size()));
         }
         if (inOrder)
             ++attempt.hashedChunks;
@@ -432,7 +433,8 @@ struct FakeUploadRoutes::State
         while (inOrder && attempt.hashedChunks < attempt.totalChunks && attempt.received.count(attempt.hashedChunks)) {
             if (!target.seek(qint64(attempt.hashedChunks) * qint64(chunkSize)))
                 return false;
-            attempt.runningHash->addData(target.read(qint64(attempt.chunkLength(attempt.hashedChunks))));
+            const QByteArray early = target.read(qint64(attempt.chunkLength(attempt.hashedChunks)));
+            attempt.runningHash->add(early.constData(), std::size_t(early.size()));
             ++attempt.hashedChunks;
         }
         return true;
@@ -467,7 +469,7 @@ struct FakeUploadRoutes::State
             return error(500, "STORAGE_FAILED");
         attempt.received[index] = request.bodySha256;
         if (int(attempt.received.size()) == attempt.totalChunks) {
-            attempt.assembledHash = attempt.runningHash->result().toHex().toStdString();
+            attempt.assembledHash = attempt.runningHash->hex();
             beginFinalization(attempt);
         }
         return ok({ { "upload_id", qs(attempt.uploadId) }, { "chunk_index", index } });

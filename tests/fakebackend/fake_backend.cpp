@@ -680,8 +680,7 @@ struct FakeBackend::Private
             return;
         }
         if (tooLarge) {
-            res.status = 413;
-            res.set_content(R"({"error":"PAYLOAD_TOO_LARGE"})", uncompressedJson);
+            handle(req, std::move(body), match, Fault::withStatus(413, "PAYLOAD_TOO_LARGE"), res);
             return;
         }
         handle(req, std::move(body), match, fault, res);

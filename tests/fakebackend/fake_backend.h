@@ -81,7 +81,7 @@ struct Reply
 
 using Handler = std::function<Reply(const RecordedRequest &)>;
 
-/// Faults that must act before the request's body is read.
+/// How a route takes the request's body.
 struct RouteOptions
 {
     /// Leaves the request body unread this long, so a client's upload stalls.
@@ -170,7 +170,9 @@ private:
 /// An HTTP server on 127.0.0.1 for tests and local runs. Routes match method and raw path: a path segment written
 /// ":name" matches any one non-empty raw segment (percent-encoding kept, so an encoded "/" stays inside it), every
 /// other segment only itself. An exact route wins over a pattern; of two patterns, the one that is literal at the
-/// first place where they differ wins. Anything else gets 404 {"error":"NOT_FOUND"}. The server answers on its own
+/// first place where they differ wins. Anything else gets 404 {"error":"NOT_FOUND"}. A fault scenario may make
+/// any route drop, stall or refuse given requests; a request whose client went away before its body was complete is
+/// never handled. The server answers on its own
 /// threads: handlers run there, and the log and the route table may be used from any thread.
 class FakeBackend
 {

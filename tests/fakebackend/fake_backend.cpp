@@ -1,13 +1,24 @@
 #include "tests/fakebackend/fake_backend.h"
 
+#include "tests/fakebackend/sha256.h"
+
 #include <httplib.h>
+
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <random>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace tavoni::fakebackend {
 
@@ -96,6 +107,180 @@ Reply Reply::trickle(Reply reply, milliseconds pause)
     return reply;
 }
 
+Fault Fault::slowHead(milliseconds pause)
+{
+    Fault fault { Kind::SlowHead };
+    fault.pause = pause;
+    return fault;
+}
+
+Fault Fault::slowBody(milliseconds pause)
+{
+    Fault fault { Kind::SlowBody };
+    fault.pause = pause;
+    return fault;
+}
+
+Fault Fault::slowRead(milliseconds pause)
+{
+    Fault fault { Kind::SlowRead };
+    fault.pause = pause;
+    return fault;
+}
+
+Fault Fault::withStatus(int status, std::string code, std::optional<int> retryAfterSeconds)
+{
+    Fault fault { Kind::Status };
+    fault.status = status;
+    fault.code = std::move(code);
+    fault.retryAfterSeconds = retryAfterSeconds;
+    return fault;
+}
+
+Fault Fault::serverError(int status, std::optional<int> retryAfterSeconds)
+{
+    return Fault::withStatus(status, "SERVER_ERROR", retryAfterSeconds);
+}
+
+Fault Fault::tooManyRequests(std::optional<int> retryAfterSeconds)
+{
+    return Fault::withStatus(429, "RATE_LIMITED", retryAfterSeconds);
+}
+
+Fault Fault::badBody(bool array)
+{
+    Fault fault { Kind::BadBody };
+    fault.body = array ? "[]" : "<html>bad gateway</html>";
+    return fault;
+}
+
+FaultScenario::FaultScenario(std::uint64_t seed)
+    : m_seed(seed)
+{
+}
+
+FaultScenario &FaultScenario::at(
+    const std::string &method, const std::string &route, std::vector<int> requestNumbers, Fault fault)
+{
+    m_rules.push_back({ method, route, std::move(requestNumbers), std::nullopt, std::move(fault) });
+    return *this;
+}
+
+FaultScenario &FaultScenario::always(const std::string &method, const std::string &route, Fault fault)
+{
+    m_rules.push_back({ method, route, {}, std::nullopt, std::move(fault) });
+    return *this;
+}
+
+FaultScenario &FaultScenario::byChance(const std::string &method, const std::string &route, double chance, Fault fault)
+{
+    m_rules.push_back({ method, route, {}, chance, std::move(fault) });
+    return *this;
+}
+
+namespace {
+
+std::vector<std::string> split(const std::string &text, char separator)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream stream(text);
+    while (std::getline(stream, part, separator))
+        parts.push_back(part);
+    return parts;
+}
+
+int number(const std::string &text, const std::string &rule)
+{
+    std::size_t used = 0;
+    int value = 0;
+    try {
+        value = std::stoi(text, &used);
+    } catch (const std::exception &) {
+        used = 0;
+    }
+    if (text.empty() || used != text.size())
+        throw std::invalid_argument("cannot read the fault rule \"" + rule + "\"");
+    return value;
+}
+
+Fault faultOf(const std::string &text, const std::string &rule)
+{
+    const std::vector<std::string> parts = split(text, ':');
+    const std::string &name = parts.at(0);
+    const auto pause = [&] {
+        if (parts.size() != 2)
+            throw std::invalid_argument("cannot read the fault rule \"" + rule + "\"");
+        return milliseconds(number(parts[1], rule));
+    };
+    if (name == "drop" && parts.size() == 1)
+        return Fault::drop();
+    if (name == "drop-after" && parts.size() == 1)
+        return Fault::dropAfter();
+    if (name == "drop-mid-request" && parts.size() == 1)
+        return Fault::dropMidRequest();
+    if (name == "drop-mid-reply" && parts.size() == 1)
+        return Fault::dropMidReply();
+    if (name == "bad-json" && parts.size() == 1)
+        return Fault::badBody(false);
+    if (name == "bad-array" && parts.size() == 1)
+        return Fault::badBody(true);
+    if (name == "slow-head")
+        return Fault::slowHead(pause());
+    if (name == "slow-body")
+        return Fault::slowBody(pause());
+    if (name == "slow-read")
+        return Fault::slowRead(pause());
+    if (parts.size() > 3)
+        throw std::invalid_argument("cannot read the fault rule \"" + rule + "\"");
+    const int status = number(name, rule);
+    std::string code = status == 429 ? "RATE_LIMITED" : status >= 500 ? "SERVER_ERROR" : "INJECTED_FAILURE";
+    if (parts.size() > 1 && !parts[1].empty())
+        code = parts[1];
+    std::optional<int> retryAfter;
+    if (parts.size() > 2)
+        retryAfter = number(parts[2], rule);
+    return Fault::withStatus(status, code, retryAfter);
+}
+
+} // namespace
+
+FaultScenario FaultScenario::parse(const std::string &text, std::uint64_t seed)
+{
+    FaultScenario scenario(seed);
+    std::string normalised = text;
+    std::replace(normalised.begin(), normalised.end(), '\n', ';');
+    for (const std::string &rule : split(normalised, ';')) {
+        std::istringstream words(rule);
+        std::string method, route, when, fault, extra;
+        if (!(words >> method)) // an empty rule
+            continue;
+        if (!(words >> route >> when >> fault) || (words >> extra) || !route.starts_with('/'))
+            throw std::invalid_argument("cannot read the fault rule \"" + rule + "\"");
+        const Fault parsed = faultOf(fault, rule);
+        if (when == "*") {
+            scenario.always(method, route, parsed);
+        } else if (when.starts_with('~')) {
+            double chance = -1;
+            try {
+                chance = std::stod(when.substr(1));
+            } catch (const std::exception &) {
+            }
+            if (chance < 0 || chance > 1)
+                throw std::invalid_argument("cannot read the fault rule \"" + rule + "\"");
+            scenario.byChance(method, route, chance, parsed);
+        } else if (when.starts_with('#')) {
+            std::vector<int> numbers;
+            for (const std::string &n : split(when.substr(1), ','))
+                numbers.push_back(number(n, rule));
+            scenario.at(method, route, numbers, parsed);
+        } else {
+            throw std::invalid_argument("cannot read the fault rule \"" + rule + "\"");
+        }
+    }
+    return scenario;
+}
+
 namespace {
 
 // A generated body goes out in pieces of this size.
@@ -142,6 +327,8 @@ struct FakeBackend::Private
     {
         Route route;
         std::map<std::string, std::string> params;
+        /// The route's path as registered.
+        std::string routePath;
     };
 
     httplib::Server server;
@@ -153,6 +340,9 @@ struct FakeBackend::Private
     // In order of registration, which settles a tie between two equally literal patterns.
     std::vector<PatternRoute> patterns;
     std::vector<RecordedRequest> log;
+    FaultScenario faults;
+    std::map<std::pair<std::string, std::string>, int> faultCounts; // route → requests since the scenario was set
+    std::mt19937_64 faultChance;
 
     // Every wait of a handler goes through here, so stop() never waits out a long test delay.
     std::mutex stopMutex;
@@ -217,7 +407,7 @@ struct FakeBackend::Private
     {
         std::lock_guard lock(mutex);
         if (const auto it = routes.find({ method, path }); it != routes.end())
-            return Match { it->second, {} };
+            return Match { it->second, {}, path };
         const std::vector<std::string> segments = segmentsOf(path);
         const PatternRoute *best = nullptr;
         std::map<std::string, std::string> bestParams;
@@ -232,10 +422,79 @@ struct FakeBackend::Private
         }
         if (!best)
             return std::nullopt;
-        return Match { best->route, std::move(bestParams) };
+        return Match { best->route, std::move(bestParams), best->path };
     }
 
-    void handle(const httplib::Request &req, std::string body, httplib::Response &res)
+    /// A request's body as it was read: in memory, or in a temporary file for a route that spools.
+    struct Body
+    {
+        std::string text;
+        std::unique_ptr<QTemporaryFile> file;
+        std::uint64_t size = 0;
+        std::string sha256;
+    };
+
+    /// The fault the scenario gives this request of `match`'s route; counts the request.
+    std::optional<Fault> faultFor(const std::string &method, const std::optional<Match> &match)
+    {
+        if (!match)
+            return std::nullopt;
+        std::lock_guard lock(mutex);
+        const int number = ++faultCounts[{ method, match->routePath }];
+        for (const FaultScenario::Rule &rule : faults.rules()) {
+            if (rule.method != method || rule.route != match->routePath)
+                continue;
+            if (rule.chance) {
+                if (std::uniform_real_distribution<double>(0, 1)(faultChance) < *rule.chance)
+                    return rule.fault;
+                continue;
+            }
+            if (rule.requestNumbers.empty()
+                || std::find(rule.requestNumbers.begin(), rule.requestNumbers.end(), number)
+                    != rule.requestNumbers.end())
+                return rule.fault;
+        }
+        return std::nullopt;
+    }
+
+    /// Closes the request's connection under the server, so it sends nothing more: the server hands handlers no
+    /// socket, so the one to close is found by its two ends (both on this process's loopback).
+    static void dropConnection(const httplib::Request &req)
+    {
+        DIR *fds = opendir("/proc/self/fd");
+        if (!fds)
+            return;
+        while (const dirent *entry = readdir(fds)) {
+            const int fd = std::atoi(entry->d_name);
+            struct stat info;
+            if (fd <= 2 || fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode))
+                continue;
+            sockaddr_in local {}, peer {};
+            socklen_t localLength = sizeof local, peerLength = sizeof peer;
+            if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localLength) != 0
+                || getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0
+                || local.sin_family != AF_INET)
+                continue;
+            if (ntohs(local.sin_port) == req.local_port && ntohs(peer.sin_port) == req.remote_port) {
+                ::shutdown(fd, SHUT_RDWR);
+                break;
+            }
+        }
+        closedir(fds);
+    }
+
+    static Reply faultReply(const Fault &fault)
+    {
+        if (fault.kind == Fault::Kind::BadBody)
+            return Reply::json(200, fault.body);
+        Reply reply = Reply::json(fault.status, R"({"error":")" + fault.code + R"(","message":"injected fault"})");
+        if (fault.retryAfterSeconds)
+            reply.headers.emplace_back("Retry-After", std::to_string(*fault.retryAfterSeconds));
+        return reply;
+    }
+
+    void handle(const httplib::Request &req, Body body, const std::optional<Match> &match,
+        const std::optional<Fault> &fault, httplib::Response &res)
     {
         RecordedRequest recorded;
         recorded.method = req.method;
@@ -245,16 +504,40 @@ struct FakeBackend::Private
             recorded.query = req.target.substr(question + 1);
         for (const auto &[name, value] : req.headers)
             recorded.headers.emplace_back(name, value);
-        recorded.body = std::move(body);
+        recorded.body = std::move(body.text);
+        recorded.bodySize = body.size;
+        recorded.bodySha256 = std::move(body.sha256);
         {
             std::lock_guard lock(mutex);
             log.push_back(recorded);
         }
+        if (body.file)
+            recorded.bodyFile = body.file->fileName().toStdString();
 
-        std::optional<Match> match = find(recorded.method, recorded.path);
+        using Kind = Fault::Kind;
+        const auto is = [&fault](Kind kind) { return fault && fault->kind == kind; };
+        if (is(Kind::Drop)) {
+            dropConnection(req);
+            return;
+        }
         if (match)
-            recorded.params = std::move(match->params);
-        const Reply reply = match ? match->route.handler(recorded) : Reply::json(404, R"({"error":"NOT_FOUND"})");
+            recorded.params = match->params;
+        Reply reply;
+        if (is(Kind::Status) || is(Kind::BadBody))
+            reply = faultReply(*fault);
+        else
+            reply = match ? match->route.handler(recorded) : Reply::json(404, R"({"error":"NOT_FOUND"})");
+        if (is(Kind::DropAfter)) {
+            dropConnection(req);
+            return;
+        }
+        if (is(Kind::SlowHead))
+            reply.delay += fault->pause;
+        if (is(Kind::SlowBody))
+            reply = Reply::trickle(std::move(reply), fault->pause);
+        if (is(Kind::DropMidReply))
+            reply.dropMidBody = true;
+
         if (reply.delay.count() > 0 && !pause(reply.delay)) {
             res.status = 503;
             return;
@@ -278,7 +561,8 @@ struct FakeBackend::Private
                     return true;
                 });
         } else if (reply.dropMidBody) {
-            res.set_content_provider(reply.body.size(), reply.contentType,
+            res.set_content_provider(reply.body.size(),
+                reply.contentType == "application/json" ? uncompressedJson : reply.contentType,
                 [half = reply.body.substr(0, reply.body.size() / 2)](size_t, size_t, httplib::DataSink &sink) {
                     sink.write(half.data(), half.size());
                     return false; // the server drops the connection here
@@ -323,26 +607,90 @@ struct FakeBackend::Private
         }
     }
 
+    /// A request without a body to read (GET, OPTIONS).
+    void withoutBody(const httplib::Request &req, httplib::Response &res)
+    {
+        const std::optional<Match> match = find(req.method, rawPath(req));
+        const std::optional<Fault> fault = faultFor(req.method, match);
+        Body body;
+        body.text = req.body;
+        body.size = req.body.size();
+        Sha256 hash;
+        hash.add(req.body.data(), req.body.size());
+        body.sha256 = hash.hex();
+        handle(req, std::move(body), match, fault, res);
+    }
+
     void withBody(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader)
     {
-        if (const auto match = find(req.method, rawPath(req));
-            match && match->route.options.readBodyAfter.count() > 0) {
-            if (!pause(match->route.options.readBodyAfter))
+        const std::optional<Match> match = find(req.method, rawPath(req));
+        const std::optional<Fault> fault = faultFor(req.method, match);
+        if (match && match->route.options.readBodyAfter.count() > 0 && !pause(match->route.options.readBodyAfter))
+            return;
+        const bool slowRead = fault && fault->kind == Fault::Kind::SlowRead;
+        if (slowRead && !pause(fault->pause))
+            return;
+        const bool dropMidway = fault && fault->kind == Fault::Kind::DropMidRequest;
+        const std::uint64_t announced
+            = req.has_header("Content-Length") ? std::stoull(req.get_header_value("Content-Length")) : 0;
+        const std::uint64_t limit = match ? match->route.options.spoolBodyLimit : 0;
+
+        Body body;
+        if (limit > 0) {
+            body.file = std::make_unique<QTemporaryFile>();
+            if (!body.file->open()) {
+                res.status = 500;
                 return;
+            }
         }
-        std::string body;
-        reader([&body](const char *data, size_t length) {
-            body.append(data, length);
+        Sha256 hash;
+        bool tooLarge = false;
+        bool cut = false;
+        const auto keep = [&](const char *data, std::size_t length) {
+            hash.add(data, length);
+            if (body.file)
+                body.file->write(data, qint64(length));
+            else
+                body.text.append(data, length);
+            body.size += length;
+        };
+        reader([&](const char *data, std::size_t length) {
+            if (dropMidway && body.size + length >= announced / 2) {
+                keep(data, announced / 2 - body.size);
+                cut = true;
+                return false;
+            }
+            if (limit > 0 && body.size + length > limit) {
+                tooLarge = true;
+                return false;
+            }
+            keep(data, length);
             return true;
         });
-        handle(req, std::move(body), res);
+        if (body.file)
+            body.file->flush();
+        body.sha256 = hash.hex();
+        if (cut) {
+            // Logged like any request, so a test sees that it arrived; never handled.
+            handle(req, std::move(body), match, Fault::drop(), res);
+            return;
+        }
+        if (!tooLarge && body.size < announced) {
+            // The client went away before its body was complete: nothing to apply, nobody to answer.
+            return;
+        }
+        if (tooLarge) {
+            handle(req, std::move(body), match, Fault::withStatus(413, "PAYLOAD_TOO_LARGE"), res);
+            return;
+        }
+        handle(req, std::move(body), match, fault, res);
     }
 };
 
 FakeBackend::FakeBackend()
     : d(std::make_unique<Private>())
 {
-    auto plain = [this](const httplib::Request &req, httplib::Response &res) { d->handle(req, req.body, res); };
+    auto plain = [this](const httplib::Request &req, httplib::Response &res) { d->withoutBody(req, res); };
     auto reading = [this](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader) {
         d->withBody(req, res, reader);
     };
@@ -446,6 +794,19 @@ void FakeBackend::onSequence(const std::string &method, const std::string &path,
         const size_t index = std::min(next->second++, replies.size() - 1);
         return replies[index];
     });
+}
+
+void FakeBackend::setFaults(FaultScenario scenario)
+{
+    std::lock_guard lock(d->mutex);
+    d->faultChance.seed(scenario.seed());
+    d->faults = std::move(scenario);
+    d->faultCounts.clear();
+}
+
+void FakeBackend::clearFaults()
+{
+    setFaults(FaultScenario());
 }
 
 std::vector<RecordedRequest> FakeBackend::requests() const

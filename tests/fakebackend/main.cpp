@@ -1,19 +1,41 @@
 // The fake backend for local runs: listens on the loopback port of the default backend base URL until stopped, with
 // the fake authentication service on the same port. The demo account's password comes from TAVONI_DEMO_PASSWORD or
-// is made fresh at every start; the app itself holds none.
+// is made fresh at every start; the app itself holds none. Faults on the wire come from "--faults RULES" or
+// TAVONI_FAKE_FAULTS (rules as FaultScenario::parse reads them, e.g. "PUT /api/v1/upload/:uploadId/:chunkIndex ~0.2
+// 503"), chances drawn from "--fault-seed N" or TAVONI_FAKE_FAULT_SEED.
 #include "tests/fakebackend/demo_library.h"
 #include "tests/fakebackend/fake_account_routes.h"
 #include "tests/fakebackend/fake_auth_service.h"
 #include "tests/fakebackend/fake_backend.h"
 #include "tests/fakebackend/fake_library_routes.h"
+#include "tests/fakebackend/fake_upload_routes.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 
-int main()
+int main(int argc, char **argv)
 {
+    std::string faults;
+    std::string seed;
+    if (const char *text = std::getenv("TAVONI_FAKE_FAULTS"))
+        faults = text;
+    if (const char *text = std::getenv("TAVONI_FAKE_FAULT_SEED"))
+        seed = text;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--faults") {
+            faults = argv[i + 1];
+        } else if (option == "--fault-seed") {
+            seed = argv[i + 1];
+        } else {
+            std::fprintf(stderr, "fakebackend: unknown option %s\n", argv[i]);
+            return 2;
+        }
+    }
+
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
@@ -29,7 +51,14 @@ int main()
     tavoni::fakebackend::FakeAuthService auth(backend, authOptions);
     tavoni::fakebackend::FakeAccountRoutes account(backend, auth);
     tavoni::fakebackend::FakeLibraryRoutes library(backend, auth);
+    tavoni::fakebackend::FakeUploadRoutes uploads(backend, auth, library);
     tavoni::fakebackend::seedDemoLibrary(library, auth.demoUser().id);
+    try {
+        backend.setFaults(tavoni::fakebackend::FaultScenario::parse(faults, seed.empty() ? 1 : std::stoull(seed)));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "fakebackend: %s\n", e.what());
+        return 2;
+    }
     // The web host's sign-in hand-off page: passes the browser's answer on to the app's link.
     backend.on("GET", "/auth/desktop/", [](const tavoni::fakebackend::RecordedRequest &request) {
         tavoni::fakebackend::Reply reply;

@@ -83,6 +83,12 @@ RequestFailure::RequestFailure(Kind kind, QString message, std::optional<Respons
     m_what = toString().toUtf8();
 }
 
+void RequestFailure::setRequest(QByteArray method, QString path)
+{
+    m_method = std::move(method);
+    m_path = std::move(path);
+}
+
 const Headers &RequestFailure::headers() const
 {
     static const Headers none;

@@ -74,6 +74,12 @@ public:
     /// The response's headers; empty without a response.
     const Headers &headers() const;
     QString message() const { return m_message; }
+    /// The failed request's method ("PUT"); empty until the client has named the request.
+    const QByteArray &method() const { return m_method; }
+    /// The failed request's URL path, without query (a query may carry secrets); empty until named.
+    const QString &path() const { return m_path; }
+    /// Names the request that failed; the client does it for every failure it hands out.
+    void setRequest(QByteArray method, QString path);
 
     /// Kind, status and message only: headers and bodies may carry secrets and never appear in text.
     QString toString() const;
@@ -83,6 +89,8 @@ private:
     Kind m_kind;
     QString m_message;
     std::optional<Response> m_response;
+    QByteArray m_method;
+    QString m_path;
     QByteArray m_what;
 };
 

@@ -21,6 +21,7 @@
 #include "app/services/library/sync_service.h"
 #include "app/services/session/session_account_boundary.h"
 #include "app/services/study/edit_write_gate.h"
+#include "app/services/upload/upload_folder_notice.h"
 #include "app/shell/error_presenter.h"
 #include "app/shell/force_update_gate.h"
 #include "app/startup/app_library_services.h"
@@ -151,8 +152,14 @@ private:
             .with(apiServiceProvider,
                 [slot](state::Ref &ref) {
                     ForceUpdateGate *gate = ref.watch(forceUpdateGateProvider);
-                    return new ApiService(ApiClient::make({ ApiClient::defaultBaseUrl(), *gate, *slot }));
+                    auto *api = new ApiService(ApiClient::make({ ApiClient::defaultBaseUrl(), *gate, *slot }));
+                    api->setUploadFolderRule(
+                        std::make_shared<UploadFolderFallback>(*ref.watch(uploadFolderNoticeProvider)));
+                    return api;
                 })
+            .with(uploadFolderNoticeProvider, [this](state::Ref &) { return new UploadFolderNotice(m_preferences); })
+            .with(appLifecycleProvider,
+                [this](state::Ref &) { return state::Service<AppLifecycleSource>::borrowing(m_lifecycle); })
             .with(appRuntimeProvider, [this](state::Ref &) { return state::Service<AppRuntime>::borrowing(m_runtime); })
             .with(authServicesProvider,
                 [this](state::Ref &) { return state::Service<AuthServices>::borrowing(&m_authStartup.services()); });

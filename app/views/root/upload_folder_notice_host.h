@@ -17,7 +17,7 @@ namespace tavoni {
 /// The root's invisible item that shows the folder notice as a success snack bar once its account is signed in and
 /// the app is in the foreground, and forgets it once the user has seen it. A bar taken away by another message
 /// keeps the notice for the next occasion. Mounted once under the root view; without size or children.
-class UploadFolderNoticeHost final : public QQuickItem
+class UploadFolderNoticeHost : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT

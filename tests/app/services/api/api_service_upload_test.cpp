@@ -17,10 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QRegularExpression>
 
 #include <chrono>
 #include <functional>
+#include <map>
 
 namespace tavoni {
 namespace {
@@ -61,7 +63,6 @@ class ApiServiceUploadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        backend.start();
         setJitterRandom([] { return 0.0; });
         setAccountBoundary(&boundary);
         boundary.setAccountId(QStringLiteral("user-a"));
@@ -112,6 +113,7 @@ protected:
     }
 
     fakebackend::FakeBackend backend;
+    const int port = backend.start(); // before the client below takes its address
     async::ManualTime time;
     ManualAccountBoundary boundary;
     FakeAuthClient auth;
@@ -149,6 +151,7 @@ TEST_F(ApiServiceUploadTest, everySendCarriesAFreshRequestIdWhichTheAnswerNamesU
             } },
     };
     const QRegularExpression twelveHex(QStringLiteral("^[0-9a-f]{12}$"));
+    std::map<std::string, RecordedRequest> firstOf;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         backend.clearLog();
@@ -158,6 +161,7 @@ TEST_F(ApiServiceUploadTest, everySendCarriesAFreshRequestIdWhichTheAnswerNamesU
 
         const std::vector<RecordedRequest> requests = sent(c.method, c.path);
         ASSERT_EQ(requests.size(), 2u);
+        firstOf[c.name] = requests[0];
         EXPECT_TRUE(twelveHex.match(requestIdOf(requests[0])).hasMatch()) << requestIdOf(requests[0]).toStdString();
         EXPECT_NE(requestIdOf(requests[0]), requestIdOf(requests[1]));
         EXPECT_EQ(first.requestId, requestIdOf(requests[0]));
@@ -172,13 +176,12 @@ TEST_F(ApiServiceUploadTest, everySendCarriesAFreshRequestIdWhichTheAnswerNamesU
     }
 
     // The resume names its request in the body as well.
-    const RecordedRequest resume = sent("POST", std::string(attemptPath) + "/resume-finalization").at(0);
+    const RecordedRequest &resume = firstOf["resume"];
     EXPECT_EQ(bodyOf(resume).value(QStringLiteral("request_id")).toString(), requestIdOf(resume));
     EXPECT_EQ(resume.body,
         R"({"upload_id":"up_1","session_generation":2,"block_revision":7,"request_id":")"
             + requestIdOf(resume).toStdString() + R"("})");
-    EXPECT_EQ(sent("POST", std::string(attemptPath) + "/cancel").at(0).body,
-        R"({"upload_id":"up_1","session_generation":2,"intent":"delete"})");
+    EXPECT_EQ(firstOf["cancel"].body, R"({"upload_id":"up_1","session_generation":2,"intent":"delete"})");
 }
 
 TEST_F(ApiServiceUploadTest, theClientsOwnResendsKeepTheRequestId)

@@ -27,4 +27,7 @@ void ManualAppLifecycle::set(AppLifecycleState state)
     Q_EMIT stateChanged(state);
 }
 
+const state::ServiceProvider<AppLifecycleSource> appLifecycleProvider { QStringLiteral("appLifecycle"),
+    state::Lifetime::KeepAlive, [](state::Ref &) { return state::Service<AppLifecycleSource>::borrowing(nullptr); } };
+
 } // namespace tavoni

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/state/service.h"
+
 #include <QObject>
 #include <QString>
 
@@ -52,5 +54,8 @@ public:
 private:
     AppLifecycleState m_state;
 };
+
+/// The run's lifecycle, lent by the composition root; without it the provider holds none.
+extern const state::ServiceProvider<AppLifecycleSource> appLifecycleProvider;
 
 } // namespace tavoni

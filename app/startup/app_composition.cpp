@@ -31,6 +31,7 @@
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_diagnostic_service.h"
 #include "app/services/upload/upload_ledger_queries.h"
+#include "app/services/upload/upload_folder_notice.h"
 #include "app/shell/error_presenter.h"
 #include "app/shell/force_update_gate.h"
 #include "app/startup/app_library_services.h"
@@ -163,8 +164,14 @@ private:
             .with(apiServiceProvider,
                 [slot](state::Ref &ref) {
                     ForceUpdateGate *gate = ref.watch(forceUpdateGateProvider);
-                    return new ApiService(ApiClient::make({ ApiClient::defaultBaseUrl(), *gate, *slot }));
+                    auto *api = new ApiService(ApiClient::make({ ApiClient::defaultBaseUrl(), *gate, *slot }));
+                    api->setUploadFolderRule(
+                        std::make_shared<UploadFolderFallback>(*ref.watch(uploadFolderNoticeProvider)));
+                    return api;
                 })
+            .with(uploadFolderNoticeProvider, [this](state::Ref &) { return new UploadFolderNotice(m_preferences); })
+            .with(appLifecycleProvider,
+                [this](state::Ref &) { return state::Service<AppLifecycleSource>::borrowing(m_lifecycle); })
             .with(appRuntimeProvider, [this](state::Ref &) { return state::Service<AppRuntime>::borrowing(m_runtime); })
             .with(authServicesProvider,
                 [this](state::Ref &) { return state::Service<AuthServices>::borrowing(&m_authStartup.services()); })

@@ -57,6 +57,8 @@ void WindowStartupScreens::showRoot(state::Container &container)
     };
     if (QQmlComponent *snackBar = slotComponent(QStringLiteral("shell/SnackBarOverlay.qml")))
         properties.insert(QStringLiteral("snackBarHost"), QVariant::fromValue(snackBar));
+    if (QQmlComponent *folderNotice = slotComponent(QStringLiteral("views/root/UploadFolderNoticeLayer.qml")))
+        properties.insert(QStringLiteral("uploadFolderNoticeHost"), QVariant::fromValue(folderNotice));
     if (QQmlComponent *forceUpdate = slotComponent(QStringLiteral("views/update/ForceUpdateOverlay.qml")))
         properties.insert(QStringLiteral("forceUpdateHost"), QVariant::fromValue(forceUpdate));
     replaceContent(create(QStringLiteral("views/root/RootView.qml"), properties));

@@ -45,6 +45,14 @@ Micros orDefault(const std::optional<Micros> &value, Micros fallback)
     return value ? *value : fallback;
 }
 
+// The failure as the caller gets it: naming the request it ended, unless a step already named another (a resend's).
+RequestFailure named(RequestFailure failure, const Request &request)
+{
+    if (failure.method().isEmpty())
+        failure.setRequest(request.method, request.url.path());
+    return failure;
+}
+
 // Outcome of one pass of a step or of the transport, kept out of catch blocks so the chain can await afterwards.
 using Outcome = std::variant<Response, RequestFailure>;
 
@@ -67,7 +75,7 @@ QCoro::Task<Response> runChain(std::shared_ptr<detail::ClientCore> core, Request
         else if (auto *resolved = std::get_if<RequestStep::Resolve>(&step.outcome))
             co_return std::move(resolved->response);
         else
-            throw std::get<RequestStep::Reject>(step.outcome).failure;
+            throw named(std::get<RequestStep::Reject>(step.outcome).failure, request);
     }
 
     Outcome outcome = co_await transport(core->manager, request);
@@ -80,12 +88,12 @@ QCoro::Task<Response> runChain(std::shared_ptr<detail::ClientCore> core, Request
             else if (auto *resolved = std::get_if<ResponseStep::Resolve>(&step.outcome))
                 co_return std::move(resolved->response);
             else
-                throw std::get<ResponseStep::Reject>(step.outcome).failure;
+                throw named(std::get<ResponseStep::Reject>(step.outcome).failure, request);
         }
         co_return std::move(*response);
     }
 
-    RequestFailure failure = std::get<RequestFailure>(std::move(outcome));
+    RequestFailure failure = named(std::get<RequestFailure>(std::move(outcome)), request);
     for (const auto &interceptor : chain) {
         ErrorStep step = co_await interceptor->onError(request, failure);
         if (auto *next = std::get_if<ErrorStep::Next>(&step.outcome))
@@ -93,9 +101,9 @@ QCoro::Task<Response> runChain(std::shared_ptr<detail::ClientCore> core, Request
         else if (auto *resolved = std::get_if<ErrorStep::Resolve>(&step.outcome))
             co_return std::move(resolved->response);
         else
-            throw std::get<ErrorStep::Reject>(step.outcome).failure;
+            throw named(std::get<ErrorStep::Reject>(step.outcome).failure, request);
     }
-    throw failure;
+    throw named(std::move(failure), request);
 }
 
 } // namespace

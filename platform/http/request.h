@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 namespace tavoni::http {
@@ -42,6 +43,8 @@ struct RequestOptions
     /// 16 MiB, since the decoded answer takes several times its size.
     std::optional<qint64> maxResponseBytes;
     ResponseKind responseKind = ResponseKind::Json;
+    /// Told (bytes of the body sent, bytes of the body in all) while the body goes out; on the UI thread.
+    std::function<void(qint64 sent, qint64 total)> uploadProgress;
 };
 
 /// The byte caps of the answer's body by kind, and the cap a request with these options ends up with.

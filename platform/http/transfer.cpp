@@ -192,6 +192,8 @@ private:
 
     void onUploadProgress(qint64 sent, qint64 total)
     {
+        if (m_options.uploadProgress && total > 0)
+            m_options.uploadProgress(sent, total);
         if (sent <= 0 || m_phase == Phase::Receiving)
             return;
         onConnected();

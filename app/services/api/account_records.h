@@ -43,6 +43,8 @@ struct AccountDeletion
 struct Capabilities
 {
     QMap<QString, bool> switches;
+    /// The upload contract the server speaks ("upload_contract"), when the answer holds one as an object.
+    std::optional<QVariantMap> uploadContract;
 
     bool enabled(const QString &name) const { return switches.value(name, false); }
 
@@ -52,6 +54,9 @@ struct Capabilities
         Capabilities capabilities;
         for (auto it = reply.cbegin(); it != reply.cend(); ++it)
             capabilities.switches.insert(it.key(), it.value().typeId() == QMetaType::Bool && it.value().toBool());
+        const QVariant contract = reply.value(QStringLiteral("upload_contract"));
+        if (contract.typeId() == QMetaType::QVariantMap)
+            capabilities.uploadContract = contract.toMap();
         return capabilities;
     }
 };

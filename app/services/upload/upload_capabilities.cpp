@@ -1,0 +1,62 @@
+#include "app/services/upload/upload_capabilities.h"
+
+#include "app/core/json_value.h"
+#include "platform/time/clock.h"
+
+namespace tavoni {
+
+namespace {
+
+bool isTrue(const QVariantMap &map, const QString &key)
+{
+    const QVariant value = map.value(key);
+    return value.typeId() == QMetaType::Bool && value.toBool();
+}
+
+bool queuesByAttempt(const QVariantMap &contract)
+{
+    return isTrue(contract, QStringLiteral("processing_attempts"))
+        && isTrue(contract, QStringLiteral("session_generation")) && isTrue(contract, QStringLiteral("auto_queue"));
+}
+
+bool recoversAttempts(const QVariantMap &contract)
+{
+    // A version sent as text ("2") is not a version this client understands.
+    const QVariant version = contract.value(QStringLiteral("upload_contract_version"));
+    return isJsonNumber(version) && version.toDouble() >= 2;
+}
+
+} // namespace
+
+UploadCapabilities::UploadCapabilities(CapabilitiesApi &api)
+    : m_api(api)
+{
+}
+
+QCoro::Task<bool> UploadCapabilities::hasUploadV2Queue()
+{
+    return read(&m_queue, &queuesByAttempt);
+}
+
+QCoro::Task<bool> UploadCapabilities::supportsAttemptRecovery()
+{
+    return read(&m_recovery, &recoversAttempts);
+}
+
+QCoro::Task<bool> UploadCapabilities::read(std::optional<Cached> *cache, Predicate predicate)
+{
+    if (*cache && time::clock().monotonic() - (*cache)->takenAt < cacheWindow)
+        co_return (*cache)->value;
+
+    bool value = false;
+    try {
+        const Capabilities capabilities = co_await m_api.getCapabilities();
+        value = capabilities.uploadContract && predicate(*capabilities.uploadContract);
+    } catch (...) {
+        value = false;
+    }
+    *cache = Cached { value, time::clock().monotonic() };
+    co_return value;
+}
+
+} // namespace tavoni

@@ -30,8 +30,8 @@
 #include "app/services/upload/pdf_info_service.h"
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_diagnostic_service.h"
-#include "app/services/upload/upload_ledger_queries.h"
 #include "app/services/upload/upload_folder_notice.h"
+#include "app/services/upload/upload_ledger_queries.h"
 #include "app/shell/error_presenter.h"
 #include "app/shell/force_update_gate.h"
 #include "app/startup/app_library_services.h"
@@ -214,9 +214,14 @@ private:
                 [this](state::Ref &) { return state::Service<UploadAccountScope>::borrowing(&m_uploadScope); })
             .with(uploadLedgerQueriesProvider,
                 [this](state::Ref &) { return state::Service<UploadLedgerQueries>::borrowing(&m_uploadQueries); })
-            .with(uploadServicesProvider, [this](state::Ref &) {
-                return new state::Service<UploadServices>(std::make_unique<AppUploadServices>(AppUploadServices::Parts {
-                    .scope = m_uploadScope, .ledger = m_uploadQueries, .later = m_standIns.uploads }));
+            .with(uploadServicesProvider, [this](state::Ref &ref) {
+                return new state::Service<UploadServices>(
+                    std::make_unique<AppUploadServices>(AppUploadServices::Parts { .scope = m_uploadScope,
+                        .ledger = m_uploadQueries,
+                        .transitions = m_jobTransitions,
+                        .diagnostics = m_uploadDiagnostics,
+                        .folderNotice = *ref.watch(uploadFolderNoticeProvider),
+                        .later = m_standIns.uploads }));
             });
     }
 

@@ -1,6 +1,9 @@
 #include "app/startup/app_upload_services.h"
 
+#include "app/services/upload/media_upload_job_transitions.h"
 #include "app/services/upload/upload_account_scope.h"
+#include "app/services/upload/upload_diagnostic_service.h"
+#include "app/services/upload/upload_folder_notice.h"
 #include "app/services/upload/upload_ledger_queries.h"
 
 namespace tavoni {
@@ -48,8 +51,8 @@ QCoro::Task<bool> AppUploadServices::hasHandoffAwaitingSighting(QString ownerUse
 QCoro::Task<void> AppUploadServices::reconcileObservedServerTask(
     QString processingAttemptId, QString serverTaskStatus, QString taskId)
 {
-    return m_parts.later.reconcileObservedServerTask(
-        std::move(processingAttemptId), std::move(serverTaskStatus), std::move(taskId));
+    m_parts.transitions.reconcileObservedServerTask(processingAttemptId, serverTaskStatus, taskId);
+    co_return;
 }
 
 db::ChangeWatcher &AppUploadServices::watchChanges()
@@ -90,22 +93,24 @@ bool AppUploadServices::isUploadScopeCurrent(const UploadAccountScopeToken &toke
 
 QCoro::Task<void> AppUploadServices::clearRecentEvents()
 {
-    return m_parts.later.clearRecentEvents();
+    return m_parts.diagnostics.clearRecentEvents();
 }
 
 QCoro::Task<void> AppUploadServices::replayRecentEvents()
 {
-    return m_parts.later.replayRecentEvents();
+    return m_parts.diagnostics.replayRecentEvents();
 }
 
 QCoro::Task<void> AppUploadServices::queueFolderNotice(std::optional<QString> ownerUserId)
 {
-    return m_parts.later.queueFolderNotice(std::move(ownerUserId));
+    m_parts.folderNotice.queue(ownerUserId);
+    co_return;
 }
 
 QCoro::Task<void> AppUploadServices::resetFolderNotice()
 {
-    return m_parts.later.resetFolderNotice();
+    m_parts.folderNotice.reset();
+    co_return;
 }
 
 void AppUploadServices::cancelUpload()

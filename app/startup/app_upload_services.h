@@ -4,7 +4,10 @@
 
 namespace tavoni {
 
+class MediaUploadJobTransitions;
 class UploadAccountScope;
+class UploadDiagnosticService;
+class UploadFolderNotice;
 class UploadLedgerQueries;
 
 /// The run's upload services: each operation goes to the part that owns it. What no part owns yet goes to `later`,
@@ -16,6 +19,9 @@ public:
     {
         UploadAccountScope &scope;
         UploadLedgerQueries &ledger;
+        MediaUploadJobTransitions &transitions;
+        UploadDiagnosticService &diagnostics;
+        UploadFolderNotice &folderNotice;
         UploadServices &later;
     };
 

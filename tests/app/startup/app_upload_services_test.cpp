@@ -1,6 +1,12 @@
+#include "app/services/upload/audio_asset_store.h"
+#include "app/services/upload/media_upload_job_transitions.h"
 #include "app/services/upload/upload_account_scope.h"
+#include "app/services/upload/upload_diagnostic_service.h"
+#include "app/services/upload/upload_folder_notice.h"
 #include "app/services/upload/upload_ledger_queries.h"
 #include "app/startup/app_upload_services.h"
+#include "platform/ids/random_source.h"
+#include "platform/time/clock.h"
 #include "tests/app/data/local_database_fixture.h"
 #include "tests/support/recording_neighbours.h"
 
@@ -23,7 +29,18 @@ protected:
     RecordingUploads later { journal };
     UploadAccountScope scope;
     UploadLedgerQueries ledger;
-    AppUploadServices uploads { { .scope = scope, .ledger = ledger, .later = later } };
+    time::ManualClock clock;
+    ids::SystemRandomSource random;
+    AudioAssetStore assets { clock, random, dataRoot() };
+    MediaUploadJobTransitions transitions { clock, random, assets };
+    UploadDiagnosticService diagnostics { preferences, scope, clock, [] {} };
+    UploadFolderNotice folderNotice { preferences };
+    AppUploadServices uploads { { .scope = scope,
+        .ledger = ledger,
+        .transitions = transitions,
+        .diagnostics = diagnostics,
+        .folderNotice = folderNotice,
+        .later = later } };
 };
 
 TEST_F(AppUploadServicesTest, theScopeAndTheLedgerReadsAnswerFromTheRealObjects)
@@ -56,6 +73,34 @@ TEST_F(AppUploadServicesTest, theScopeAndTheLedgerReadsAnswerFromTheRealObjects)
     EXPECT_EQ(journal.entries, QStringList());
 }
 
+TEST_F(AppUploadServicesTest, sightingsDiagnosticsAndTheFolderNoticeReachTheirOwnParts)
+{
+    MediaUploadJobEntity sent = job(QStringLiteral("sent-1"));
+    sent.ownerUserId = QStringLiteral("A");
+    sent.processingAttemptId = QStringLiteral("pa_1");
+    stored(sent);
+    await(uploads.reconcileObservedServerTask(
+        QStringLiteral("pa_1"), QStringLiteral("processing"), QStringLiteral("task-1")));
+    const std::optional<MediaUploadJobEntity> sighted = ledger.getByMediaJobId(QStringLiteral("sent-1"));
+    ASSERT_TRUE(sighted);
+    EXPECT_EQ(sighted->serverTaskId, QStringLiteral("task-1"));
+    EXPECT_TRUE(sighted->serverSightedAt);
+
+    scope.activate(QStringLiteral("A"));
+    await(diagnostics.record(QStringLiteral("upload_started"), QStringLiteral("app"), QStringLiteral("ok")));
+    await(uploads.replayRecentEvents());
+    EXPECT_EQ(await(diagnostics.readRecentEventsForTest()).size(), 1);
+    await(uploads.clearRecentEvents());
+    EXPECT_TRUE(await(diagnostics.readRecentEventsForTest()).isEmpty());
+
+    await(uploads.queueFolderNotice(QStringLiteral("A")));
+    ASSERT_TRUE(folderNotice.peek());
+    await(uploads.resetFolderNotice());
+    EXPECT_FALSE(folderNotice.peek());
+
+    EXPECT_EQ(journal.entries, QStringList());
+}
+
 TEST_F(AppUploadServicesTest, everythingNoPartOwnsYetGoesToTheLaterPart)
 {
     const struct
@@ -68,14 +113,8 @@ TEST_F(AppUploadServicesTest, everythingNoPartOwnsYetGoesToTheLaterPart)
         { [&] { await(uploads.clearAllLocalUploadData(std::nullopt)); }, "Upload.clearAllLocalUploadData(none)" },
         { [&] { await(uploads.discardByServerTaskId(QStringLiteral("task-1"))); },
             "Upload.discardByServerTaskId(task-1)" },
-        { [&] { await(uploads.reconcileObservedServerTask("pa_1", "failed", "task-1")); },
-            "Upload.reconcileObservedServerTask(pa_1,failed,task-1)" },
         { [&] { await(uploads.getAllPendingRecordings(QStringLiteral("A"))); }, "Upload.getAllPendingRecordings(A)" },
         { [&] { await(uploads.clearShareAccountState(std::nullopt)); }, "Upload.clearShareAccountState(none)" },
-        { [&] { await(uploads.clearRecentEvents()); }, "Upload.clearRecentEvents" },
-        { [&] { await(uploads.replayRecentEvents()); }, "Upload.replayRecentEvents" },
-        { [&] { await(uploads.queueFolderNotice(QStringLiteral("A"))); }, "Upload.queueFolderNotice(A)" },
-        { [&] { await(uploads.resetFolderNotice()); }, "Upload.resetFolderNotice" },
         { [&] { uploads.cancelUpload(); }, "Upload.cancelUpload" },
     };
     for (const auto &route : routes) {

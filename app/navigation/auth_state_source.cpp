@@ -18,4 +18,7 @@ void ManualAuthStateSource::set(AuthPhase phase, std::optional<QString> userId)
     set(state);
 }
 
+const state::ServiceProvider<AuthStateSource> rootAuthStateProvider { QStringLiteral("rootAuthState"),
+    state::Lifetime::KeepAlive, [](state::Ref &) { return state::Service<AuthStateSource>::borrowing(nullptr); } };
+
 } // namespace tavoni

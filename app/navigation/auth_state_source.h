@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/auth_state.h"
+#include "platform/state/service.h"
 
 #include <QObject>
 
@@ -41,5 +42,10 @@ public:
 private:
     AuthState m_state;
 };
+
+/// The sign-in state the root follows, lent by the composition root; without it the provider holds none. Views
+/// made while the start-up still runs read it, never the sign-in notifier, which exists only once the
+/// authentication client is ready.
+extern const state::ServiceProvider<AuthStateSource> rootAuthStateProvider;
 
 } // namespace tavoni

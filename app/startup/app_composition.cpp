@@ -172,6 +172,8 @@ private:
             .with(uploadFolderNoticeProvider, [this](state::Ref &) { return new UploadFolderNotice(m_preferences); })
             .with(appLifecycleProvider,
                 [this](state::Ref &) { return state::Service<AppLifecycleSource>::borrowing(m_lifecycle); })
+            .with(rootAuthStateProvider,
+                [this](state::Ref &) { return state::Service<AuthStateSource>::borrowing(m_auth); })
             .with(appRuntimeProvider, [this](state::Ref &) { return state::Service<AppRuntime>::borrowing(m_runtime); })
             .with(authServicesProvider,
                 [this](state::Ref &) { return state::Service<AuthServices>::borrowing(&m_authStartup.services()); })

@@ -1,6 +1,6 @@
 #include "app/views/root/upload_folder_notice_host.h"
 
-#include "app/providers/auth_notifier.h"
+#include "app/navigation/auth_state_source.h"
 #include "app/shell/error_presenter.h"
 #include "platform/async/spawn.h"
 #include "platform/state/provider_handle.h"
@@ -46,10 +46,13 @@ void UploadFolderNoticeHost::componentComplete()
 {
     QQuickItem::componentComplete();
     state::Container *container = state::containerServing(this);
-    if (!container || !container->read(appLifecycleProvider)->get())
+    if (!container)
         return;
-    attach({ *container->read(uploadFolderNoticeProvider), *container->read(authProvider),
-        *container->read(appLifecycleProvider)->get() });
+    AuthStateSource *auth = container->read(rootAuthStateProvider)->get();
+    AppLifecycleSource *lifecycle = container->read(appLifecycleProvider)->get();
+    if (!auth || !lifecycle)
+        return;
+    attach({ *container->read(uploadFolderNoticeProvider), *auth, *lifecycle });
 }
 
 std::optional<QString> UploadFolderNoticeHost::readyOwner() const

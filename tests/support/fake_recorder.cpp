@@ -8,6 +8,7 @@
 #include "host/recording/native_recording.h"
 #include "host/recording/recorder_arguments.h"
 #include "host/recording/recorder_time.h"
+#include "host/recording/recording_snapshot.h"
 #include "host/recording/session_restore.h"
 #include "platform/async/spawn.h"
 #include "platform/channels/method_channel.h"
@@ -293,40 +294,18 @@ EncodableValue FakeRecorder::stop(const EncodableValue &arguments)
 
 EncodableMap FakeRecorder::makeSnapshot() const
 {
-    EncodableMap snapshot;
-    const auto put = [&](const char *key, EncodableValue value) { snapshot[EncodableValue(key)] = std::move(value); };
-    const auto textOrNull
-        = [](const QString &text) { return text.isEmpty() ? EncodableValue() : EncodableValue(text); };
-    put("sessionId", m_sessionId);
-    put("assetId", m_assetId);
-    put("ownerUserId", m_ownerUserId);
-    put("filePath", QFile::decodeName(m_capturePath.c_str()));
-    put("state", m_state);
-    put("revision", m_revision);
-    put("recoveryPath", EncodableValue());
-    put("durationMs", m_durationMs);
-    put("durationSeconds", std::int64_t(m_durationMs / 1000));
-    put("startedAt", m_startedAt);
-    put("stoppedAt", textOrNull(m_stoppedAt));
-    put("userPaused", m_state == u"paused");
-    put("interruptionReason", m_error.isEmpty() ? EncodableValue() : EncodableValue("input_unavailable"));
-    put("error", textOrNull(m_error));
-    put("format", "aac");
-    put("validBytes", std::int64_t(0));
-    put("input", m_input);
-    const EncodableValue input(m_input);
-    const QString kind = input.stringAt(u"kind");
-    const char *status = m_state == u"recording" ? "active" : m_state == u"paused" ? "paused" : "unavailable";
-    EncodableMap inputStatus;
-    if (!kind.isEmpty())
-        inputStatus[EncodableValue(kind)] = EncodableValue(status);
-    if (kind != u"microphone" && flagArgument(input, u"includeMicrophone"))
-        inputStatus[EncodableValue("microphone")] = EncodableValue(status);
-    put("inputStatus", std::move(inputStatus));
-    put("sourceLocation", makeSourceLocation(m_capturePath));
-    if (m_recovery)
-        putRecovery(snapshot, *m_recovery);
-    return snapshot;
+    return makeRecordingSnapshot({ .sessionId = m_sessionId,
+        .assetId = m_assetId,
+        .ownerUserId = m_ownerUserId,
+        .capturePath = m_capturePath,
+        .state = m_state,
+        .revision = m_revision,
+        .durationMs = m_durationMs,
+        .startedAt = m_startedAt,
+        .stoppedAt = m_stoppedAt,
+        .error = m_error,
+        .input = m_input,
+        .recovery = m_recovery.get() });
 }
 
 EncodableMap FakeRecorder::publish()

@@ -28,6 +28,7 @@
 #include "app/services/upload/media_upload_job_recovery_transitions.h"
 #include "app/services/upload/media_upload_job_transitions.h"
 #include "app/services/upload/pdf_info_service.h"
+#include "app/services/upload/recording_jobs.h"
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_diagnostic_service.h"
 #include "app/services/upload/upload_ledger_queries.h"
@@ -203,6 +204,8 @@ private:
                 [this](state::Ref &) {
                     return state::Service<MediaUploadJobRecoveryTransitions>::borrowing(&m_jobRecoveryTransitions);
                 })
+            .with(recordingJobsProvider,
+                [this](state::Ref &) { return state::Service<RecordingJobs>::borrowing(&m_recordingJobs); })
             .with(uploadAccountScopeProvider,
                 [this](state::Ref &) { return state::Service<UploadAccountScope>::borrowing(&m_uploadScope); })
             .with(uploadLedgerQueriesProvider,
@@ -331,6 +334,7 @@ private:
     AudioAssetStore m_assetStore { m_clock, m_random };
     MediaUploadJobTransitions m_jobTransitions { m_clock, m_random, m_assetStore };
     MediaUploadJobRecoveryTransitions m_jobRecoveryTransitions { m_clock, m_random, m_uploadScope, m_assetStore };
+    RecordingJobs m_recordingJobs { m_clock, m_random, m_assetStore };
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
     AuthClientSetup m_authClient;

@@ -25,12 +25,15 @@
 #include "app/services/telemetry/telemetry_services.h"
 #include "app/services/upload/audio_asset_store.h"
 #include "app/services/upload/audio_extract_service.h"
+#include "app/services/upload/media_import.h"
 #include "app/services/upload/media_upload_job_recovery_transitions.h"
 #include "app/services/upload/media_upload_job_transitions.h"
 #include "app/services/upload/pdf_info_service.h"
+#include "app/services/upload/recording_jobs.h"
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_diagnostic_service.h"
 #include "app/services/upload/upload_folder_notice.h"
+#include "app/services/upload/upload_folders.h"
 #include "app/services/upload/upload_ledger_queries.h"
 #include "app/shell/error_presenter.h"
 #include "app/shell/force_update_gate.h"
@@ -212,6 +215,12 @@ private:
                 [this](state::Ref &) {
                     return state::Service<MediaUploadJobRecoveryTransitions>::borrowing(&m_jobRecoveryTransitions);
                 })
+            .with(recordingJobsProvider,
+                [this](state::Ref &) { return state::Service<RecordingJobs>::borrowing(&m_recordingJobs); })
+            .with(uploadFoldersProvider,
+                [this](state::Ref &) { return state::Service<UploadFolders>::borrowing(&m_uploadFolders); })
+            .with(mediaImportProvider,
+                [this](state::Ref &) { return state::Service<MediaImport>::borrowing(&m_mediaImport); })
             .with(uploadAccountScopeProvider,
                 [this](state::Ref &) { return state::Service<UploadAccountScope>::borrowing(&m_uploadScope); })
             .with(uploadLedgerQueriesProvider,
@@ -345,6 +354,9 @@ private:
     AudioAssetStore m_assetStore { m_clock, m_random };
     MediaUploadJobTransitions m_jobTransitions { m_clock, m_random, m_assetStore };
     MediaUploadJobRecoveryTransitions m_jobRecoveryTransitions { m_clock, m_random, m_uploadScope, m_assetStore };
+    RecordingJobs m_recordingJobs { m_clock, m_random, m_assetStore };
+    UploadFolders m_uploadFolders { m_assetStore };
+    MediaImport m_mediaImport { m_clock, m_random, m_uploadScope, m_uploadFolders, m_uploadDiagnostics };
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
     AuthClientSetup m_authClient;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/state/service.h"
+
+#include <QString>
+
+namespace tavoni {
+
+class AudioAssetStore;
+
+/// The app's own folders for media files waiting to be uploaded and the one way the upload machinery deletes such a
+/// file. "media_inbox" holds the copies of picked and shared files, "recordings" the recordings of older versions;
+/// both lie directly under the documents folder. A deletion reaches only a regular file inside these two folders,
+/// never through a link, and never a file the asset store still keeps.
+class UploadFolders
+{
+public:
+    /// The store must outlive the folders; its documents folder and owned-path guard are the ones used here.
+    explicit UploadFolders(AudioAssetStore &assets);
+
+    /// The inbox folder, made (0700, with missing parents) when absent.
+    QString inboxDir() const;
+    /// The recordings folder, made (0700, with missing parents) when absent.
+    QString recordingsDir() const;
+
+    /// True for a path inside the inbox or the recordings folder that the owned-path guard accepts as well: no link
+    /// on the way below the documents folder and none at the path itself.
+    bool isOwnedLocalPath(const QString &path) const;
+    /// Deletes the owned copy at `path` with its ".part" and ".pending.json" companions, each best effort. A path
+    /// the asset store protects, or one outside the two folders, is left alone.
+    void deleteOwnedLocalCopy(const QString &path) const;
+    /// Deletes the file when the owned-path guard lets it; every refusal and error is ignored.
+    void deleteFileBestEffort(const QString &path) const;
+
+private:
+    QString folder(const QString &name) const;
+
+    AudioAssetStore &m_assets;
+};
+
+/// The run's upload folders; the composition root installs them.
+extern const state::ServiceProvider<UploadFolders> uploadFoldersProvider;
+
+} // namespace tavoni

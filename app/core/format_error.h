@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/message_error.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -7,19 +9,10 @@
 namespace tavoni {
 
 /// Data that does not have the shape its reader needs (a reply without its required list, …).
-class FormatError : public std::runtime_error
+class FormatError : public MessageError
 {
 public:
-    explicit FormatError(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {
-    }
-
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    using MessageError::MessageError;
 };
 
 } // namespace tavoni

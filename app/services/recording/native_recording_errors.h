@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/message_error.h"
+
 #include <QString>
 
 #include <optional>
@@ -38,19 +40,10 @@ public:
 };
 
 /// The recorder answered a call that must return a result with nothing.
-class RecorderEmptyReplyError : public std::runtime_error
+class RecorderEmptyReplyError : public MessageError
 {
 public:
-    explicit RecorderEmptyReplyError(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {
-    }
-
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    using MessageError::MessageError;
 };
 
 } // namespace tavoni

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/message_error.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -8,18 +10,10 @@ namespace tavoni {
 
 /// A ledger write that contradicts what the job or its asset has become meanwhile; the transaction it was thrown
 /// from writes nothing. The message is a Korean sentence.
-class UploadLedgerStateError : public std::runtime_error
+class UploadLedgerStateError : public MessageError
 {
 public:
-    explicit UploadLedgerStateError(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {
-    }
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    using MessageError::MessageError;
 };
 
 } // namespace tavoni

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -25,5 +26,17 @@ std::optional<std::int64_t> wholeNumber(const channels::EncodableValue &value);
 /// The text and the wire code of a failure being handled, as the recorder answers it.
 std::string failureText(const std::exception_ptr &failure);
 QString failureCode(const std::exception_ptr &failure);
+
+/// What a start call asks for, once its arguments passed the recorder's checks.
+struct StartRequest
+{
+    std::filesystem::path capturePath;
+    channels::EncodableMap input;
+    std::int64_t maxDurationSeconds = 0;
+};
+
+/// Checks a start call: its capture path (nothing may be there yet, not even a dangling link), its input and its
+/// longest duration. Throws std::runtime_error with the Korean reason the app shows.
+StartRequest readStartRequest(const channels::EncodableValue &arguments);
 
 } // namespace tavoni

@@ -26,7 +26,6 @@ using channels::EncodableValue;
 constexpr std::int64_t kSampleRate = 44'100;
 /// 10 ms: the level the app polls follows each chunk.
 constexpr std::int64_t kChunk = 441;
-constexpr std::int64_t kLongestRecordingSeconds = 86'400;
 constexpr std::int64_t kLargestProcessId = 4'294'967'295;
 
 [[noreturn]] void refuse(const char *text)
@@ -120,33 +119,18 @@ EncodableValue RecordingSession::start(const EncodableValue &arguments)
 {
     if (m_active)
         refuse("이미 녹음 중입니다.");
-    const std::filesystem::path capturePath = resolveCapturePath(arguments);
-    // Only looked at, never opened; a dangling link counts as something there.
-    for (const std::filesystem::path &path : { capturePath, manifestPathOf(capturePath) }) {
-        if (std::filesystem::exists(std::filesystem::symlink_status(path)))
-            refuse("기존 녹음 원본을 덮어쓸 수 없습니다.");
-    }
-    const EncodableValue &input = arguments[u"input"];
-    if (!input.isMap())
-        refuse("녹음 입력을 선택해주세요.");
+    const StartRequest request = readStartRequest(arguments);
+    const EncodableValue input(request.input);
     const QString kind = input.stringAt(u"kind");
-    if (kind != u"microphone" && kind != u"application" && kind != u"system")
-        refuse("지원하지 않는 녹음 입력입니다.");
-    const EncodableValue &maxDuration = arguments[u"maxDurationSeconds"];
-    const std::optional<std::int64_t> seconds = wholeNumber(maxDuration);
-    const bool isNumber
-        = maxDuration.holds<std::int32_t>() || maxDuration.holds<std::int64_t>() || maxDuration.holds<double>();
-    if (!isNumber || !seconds || *seconds < 1 || *seconds > kLongestRecordingSeconds)
-        refuse("녹음 최대 시간이 올바르지 않습니다.");
 
     releaseInputs();
     m_writer.reset();
-    m_capturePath = capturePath;
-    m_input = *input.getIf<EncodableMap>();
+    m_capturePath = request.capturePath;
+    m_input = request.input;
     m_ownerUserId = arguments.stringAt(u"ownerUserId");
     m_sessionId = arguments.stringAt(u"sessionId");
     m_assetId = arguments.stringAt(u"assetId");
-    m_maxSamples = *seconds * kSampleRate;
+    m_maxSamples = request.maxDurationSeconds * kSampleRate;
     m_recovery.reset();
     m_durationMs = m_revision = m_anchorPosition = 0;
     m_level = 0;

@@ -111,8 +111,9 @@ TEST_F(UploadFailureApplierTest, eachDecisionIsWrittenThroughTheRunsFencedWriteA
         const E job = row("media_1");
         EXPECT_EQ(job.uploadState.value(), QString::fromUtf8(c.uploadState)) << c.name;
         EXPECT_EQ(job.uploadAttemptCount, c.attempts) << c.name;
-        if (c.due)
+        if (c.due) {
             EXPECT_EQ(job.nextAttemptAt, c.due) << c.name;
+        }
         EXPECT_EQ(job.lastError, c.lastError) << c.name;
         EXPECT_EQ(job.actionRequiredReason.value(), QString::fromUtf8(c.reason)) << c.name;
         if (job.presentationAttemptId == before.processingAttemptId)

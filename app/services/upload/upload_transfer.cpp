@@ -5,6 +5,7 @@
 #include "app/core/retry.h"
 #include "app/services/api/api_service.h"
 #include "app/services/book/book_file_rules.h"
+#include "app/services/installed_service.h"
 #include "app/services/upload/audio_extract_service.h"
 #include "app/services/upload/supported_formats.h"
 #include "app/services/upload/upload_account_scope.h"
@@ -433,5 +434,8 @@ QCoro::Task<QVariantMap> UploadService::transferSession(
         report(request, { .phase = UploadPhase::done, .fraction = 1.0, .uploadedChunks = total, .totalChunks = total });
     co_return result;
 }
+
+const state::ServiceProvider<UploadService> uploadServiceProvider { QStringLiteral("uploadService"),
+    state::Lifetime::KeepAlive, requireInstalled<UploadService>("the upload transfer") };
 
 } // namespace tavoni

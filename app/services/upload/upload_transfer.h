@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/async/cancel_token.h"
+#include "platform/state/service.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -92,6 +93,9 @@ private:
     AudioExtractService *m_extract;
     DurationProbe m_probe;
 };
+
+/// The one transfer service of the app; the composition root installs it.
+extern const state::ServiceProvider<UploadService> uploadServiceProvider;
 
 /// The name the server stores the file under: the clean original name, else the clean job file name, else the
 /// clean base name, with the extension of what is sent ("m4a" for an extracted video, "bin" when none is known).

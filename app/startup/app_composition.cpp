@@ -25,6 +25,7 @@
 #include "app/services/telemetry/telemetry_services.h"
 #include "app/services/upload/audio_asset_store.h"
 #include "app/services/upload/audio_extract_service.h"
+#include "app/services/upload/media_duration_probe.h"
 #include "app/services/upload/media_import.h"
 #include "app/services/upload/media_upload_job_recovery_transitions.h"
 #include "app/services/upload/media_upload_job_transitions.h"
@@ -35,6 +36,7 @@
 #include "app/services/upload/upload_folder_notice.h"
 #include "app/services/upload/upload_folders.h"
 #include "app/services/upload/upload_ledger_queries.h"
+#include "app/services/upload/upload_transfer.h"
 #include "app/shell/error_presenter.h"
 #include "app/shell/force_update_gate.h"
 #include "app/startup/app_library_services.h"
@@ -190,8 +192,13 @@ private:
                 [this](state::Ref &) {
                     return new state::Service(std::make_unique<AudioExtractService>(m_runtime->messenger()));
                 })
-            .with(pdfInfoServiceProvider, [this](state::Ref &) {
-                return new state::Service(std::make_unique<PdfInfoService>(m_runtime->messenger()));
+            .with(pdfInfoServiceProvider,
+                [this](state::Ref &) {
+                    return new state::Service(std::make_unique<PdfInfoService>(m_runtime->messenger()));
+                })
+            .with(uploadServiceProvider, [this](state::Ref &ref) {
+                return new state::Service(std::make_unique<UploadService>(*ref.watch(apiServiceProvider), m_uploadScope,
+                    ref.watch(audioExtractServiceProvider)->get(), extractAudioDurationSeconds));
             });
         m_standIns.addTo(overrides);
         addUploadServices(overrides);

@@ -11,6 +11,7 @@
 #include "app/services/api/api_client.h"
 #include "app/services/api/api_service.h"
 #include "app/services/app_runtime.h"
+#include "app/services/audio/audio_storage.h"
 #include "app/services/library/account_file_cleanup.h"
 #include "app/services/library/folder_repository.h"
 #include "app/services/library/lecture_repository.h"
@@ -27,11 +28,13 @@
 #include "app/services/upload/audio_extract_service.h"
 #include "app/services/upload/media_duration_probe.h"
 #include "app/services/upload/media_import.h"
+#include "app/services/upload/media_upload_coordinator.h"
 #include "app/services/upload/media_upload_job_recovery_transitions.h"
 #include "app/services/upload/media_upload_job_transitions.h"
 #include "app/services/upload/pdf_info_service.h"
 #include "app/services/upload/recording_jobs.h"
 #include "app/services/upload/upload_account_scope.h"
+#include "app/services/upload/upload_capabilities.h"
 #include "app/services/upload/upload_diagnostic_service.h"
 #include "app/services/upload/upload_folder_notice.h"
 #include "app/services/upload/upload_folders.h"
@@ -232,6 +235,27 @@ private:
                 [this](state::Ref &) { return state::Service<UploadAccountScope>::borrowing(&m_uploadScope); })
             .with(uploadLedgerQueriesProvider,
                 [this](state::Ref &) { return state::Service<UploadLedgerQueries>::borrowing(&m_uploadQueries); })
+            .with(mediaUploadCoordinatorProvider,
+                [this](state::Ref &ref) {
+                    return new state::Service(
+                        std::make_unique<MediaUploadCoordinator>(MediaUploadCoordinatorParts { .clock = m_clock,
+                            .random = m_random,
+                            .scope = m_uploadScope,
+                            .capabilities = *ref.watch(uploadCapabilitiesProvider)->get(),
+                            .transitions = m_jobTransitions,
+                            .transfer = *ref.watch(uploadServiceProvider)->get(),
+                            .diagnostics = m_uploadDiagnostics,
+                            .audio = *ref.watch(audioStorageProvider)->get(),
+                            .folders = m_uploadFolders,
+                            .recorder = *ref.watch(nativeRecordingServiceProvider)->get(),
+                            .assets = m_assetStore,
+                            .neighbours = {} }));
+                })
+            .with(uploadCoordinatorProvider,
+                [](state::Ref &ref) {
+                    return state::Service<UploadCoordinatorHooks>::borrowing(
+                        ref.watch(mediaUploadCoordinatorProvider)->get());
+                })
             .with(uploadServicesProvider, [this](state::Ref &ref) {
                 return new state::Service<UploadServices>(
                     std::make_unique<AppUploadServices>(AppUploadServices::Parts { .scope = m_uploadScope,
@@ -239,6 +263,7 @@ private:
                         .transitions = m_jobTransitions,
                         .diagnostics = m_uploadDiagnostics,
                         .folderNotice = *ref.watch(uploadFolderNoticeProvider),
+                        .coordinator = *ref.watch(mediaUploadCoordinatorProvider)->get(),
                         .later = m_standIns.uploads }));
             });
     }

@@ -161,6 +161,10 @@ public:
     {
         return j.answer(QStringLiteral("AudioStorage.protectedPaths"), {}, protectedPathSet);
     }
+    QCoro::Task<bool> save(QString sourcePath, QString serverTaskId) override
+    {
+        return j.answer(QStringLiteral("AudioStorage.save"), { sourcePath, serverTaskId }, false);
+    }
     QCoro::Task<void> retryPendingUserFiles() override
     {
         return j.step(QStringLiteral("AudioStorage.retryPendingUserFiles"));

@@ -1,13 +1,14 @@
 // Sending a 500 MB file to the fake backend on 127.0.0.1, signed in as its demo user: the app's whole transfer
 // (whole-file hash, intake, session status, 96 chunks of at most 5 MiB each read, hashed and sent, the finalisation
-// wait), and beside it curl sending the same chunk PUTs with the same headers, all in one process (one "next" per
-// chunk, so it keeps its connection as we do) to a session opened for it through the app's intake. curl gets its
+// wait), and before it curl sending the same chunk PUTs with the same headers, all in one process (one "next" per
+// chunk, so it keeps its connection as we do) to a session opened for it through the app's intake. A header name
+// that one side sent and the other did not is printed. curl gets its
 // chunks as ready files and their hashes computed beforehand, so its figure is the wire alone; ours is printed
 // twice, as the whole transfer and as the chunk part alone (from the session's opening to the last chunk's answer),
 // which is the like-for-like one and the one of the last line.
 // Also our file hashing against `openssl dgst -sha256` on the same file (both read it from the page cache).
 // Peak memory is how far the process's resident high-water mark rose during a run; the fake server lives in this
-// process, so its own share is shown by the same figure taken while curl sends.
+// process, so its own share is shown by the same figure taken while curl sends (first, with the server cold).
 // Throughput is MB/s (10^6 bytes) of wall time; ratios are ours / reference, higher is better for us.
 
 #include "app/services/api/api_client.h"
@@ -38,6 +39,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -197,18 +199,55 @@ struct World
     std::unique_ptr<UploadService> transfer;
 };
 
-bool isChunkPut(const fakebackend::RecordedRequest &request)
+/// The chunk PUTs the fake received so far, in order.
+std::vector<fakebackend::RecordedRequest> chunkPuts(const fakebackend::FakeBackend &backend)
 {
-    return request.method == "PUT" && request.path.rfind("/api/v1/upload/", 0) == 0;
+    std::vector<fakebackend::RecordedRequest> puts;
+    for (const fakebackend::RecordedRequest &recorded : backend.requests()) {
+        if (recorded.method == "PUT" && recorded.path.rfind("/api/v1/upload/", 0) == 0)
+            puts.push_back(recorded);
+    }
+    return puts;
 }
 
-/// The headers our chunk PUTs carried, but for those that differ per chunk or that curl makes itself.
+std::string lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+/// The header names only one of two requests carried, as "name (ours)" or "name (curl)"; empty when they carried
+/// the same.
+std::string headerNamesDiffering(const fakebackend::RecordedRequest &ours, const fakebackend::RecordedRequest &curls)
+{
+    const auto names = [](const fakebackend::RecordedRequest &request) {
+        std::set<std::string> found;
+        for (const auto &[name, value] : request.headers)
+            found.insert(lowered(name));
+        return found;
+    };
+    const std::set<std::string> ourNames = names(ours);
+    const std::set<std::string> curlNames = names(curls);
+    std::string differing;
+    for (const std::string &name : ourNames) {
+        if (!curlNames.count(name))
+            differing += name + " (ours) ";
+    }
+    for (const std::string &name : curlNames) {
+        if (!ourNames.count(name))
+            differing += name + " (curl) ";
+    }
+    return differing;
+}
+
+/// The headers an upload request of ours carried, but for those that differ per request or that curl makes itself.
 std::vector<std::string> sharedChunkHeaders(const fakebackend::RecordedRequest &put)
 {
-    const auto isOwnOrServers = [](std::string name) {
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-        return name == "host" || name == "content-length" || name == "x-request-id" || name == "x-chunk-sha256"
-            || name == "remote_addr" || name == "remote_port" || name == "local_addr" || name == "local_port";
+    const auto isOwnOrServers = [](const std::string &header) {
+        const std::string name = lowered(header);
+        return name == "host" || name == "content-type" || name == "content-length" || name == "x-request-id"
+            || name == "x-chunk-sha256" || name == "remote_addr" || name == "remote_port" || name == "local_addr"
+            || name == "local_port";
     };
     std::vector<std::string> headers;
     for (const auto &[name, value] : put.headers) {
@@ -230,7 +269,8 @@ std::string quoted(const std::string &text)
     return out + '"';
 }
 
-/// A curl configuration that sends every chunk as its own transfer, in order, printing each answer's status.
+/// A curl configuration that sends every chunk as its own transfer, in order, printing each answer's status and
+/// the seconds it took.
 std::string curlConfig(
     const std::string &chunkUrl, qint64 generation, const std::vector<std::string> &headers, const Generated &file)
 {
@@ -241,9 +281,10 @@ std::string curlConfig(
         config += "url = "
             + quoted(chunkUrl + "/" + std::to_string(i) + "?session_generation=" + std::to_string(generation)) + "\n";
         config += "upload-file = " + quoted(file.chunkPaths[std::size_t(i)]) + "\n";
-        config += "output = \"/dev/null\"\nsilent\nshow-error\nwrite-out = \"%{http_code}\\n\"\n";
-        // curl would wait for a go-ahead before each body; our client never asks for one.
-        config += "header = \"Expect:\"\n";
+        config += "output = \"/dev/null\"\nsilent\nshow-error\nwrite-out = \"%{http_code} %{time_total}\\n\"\n";
+        // curl would wait for a go-ahead before each body, which our client never asks for, and it adds an
+        // "Accept" of its own that ours does not send.
+        config += "header = \"Expect:\"\nheader = \"Accept:\"\n";
         for (const std::string &header : headers)
             config += "header = " + quoted(header) + "\n";
         char requestId[13];
@@ -258,6 +299,15 @@ void printTransfer(const char *what, double seconds, double peakMegabytes)
 {
     std::printf("%s: %.2f s, %.1f MB/s, peak memory growth %.1f MB\n", what, seconds,
         double(kFileBytes) / 1e6 / seconds, peakMegabytes);
+}
+
+/// The median and the slowest of per-chunk seconds, in milliseconds.
+void printChunkTimes(const char *what, std::vector<double> seconds)
+{
+    if (seconds.empty())
+        return;
+    std::sort(seconds.begin(), seconds.end());
+    std::printf("%s: median %.1f ms, slowest %.1f ms\n", what, seconds[seconds.size() / 2] * 1e3, seconds.back() * 1e3);
 }
 
 int benchmark()
@@ -289,7 +339,53 @@ int benchmark()
 
     World world;
 
-    // Ours: the whole transfer, and its chunk part alone.
+    // curl first, while the in-process fake server is still cold, so its figure shows the server's own memory.
+    // The session comes from the app's intake, whose request carried the headers every upload request carries.
+    UploadIntake intake;
+    intake.filename = QStringLiteral("lecture.m4a");
+    intake.fileSize = kFileBytes;
+    intake.contentType = uploadContentType(intake.filename);
+    intake.fileHash = ourHash;
+    intake.processingAttemptId = QStringLiteral("pa_bench_1700000000001_cd34");
+    const UploadReply opened = QCoro::waitFor(world.api->initUpload(intake, std::nullopt));
+    const QString uploadId = opened.answer.value(QStringLiteral("upload_id")).toString();
+    const std::vector<fakebackend::RecordedRequest> intakes = world.backend.requestsTo("POST", "/api/v1/upload/init");
+    if (uploadId.isEmpty() || intakes.empty()) {
+        std::printf("the fake opened no session for curl\n");
+        return 1;
+    }
+    std::vector<std::string> headers = sharedChunkHeaders(intakes.front());
+    headers.push_back("Content-Type: application/octet-stream");
+    const std::string config = dir.filePath(QStringLiteral("curl.conf")).toStdString();
+    const qint64 generation = opened.answer.value(QStringLiteral("session_generation")).toLongLong();
+    std::ofstream(config) << curlConfig(
+        world.backend.baseUrl() + "/api/v1/upload/" + uploadId.toStdString(), generation, headers, file);
+    const std::string statuses = dir.filePath(QStringLiteral("curl-statuses.txt")).toStdString();
+    const PeakGrowth serverPeak;
+    const double curlSeconds = run({ "curl", "--config", config }, statuses);
+    const double serverPeakMegabytes = serverPeak.megabytes();
+    std::vector<double> curlChunkSeconds;
+    bool allAccepted = true;
+    {
+        std::istringstream lines(readAll(statuses));
+        int code = 0;
+        double seconds = 0;
+        while (lines >> code >> seconds) {
+            allAccepted = allAccepted && code == 200;
+            curlChunkSeconds.push_back(seconds);
+        }
+    }
+    const std::optional<fakebackend::FakeUploadAttempt> curls
+        = world.uploads.attempt(world.user, intake.processingAttemptId->toStdString());
+    if (curlSeconds < 0 || !allAccepted || curlChunkSeconds.size() != std::size_t(kChunks) || !curls
+        || curls->receivedChunks.size() != std::size_t(kChunks)) {
+        std::printf("curl did not deliver every chunk:\n%s", readAll(statuses).c_str());
+        return 1;
+    }
+    const std::vector<fakebackend::RecordedRequest> curlPuts = chunkPuts(world.backend);
+    world.backend.clearLog();
+
+    // Ours: the whole transfer, and its chunk part alone. Its session never meets curl's, which was not finalised.
     double sessionOpened = 0;
     double lastChunkAnswered = 0;
     UploadFileRequest request;
@@ -299,15 +395,19 @@ int benchmark()
         sessionOpened = wallNow();
         co_return;
     };
+    std::vector<double> chunkAnswered;
+    request.onServerResponse = [&chunkAnswered](const QString &stage, const QString &, const QString &) {
+        if (stage == u"chunk")
+            chunkAnswered.push_back(wallNow());
+    };
     request.onProgress = [&lastChunkAnswered](const UploadProgress &progress) {
         if (progress.phase == UploadPhase::completing && lastChunkAnswered == 0)
             lastChunkAnswered = wallNow();
     };
     const PeakGrowth ourPeak;
     const double ourStart = wallNow();
-    QVariantMap answer;
     try {
-        answer = QCoro::waitFor(world.transfer->uploadFile(request));
+        QCoro::waitFor(world.transfer->uploadFile(request));
     } catch (const std::exception &error) {
         std::printf("our transfer failed: %s\n", error.what());
         return 1;
@@ -323,54 +423,27 @@ int benchmark()
         return 1;
     }
     const double ourChunkSeconds = lastChunkAnswered - sessionOpened;
-
-    // curl: a session of its own for the same file (forced past the duplicate the first one made), the chunk PUTs
-    // with the headers ours carried.
-    std::vector<fakebackend::RecordedRequest> puts;
-    for (const fakebackend::RecordedRequest &recorded : world.backend.requests()) {
-        if (isChunkPut(recorded))
-            puts.push_back(recorded);
-    }
-    if (puts.empty()) {
-        std::printf("the fake saw none of our chunks\n");
+    const std::vector<fakebackend::RecordedRequest> ourPuts = chunkPuts(world.backend);
+    if (ourPuts.empty() || curlPuts.empty()) {
+        std::printf("the fake logged no chunk PUT\n");
         return 1;
     }
-    UploadIntake intake;
-    intake.filename = QStringLiteral("lecture.m4a");
-    intake.fileSize = kFileBytes;
-    intake.contentType = uploadContentType(intake.filename);
-    intake.fileHash = ourHash;
-    intake.force = true;
-    intake.forceReprocess = true;
-    intake.processingAttemptId = QStringLiteral("pa_bench_1700000000001_cd34");
-    const UploadReply opened = QCoro::waitFor(world.api->initUpload(intake, std::nullopt));
-    const QString uploadId = opened.answer.value(QStringLiteral("upload_id")).toString();
-    if (uploadId.isEmpty()) {
-        std::printf("the fake opened no session for curl\n");
-        return 1;
-    }
-    const std::string config = dir.filePath(QStringLiteral("curl.conf")).toStdString();
-    const qint64 generation = opened.answer.value(QStringLiteral("session_generation")).toLongLong();
-    std::ofstream(config) << curlConfig(world.backend.baseUrl() + "/api/v1/upload/" + uploadId.toStdString(),
-        generation, sharedChunkHeaders(puts.front()), file);
-    const std::string statuses = dir.filePath(QStringLiteral("curl-statuses.txt")).toStdString();
-    const PeakGrowth serverPeak;
-    const double curlSeconds = run({ "curl", "--config", config }, statuses);
-    const double serverPeakMegabytes = serverPeak.megabytes();
-    const std::string codes = readAll(statuses);
-    const std::optional<fakebackend::FakeUploadAttempt> curls
-        = world.uploads.attempt(world.user, intake.processingAttemptId->toStdString());
-    std::string expectedCodes;
-    for (qint64 i = 0; i < kChunks; ++i)
-        expectedCodes += "200\n";
-    if (curlSeconds < 0 || codes != expectedCodes || !curls || curls->receivedChunks.size() != std::size_t(kChunks)) {
-        std::printf("curl did not deliver every chunk; statuses:\n%s", codes.c_str());
-        return 1;
-    }
+    const std::string headerDifference = headerNamesDiffering(ourPuts.front(), curlPuts.front());
+    if (!headerDifference.empty())
+        std::printf("chunk header names not sent alike (ours / curl): %s\n", headerDifference.c_str());
 
     printTransfer("upload, ours (uploadFile, whole transfer)", ourSeconds, ourPeakMegabytes);
     printTransfer("upload, ours (chunk PUTs alone)", ourChunkSeconds, ourPeakMegabytes);
     printTransfer("upload, curl (same chunk PUTs, one process)", curlSeconds, serverPeakMegabytes);
+    // Each of our chunks from the answer before it (the first from the session's opening, so with the status read).
+    std::vector<double> ourChunkTimes;
+    double previous = sessionOpened;
+    for (const double answered : chunkAnswered) {
+        ourChunkTimes.push_back(answered - previous);
+        previous = answered;
+    }
+    printChunkTimes("per chunk, ours", ourChunkTimes);
+    printChunkTimes("per chunk, curl", curlChunkSeconds);
     std::printf("  (curl's memory growth is this process's while curl sends: the in-process fake server's share)\n");
     std::printf("hash ratio (ours / openssl): %.2f\n", ourHashRate / opensslRate);
     std::printf("whole transfer ratio (ours / curl): %.2f\n", curlSeconds / ourSeconds);

@@ -2,13 +2,12 @@
 // (whole-file hash, intake, session status, 96 chunks of at most 5 MiB each read, hashed and sent, the finalisation
 // wait), and before it curl sending the same chunk PUTs with the same headers, all in one process (one "next" per
 // chunk, so it keeps its connection as we do) to a session opened for it through the app's intake. A header name
-// that one side sent and the other did not is printed. curl gets its
-// chunks as ready files and their hashes computed beforehand, so its figure is the wire alone; ours is printed
-// twice, as the whole transfer and as the chunk part alone (from the session's opening to the last chunk's answer),
-// which is the like-for-like one and the one of the last line.
+// only one side sent is printed. curl gets its chunks as ready files and their hashes computed beforehand, so its
+// figure is the wire alone; ours is printed twice, as the whole transfer and as the chunk part alone (from the
+// session's opening to the last chunk's answer), which is the like-for-like one and the one of the last line.
 // Also our file hashing against `openssl dgst -sha256` on the same file (both read it from the page cache).
-// Peak memory is how far the process's resident high-water mark rose during a run; the fake server lives in this
-// process, so its own share is shown by the same figure taken while curl sends (first, with the server cold).
+// Peak memory is how far the process's resident high-water mark rose during a run. The fake server lives in this
+// process, so its own share is the same figure taken while curl sends, which runs first, with the server cold.
 // Throughput is MB/s (10^6 bytes) of wall time; ratios are ours / reference, higher is better for us.
 
 #include "app/services/api/api_client.h"

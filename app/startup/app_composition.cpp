@@ -29,7 +29,9 @@
 #include "app/services/upload/media_upload_job_recovery_transitions.h"
 #include "app/services/upload/media_upload_job_transitions.h"
 #include "app/services/upload/pdf_info_service.h"
+#include "app/services/upload/pending_recording_service.h"
 #include "app/services/upload/recording_jobs.h"
+#include "app/services/upload/share_receive_service.h"
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_diagnostic_service.h"
 #include "app/services/upload/upload_folder_notice.h"
@@ -219,6 +221,11 @@ private:
                 [this](state::Ref &) { return state::Service<RecordingJobs>::borrowing(&m_recordingJobs); })
             .with(uploadFoldersProvider,
                 [this](state::Ref &) { return state::Service<UploadFolders>::borrowing(&m_uploadFolders); })
+            .with(pendingRecordingServiceProvider,
+                [this](
+                    state::Ref &) { return state::Service<PendingRecordingService>::borrowing(&m_pendingRecordings); })
+            .with(shareReceiveServiceProvider,
+                [this](state::Ref &) { return state::Service<ShareReceiveService>::borrowing(&m_shareReceive); })
             .with(mediaImportProvider,
                 [this](state::Ref &) { return state::Service<MediaImport>::borrowing(&m_mediaImport); })
             .with(uploadAccountScopeProvider,
@@ -232,6 +239,8 @@ private:
                         .transitions = m_jobTransitions,
                         .diagnostics = m_uploadDiagnostics,
                         .folderNotice = *ref.watch(uploadFolderNoticeProvider),
+                        .pendingRecordings = m_pendingRecordings,
+                        .shares = m_shareReceive,
                         .later = m_standIns.uploads }));
             });
     }
@@ -357,6 +366,8 @@ private:
     RecordingJobs m_recordingJobs { m_clock, m_random, m_assetStore };
     UploadFolders m_uploadFolders { m_assetStore };
     MediaImport m_mediaImport { m_clock, m_random, m_uploadScope, m_uploadFolders, m_uploadDiagnostics };
+    PendingRecordingService m_pendingRecordings { m_assetStore, m_uploadFolders, m_uploadScope, m_clock };
+    ShareReceiveService m_shareReceive;
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
     AuthClientSetup m_authClient;

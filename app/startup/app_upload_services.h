@@ -5,6 +5,8 @@
 namespace tavoni {
 
 class MediaUploadJobTransitions;
+class PendingRecordingService;
+class ShareReceiveService;
 class UploadAccountScope;
 class UploadDiagnosticService;
 class UploadFolderNotice;
@@ -22,6 +24,8 @@ public:
         MediaUploadJobTransitions &transitions;
         UploadDiagnosticService &diagnostics;
         UploadFolderNotice &folderNotice;
+        PendingRecordingService &pendingRecordings;
+        ShareReceiveService &shares;
         UploadServices &later;
     };
 

@@ -202,6 +202,7 @@ TEST_F(PendingRecordingServiceTest, ASidecarThatCouldLeadElsewhereIsNeitherListe
         QString sidecar;
         QString filePath;
         QString untouched;
+        bool sidecarIsLink = false;
     } cases[] = {
         { "a file outside the recordings folder", recordings() + QStringLiteral("/outside.m4a.pending.json"), secret,
             secret },
@@ -209,13 +210,22 @@ TEST_F(PendingRecordingServiceTest, ASidecarThatCouldLeadElsewhereIsNeitherListe
             recordings() + QStringLiteral("/linked.m4a"), secret },
         { "a file whose name the sidecar does not carry", recordings() + QStringLiteral("/other.m4a.pending.json"),
             recordings() + QStringLiteral("/real.m4a"), recordings() + QStringLiteral("/real.m4a") },
+        { "a sidecar that is a link", recordings() + QStringLiteral("/real.m4a.pending.json"),
+            recordings() + QStringLiteral("/real.m4a"), recordings() + QStringLiteral("/real.m4a"), true },
+        { "a file outside that is gone", recordings() + QStringLiteral("/gone.m4a.pending.json"),
+            outside(QStringLiteral("gone.m4a")), recordings() + QStringLiteral("/gone.m4a.pending.json") },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         PendingRecordingEntity recording;
         recording.localId = QStringLiteral("victim");
         recording.filePath = c.filePath;
-        givenSidecar(c.sidecar, recording);
+        if (c.sidecarIsLink) {
+            givenSidecar(outside(QStringLiteral("sidecar.json")), recording);
+            ASSERT_TRUE(QFile::link(outside(QStringLiteral("sidecar.json")), c.sidecar));
+        } else {
+            givenSidecar(c.sidecar, recording);
+        }
 
         EXPECT_TRUE(service.getAll(owner).isEmpty());
         service.discard(QStringLiteral("victim"));

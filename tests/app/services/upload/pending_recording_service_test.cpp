@@ -116,7 +116,11 @@ TEST_F(PendingRecordingServiceTest, ListsTheOwnersRecordingsByStartWithOwnerless
 TEST_F(PendingRecordingServiceTest, LeavesOutRecordingsAJobHoldsAndDeletesSidecarsWhoseAudioIsGone)
 {
     givenRecording(QStringLiteral("kept"), 1);
+    // Stored as the older installation's path, held by a job under the rebased path.
     const PendingRecordingEntity held = givenRecording(QStringLiteral("held"), 2);
+    PendingRecordingEntity heldOld = held;
+    heldOld.filePath = kContainer + QStringLiteral("recordings/held.m4a");
+    givenSidecar(held.sidecarPath(), heldOld);
     givenJobAt(held.filePath);
     // Stored as the older installation's path, held by a job under that same stored path.
     PendingRecordingEntity storedOld = givenRecording(QStringLiteral("stored_old"), 3);

@@ -19,9 +19,9 @@ namespace tavoni {
 
 namespace {
 
-// The container layout of the older installation: a fixed prefix, the installation's UUID, then its documents
-// folder. Letter case counts, as it did on that file system.
-const QRegularExpression &containerPattern()
+// Where the older installation kept its files: a fixed prefix, the installation's UUID, then its documents folder.
+// Letter case counts, as it did on that file system.
+const QRegularExpression &oldRootPattern()
 {
     static const QRegularExpression pattern(QStringLiteral(
         "^/(?:private/)?var/mobile/Containers/Data/Application/"
@@ -60,7 +60,7 @@ bool isInside(const QString &path, const QString &folder)
 
 QString resolveLegacyRecordingPath(const QString &storedPath, const QString &documentsRoot)
 {
-    const QRegularExpressionMatch match = containerPattern().match(storedPath);
+    const QRegularExpressionMatch match = oldRootPattern().match(storedPath);
     if (!match.hasMatch())
         return storedPath;
     const QString relative = match.captured(1);

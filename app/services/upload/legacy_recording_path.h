@@ -14,11 +14,11 @@ public:
     using MessageError::MessageError;
 };
 
-/// The path to use on this device for a recording path stored by an older installation. Such an installation kept
-/// its recordings in an app container of its own, so its absolute paths name that container; they are rebased onto
-/// `documentsRoot` when they lead into its "recordings" folder and refused (LegacyRecordingPathError) when a
-/// segment, a link or the file itself would lead anywhere else. Any other path, relative ones included, is answered
-/// unchanged. A file-system failure other than a missing file throws std::system_error.
+/// The path to use on this device for a recording path stored by an older installation. That installation stored
+/// absolute paths under a folder layout of its own; they are rebased onto `documentsRoot` when they lead into its
+/// "recordings" folder and refused (LegacyRecordingPathError) when a segment, a link or the file itself would lead
+/// anywhere else. Any other path, relative ones included, is answered unchanged. A file-system failure other than a
+/// missing file throws std::system_error.
 QString resolveLegacyRecordingPath(const QString &storedPath, const QString &documentsRoot);
 
 } // namespace tavoni

@@ -121,7 +121,7 @@ void PendingRecordingService::forget(const QString &localId, bool withAudio)
         [&](const PendingRecordingEntity &recording) { return recording.localId == localId; });
     if (match == listed.end())
         return;
-    if (withAudio && !m_assets.protectedPaths().contains(match->filePath))
+    if (withAudio && !m_assets.protectedPaths().contains(OwnedPaths::normalized(match->filePath)))
         deleteBestEffort(match->filePath);
     deleteBestEffort(match->sidecarPath());
     async::postToNextTurn([changes = QPointer<db::ChangeWatcher>(&m_changes)] {

@@ -22,7 +22,7 @@ void touch(const QString &path)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
 }
 
-TEST(LegacyRecordingPath, OldContainerPathsAreRebasedIntoTheRecordingsFolderAndRefusedWhereTheyLeadElsewhere)
+TEST(LegacyRecordingPath, OldInstallationPathsAreRebasedIntoTheRecordingsFolderAndRefusedWhereTheyLeadElsewhere)
 {
     // In each case "{docs}" stands for the documents folder and "{out}" for a folder beside it.
     using Setup = std::function<void(const QString &docs, const QString &out)>;
@@ -39,13 +39,13 @@ TEST(LegacyRecordingPath, OldContainerPathsAreRebasedIntoTheRecordingsFolderAndR
         { "a path of this device", QStringLiteral("/home/me/Documents/recordings/a.m4a"), recordingsFolder,
             QStringLiteral("/home/me/Documents/recordings/a.m4a") },
         { "a relative path", QStringLiteral("recordings/a.m4a"), recordingsFolder, QStringLiteral("recordings/a.m4a") },
-        { "another letter case of the container", kOld.toLower() + QStringLiteral("recordings/a.m4a"), recordingsFolder,
+        { "another letter case of the old root", kOld.toLower() + QStringLiteral("recordings/a.m4a"), recordingsFolder,
             kOld.toLower() + QStringLiteral("recordings/a.m4a") },
-        { "a container path outside its recordings", kOld + QStringLiteral("notes/a.m4a"), recordingsFolder,
+        { "an old path outside its recordings", kOld + QStringLiteral("notes/a.m4a"), recordingsFolder,
             kOld + QStringLiteral("notes/a.m4a") },
         { "a file not there yet", kOld + QStringLiteral("recordings/a.m4a"), recordingsFolder,
             QStringLiteral("{docs}/recordings/a.m4a") },
-        { "the longer form of the container", QStringLiteral("/private") + kOld + QStringLiteral("recordings/a.m4a"),
+        { "the longer form of the old root", QStringLiteral("/private") + kOld + QStringLiteral("recordings/a.m4a"),
             recordingsFolder, QStringLiteral("{docs}/recordings/a.m4a") },
         { "a file that is there", kOld + QStringLiteral("recordings/a.m4a"),
             [](const QString &docs, const QString &) { touch(docs + QStringLiteral("/recordings/a.m4a")); },

@@ -21,7 +21,7 @@ namespace {
 
 using time::Instant;
 
-const QString kContainer
+const QString kOldRoot
     = QStringLiteral("/var/mobile/Containers/Data/Application/0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9/Documents/");
 
 void writeBytes(const QString &path, const QByteArray &bytes)
@@ -119,12 +119,12 @@ TEST_F(PendingRecordingServiceTest, LeavesOutRecordingsAJobHoldsAndDeletesSideca
     // Stored as the older installation's path, held by a job under the rebased path.
     const PendingRecordingEntity held = givenRecording(QStringLiteral("held"), 2);
     PendingRecordingEntity heldOld = held;
-    heldOld.filePath = kContainer + QStringLiteral("recordings/held.m4a");
+    heldOld.filePath = kOldRoot + QStringLiteral("recordings/held.m4a");
     givenSidecar(held.sidecarPath(), heldOld);
     givenJobAt(held.filePath);
     // Stored as the older installation's path, held by a job under that same stored path.
     PendingRecordingEntity storedOld = givenRecording(QStringLiteral("stored_old"), 3);
-    storedOld.filePath = kContainer + QStringLiteral("recordings/stored_old.m4a");
+    storedOld.filePath = kOldRoot + QStringLiteral("recordings/stored_old.m4a");
     givenSidecar(recordings() + QStringLiteral("/stored_old.m4a.pending.json"), storedOld);
     givenJobAt(storedOld.filePath);
     const PendingRecordingEntity orphan = givenRecording(QStringLiteral("orphan"), 4, std::nullopt, false);
@@ -143,14 +143,14 @@ TEST_F(PendingRecordingServiceTest, LeavesOutRecordingsAJobHoldsAndDeletesSideca
 TEST_F(PendingRecordingServiceTest, AnOlderInstallationsPathIsRebasedAndListedOnlyBesideItsSidecar)
 {
     PendingRecordingEntity moved = givenRecording(QStringLiteral("moved"), 1);
-    moved.filePath = QStringLiteral("/private") + kContainer + QStringLiteral("recordings/moved.m4a");
+    moved.filePath = QStringLiteral("/private") + kOldRoot + QStringLiteral("recordings/moved.m4a");
     givenSidecar(recordings() + QStringLiteral("/moved.m4a.pending.json"), moved);
     // A sidecar naming another file's old path, and one climbing out of the folder.
     PendingRecordingEntity astray = givenRecording(QStringLiteral("astray"), 2);
-    astray.filePath = kContainer + QStringLiteral("recordings/moved.m4a");
+    astray.filePath = kOldRoot + QStringLiteral("recordings/moved.m4a");
     givenSidecar(recordings() + QStringLiteral("/astray.m4a.pending.json"), astray);
     PendingRecordingEntity climbing = givenRecording(QStringLiteral("climbing"), 3);
-    climbing.filePath = kContainer + QStringLiteral("recordings/../recordings/climbing.m4a");
+    climbing.filePath = kOldRoot + QStringLiteral("recordings/../recordings/climbing.m4a");
     givenSidecar(recordings() + QStringLiteral("/climbing.m4a.pending.json"), climbing);
 
     const QList<PendingRecordingEntity> listed = service.getAll(owner);

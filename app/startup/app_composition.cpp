@@ -32,7 +32,9 @@
 #include "app/services/upload/media_upload_job_recovery_transitions.h"
 #include "app/services/upload/media_upload_job_transitions.h"
 #include "app/services/upload/pdf_info_service.h"
+#include "app/services/upload/pending_recording_service.h"
 #include "app/services/upload/recording_jobs.h"
+#include "app/services/upload/share_receive_service.h"
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_capabilities.h"
 #include "app/services/upload/upload_diagnostic_service.h"
@@ -229,6 +231,11 @@ private:
                 [this](state::Ref &) { return state::Service<RecordingJobs>::borrowing(&m_recordingJobs); })
             .with(uploadFoldersProvider,
                 [this](state::Ref &) { return state::Service<UploadFolders>::borrowing(&m_uploadFolders); })
+            .with(pendingRecordingServiceProvider,
+                [this](
+                    state::Ref &) { return state::Service<PendingRecordingService>::borrowing(&m_pendingRecordings); })
+            .with(shareReceiveServiceProvider,
+                [this](state::Ref &) { return state::Service<ShareReceiveService>::borrowing(&m_shareReceive); })
             .with(mediaImportProvider,
                 [this](state::Ref &) { return state::Service<MediaImport>::borrowing(&m_mediaImport); })
             .with(uploadAccountScopeProvider,
@@ -249,6 +256,7 @@ private:
                             .folders = m_uploadFolders,
                             .recorder = *ref.watch(nativeRecordingServiceProvider)->get(),
                             .assets = m_assetStore,
+                            .pendingRecordings = m_pendingRecordings,
                             .neighbours = {} }));
                 })
             .with(uploadCoordinatorProvider,
@@ -264,6 +272,8 @@ private:
                         .diagnostics = m_uploadDiagnostics,
                         .folderNotice = *ref.watch(uploadFolderNoticeProvider),
                         .coordinator = *ref.watch(mediaUploadCoordinatorProvider)->get(),
+                        .pendingRecordings = m_pendingRecordings,
+                        .shares = m_shareReceive,
                         .later = m_standIns.uploads }));
             });
     }
@@ -389,6 +399,8 @@ private:
     RecordingJobs m_recordingJobs { m_clock, m_random, m_assetStore };
     UploadFolders m_uploadFolders { m_assetStore };
     MediaImport m_mediaImport { m_clock, m_random, m_uploadScope, m_uploadFolders, m_uploadDiagnostics };
+    PendingRecordingService m_pendingRecordings { m_assetStore, m_uploadFolders, m_uploadScope, m_clock };
+    ShareReceiveService m_shareReceive;
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
     AuthClientSetup m_authClient;

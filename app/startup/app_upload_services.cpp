@@ -1,6 +1,8 @@
 #include "app/startup/app_upload_services.h"
 
 #include "app/services/upload/media_upload_job_transitions.h"
+#include "app/services/upload/pending_recording_service.h"
+#include "app/services/upload/share_receive_service.h"
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_diagnostic_service.h"
 #include "app/services/upload/upload_folder_notice.h"
@@ -63,17 +65,18 @@ db::ChangeWatcher &AppUploadServices::watchChanges()
 QCoro::Task<QList<PendingRecordingEntity>> AppUploadServices::getAllPendingRecordings(
     std::optional<QString> ownerUserId)
 {
-    return m_parts.later.getAllPendingRecordings(std::move(ownerUserId));
+    co_return m_parts.pendingRecordings.getAll(ownerUserId);
 }
 
 db::ChangeWatcher &AppUploadServices::watchPendingRecordingChanges()
 {
-    return m_parts.later.watchPendingRecordingChanges();
+    return m_parts.pendingRecordings.watchChanges();
 }
 
 QCoro::Task<void> AppUploadServices::clearShareAccountState(std::optional<SignOutSource> source)
 {
-    return m_parts.later.clearShareAccountState(source);
+    m_parts.shares.clearAccountState(source);
+    co_return;
 }
 
 UploadAccountScopeToken AppUploadServices::activateUploadScope(QString userId)

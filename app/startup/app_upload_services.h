@@ -5,6 +5,8 @@
 namespace tavoni {
 
 class MediaUploadJobTransitions;
+class PendingRecordingService;
+class ShareReceiveService;
 class UploadAccountScope;
 class UploadDiagnosticService;
 class UploadFolderNotice;
@@ -23,6 +25,8 @@ public:
         UploadDiagnosticService &diagnostics;
         UploadFolderNotice &folderNotice;
         UploadCoordinatorHooks &coordinator;
+        PendingRecordingService &pendingRecordings;
+        ShareReceiveService &shares;
         UploadServices &later;
     };
 

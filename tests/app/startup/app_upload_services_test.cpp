@@ -1,14 +1,20 @@
 #include "app/services/upload/audio_asset_store.h"
 #include "app/services/upload/media_upload_job_transitions.h"
+#include "app/services/upload/pending_recording_service.h"
+#include "app/services/upload/share_receive_service.h"
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_diagnostic_service.h"
 #include "app/services/upload/upload_folder_notice.h"
+#include "app/services/upload/upload_folders.h"
 #include "app/services/upload/upload_ledger_queries.h"
 #include "app/startup/app_upload_services.h"
 #include "platform/ids/random_source.h"
 #include "platform/time/clock.h"
 #include "tests/app/data/local_database_fixture.h"
 #include "tests/support/recording_neighbours.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <functional>
 
@@ -37,12 +43,17 @@ protected:
     MediaUploadJobTransitions transitions { clock, random, assets };
     UploadDiagnosticService diagnostics { preferences, scope, clock, [] {} };
     UploadFolderNotice folderNotice { preferences };
+    UploadFolders folders { assets };
+    PendingRecordingService pendingRecordings { assets, folders, scope, clock };
+    ShareReceiveService shares;
     AppUploadServices uploads { { .scope = scope,
         .ledger = ledger,
         .transitions = transitions,
         .diagnostics = diagnostics,
         .folderNotice = folderNotice,
         .coordinator = coordinator,
+        .pendingRecordings = pendingRecordings,
+        .shares = shares,
         .later = later } };
 };
 
@@ -123,8 +134,6 @@ TEST_F(AppUploadServicesTest, everythingNoPartOwnsYetGoesToTheLaterPart)
         { [&] { await(uploads.clearAllLocalUploadData(std::nullopt)); }, "Upload.clearAllLocalUploadData(none)" },
         { [&] { await(uploads.discardByServerTaskId(QStringLiteral("task-1"))); },
             "Upload.discardByServerTaskId(task-1)" },
-        { [&] { await(uploads.getAllPendingRecordings(QStringLiteral("A"))); }, "Upload.getAllPendingRecordings(A)" },
-        { [&] { await(uploads.clearShareAccountState(std::nullopt)); }, "Upload.clearShareAccountState(none)" },
         { [&] { uploads.cancelUpload(); }, "Upload.cancelUpload" },
     };
     for (const auto &route : routes) {
@@ -133,7 +142,25 @@ TEST_F(AppUploadServicesTest, everythingNoPartOwnsYetGoesToTheLaterPart)
         route.call();
         EXPECT_EQ(journal.entries, QStringList({ QString::fromLatin1(route.entry) }));
     }
-    EXPECT_EQ(&uploads.watchPendingRecordingChanges(), &later.recordingChanges);
+}
+
+TEST_F(AppUploadServicesTest, pendingRecordingsAndTheShareClearReachTheirOwnParts)
+{
+    const QString recording = folders.recordingsDir() + QStringLiteral("/old.m4a");
+    QFile audio(recording);
+    ASSERT_TRUE(audio.open(QIODevice::WriteOnly));
+    QFile sidecar(recording + QStringLiteral(".pending.json"));
+    ASSERT_TRUE(sidecar.open(QIODevice::WriteOnly));
+    sidecar.write(QStringLiteral(R"({"localId":"old","filePath":"%1"})").arg(recording).toUtf8());
+    sidecar.close();
+
+    const QList<PendingRecordingEntity> listed = await(uploads.getAllPendingRecordings(QStringLiteral("A")));
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first().localId, QStringLiteral("old"));
+    EXPECT_EQ(&uploads.watchPendingRecordingChanges(), &pendingRecordings.watchChanges());
+    await(uploads.clearShareAccountState(SignOutSource::explicitLogout));
+
+    EXPECT_EQ(journal.entries, QStringList());
 }
 
 } // namespace

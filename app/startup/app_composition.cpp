@@ -26,12 +26,14 @@
 #include "app/services/upload/audio_asset_store.h"
 #include "app/services/upload/audio_extract_service.h"
 #include "app/services/upload/media_import.h"
+#include "app/services/upload/media_upload_job_deletions.h"
 #include "app/services/upload/media_upload_job_recovery_transitions.h"
 #include "app/services/upload/media_upload_job_transitions.h"
 #include "app/services/upload/pdf_info_service.h"
 #include "app/services/upload/recording_jobs.h"
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_diagnostic_service.h"
+#include "app/services/upload/upload_discard_flow.h"
 #include "app/services/upload/upload_folder_notice.h"
 #include "app/services/upload/upload_folders.h"
 #include "app/services/upload/upload_ledger_queries.h"
@@ -215,6 +217,10 @@ private:
                 [this](state::Ref &) {
                     return state::Service<MediaUploadJobRecoveryTransitions>::borrowing(&m_jobRecoveryTransitions);
                 })
+            .with(mediaUploadJobDeletionsProvider,
+                [this](state::Ref &) { return state::Service<MediaUploadJobDeletions>::borrowing(&m_jobDeletions); })
+            .with(uploadDiscardFlowProvider,
+                [this](state::Ref &) { return state::Service<UploadDiscardFlow>::borrowing(&m_discardFlow); })
             .with(recordingJobsProvider,
                 [this](state::Ref &) { return state::Service<RecordingJobs>::borrowing(&m_recordingJobs); })
             .with(uploadFoldersProvider,
@@ -230,6 +236,7 @@ private:
                     std::make_unique<AppUploadServices>(AppUploadServices::Parts { .scope = m_uploadScope,
                         .ledger = m_uploadQueries,
                         .transitions = m_jobTransitions,
+                        .deletions = m_jobDeletions,
                         .diagnostics = m_uploadDiagnostics,
                         .folderNotice = *ref.watch(uploadFolderNoticeProvider),
                         .later = m_standIns.uploads }));
@@ -357,6 +364,10 @@ private:
     RecordingJobs m_recordingJobs { m_clock, m_random, m_assetStore };
     UploadFolders m_uploadFolders { m_assetStore };
     MediaImport m_mediaImport { m_clock, m_random, m_uploadScope, m_uploadFolders, m_uploadDiagnostics };
+    MediaUploadJobDeletions m_jobDeletions { m_clock, m_assetStore, m_uploadFolders };
+    // Until the upload engine can cancel a backend session, no failed upload is thrown away from the dashboard.
+    UploadDiscardFlow m_discardFlow { m_jobRecoveryTransitions,
+        [](QString) -> QCoro::Task<UploadDiscardOutcome> { co_return UploadDiscardOutcome::NotDiscardable; } };
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
     AuthClientSetup m_authClient;

@@ -4,6 +4,7 @@
 
 namespace tavoni {
 
+class MediaUploadJobDeletions;
 class MediaUploadJobTransitions;
 class UploadAccountScope;
 class UploadDiagnosticService;
@@ -20,6 +21,7 @@ public:
         UploadAccountScope &scope;
         UploadLedgerQueries &ledger;
         MediaUploadJobTransitions &transitions;
+        MediaUploadJobDeletions &deletions;
         UploadDiagnosticService &diagnostics;
         UploadFolderNotice &folderNotice;
         UploadServices &later;

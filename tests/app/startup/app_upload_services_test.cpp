@@ -1,8 +1,10 @@
 #include "app/services/upload/audio_asset_store.h"
+#include "app/services/upload/media_upload_job_deletions.h"
 #include "app/services/upload/media_upload_job_transitions.h"
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_diagnostic_service.h"
 #include "app/services/upload/upload_folder_notice.h"
+#include "app/services/upload/upload_folders.h"
 #include "app/services/upload/upload_ledger_queries.h"
 #include "app/startup/app_upload_services.h"
 #include "platform/ids/random_source.h"
@@ -11,6 +13,7 @@
 #include "tests/support/recording_neighbours.h"
 
 #include <functional>
+#include <stdexcept>
 
 namespace tavoni::test {
 namespace {
@@ -33,11 +36,14 @@ protected:
     ids::SystemRandomSource random;
     AudioAssetStore assets { clock, random, dataRoot() };
     MediaUploadJobTransitions transitions { clock, random, assets };
+    UploadFolders folders { assets };
+    MediaUploadJobDeletions deletions { clock, assets, folders };
     UploadDiagnosticService diagnostics { preferences, scope, clock, [] {} };
     UploadFolderNotice folderNotice { preferences };
     AppUploadServices uploads { { .scope = scope,
         .ledger = ledger,
         .transitions = transitions,
+        .deletions = deletions,
         .diagnostics = diagnostics,
         .folderNotice = folderNotice,
         .later = later } };
@@ -101,6 +107,28 @@ TEST_F(AppUploadServicesTest, sightingsDiagnosticsAndTheFolderNoticeReachTheirOw
     EXPECT_EQ(journal.entries, QStringList());
 }
 
+TEST_F(AppUploadServicesTest, aLectureDiscardAndTheAccountClearReachTheLedgerDeletions)
+{
+    MediaUploadJobEntity completed = job(QStringLiteral("done-1"));
+    completed.ownerUserId = QStringLiteral("A");
+    completed.uploadState = storedText(MediaJobUploadState::Completed);
+    completed.serverTaskId = QStringLiteral("task-1");
+    stored(completed);
+    MediaUploadJobEntity other = job(QStringLiteral("other-1"));
+    other.ownerUserId = QStringLiteral("B");
+    stored(other);
+
+    await(uploads.discardByServerTaskId(QStringLiteral("task-1")));
+    EXPECT_EQ(ledger.getByMediaJobId(QStringLiteral("done-1"))->deletionState.value(), QStringLiteral("tombstoned"));
+
+    await(uploads.clearAllLocalUploadData(QStringLiteral("A")));
+    EXPECT_FALSE(ledger.getByMediaJobId(QStringLiteral("done-1")));
+    EXPECT_TRUE(ledger.getByMediaJobId(QStringLiteral("other-1")));
+    EXPECT_THROW(await(uploads.clearAllLocalUploadData(QStringLiteral(""))), std::invalid_argument);
+
+    EXPECT_EQ(journal.entries, QStringList());
+}
+
 TEST_F(AppUploadServicesTest, everythingNoPartOwnsYetGoesToTheLaterPart)
 {
     const struct
@@ -110,9 +138,6 @@ TEST_F(AppUploadServicesTest, everythingNoPartOwnsYetGoesToTheLaterPart)
     } routes[] = {
         { [&] { await(uploads.quiesce(QStringLiteral("A"))); }, "Upload.quiesce(A)" },
         { [&] { await(uploads.reconcileServerAttempts(QStringLiteral("A"))); }, "Upload.reconcileServerAttempts(A)" },
-        { [&] { await(uploads.clearAllLocalUploadData(std::nullopt)); }, "Upload.clearAllLocalUploadData(none)" },
-        { [&] { await(uploads.discardByServerTaskId(QStringLiteral("task-1"))); },
-            "Upload.discardByServerTaskId(task-1)" },
         { [&] { await(uploads.getAllPendingRecordings(QStringLiteral("A"))); }, "Upload.getAllPendingRecordings(A)" },
         { [&] { await(uploads.clearShareAccountState(std::nullopt)); }, "Upload.clearShareAccountState(none)" },
         { [&] { uploads.cancelUpload(); }, "Upload.cancelUpload" },

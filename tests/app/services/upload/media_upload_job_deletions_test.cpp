@@ -314,23 +314,27 @@ TEST_F(MediaUploadJobDeletionsTest, aCleanupResultForAnotherSessionChangesNothin
         { "failed", [](auto &d, const auto &s) { d.markRemoteCleanupPending(s.mediaJobId, s); } },
         { "refused", [](auto &d, const auto &s) { d.restoreAfterCancelNotAllowed(s); } },
     };
-    for (const auto &session : sessions) {
-        for (const auto &report : reports) {
-            const E before = givenInboxJob(QStringLiteral("media_1"), [](E &job) {
-                withSession(job);
-                job.sessionGeneration = 2;
-                job.uploadState = QStringLiteral("actionRequired");
-                job.actionRequiredReason = QStringLiteral("userCancelled");
-                job.deletionState = QStringLiteral("remoteCleanupPending");
-            });
-            MediaUploadCancelSnapshot stale = sessionOf(before);
-            stale.serverState = QStringLiteral("processing");
-            stale.serverTaskId = QStringLiteral("task_1");
-            session.change(stale);
-            report.report(*deletions, stale);
-            EXPECT_EQ(fieldsOf(row("media_1")), fieldsOf(before)) << session.name << ", " << report.name;
-            EXPECT_TRUE(QFileInfo::exists(before.localPath)) << session.name << ", " << report.name;
-            remove(before);
+    for (const char *deletionState : { "remoteCleanupPending", "deleteRequested" }) {
+        for (const auto &session : sessions) {
+            for (const auto &report : reports) {
+                const E before = givenInboxJob(QStringLiteral("media_1"), [&](E &job) {
+                    withSession(job);
+                    job.sessionGeneration = 2;
+                    job.uploadState = QStringLiteral("actionRequired");
+                    job.actionRequiredReason = QStringLiteral("userCancelled");
+                    job.deletionState = QString::fromLatin1(deletionState);
+                });
+                MediaUploadCancelSnapshot stale = sessionOf(before);
+                stale.serverState = QStringLiteral("processing");
+                stale.serverTaskId = QStringLiteral("task_1");
+                session.change(stale);
+                report.report(*deletions, stale);
+                EXPECT_EQ(fieldsOf(row("media_1")), fieldsOf(before))
+                    << deletionState << ", " << session.name << ", " << report.name;
+                EXPECT_TRUE(QFileInfo::exists(before.localPath))
+                    << deletionState << ", " << session.name << ", " << report.name;
+                remove(before);
+            }
         }
     }
 }

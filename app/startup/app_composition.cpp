@@ -29,6 +29,7 @@
 #include "app/services/upload/media_duration_probe.h"
 #include "app/services/upload/media_import.h"
 #include "app/services/upload/media_upload_coordinator.h"
+#include "app/services/upload/media_upload_job_deletions.h"
 #include "app/services/upload/media_upload_job_recovery_transitions.h"
 #include "app/services/upload/media_upload_job_transitions.h"
 #include "app/services/upload/pdf_info_service.h"
@@ -38,6 +39,7 @@
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_capabilities.h"
 #include "app/services/upload/upload_diagnostic_service.h"
+#include "app/services/upload/upload_discard_flow.h"
 #include "app/services/upload/upload_folder_notice.h"
 #include "app/services/upload/upload_folders.h"
 #include "app/services/upload/upload_ledger_queries.h"
@@ -227,6 +229,10 @@ private:
                 [this](state::Ref &) {
                     return state::Service<MediaUploadJobRecoveryTransitions>::borrowing(&m_jobRecoveryTransitions);
                 })
+            .with(mediaUploadJobDeletionsProvider,
+                [this](state::Ref &) { return state::Service<MediaUploadJobDeletions>::borrowing(&m_jobDeletions); })
+            .with(uploadDiscardFlowProvider,
+                [this](state::Ref &) { return state::Service<UploadDiscardFlow>::borrowing(&m_discardFlow); })
             .with(recordingJobsProvider,
                 [this](state::Ref &) { return state::Service<RecordingJobs>::borrowing(&m_recordingJobs); })
             .with(uploadFoldersProvider,
@@ -269,6 +275,7 @@ private:
                     std::make_unique<AppUploadServices>(AppUploadServices::Parts { .scope = m_uploadScope,
                         .ledger = m_uploadQueries,
                         .transitions = m_jobTransitions,
+                        .deletions = m_jobDeletions,
                         .diagnostics = m_uploadDiagnostics,
                         .folderNotice = *ref.watch(uploadFolderNoticeProvider),
                         .coordinator = *ref.watch(mediaUploadCoordinatorProvider)->get(),
@@ -401,6 +408,10 @@ private:
     MediaImport m_mediaImport { m_clock, m_random, m_uploadScope, m_uploadFolders, m_uploadDiagnostics };
     PendingRecordingService m_pendingRecordings { m_assetStore, m_uploadFolders, m_uploadScope, m_clock };
     ShareReceiveService m_shareReceive;
+    MediaUploadJobDeletions m_jobDeletions { m_clock, m_assetStore, m_uploadFolders };
+    // Until the upload engine can cancel a backend session, no failed upload is thrown away from the dashboard.
+    UploadDiscardFlow m_discardFlow { m_jobRecoveryTransitions,
+        [](QString) -> QCoro::Task<UploadDiscardOutcome> { co_return UploadDiscardOutcome::NotDiscardable; } };
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
     AuthClientSetup m_authClient;

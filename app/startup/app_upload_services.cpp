@@ -1,5 +1,6 @@
 #include "app/startup/app_upload_services.h"
 
+#include "app/services/upload/media_upload_job_deletions.h"
 #include "app/services/upload/media_upload_job_transitions.h"
 #include "app/services/upload/pending_recording_service.h"
 #include "app/services/upload/share_receive_service.h"
@@ -32,12 +33,14 @@ QCoro::Task<void> AppUploadServices::reconcileServerAttempts(QString ownerUserId
 
 QCoro::Task<void> AppUploadServices::clearAllLocalUploadData(std::optional<QString> leavingUserId)
 {
-    return m_parts.later.clearAllLocalUploadData(std::move(leavingUserId));
+    m_parts.deletions.clearAllLocalUploadData(leavingUserId);
+    co_return;
 }
 
 QCoro::Task<void> AppUploadServices::discardByServerTaskId(QString serverTaskId)
 {
-    return m_parts.later.discardByServerTaskId(std::move(serverTaskId));
+    m_parts.deletions.discardByServerTaskId(serverTaskId);
+    co_return;
 }
 
 QCoro::Task<QList<MediaUploadJobEntity>> AppUploadServices::getVisibleForOwner(std::optional<QString> ownerUserId)

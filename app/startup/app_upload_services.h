@@ -4,6 +4,7 @@
 
 namespace tavoni {
 
+class MediaUploadJobDeletions;
 class MediaUploadJobTransitions;
 class PendingRecordingService;
 class ShareReceiveService;
@@ -22,6 +23,7 @@ public:
         UploadAccountScope &scope;
         UploadLedgerQueries &ledger;
         MediaUploadJobTransitions &transitions;
+        MediaUploadJobDeletions &deletions;
         UploadDiagnosticService &diagnostics;
         UploadFolderNotice &folderNotice;
         UploadCoordinatorHooks &coordinator;

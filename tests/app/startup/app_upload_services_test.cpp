@@ -1,4 +1,5 @@
 #include "app/services/upload/audio_asset_store.h"
+#include "app/services/upload/media_upload_job_deletions.h"
 #include "app/services/upload/media_upload_job_transitions.h"
 #include "app/services/upload/pending_recording_service.h"
 #include "app/services/upload/share_receive_service.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 
 #include <functional>
+#include <stdexcept>
 
 namespace tavoni::test {
 namespace {
@@ -41,14 +43,16 @@ protected:
     ids::SystemRandomSource random;
     AudioAssetStore assets { clock, random, dataRoot() };
     MediaUploadJobTransitions transitions { clock, random, assets };
+    UploadFolders folders { assets };
+    MediaUploadJobDeletions deletions { clock, assets, folders };
     UploadDiagnosticService diagnostics { preferences, scope, clock, [] {} };
     UploadFolderNotice folderNotice { preferences };
-    UploadFolders folders { assets };
     PendingRecordingService pendingRecordings { assets, folders, scope, clock };
     ShareReceiveService shares;
     AppUploadServices uploads { { .scope = scope,
         .ledger = ledger,
         .transitions = transitions,
+        .deletions = deletions,
         .diagnostics = diagnostics,
         .folderNotice = folderNotice,
         .coordinator = coordinator,
@@ -124,6 +128,28 @@ TEST_F(AppUploadServicesTest, stoppingAndReconcilingGoToTheCoordinator)
     EXPECT_EQ(journal.entries, QStringList());
 }
 
+TEST_F(AppUploadServicesTest, aLectureDiscardAndTheAccountClearReachTheLedgerDeletions)
+{
+    MediaUploadJobEntity completed = job(QStringLiteral("done-1"));
+    completed.ownerUserId = QStringLiteral("A");
+    completed.uploadState = storedText(MediaJobUploadState::Completed);
+    completed.serverTaskId = QStringLiteral("task-1");
+    stored(completed);
+    MediaUploadJobEntity other = job(QStringLiteral("other-1"));
+    other.ownerUserId = QStringLiteral("B");
+    stored(other);
+
+    await(uploads.discardByServerTaskId(QStringLiteral("task-1")));
+    EXPECT_EQ(ledger.getByMediaJobId(QStringLiteral("done-1"))->deletionState.value(), QStringLiteral("tombstoned"));
+
+    await(uploads.clearAllLocalUploadData(QStringLiteral("A")));
+    EXPECT_FALSE(ledger.getByMediaJobId(QStringLiteral("done-1")));
+    EXPECT_TRUE(ledger.getByMediaJobId(QStringLiteral("other-1")));
+    EXPECT_THROW(await(uploads.clearAllLocalUploadData(QStringLiteral(""))), std::invalid_argument);
+
+    EXPECT_EQ(journal.entries, QStringList());
+}
+
 TEST_F(AppUploadServicesTest, everythingNoPartOwnsYetGoesToTheLaterPart)
 {
     const struct
@@ -131,9 +157,6 @@ TEST_F(AppUploadServicesTest, everythingNoPartOwnsYetGoesToTheLaterPart)
         std::function<void()> call;
         const char *entry;
     } routes[] = {
-        { [&] { await(uploads.clearAllLocalUploadData(std::nullopt)); }, "Upload.clearAllLocalUploadData(none)" },
-        { [&] { await(uploads.discardByServerTaskId(QStringLiteral("task-1"))); },
-            "Upload.discardByServerTaskId(task-1)" },
         { [&] { uploads.cancelUpload(); }, "Upload.cancelUpload" },
     };
     for (const auto &route : routes) {

@@ -31,10 +31,13 @@
 #include "app/services/upload/pdf_info_service.h"
 #include "app/services/upload/recording_jobs.h"
 #include "app/services/upload/upload_account_scope.h"
+#include "app/services/upload/upload_attempt_recovery.h"
+#include "app/services/upload/upload_capabilities.h"
 #include "app/services/upload/upload_diagnostic_service.h"
 #include "app/services/upload/upload_folder_notice.h"
 #include "app/services/upload/upload_folders.h"
 #include "app/services/upload/upload_ledger_queries.h"
+#include "app/services/upload/upload_recovery_callbacks.h"
 #include "app/shell/error_presenter.h"
 #include "app/shell/force_update_gate.h"
 #include "app/startup/app_library_services.h"
@@ -225,6 +228,23 @@ private:
                 [this](state::Ref &) { return state::Service<UploadAccountScope>::borrowing(&m_uploadScope); })
             .with(uploadLedgerQueriesProvider,
                 [this](state::Ref &) { return state::Service<UploadLedgerQueries>::borrowing(&m_uploadQueries); })
+            .with(uploadAttemptRecoveryProvider,
+                [this](state::Ref &ref) {
+                    // The older version's pending recordings are not served yet, so there is none to forget.
+                    UploadAttemptRecoveryCallbacks callbacks
+                        = UploadRecoveryCallbacks::owning({ .folders = m_uploadFolders,
+                            .extractor = *ref.watch(audioExtractServiceProvider)->get(),
+                            .storage = *ref.watch(audioStorageProvider)->get(),
+                            .diagnostics = m_uploadDiagnostics,
+                            .removePendingRecording = {} });
+                    return new state::Service(std::make_unique<UploadAttemptRecovery>(
+                        UploadAttemptRecovery::Parts { .scope = m_uploadScope,
+                            .transitions = m_jobRecoveryTransitions,
+                            .api = *ref.watch(apiServiceProvider),
+                            .capabilities = *ref.watch(uploadCapabilitiesProvider)->get(),
+                            .clock = m_clock },
+                        std::move(callbacks)));
+                })
             .with(uploadServicesProvider, [this](state::Ref &ref) {
                 return new state::Service<UploadServices>(
                     std::make_unique<AppUploadServices>(AppUploadServices::Parts { .scope = m_uploadScope,

@@ -78,13 +78,15 @@ private:
     UploadAccountScope m_scope;
 };
 
-/// A store with no audio or result files and nothing protected.
+/// A store with no audio or result files and nothing protected, which keeps nothing (so nothing is deleted as
+/// kept).
 class StandInAudioStorage final : public AudioStorage
 {
 public:
     QCoro::Task<void> clearUserData(std::optional<QString>, QSet<QString>) override { return standin::done(); }
     QCoro::Task<void> purgeLecture(QString) override { return standin::done(); }
     QCoro::Task<QSet<QString>> protectedPaths() override { return standin::answer(QSet<QString>()); }
+    QCoro::Task<bool> save(QString, QString) override { return standin::answer(false); }
 };
 
 /// Playback that recorded nothing, prefetches nothing and has no player state.

@@ -151,6 +151,8 @@ public:
     }
 
     QSet<QString> protectedPathSet;
+    /// What `save` answers.
+    bool keepsSavedAudio = false;
 
     QCoro::Task<void> clearUserData(std::optional<QString> leaving, QSet<QString> kept) override;
     QCoro::Task<void> purgeLecture(QString lectureId) override
@@ -160,6 +162,10 @@ public:
     QCoro::Task<QSet<QString>> protectedPaths() override
     {
         return j.answer(QStringLiteral("AudioStorage.protectedPaths"), {}, protectedPathSet);
+    }
+    QCoro::Task<bool> save(QString localPath, QString serverTaskId) override
+    {
+        return j.answer(QStringLiteral("AudioStorage.save"), { localPath, serverTaskId }, keepsSavedAudio);
     }
     QCoro::Task<void> retryPendingUserFiles() override
     {

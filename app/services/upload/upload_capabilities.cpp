@@ -1,6 +1,8 @@
 #include "app/services/upload/upload_capabilities.h"
 
 #include "app/core/json_value.h"
+#include "app/services/api/shell_api_adapters.h"
+#include "platform/state/ref.h"
 #include "platform/time/clock.h"
 
 namespace tavoni {
@@ -58,5 +60,11 @@ QCoro::Task<bool> UploadCapabilities::read(std::optional<Cached> *cache, Predica
     *cache = Cached { value, time::clock().monotonic() };
     co_return value;
 }
+
+const state::ServiceProvider<UploadCapabilities> uploadCapabilitiesProvider { QStringLiteral("uploadCapabilities"),
+    state::Lifetime::KeepAlive, [](state::Ref &ref) {
+        return new state::Service<UploadCapabilities>(
+            std::make_unique<UploadCapabilities>(*ref.watch(capabilitiesApiProvider)->get()));
+    } };
 
 } // namespace tavoni

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/services/api/capabilities_api.h"
+#include "platform/state/service.h"
 #include "platform/time/instant.h"
 
 #include <qcoro/qcorotask.h>
@@ -42,5 +43,8 @@ private:
     std::optional<Cached> m_queue;
     std::optional<Cached> m_recovery;
 };
+
+/// The run's upload capability reads, over the run's capability probe.
+extern const state::ServiceProvider<UploadCapabilities> uploadCapabilitiesProvider;
 
 } // namespace tavoni

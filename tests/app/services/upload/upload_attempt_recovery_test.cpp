@@ -1,4 +1,5 @@
 #include "app/services/upload/media_upload_job_rules.h"
+#include "app/services/upload/recovered_upload_failure.h"
 #include "tests/app/services/upload/attempt_recovery_fixture.h"
 
 namespace tavoni {
@@ -262,6 +263,66 @@ TEST_F(UploadAttemptRecoveryTest, nothingIsReadForAnOwnerThatIsNotTheActiveAccou
     EXPECT_EQ(readsOf(QStringLiteral("media_2")), 0u);
     EXPECT_EQ(row(QStringLiteral("media_1")).uploadState.value(), QStringLiteral("transientFailed"))
         << "an answer that arrives after the account left changes nothing";
+}
+
+TEST_F(UploadAttemptRecoveryTest, aRecoveredDecisionSendsAgainOnlyWithTheFileAndTakesTheServersSession)
+{
+    const AttemptVerdict session { .kind = AttemptVerdictKind::ended,
+        .taskId = QStringLiteral("task_3"),
+        .activeUploadId = QStringLiteral("up_9"),
+        .sessionGeneration = 9 };
+    const struct
+    {
+        const char *name;
+        UploadFailureDecision decision;
+        bool available;
+        std::optional<AttemptVerdict> verdict;
+        RecoveredFailureConditions conditions;
+        bool applied;
+        const char *uploadState;
+        const char *reason;
+        std::optional<QString> serverUploadId;
+        std::optional<time::Micros> due;
+    } cases[] = {
+        { "retry with the file", uploadDecisions::connection(), true, session, {}, true, "waiting", "none",
+            QStringLiteral("up_9"), std::nullopt },
+        { "retry without the file", uploadDecisions::connection(), false, session, {}, true, "actionRequired",
+            "fileMissing", std::nullopt, std::nullopt },
+        { "retry after the server's wait", TransientWithRetryAfterDecision { 120s, QStringLiteral("잠시 후") }, true,
+            std::nullopt, {}, true, "waiting", "none", QStringLiteral("up_media_1"), 120s },
+        { "restart with the file", uploadDecisions::sessionRestart(), true, session, {}, true, "waiting", "none",
+            std::nullopt, std::nullopt },
+        { "restart without the file", uploadDecisions::sessionRestart(), false, session, {}, true, "actionRequired",
+            "fileMissing", std::nullopt, std::nullopt },
+        { "the user decides", uploadDecisions::fileInvalid(QStringLiteral("너무 길어요")), false, std::nullopt, {},
+            true, "actionRequired", "fileInvalid", QStringLiteral("up_media_1"), std::nullopt },
+        { "cancelled", IgnoreCancelledDecision {}, true, session, {}, false, "transientFailed", "none",
+            QStringLiteral("up_media_1"), std::nullopt },
+        { "waits for another reason", uploadDecisions::connection(), true, session,
+            { .expectedActionRequiredReason = MediaJobActionRequiredReason::AiConsentRequired }, false,
+            "transientFailed", "none", QStringLiteral("up_media_1"), std::nullopt },
+    };
+    for (const auto &c : cases) {
+        const QString id = QStringLiteral("media_1");
+        const E before = givenRecoveringJob(id);
+        const QList<MediaUploadAttemptRecoverySnapshot> snapshots = transitions.getAttemptRecoveryCandidates(owner);
+        ASSERT_EQ(snapshots.size(), 1) << c.name;
+
+        EXPECT_EQ(
+            applyRecoveredUploadFailure(transitions, c.decision, c.available, snapshots[0], c.verdict, c.conditions),
+            c.applied)
+            << c.name;
+
+        const E after = row(id);
+        if (!c.applied)
+            EXPECT_EQ(fieldsOf(after), fieldsOf(before)) << c.name;
+        EXPECT_EQ(after.uploadState.value(), QString::fromLatin1(c.uploadState)) << c.name;
+        EXPECT_EQ(after.actionRequiredReason.value(), QString::fromLatin1(c.reason)) << c.name;
+        EXPECT_EQ(after.serverUploadId, c.serverUploadId) << c.name;
+        EXPECT_EQ(after.nextAttemptAt, c.due ? std::optional(clock.now() + *c.due) : std::nullopt) << c.name;
+        LocalDatabase::instance().writeTxn(
+            [&](db::WriteTxn &txn) { LocalDatabase::instance().collection<E>().remove(txn, after.id); });
+    }
 }
 
 } // namespace

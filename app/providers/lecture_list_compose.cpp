@@ -1,8 +1,8 @@
 #include "app/providers/lecture_list_compose.h"
 
 #include "app/core/lecture_title.h"
+#include "app/core/supported_formats.h"
 #include "app/providers/lecture_sort.h"
-#include "app/services/upload/supported_formats.h"
 #include "app/services/upload/upload_card_rules.h"
 
 #include <QHash>

@@ -11,6 +11,7 @@
 #include "app/services/api/api_client.h"
 #include "app/services/api/api_service.h"
 #include "app/services/app_runtime.h"
+#include "app/services/audio/audio_storage.h"
 #include "app/services/library/account_file_cleanup.h"
 #include "app/services/library/folder_repository.h"
 #include "app/services/library/lecture_repository.h"
@@ -25,7 +26,9 @@
 #include "app/services/telemetry/telemetry_services.h"
 #include "app/services/upload/audio_asset_store.h"
 #include "app/services/upload/audio_extract_service.h"
+#include "app/services/upload/media_duration_probe.h"
 #include "app/services/upload/media_import.h"
+#include "app/services/upload/media_upload_coordinator.h"
 #include "app/services/upload/media_upload_job_recovery_transitions.h"
 #include "app/services/upload/media_upload_job_transitions.h"
 #include "app/services/upload/pdf_info_service.h"
@@ -38,6 +41,7 @@
 #include "app/services/upload/upload_folders.h"
 #include "app/services/upload/upload_ledger_queries.h"
 #include "app/services/upload/upload_recovery_callbacks.h"
+#include "app/services/upload/upload_transfer.h"
 #include "app/shell/error_presenter.h"
 #include "app/shell/force_update_gate.h"
 #include "app/startup/app_library_services.h"
@@ -193,8 +197,13 @@ private:
                 [this](state::Ref &) {
                     return new state::Service(std::make_unique<AudioExtractService>(m_runtime->messenger()));
                 })
-            .with(pdfInfoServiceProvider, [this](state::Ref &) {
-                return new state::Service(std::make_unique<PdfInfoService>(m_runtime->messenger()));
+            .with(pdfInfoServiceProvider,
+                [this](state::Ref &) {
+                    return new state::Service(std::make_unique<PdfInfoService>(m_runtime->messenger()));
+                })
+            .with(uploadServiceProvider, [this](state::Ref &ref) {
+                return new state::Service(std::make_unique<UploadService>(*ref.watch(apiServiceProvider), m_uploadScope,
+                    ref.watch(audioExtractServiceProvider)->get(), extractAudioDurationSeconds));
             });
         m_standIns.addTo(overrides);
         addUploadServices(overrides);
@@ -245,6 +254,27 @@ private:
                             .clock = m_clock },
                         std::move(callbacks)));
                 })
+            .with(mediaUploadCoordinatorProvider,
+                [this](state::Ref &ref) {
+                    return new state::Service(
+                        std::make_unique<MediaUploadCoordinator>(MediaUploadCoordinatorParts { .clock = m_clock,
+                            .random = m_random,
+                            .scope = m_uploadScope,
+                            .capabilities = *ref.watch(uploadCapabilitiesProvider)->get(),
+                            .transitions = m_jobTransitions,
+                            .transfer = *ref.watch(uploadServiceProvider)->get(),
+                            .diagnostics = m_uploadDiagnostics,
+                            .audio = *ref.watch(audioStorageProvider)->get(),
+                            .folders = m_uploadFolders,
+                            .recorder = *ref.watch(nativeRecordingServiceProvider)->get(),
+                            .assets = m_assetStore,
+                            .neighbours = {} }));
+                })
+            .with(uploadCoordinatorProvider,
+                [](state::Ref &ref) {
+                    return state::Service<UploadCoordinatorHooks>::borrowing(
+                        ref.watch(mediaUploadCoordinatorProvider)->get());
+                })
             .with(uploadServicesProvider, [this](state::Ref &ref) {
                 return new state::Service<UploadServices>(
                     std::make_unique<AppUploadServices>(AppUploadServices::Parts { .scope = m_uploadScope,
@@ -252,6 +282,7 @@ private:
                         .transitions = m_jobTransitions,
                         .diagnostics = m_uploadDiagnostics,
                         .folderNotice = *ref.watch(uploadFolderNoticeProvider),
+                        .coordinator = *ref.watch(mediaUploadCoordinatorProvider)->get(),
                         .later = m_standIns.uploads }));
             });
     }

@@ -20,12 +20,12 @@ QCoro::Task<int> AppUploadServices::countUnsentRecordings(std::optional<QString>
 
 QCoro::Task<void> AppUploadServices::quiesce(std::optional<QString> ownerUserId)
 {
-    return m_parts.later.quiesce(std::move(ownerUserId));
+    return m_parts.coordinator.quiesce(std::move(ownerUserId));
 }
 
 QCoro::Task<void> AppUploadServices::reconcileServerAttempts(QString ownerUserId)
 {
-    return m_parts.later.reconcileServerAttempts(std::move(ownerUserId));
+    return m_parts.coordinator.reconcileServerAttempts(std::move(ownerUserId));
 }
 
 QCoro::Task<void> AppUploadServices::clearAllLocalUploadData(std::optional<QString> leavingUserId)

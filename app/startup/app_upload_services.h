@@ -22,6 +22,7 @@ public:
         MediaUploadJobTransitions &transitions;
         UploadDiagnosticService &diagnostics;
         UploadFolderNotice &folderNotice;
+        UploadCoordinatorHooks &coordinator;
         UploadServices &later;
     };
 

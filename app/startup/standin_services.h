@@ -78,14 +78,14 @@ private:
     UploadAccountScope m_scope;
 };
 
-/// A store with no audio or result files and nothing protected, which keeps nothing (so nothing is deleted as
-/// kept).
+/// A store with no audio or result files and nothing protected.
 class StandInAudioStorage final : public AudioStorage
 {
 public:
     QCoro::Task<void> clearUserData(std::optional<QString>, QSet<QString>) override { return standin::done(); }
     QCoro::Task<void> purgeLecture(QString) override { return standin::done(); }
     QCoro::Task<QSet<QString>> protectedPaths() override { return standin::answer(QSet<QString>()); }
+    /// Keeps nothing, so an upload deletes no source after its hand-off.
     QCoro::Task<bool> save(QString, QString) override { return standin::answer(false); }
 };
 
@@ -254,6 +254,8 @@ public:
     QCoro::Task<bool> hasActiveUploadWork(QString userId) override;
     QCoro::Task<void> wake(QString userId) override;
     QCoro::Task<void> onAppForegrounded() override;
+    QCoro::Task<void> quiesce(std::optional<QString>) override { return standin::done(); }
+    QCoro::Task<void> reconcileServerAttempts(QString) override { return standin::done(); }
     QCoro::Task<void> record(QString eventName, QString sourceKind, QString result) override;
 
     /// Lends every stand-in to the run's container through its service provider; they must outlive it.

@@ -46,6 +46,24 @@ private:
     Micros m_mono { 0 };
 };
 
+/// The machine's clocks run `factor` times as fast from the moment this is made, so a test against a real server
+/// can live through minutes of waits in seconds. Both readings start where given and move together.
+class ScaledClock final : public Clock
+{
+public:
+    explicit ScaledClock(double factor, Instant start = Instant::fromSeconds(1700000000));
+    Instant now() const override { return m_start + monotonic(); }
+    Micros monotonic() const override;
+    double factor() const { return m_factor; }
+    /// The real time that `scaled` of this clock's time takes, rounded up, so nothing timed by it ends early.
+    Micros realFor(Micros scaled) const;
+
+private:
+    double m_factor;
+    Instant m_start;
+    Micros m_realStart;
+};
+
 /// The process-wide clock; the system clock unless a test installed another.
 Clock &clock();
 

@@ -151,8 +151,6 @@ public:
     }
 
     QSet<QString> protectedPathSet;
-    /// What `save` answers.
-    bool keepsSavedAudio = false;
 
     QCoro::Task<void> clearUserData(std::optional<QString> leaving, QSet<QString> kept) override;
     QCoro::Task<void> purgeLecture(QString lectureId) override
@@ -163,9 +161,9 @@ public:
     {
         return j.answer(QStringLiteral("AudioStorage.protectedPaths"), {}, protectedPathSet);
     }
-    QCoro::Task<bool> save(QString localPath, QString serverTaskId) override
+    QCoro::Task<bool> save(QString sourcePath, QString serverTaskId) override
     {
-        return j.answer(QStringLiteral("AudioStorage.save"), { localPath, serverTaskId }, keepsSavedAudio);
+        return j.answer(QStringLiteral("AudioStorage.save"), { sourcePath, serverTaskId }, false);
     }
     QCoro::Task<void> retryPendingUserFiles() override
     {

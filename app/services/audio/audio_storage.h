@@ -27,9 +27,10 @@ public:
     virtual QCoro::Task<void> purgeLecture(QString lectureId) = 0;
     /// The paths no clean-up may delete: the files of active uploads and of protected media assets.
     virtual QCoro::Task<QSet<QString>> protectedPaths() = 0;
-    /// Keeps the local media file as the source audio of the lecture `serverTaskId`; true when kept, false when
-    /// the file is no media this store keeps. Fails when copying fails.
-    virtual QCoro::Task<bool> save(QString localPath, QString serverTaskId) = 0;
+    /// Keeps the local media file at `sourcePath` as the source audio of the server task's lecture (linking its
+    /// owned media asset, or copying it into the lecture audio store); false when the file is not media that can be
+    /// kept. Fails when the copy fails.
+    virtual QCoro::Task<bool> save(QString sourcePath, QString serverTaskId) = 0;
 };
 
 /// Local file clean-ups that could not finish before (shared exports, asset deletions, account files).

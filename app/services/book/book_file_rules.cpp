@@ -1,7 +1,7 @@
 #include "app/services/book/book_file_rules.h"
 
+#include "app/core/supported_formats.h"
 #include "app/data/media_upload_job_entity.h"
-#include "app/services/upload/supported_formats.h"
 
 namespace tavoni {
 

@@ -28,6 +28,8 @@ public:
     /// Stops the owner's uploads: when it is the active owner, no owner is active afterwards and the answer is its
     /// (now stale) token; for any other owner nothing changes and the answer is none.
     std::optional<UploadAccountScopeToken> beginQuiesce(const QString &ownerUserId);
+    /// Grows with every switch and stop; a stop is proven only while it stays what it was when the stop began.
+    qint64 generation() const { return m_generation; }
 
 private:
     std::optional<QString> m_owner;

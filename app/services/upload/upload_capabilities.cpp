@@ -63,8 +63,7 @@ QCoro::Task<bool> UploadCapabilities::read(std::optional<Cached> *cache, Predica
 
 const state::ServiceProvider<UploadCapabilities> uploadCapabilitiesProvider { QStringLiteral("uploadCapabilities"),
     state::Lifetime::KeepAlive, [](state::Ref &ref) {
-        return new state::Service<UploadCapabilities>(
-            std::make_unique<UploadCapabilities>(*ref.watch(capabilitiesApiProvider)->get()));
+        return new state::Service(std::make_unique<UploadCapabilities>(*ref.watch(capabilitiesApiProvider)->get()));
     } };
 
 } // namespace tavoni

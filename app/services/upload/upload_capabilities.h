@@ -44,7 +44,7 @@ private:
     std::optional<Cached> m_recovery;
 };
 
-/// The run's upload capability reads, over the run's capability probe.
+/// The run's upload capability reads over the backend's capability probe.
 extern const state::ServiceProvider<UploadCapabilities> uploadCapabilitiesProvider;
 
 } // namespace tavoni

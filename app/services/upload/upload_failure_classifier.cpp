@@ -2,6 +2,7 @@
 
 #include "app/core/json_value.h"
 #include "app/services/upload/upload_failure_readers.h"
+#include "app/services/upload/upload_protocol.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,13 +101,6 @@ std::optional<QVariantMap> attemptFailureObject(const QVariantMap &attemptAnswer
     if (failure.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
     return failure.toMap();
-}
-
-// The attempt says that it failed, in its finalisation or as a whole.
-bool attemptFailed(const QVariantMap &attemptAnswer)
-{
-    return attemptAnswer.value(QStringLiteral("finalization_phase")) == QStringLiteral("failed")
-        || attemptAnswer.value(QStringLiteral("attempt_status")) == QStringLiteral("failed");
 }
 
 } // namespace
@@ -208,7 +202,7 @@ UploadFailureDecision classifyAttemptFailure(const QVariantMap &attemptAnswer, b
         decision = std::move(*rejection);
 
     const bool waitsForUser = decision && std::holds_alternative<ActionRequiredDecision>(*decision);
-    if (attemptFailed(attemptAnswer) && !waitsForUser)
+    if (readAttemptVerdict(attemptAnswer).failed && !waitsForUser)
         return uploadDecisions::serverProblem();
     return decision.value_or(uploadDecisions::serverProblem());
 }

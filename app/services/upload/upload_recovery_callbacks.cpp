@@ -1,11 +1,11 @@
 #include "app/services/upload/upload_recovery_callbacks.h"
 
+#include "app/core/supported_formats.h"
 #include "app/data/local_database.h"
 #include "app/data/media_upload_job_entity.h"
 #include "app/services/audio/audio_storage.h"
 #include "app/services/upload/audio_extract_service.h"
 #include "app/services/upload/media_upload_job_writes.h"
-#include "app/services/upload/supported_formats.h"
 #include "app/services/upload/upload_diagnostic_service.h"
 #include "app/services/upload/upload_folders.h"
 
@@ -143,10 +143,9 @@ QCoro::Task<bool> UploadRecoveryCallbacks::preserveLocalAudio(
 QCoro::Task<void> UploadRecoveryCallbacks::deleteSourceAfterSuccess(MediaUploadAttemptRecoverySnapshot snapshot)
 {
     m_parts.folders.deleteOwnedLocalCopy(snapshot.localPath);
-    if (snapshot.sourceKind == storedText(MediaJobSourceKind::AppRecording) && m_parts.removePendingRecording) {
-        QCoro::Task<void> removed = m_parts.removePendingRecording(snapshot.mediaJobId);
-        co_await std::move(removed);
-    }
+    if (snapshot.sourceKind == storedText(MediaJobSourceKind::AppRecording) && m_parts.removePendingRecording)
+        m_parts.removePendingRecording(snapshot.mediaJobId);
+    co_return;
 }
 
 QCoro::Task<void> UploadRecoveryCallbacks::recordExtraction(

@@ -23,7 +23,7 @@ class UploadRecoveryCallbacks
 {
 public:
     /// Forgets the older version's pending recording kept under a media job id.
-    using RemovePendingRecording = std::function<QCoro::Task<void>(QString mediaJobId)>;
+    using RemovePendingRecording = std::function<void(const QString &mediaJobId)>;
 
     /// Everything here must outlive the callbacks and every call they started.
     struct Parts

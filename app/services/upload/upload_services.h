@@ -51,6 +51,11 @@ public:
     virtual QCoro::Task<void> wake(QString userId) = 0;
     /// The app came to the foreground.
     virtual QCoro::Task<void> onAppForegrounded() = 0;
+    /// Stops the owner's upload work (with none, the active owner and every owner still waiting to be stopped) and
+    /// completes once that is proven; fails when it cannot be.
+    virtual QCoro::Task<void> quiesce(std::optional<QString> ownerUserId) = 0;
+    /// Hands the owner's processing attempts to the recovery that checks them against the server.
+    virtual QCoro::Task<void> reconcileServerAttempts(QString ownerUserId) = 0;
 };
 
 /// The upload diagnostics store.

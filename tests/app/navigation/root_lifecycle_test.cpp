@@ -45,6 +45,8 @@ public:
         calls << QStringLiteral("onAppForegrounded");
         co_return;
     }
+    QCoro::Task<void> quiesce(std::optional<QString>) override { co_return; }
+    QCoro::Task<void> reconcileServerAttempts(QString) override { co_return; }
     QCoro::Task<void> record(QString eventName, QString sourceKind, QString result) override
     {
         calls << QStringList { QStringLiteral("record"), eventName, sourceKind, result }.join(QLatin1Char(' '));

@@ -27,6 +27,8 @@ protected:
 
     NeighbourJournal journal;
     RecordingUploads later { journal };
+    NeighbourJournal coordinatorJournal;
+    RecordingUploads coordinator { coordinatorJournal };
     UploadAccountScope scope;
     UploadLedgerQueries ledger;
     time::ManualClock clock;
@@ -40,6 +42,7 @@ protected:
         .transitions = transitions,
         .diagnostics = diagnostics,
         .folderNotice = folderNotice,
+        .coordinator = coordinator,
         .later = later } };
 };
 
@@ -101,6 +104,15 @@ TEST_F(AppUploadServicesTest, sightingsDiagnosticsAndTheFolderNoticeReachTheirOw
     EXPECT_EQ(journal.entries, QStringList());
 }
 
+TEST_F(AppUploadServicesTest, stoppingAndReconcilingGoToTheCoordinator)
+{
+    await(uploads.quiesce(QStringLiteral("A")));
+    await(uploads.reconcileServerAttempts(QStringLiteral("A")));
+    EXPECT_EQ(coordinatorJournal.entries,
+        QStringList({ QStringLiteral("Upload.quiesce(A)"), QStringLiteral("Upload.reconcileServerAttempts(A)") }));
+    EXPECT_EQ(journal.entries, QStringList());
+}
+
 TEST_F(AppUploadServicesTest, everythingNoPartOwnsYetGoesToTheLaterPart)
 {
     const struct
@@ -108,8 +120,6 @@ TEST_F(AppUploadServicesTest, everythingNoPartOwnsYetGoesToTheLaterPart)
         std::function<void()> call;
         const char *entry;
     } routes[] = {
-        { [&] { await(uploads.quiesce(QStringLiteral("A"))); }, "Upload.quiesce(A)" },
-        { [&] { await(uploads.reconcileServerAttempts(QStringLiteral("A"))); }, "Upload.reconcileServerAttempts(A)" },
         { [&] { await(uploads.clearAllLocalUploadData(std::nullopt)); }, "Upload.clearAllLocalUploadData(none)" },
         { [&] { await(uploads.discardByServerTaskId(QStringLiteral("task-1"))); },
             "Upload.discardByServerTaskId(task-1)" },

@@ -204,10 +204,8 @@ protected:
         .extractor = extractor,
         .storage = storage,
         .diagnostics = diagnostics,
-        .removePendingRecording = [this](QString mediaJobId) -> QCoro::Task<void> {
-            removedPendingRecordings.append(mediaJobId);
-            co_return;
-        } } };
+        .removePendingRecording
+        = [this](const QString &mediaJobId) { removedPendingRecordings.append(mediaJobId); } } };
     UploadAttemptRecovery recovery {
         { .scope = scope, .transitions = transitions, .api = api, .capabilities = capabilities, .clock = clock },
         callbacks.bound()

@@ -1,4 +1,4 @@
-#include "app/services/upload/supported_formats.h"
+#include "app/core/supported_formats.h"
 #include "app/services/upload/upload_card_rules.h"
 #include "app/services/upload/upload_records.h"
 

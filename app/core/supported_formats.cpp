@@ -1,4 +1,4 @@
-#include "app/services/upload/supported_formats.h"
+#include "app/core/supported_formats.h"
 
 namespace tavoni {
 

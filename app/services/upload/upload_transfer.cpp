@@ -1,0 +1,441 @@
+#include "app/services/upload/upload_transfer.h"
+
+#include "app/core/format_error.h"
+#include "app/core/lecture_title.h"
+#include "app/core/retry.h"
+#include "app/core/supported_formats.h"
+#include "app/services/api/api_service.h"
+#include "app/services/book/book_file_rules.h"
+#include "app/services/installed_service.h"
+#include "app/services/upload/audio_extract_service.h"
+#include "app/services/upload/upload_account_scope.h"
+#include "app/services/upload/upload_cancellation.h"
+#include "app/services/upload/upload_failure_decision.h"
+#include "app/services/upload/upload_protocol.h"
+#include "app/services/upload/upload_transfer_steps.h"
+#include "platform/async/future.h"
+#include "platform/crypto/sha256_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <stdexcept>
+
+namespace tavoni {
+
+namespace {
+
+constexpr double longestDurationSeconds = 12600;
+constexpr double shortestDurationSeconds = 30;
+const QString attemptsPath = QStringLiteral("/api/v1/upload/attempts");
+
+bool isCancelled(const std::optional<async::CancelToken> &cancel)
+{
+    return cancel && cancel->isCancelled();
+}
+
+void throwIfCancelled(const std::optional<async::CancelToken> &cancel, const QString &path)
+{
+    if (isCancelled(cancel))
+        throw cancelledUploadRequest(UploadCancelReason::user, path);
+}
+
+void report(const UploadFileRequest &request, const UploadProgress &progress)
+{
+    if (request.onProgress)
+        request.onProgress(progress);
+}
+
+void reportAnswer(const UploadFileRequest &request, const QString &stage, const QVariantMap &answer,
+    const std::optional<QString> &uploadId)
+{
+    const QString requestId = answer.value(QStringLiteral("_request_id")).toString();
+    if (!request.onServerResponse || requestId.isEmpty())
+        return;
+    request.onServerResponse(stage, requestId, uploadId.value_or(answer.value(QStringLiteral("upload_id")).toString()));
+}
+
+QString lastSegment(const QString &path)
+{
+    QString normalized = path;
+    normalized.replace(u'\\', u'/');
+    return normalized.section(u'/', -1);
+}
+
+std::optional<QString> cleanName(const std::optional<QString> &name)
+{
+    if (!name)
+        return std::nullopt;
+    const QString segment = lastSegment(name->trimmed()).trimmed();
+    if (segment.isEmpty() || looksLikeInternalMediaId(segment))
+        return std::nullopt;
+    return segment;
+}
+
+// An integer of the intake answer; none when absent or not a whole number.
+std::optional<qint64> integerOf(const QVariantMap &answer, const QString &key)
+{
+    const QVariant value = answer.value(key);
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!value.isValid() || !ok || value.typeId() == QMetaType::QString || value.typeId() == QMetaType::Bool
+        || number != double(qint64(number)))
+        return std::nullopt;
+    return qint64(number);
+}
+
+void removeQuietly(const QString &path)
+{
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
+// Claims a free output name beside the video by creating it empty, so the extraction never writes over a file
+// that was there before and a clean-up only ever deletes what this transfer made.
+std::optional<QString> claimExtractionOutput(const QString &videoPath)
+{
+    const QFileInfo video(videoPath);
+    const QString stem = video.absolutePath() + u'/' + video.completeBaseName();
+    for (int n = 1; n <= 100; ++n) {
+        const QString path
+            = n == 1 ? stem + QStringLiteral("_audio.m4a") : stem + QStringLiteral("_audio_%1.m4a").arg(n);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return path;
+        if (!QFileInfo::exists(path))
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+using ServerResponseReport = std::function<void(const QString &, const QString &, const QString &)>;
+
+// One read of the processing attempt, sent once (the finalisation wait decides about trying again).
+QCoro::Task<QVariantMap> readAttempt(ApiService &api, QString attemptId, std::optional<async::CancelToken> cancel,
+    ServerResponseReport onServerResponse, QString uploadId)
+{
+    QCoro::Task<UploadReply> reading = api.getUploadAttempt(attemptId, cancel, false);
+    const UploadReply reply = co_await std::move(reading);
+    const QString requestId = reply.answer.value(QStringLiteral("_request_id")).toString();
+    if (onServerResponse && !requestId.isEmpty())
+        onServerResponse(QStringLiteral("attempt"), requestId, uploadId);
+    co_return reply.answer;
+}
+
+} // namespace
+
+QString uploadServerFilename(const QString &baseName, const std::optional<QString> &originalFilename,
+    const std::optional<QString> &filename, bool extractedVideo)
+{
+    const std::optional<QString> name = cleanName(originalFilename) ? cleanName(originalFilename)
+        : cleanName(filename)                                       ? cleanName(filename)
+                                                                    : cleanName(baseName);
+    QString extension = extractedVideo ? QStringLiteral("m4a") : SupportedFormats::extensionOf(baseName);
+    if (extension.isEmpty())
+        extension = QStringLiteral("bin");
+    if (!name)
+        return QStringLiteral("upload.") + extension;
+    const qsizetype dot = name->lastIndexOf(u'.');
+    const QString stem = dot > 0 ? name->left(dot) : *name;
+    return stem + u'.' + extension;
+}
+
+QString uploadContentType(const QString &filename)
+{
+    static const QHash<QString, QString> types {
+        { QStringLiteral("mp3"), QStringLiteral("audio/mpeg") },
+        { QStringLiteral("wav"), QStringLiteral("audio/wav") },
+        { QStringLiteral("m4a"), QStringLiteral("audio/mp4") },
+        { QStringLiteral("aac"), QStringLiteral("audio/aac") },
+        { QStringLiteral("flac"), QStringLiteral("audio/flac") },
+        { QStringLiteral("ogg"), QStringLiteral("audio/ogg") },
+        { QStringLiteral("wma"), QStringLiteral("audio/x-ms-wma") },
+        { QStringLiteral("mp4"), QStringLiteral("video/mp4") },
+        { QStringLiteral("mov"), QStringLiteral("video/quicktime") },
+        { QStringLiteral("avi"), QStringLiteral("video/x-msvideo") },
+        { QStringLiteral("mkv"), QStringLiteral("video/x-matroska") },
+        { QStringLiteral("webm"), QStringLiteral("video/webm") },
+        { QStringLiteral("pdf"), QStringLiteral("application/pdf") },
+    };
+    return types.value(SupportedFormats::extensionOf(filename), QStringLiteral("application/octet-stream"));
+}
+
+UploadService::UploadService(
+    ApiService &api, UploadAccountScope &scope, AudioExtractService *extract, DurationProbe probe)
+    : m_api(api)
+    , m_scope(scope)
+    , m_extract(extract)
+    , m_probe(std::move(probe))
+{
+}
+
+QCoro::Task<QVariantMap> UploadService::uploadFile(UploadFileRequest request)
+{
+    const QString baseName = lastSegment(request.filePath);
+    const bool isBook = !request.isRecording
+        && isBookFile(request.filePath, request.originalFilename)
+               .value_or(SupportedFormats::extensionOf(baseName) == QStringLiteral("pdf"));
+    if (!request.isRecording && !isBook
+        && !SupportedFormats::mediaExtensions().contains(SupportedFormats::extensionOf(baseName)))
+        throw UploadValidationException(
+            QStringLiteral("이 파일 형식은 올릴 수 없어요. 오디오: mp3·wav·m4a·aac·flac·ogg·wma / 동영상: mp4·mov"));
+    if (isBook) {
+        if (!request.pageCount || *request.pageCount < 1)
+            throw UploadValidationException(
+                QStringLiteral("쪽 수를 읽지 못했어요. 암호가 걸렸거나 손상된 PDF는 올릴 수 없어요."));
+        if (*request.pageCount > SupportedFormats::pdfPageLimit)
+            throw UploadValidationException(SupportedFormats::pdfTooManyPagesMessage(*request.pageCount));
+    }
+    const std::optional<QString> userName
+        = cleanName(request.originalFilename) ? cleanName(request.originalFilename) : cleanName(request.filename);
+    const bool extractVideo = !request.isRecording && SupportedFormats::isExtractableVideo(baseName);
+    const QString serverFilename
+        = uploadServerFilename(baseName, request.originalFilename, request.filename, extractVideo);
+    if (!isBook)
+        request.pageCount.reset();
+
+    QString source = request.filePath;
+    std::optional<QString> extracted;
+    if (extractVideo) {
+        throwIfCancelled(request.cancel, request.filePath);
+        report(request, {});
+        QCoro::Task<std::optional<QString>> extracting = extractAudio(request, request.filePath);
+        extracted = co_await std::move(extracting);
+        if (isCancelled(request.cancel)) {
+            if (extracted)
+                removeQuietly(*extracted);
+            throwIfCancelled(request.cancel, request.filePath);
+        }
+        if (!extracted)
+            throw UploadValidationException(QStringLiteral(
+                "동영상에서 소리를 추출하지 못했어요. 오디오 트랙이 있는 MP4·MOV 파일인지 확인해주세요."));
+        source = *extracted;
+    }
+
+    QVariantMap answer;
+    try {
+        QCoro::Task<QVariantMap> transferring = transferSession(request, source, serverFilename, userName);
+        answer = co_await std::move(transferring);
+    } catch (...) {
+        if (extracted)
+            removeQuietly(*extracted);
+        throw;
+    }
+    if (extracted) {
+        const QString status = answer.value(QStringLiteral("status")).toString();
+        const bool keep = answer.value(QStringLiteral("duplicate")).toBool() != true && status != u"failed"
+            && status != u"finalizing";
+        if (keep)
+            answer.insert(localAudioPathKey, *extracted);
+        else
+            removeQuietly(*extracted);
+    }
+    co_return answer;
+}
+
+QCoro::Task<std::optional<QString>> UploadService::extractAudio(const UploadFileRequest &request, QString videoPath)
+{
+    const auto event = [&request](const char *name) {
+        if (request.onExtractionEvent)
+            request.onExtractionEvent(QString::fromLatin1(name));
+    };
+    const std::optional<QString> output = m_extract ? claimExtractionOutput(videoPath) : std::nullopt;
+    event("started");
+    if (!output) {
+        event("failed");
+        co_return std::nullopt;
+    }
+    std::optional<QString> answered;
+    try {
+        const std::optional<async::CancelToken> cancel = request.cancel;
+        const auto onProgress = request.onProgress;
+        QCoro::Task<std::optional<QString>> extracting
+            = m_extract->extractAudio(*output, videoPath, [cancel, onProgress](double fraction) {
+                  if (onProgress && !isCancelled(cancel))
+                      onProgress(UploadProgress { .extractionProgress = fraction });
+              });
+        answered = co_await std::move(extracting);
+    } catch (...) {
+        answered.reset();
+    }
+    // Only the file this transfer claimed is ever deleted; the host's answer names nothing else to keep.
+    if (answered && *answered == *output && QFileInfo(*output).size() > 0) {
+        event("completed");
+        co_return output;
+    }
+    removeQuietly(*output);
+    event("failed");
+    co_return std::nullopt;
+}
+
+QCoro::Task<QVariantMap> UploadService::transferSession(
+    const UploadFileRequest &request, QString source, QString serverFilename, std::optional<QString> userName)
+{
+    const qint64 size = QFileInfo(source).size();
+    report(request, {});
+
+    const std::optional<async::CancelToken> cancel = request.cancel;
+    crypto::CancelCheck hashCancelCheck = [cancel, source] { throwIfCancelled(cancel, source); };
+    async::Future<QString> hashing = async::toFuture(crypto::sha256HexOfFile(source, hashCancelCheck));
+    std::optional<double> duration;
+    if (!request.pageCount && m_probe) {
+        QCoro::Task<std::optional<double>> probing = m_probe(source);
+        duration = co_await std::move(probing);
+    }
+    const QString fileHash = co_await hashing;
+    throwIfCancelled(cancel, source);
+
+    if (!request.isRecording && duration) {
+        if (*duration > longestDurationSeconds)
+            throw UploadValidationException(
+                QStringLiteral("3시간이 넘는 파일은 올릴 수 없어요. 3시간 이하로 잘라서 올려주세요."));
+        if (*duration < shortestDurationSeconds)
+            throw UploadValidationException(
+                QStringLiteral("30초보다 짧은 파일은 정리할 수 없어요. 더 긴 파일을 올려주세요."));
+    }
+
+    const std::optional<UploadAccountScopeToken> scopeToken = m_scope.captureActive();
+    const auto isCurrent = [this, scopeToken] { return scopeToken && m_scope.isCurrent(*scopeToken); };
+
+    UploadIntake intake;
+    intake.filename = serverFilename;
+    intake.originalFilename = userName;
+    intake.lectureTitle = request.title;
+    intake.fileSize = size;
+    intake.contentType = uploadContentType(serverFilename);
+    intake.fileHash = fileHash;
+    intake.force = request.forceReprocess;
+    intake.forceReprocess = request.forceReprocess;
+    intake.durationSeconds = duration;
+    intake.isRecording = request.isRecording;
+    intake.processingAttemptId = request.processingAttemptId;
+    intake.processingOptions = request.processingOptions;
+    intake.folderId = request.folderId;
+    intake.pageCount = request.pageCount;
+    QCoro::Task<UploadReply> intakeSending = m_api.initUpload(intake, cancel);
+    const UploadReply intakeReply = co_await std::move(intakeSending);
+    QVariantMap answer = withoutLocalOnlyKeys(intakeReply.answer);
+    reportAnswer(request, QStringLiteral("init"), answer, std::nullopt);
+
+    if (answer.value(QStringLiteral("duplicate")).toBool()
+        && answer.value(QStringLiteral("duplicate")).typeId() == QMetaType::Bool)
+        co_return answer;
+    if (isTransferCommittedResponse(answer)) {
+        report(request, { .phase = UploadPhase::done, .fraction = 1.0 });
+        co_return answer;
+    }
+    if (!supportsServerFinalization(answer))
+        throw UploadAttemptFailure(ActionRequiredDecision { MediaJobActionRequiredReason::None,
+            QStringLiteral("서버가 현재 앱의 업로드 방식을 지원하지 않아요. 잠시 후 다시 시도해 주세요.") });
+    const QString attemptId = request.processingAttemptId && !request.processingAttemptId->isEmpty()
+        ? *request.processingAttemptId
+        : answer.value(QStringLiteral("processing_attempt_id")).toString();
+    if (attemptId.isEmpty())
+        throw std::runtime_error(QStringLiteral("업로드 시도 번호가 없습니다.").toStdString());
+
+    const QVariant uploadIdValue = answer.value(QStringLiteral("upload_id"));
+    const std::optional<qint64> totalChunks = integerOf(answer, QStringLiteral("total_chunks"));
+    if (uploadIdValue.typeId() != QMetaType::QString || !totalChunks)
+        throw FormatError(QStringLiteral("the intake answer lacks its upload id or chunk count"));
+    const QString uploadId = uploadIdValue.toString();
+    const qint64 generation = integerOf(answer, QStringLiteral("session_generation")).value_or(0);
+    answer.insert(QStringLiteral("session_generation"), generation);
+    // A chunk count other than the file's would send empty chunks past its end or stop before it.
+    const qint64 total = *totalChunks;
+    if (total != uploadChunkCount(size))
+        throw FormatError(QStringLiteral("the intake answer's chunk count does not fit the file"));
+    if (request.onSessionInitialized) {
+        QCoro::Task<void> told = request.onSessionInitialized(uploadId, generation);
+        co_await std::move(told);
+    }
+    const std::optional<qint64> sentGeneration
+        = request.processingAttemptId ? std::optional<qint64>(generation) : std::nullopt;
+
+    // The chunks the server already holds.
+    QSet<qint64> missing;
+    bool statusRead = false;
+    {
+        RetryOptions options;
+        options.isCancelled = [cancel] { return isCancelled(cancel); };
+        auto readStatus = [this, uploadId, sentGeneration, cancel]() -> QCoro::Task<UploadReply> {
+            return m_api.getUploadStatus(uploadId, sentGeneration, cancel);
+        };
+        QCoro::Task<std::optional<UploadReply>> reading = retryWithJitteredDelay(readStatus, options);
+        const std::optional<UploadReply> status = co_await std::move(reading);
+        if (status) {
+            statusRead = true;
+            reportAnswer(request, QStringLiteral("status"), status->answer, uploadId);
+            for (const QVariant &index : status->answer.value(QStringLiteral("missing_chunks")).toList())
+                missing.insert(index.toLongLong());
+        } else {
+            for (qint64 i = 0; i < total; ++i)
+                missing.insert(i);
+        }
+    }
+    if (statusRead && !missing.isEmpty())
+        report(request, { .presentationMissingChunks = true });
+
+    {
+        QFile file(source);
+        if (!file.open(QIODevice::ReadOnly))
+            throw crypto::FileReadError(source);
+        QByteArray buffer;
+        for (qint64 i = 0; i < total && !isCancelled(cancel); ++i) {
+            const UploadProgress sent { .phase = UploadPhase::uploading,
+                .fraction = double(i + 1) / double(total),
+                .uploadedChunks = i + 1,
+                .totalChunks = total };
+            if (!missing.contains(i)) {
+                report(request, sent);
+                continue;
+            }
+            const UploadChunkSpan span = uploadChunkSpan(size, i);
+            buffer.resize(span.length);
+            if (!file.seek(span.offset) || file.read(buffer.data(), span.length) != span.length)
+                throw crypto::FileReadError(source);
+            const QString chunkHash = crypto::sha256Hex(buffer);
+            const auto onProgress = request.onProgress;
+            auto send = [this, cancel, i, chunkHash, &buffer, onProgress, total, sentGeneration, uploadId] {
+                return m_api.uploadChunk(
+                    cancel, i, chunkHash, buffer,
+                    [onProgress, i, total](qint64 bytesSent, qint64 bytesAll) {
+                        if (onProgress && bytesAll > 0)
+                            onProgress({ .phase = UploadPhase::uploading,
+                                .fraction = (double(i) + double(bytesSent) / double(bytesAll)) / double(total),
+                                .uploadedChunks = i,
+                                .totalChunks = total });
+                    },
+                    sentGeneration, uploadId);
+            };
+            QCoro::Task<UploadReply> sending = sendChunkWithRetry(cancel, i, send, uploadId);
+            const UploadReply chunkReply = co_await std::move(sending);
+            reportAnswer(request, QStringLiteral("chunk"), chunkReply.answer, uploadId);
+            report(request, sent);
+        }
+    }
+    if (isCancelled(cancel))
+        throw cancelledUploadRequest(UploadCancelReason::user, attemptsPath);
+
+    report(
+        request, { .phase = UploadPhase::completing, .fraction = 1.0, .uploadedChunks = total, .totalChunks = total });
+    auto fetchAttempt = [this, attemptId, cancel, onServerResponse = request.onServerResponse, uploadId] {
+        return readAttempt(m_api, attemptId, cancel, onServerResponse, uploadId);
+    };
+    QCoro::Task<QVariantMap> waiting
+        = waitForUploadFinalization(cancel, isCurrent, request.isRecording, fetchAttempt, generation, uploadId);
+    QVariantMap result = co_await std::move(waiting);
+    if (!result.contains(QStringLiteral("upload_id")))
+        result.insert(QStringLiteral("upload_id"), uploadId);
+    if (!result.contains(QStringLiteral("session_generation")))
+        result.insert(QStringLiteral("session_generation"), generation);
+    if (isTransferCommittedResponse(result))
+        report(request, { .phase = UploadPhase::done, .fraction = 1.0, .uploadedChunks = total, .totalChunks = total });
+    co_return result;
+}
+
+const state::ServiceProvider<UploadService> uploadServiceProvider { QStringLiteral("uploadService"),
+    state::Lifetime::KeepAlive, requireInstalled<UploadService>("the upload transfer") };
+
+} // namespace tavoni

@@ -1,0 +1,458 @@
+#include "app/core/list_parse_ledger.h"
+#include "app/core/recording_hold.h"
+#include "app/data/media_asset_entity.h"
+#include "app/data/media_asset_link_entity.h"
+#include "app/services/api/shell_api_adapters.h"
+#include "app/services/audio/audio_storage.h"
+#include "app/services/recording/native_recording_service.h"
+#include "app/services/upload/audio_asset_store.h"
+#include "app/services/upload/audio_extract_service.h"
+#include "app/services/upload/media_import.h"
+#include "app/services/upload/media_upload_coordinator.h"
+#include "app/services/upload/media_upload_job_transitions.h"
+#include "app/services/upload/recording_jobs.h"
+#include "app/services/upload/upload_account_scope.h"
+#include "app/services/upload/upload_capabilities.h"
+#include "app/services/upload/upload_diagnostic_service.h"
+#include "app/services/upload/upload_folders.h"
+#include "app/services/upload/upload_quiesce.h"
+#include "app/services/upload/upload_transfer.h"
+#include "platform/async/delay.h"
+#include "platform/async/scaled_timers.h"
+#include "platform/channels/method_channel.h"
+#include "platform/ids/random_source.h"
+#include "tests/app/services/library/signed_in_library.h"
+#include "tests/app/services/upload/upload_ledger_fixture.h"
+#include "tests/fakebackend/fake_upload_routes.h"
+#include "tests/support/event_loop.h"
+#include "tests/support/fake_recorder.h"
+#include "tests/support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+
+namespace tavoni {
+namespace {
+
+using namespace std::chrono_literals;
+using E = MediaUploadJobEntity;
+using fakebackend::Fault;
+using fakebackend::FaultScenario;
+
+QCoro::Task<void> ended(async::Future<void> work)
+{
+    co_await work;
+}
+
+class NoHold final : public RecordingHold
+{
+public:
+    void holdWhileRecording(const QString &, bool) override { }
+};
+
+/// The lecture audio store as the coordinator sees it: keeps what it is given (or refuses, or never answers) and
+/// remembers each call.
+class KeepingAudioStorage final : public AudioStorage
+{
+public:
+    QCoro::Task<void> clearUserData(std::optional<QString>, QSet<QString>) override { co_return; }
+    QCoro::Task<void> purgeLecture(QString) override { co_return; }
+    QCoro::Task<QSet<QString>> protectedPaths() override { co_return QSet<QString>(); }
+    QCoro::Task<bool> save(QString sourcePath, QString serverTaskId) override
+    {
+        saved.append(sourcePath + u'>' + serverTaskId);
+        keptBytes = QFileInfo(sourcePath).size();
+        if (hold) {
+            const async::Future<bool> answer = hold->future();
+            co_return co_await answer;
+        }
+        co_return keeps;
+    }
+
+    bool keeps = true;
+    std::optional<async::Promise<bool>> hold;
+    QStringList saved;
+    qint64 keptBytes = -1;
+};
+
+// The coordinator over the real local database, its ledger, the real transfer against the fake upload server on
+// loopback (time fifty times as fast), the app's fake recorder and a fake extraction host.
+class MediaUploadCoordinatorTest : public test::UploadLedgerTest
+{
+public:
+    void SetUp() override
+    {
+        UploadLedgerTest::SetUp();
+        scope.activate(owner);
+        routes.setScenario({ .nextPollSeconds = 1 });
+        extractionHost.setMethodCallHandler([](const channels::MethodCall &call, channels::MethodResult result) {
+            const QString output = call.arguments[u"outputPath"].toString().value_or(QString());
+            QFile file(output);
+            file.open(QIODevice::WriteOnly);
+            file.write(QByteArray(40'000, 'v'));
+            file.close();
+            result.success(output);
+        });
+    }
+
+    void TearDown() override
+    {
+        extractionHost.setMethodCallHandler({});
+        UploadLedgerTest::TearDown();
+    }
+
+    /// A waiting job of the signed-in owner whose file (of `size` bytes, unlike any other file of the test) lies
+    /// in the app's inbox.
+    E givenInboxJob(const QString &mediaJobId, qint64 size = 200'000, const std::function<void(E &)> &change = {})
+    {
+        return givenInboxJobOf(mediaJobId, QByteArray(size, 'a') + mediaJobId.toUtf8(), change);
+    }
+
+    E givenInboxJobOf(const QString &mediaJobId, const QByteArray &bytes, const std::function<void(E &)> &change = {})
+    {
+        const QString path = folders.inboxDir() + u'/' + mediaJobId + QStringLiteral(".m4a");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        return givenJob(mediaJobId, [&](E &job) {
+            job.ownerUserId = owner;
+            job.sourceKind = QStringLiteral("pickedFile");
+            job.localPath = path;
+            job.originalFilename = mediaJobId + QStringLiteral(".m4a");
+            job.fileSizeBytes = QFileInfo(path).size();
+            if (change)
+                change(job);
+        });
+    }
+
+    QStringList eventNames()
+    {
+        QStringList names;
+        for (const QJsonObject &event : test::await(diagnostics.readRecentEventsForTest()))
+            names.append(event.value(QStringLiteral("event_name")).toString());
+        return names;
+    }
+
+    int requestsTo(const char *method, const std::string &pathStart) const
+    {
+        int count = 0;
+        for (const fakebackend::RecordedRequest &r : signedIn.backend.requests())
+            count += r.method == method && r.path.rfind(pathStart, 0) == 0;
+        return count;
+    }
+
+    test::SignedInLibrary signedIn;
+    fakebackend::FakeUploadRoutes routes { signedIn.backend, signedIn.service, signedIn.library };
+    async::ScaledTime time { 50.0 };
+    const QString owner = QString::fromStdString(signedIn.user);
+
+    ids::SystemRandomSource random;
+    UploadAccountScope scope;
+    AudioAssetStore assets { clock, random, dataRoot() };
+    UploadFolders folders { assets };
+    MediaUploadJobTransitions transitions { clock, random, assets };
+    UploadDiagnosticService diagnostics { preferences, scope, clock, [] {} };
+    RecordingJobs recordingJobs { clock, random, assets };
+    MediaImport importer { clock, random, scope, folders, diagnostics };
+
+    channels::MessengerPair channels;
+    test::FakeRecorder recorder { channels.host() };
+    NoHold hold;
+    ListParseLedger parseLedger;
+    NativeRecordingService recorderService { &channels.app(), hold, parseLedger };
+    channels::MethodChannel extractionHost { channels.host(), QStringLiteral("com.tavoni.app/audio_extract") };
+    AudioExtractService extract { &channels.app() };
+    UploadService transfer { *signedIn.api, scope, &extract,
+        [](QString) -> QCoro::Task<std::optional<double>> { co_return 600.0; } };
+    ApiCapabilities capabilitiesApi { *signedIn.api };
+    UploadCapabilities capabilities { capabilitiesApi };
+    KeepingAudioStorage audio;
+
+    int remoteCleanupPasses = 0;
+    QList<MediaUploadCancelSnapshot> orphanCleanups;
+    QStringList removedPendingRecordings;
+    MediaUploadCoordinator coordinator { { .clock = clock,
+        .random = random,
+        .scope = scope,
+        .capabilities = capabilities,
+        .transitions = transitions,
+        .transfer = transfer,
+        .diagnostics = diagnostics,
+        .audio = audio,
+        .folders = folders,
+        .recorder = recorderService,
+        .assets = assets,
+        .neighbours = {
+            .scheduleRemoteCleanup = [this](const QString &) { ++remoteCleanupPasses; },
+            .cleanupRemoteSession = [this](MediaUploadCancelSnapshot snapshot) -> QCoro::Task<void> {
+                orphanCleanups.append(snapshot);
+                co_return;
+            },
+            .discardFailedUpload = {},
+            .reconcileServerAttempts = {},
+            .forgetOwner = {},
+            .removePendingRecording = [this](const QString &id) { removedPendingRecordings.append(id); },
+        } } };
+};
+
+TEST_F(MediaUploadCoordinatorTest, aRecordingAndAnImportedVideoAreSentAndCompletedWithTheServersTask)
+{
+    // A finished recording, committed as the recording screen leaves it.
+    const MediaAssetEntity asset = assets.createRecordingAsset(owner);
+    const QString capture = assets.captureFileForAsset(asset.assetId, owner);
+    {
+        QFile file(capture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(300'000, 'r'));
+    }
+    const E recording = recordingJobs.createRecordingJob(asset.assetId, capture, owner);
+    NativeRecordingSnapshot finished;
+    finished.sessionId = asset.assetId;
+    finished.assetId = asset.assetId;
+    finished.ownerUserId = owner;
+    finished.filePath = capture;
+    finished.state = QStringLiteral("completed");
+    finished.durationMs = 600'000;
+    finished.validBytes = 300'000;
+    const std::optional<QString> accepted = recordingJobs.acceptNativeRecordingResult(recording.mediaJobId, finished);
+    ASSERT_TRUE(accepted);
+    recordingJobs.commitRecordingJob(600, std::nullopt, recording.mediaJobId, QStringLiteral("3주차 녹음"));
+
+    // A video the user picked, copied into the inbox.
+    QTemporaryDir picked;
+    const QString pickedVideo = picked.filePath(QStringLiteral("talk.mp4"));
+    {
+        QFile file(pickedVideo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(500'000, 'm'));
+    }
+    const E video = test::await(importer.importExternalFile(std::nullopt, QStringLiteral("talk.mp4"), owner,
+        MediaJobSourceKind::PickedFile, pickedVideo, QStringLiteral("특강"), std::nullopt));
+
+    test::await(coordinator.wake(owner));
+
+    const E sentRecording = row(recording.mediaJobId);
+    const E sentVideo = row(video.mediaJobId);
+    for (const E *job : { &sentRecording, &sentVideo }) {
+        SCOPED_TRACE(job->mediaJobId.value().toStdString());
+        EXPECT_EQ(job->uploadState.value(), u"completed") << job->lastError.value_or(QString()).toStdString();
+        EXPECT_TRUE(job->serverTaskId && !job->serverTaskId->isEmpty());
+    }
+    EXPECT_EQ(routes.attempts(signedIn.user).size(), 2u);
+
+    // The recording stays with its asset, now linked to the lecture; only the video's audio went to the store.
+    EXPECT_TRUE(QFileInfo::exists(sentRecording.localPath.value()));
+    EXPECT_TRUE(assets.resolveLecture(owner, sentRecording.serverTaskId.value_or(QString())));
+    ASSERT_EQ(audio.saved.size(), 1);
+    EXPECT_TRUE(audio.saved[0].endsWith(u'>' + *sentVideo.serverTaskId));
+    EXPECT_EQ(audio.keptBytes, 40'000) << "the extracted audio is what is kept";
+    EXPECT_FALSE(QFileInfo::exists(sentVideo.localPath.value())) << "the inbox copy is gone";
+    EXPECT_EQ(QDir(folders.inboxDir()).entryList(QDir::Files), QStringList()) << "and so is the extracted audio";
+    EXPECT_TRUE(QFileInfo::exists(pickedVideo));
+
+    const QStringList events = eventNames();
+    const qsizetype claimed = events.indexOf(u"upload_claimed");
+    const qsizetype phase = events.indexOf(u"upload_phase_changed");
+    const qsizetype completed = events.indexOf(u"upload_completed");
+    EXPECT_TRUE(claimed >= 0 && claimed < phase && phase < completed) << events.join(u' ').toStdString();
+    EXPECT_EQ(events.count(u"upload_completed"), 2);
+}
+
+TEST_F(MediaUploadCoordinatorTest, eachOutcomeOfAClaimedJobIsWrittenToItAsTheServerAnswered)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<E(MediaUploadCoordinatorTest &)> given;
+        const char *uploadState;
+        const char *reason;
+        QString lastError;
+        bool anyRequest;
+    };
+    const Case cases[] = {
+        { "its file is gone",
+            [](MediaUploadCoordinatorTest &t) {
+                const E job = t.givenInboxJob(QStringLiteral("media_gone"));
+                QFile::remove(job.localPath.value());
+                return job;
+            },
+            "actionRequired", "fileMissing", QStringLiteral("로컬 원본 파일을 찾지 못했어요."), false },
+        { "its file is empty",
+            [](MediaUploadCoordinatorTest &t) {
+                const E job = t.givenInboxJob(QStringLiteral("media_empty"));
+                QFile(job.localPath.value()).resize(0);
+                return job;
+            },
+            "actionRequired", "fileInvalid", QStringLiteral("로컬 원본 파일이 비어 있어요."), false },
+        { "the server already made a task of the same file",
+            [](MediaUploadCoordinatorTest &t) {
+                const QByteArray bytes(300'000, 'd');
+                t.givenInboxJobOf(QStringLiteral("media_first"), bytes);
+                test::await(t.coordinator.wake(t.owner));
+                return t.givenInboxJobOf(QStringLiteral("media_again"), bytes);
+            },
+            "actionRequired", "duplicateDecision", {}, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const E job = c.given(*this);
+        signedIn.backend.clearLog();
+        test::await(coordinator.wake(owner));
+        const E after = row(job.mediaJobId);
+        EXPECT_EQ(after.uploadState.value(), QString::fromLatin1(c.uploadState));
+        EXPECT_EQ(after.actionRequiredReason.value(), QString::fromLatin1(c.reason));
+        if (!c.lastError.isEmpty()) {
+            EXPECT_EQ(after.lastError, c.lastError);
+        }
+        EXPECT_EQ(requestsTo("POST", "/api/v1/upload/init") > 0, c.anyRequest);
+    }
+}
+
+TEST_F(MediaUploadCoordinatorTest, wakesDuringARunMakeOneMoreCycleAndAWakeForAnInactiveOwnerNone)
+{
+    givenInboxJob(QStringLiteral("media_1"), 6'000'000);
+    const async::Future<void> first = async::toFuture(coordinator.wake(owner));
+    const async::Future<void> second = async::toFuture(coordinator.wake(owner));
+    const async::Future<void> third = async::toFuture(coordinator.wake(owner));
+    const async::Future<void> fourth = async::toFuture(coordinator.wake(owner));
+    test::await(ended(fourth));
+    EXPECT_TRUE(first.isFinished() && second.isFinished() && third.isFinished());
+    EXPECT_EQ(remoteCleanupPasses, 2) << "one run and exactly one more";
+
+    test::await(coordinator.wake(QStringLiteral("someone-else")));
+    test::await(coordinator.wake(QString()));
+    EXPECT_EQ(remoteCleanupPasses, 2);
+    test::await(coordinator.quiesce(owner));
+    test::await(coordinator.wake(owner));
+    EXPECT_EQ(remoteCleanupPasses, 2) << "nobody is signed in for uploads after a stop";
+}
+
+TEST_F(MediaUploadCoordinatorTest, aServerWithoutTheQueueGetsItsCleanUpsButNoClaim)
+{
+    const E job = givenInboxJob(QStringLiteral("media_1"));
+    routes.setScenario({ .contract = fakebackend::UploadScenario::Contract::FlagsOff });
+    test::await(coordinator.wake(owner));
+    EXPECT_EQ(remoteCleanupPasses, 1);
+    EXPECT_EQ(row(job.mediaJobId).uploadState.value(), u"waiting");
+    EXPECT_EQ(requestsTo("POST", "/api/v1/upload/init"), 0);
+}
+
+TEST_F(MediaUploadCoordinatorTest, aJobClaimedAgainAfterAFailureIsReportedAsResumed)
+{
+    const E job = givenInboxJob(QStringLiteral("media_1"), 200'000, [](E &row) { row.uploadAttemptCount = 2; });
+    test::await(coordinator.wake(owner));
+    EXPECT_EQ(eventNames().count(u"upload_resumed"), 1) << eventNames().join(u' ').toStdString();
+    EXPECT_EQ(eventNames().count(u"upload_claimed"), 0);
+    EXPECT_EQ(row(job.mediaJobId).uploadState.value(), u"completed");
+}
+
+// The lecture audio store may refuse a file; then nothing that was sent may be deleted.
+TEST_F(MediaUploadCoordinatorTest, aSourceTheAudioStoreDidNotKeepStaysInPlace)
+{
+    audio.keeps = false;
+    const E job = givenInboxJob(QStringLiteral("media_1"));
+    test::await(coordinator.wake(owner));
+    EXPECT_EQ(row(job.mediaJobId).uploadState.value(), u"completed");
+    EXPECT_EQ(audio.saved.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(job.localPath.value()));
+}
+
+TEST_F(MediaUploadCoordinatorTest, aStopCancelsTheRunningTransferLeavesItsJobAndReleasesItsLease)
+{
+    const E job = givenInboxJob(QStringLiteral("media_1"), 11'000'000);
+    // Chunks arrive slowly, so the stop finds the transfer on the wire.
+    signedIn.backend.setFaults(FaultScenario().always(
+        "PUT", "/api/v1/upload/:uploadId/:chunkIndex", Fault::slowHead(std::chrono::milliseconds(400))));
+    const async::Future<void> run = async::toFuture(coordinator.wake(owner));
+    ASSERT_TRUE(test::spinUntil([&] { return row(job.mediaJobId).uploadState.value() == u"uploading"; }, 10s));
+    const E before = row(job.mediaJobId);
+
+    const async::Future<void> stop = async::toFuture(coordinator.quiesce(owner));
+    const async::Future<void> again = async::toFuture(coordinator.quiesce(owner));
+    test::await(ended(stop));
+    test::await(ended(again));
+    EXPECT_TRUE(run.isFinished());
+    const E after = row(job.mediaJobId);
+    EXPECT_EQ(after.uploadState.value(), u"waiting") << "handed back to the queue, not failed";
+    EXPECT_EQ(after.lastError, before.lastError);
+    EXPECT_EQ(after.uploadAttemptCount, before.uploadAttemptCount);
+    EXPECT_FALSE(after.leaseOwner) << "the lease was handed back";
+    const QStringList events = eventNames();
+    EXPECT_TRUE(events.isEmpty() || !events.contains(u"upload_failed"));
+}
+
+TEST_F(MediaUploadCoordinatorTest, aRunOutlastingTheStopsWaitFailsItAndALaterStopTriesTheOwnerAgain)
+{
+    audio.hold.emplace();
+    const E job = givenInboxJob(QStringLiteral("media_1"));
+    const async::Future<void> run = async::toFuture(coordinator.wake(owner));
+    ASSERT_TRUE(test::spinUntil([&] { return !audio.saved.isEmpty(); }, 10s)) << "the run waits in the audio store";
+
+    EXPECT_THROW(test::await(coordinator.quiesce(owner)), async::TimeoutError);
+    EXPECT_TRUE(row(job.mediaJobId).leaseOwner) << "no lease is handed back while a run may still write";
+
+    audio.hold->setValue(true);
+    test::await(ended(run));
+    test::await(coordinator.quiesce(std::nullopt));
+    EXPECT_FALSE(row(job.mediaJobId).leaseOwner);
+}
+
+TEST_F(MediaUploadCoordinatorTest, aStopEndsTheOwnersLiveRecordingAndFinishesItsCaptureFirst)
+{
+    const MediaAssetEntity asset = assets.createRecordingAsset(owner);
+    const QString capture = assets.captureFileForAsset(asset.assetId, owner);
+    test::await(
+        recorderService.start({ asset.assetId, capture, DesktopRecordingInput::defaultInput(), owner, asset.assetId }));
+    test::await(coordinator.quiesce(owner));
+    const std::optional<NativeRecordingSnapshot> after
+        = test::await(recorderService.getSnapshot({ .ownerUserId = owner, .sessionId = asset.assetId }));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->phase(), RecordingPhase::ended);
+    const std::vector<MediaAssetEntity> stored
+        = LocalDatabase::instance().collection<MediaAssetEntity>().query().findAll();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_FALSE(stored[0].captureActive) << "the capture was finished before the stop completed";
+}
+
+TEST_F(MediaUploadCoordinatorTest, aRecorderThatWillNotEndItsSessionFailsTheStop)
+{
+    const MediaAssetEntity asset = assets.createRecordingAsset(owner);
+    const QString capture = assets.captureFileForAsset(asset.assetId, owner);
+    test::await(
+        recorderService.start({ asset.assetId, capture, DesktopRecordingInput::defaultInput(), owner, asset.assetId }));
+    channels::EncodableMap stillRunning;
+    stillRunning.emplace(channels::EncodableValue(QStringLiteral("state")), QStringLiteral("recording"));
+    recorder.answerNext(QStringLiteral("stop"), stillRunning);
+    EXPECT_THROW(test::await(coordinator.quiesce(owner)), UploadStopError);
+}
+
+// Another run took the job over while the intake was on the wire: the session the server opened for this run
+// belongs to nobody and is cancelled at once; the job is the other run's and stays as it is.
+TEST_F(MediaUploadCoordinatorTest, aSessionOpenedForARunThatLostItsJobIsCancelledAtOnce)
+{
+    const E job = givenInboxJob(QStringLiteral("media_1"));
+    signedIn.backend.setFaults(
+        FaultScenario().always("POST", "/api/v1/upload/init", Fault::slowHead(std::chrono::milliseconds(300))));
+    const async::Future<void> run = async::toFuture(coordinator.wake(owner));
+    ASSERT_TRUE(test::spinUntil([&] { return requestsTo("POST", "/api/v1/upload/init") == 1; }, 10s));
+    E takenOver = row(job.mediaJobId);
+    takenOver.executionAttemptId = QStringLiteral("exec_of_another_run");
+    stored(takenOver);
+    test::await(ended(run));
+
+    ASSERT_EQ(orphanCleanups.size(), 1);
+    EXPECT_EQ(orphanCleanups[0].mediaJobId, job.mediaJobId.value());
+    EXPECT_TRUE(orphanCleanups[0].hasRemoteSession());
+    EXPECT_EQ(orphanCleanups[0].serverState, u"created");
+    EXPECT_EQ(requestsTo("PUT", "/api/v1/upload/"), 0);
+    EXPECT_EQ(fieldsOf(row(job.mediaJobId)), fieldsOf(takenOver)) << "the other run's job is left alone";
+    EXPECT_TRUE(eventNames().contains(u"upload_session_initialized"));
+}
+
+} // namespace
+} // namespace tavoni

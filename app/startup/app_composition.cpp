@@ -256,6 +256,7 @@ private:
                 })
             .with(mediaUploadCoordinatorProvider,
                 [this](state::Ref &ref) {
+                    UploadAttemptRecovery *recovery = ref.watch(uploadAttemptRecoveryProvider)->get();
                     return new state::Service(
                         std::make_unique<MediaUploadCoordinator>(MediaUploadCoordinatorParts { .clock = m_clock,
                             .random = m_random,
@@ -268,7 +269,16 @@ private:
                             .folders = m_uploadFolders,
                             .recorder = *ref.watch(nativeRecordingServiceProvider)->get(),
                             .assets = m_assetStore,
-                            .neighbours = {} }));
+                            .neighbours = { .reconcileServerAttempts
+                                = [recovery](QString owner) { return recovery->request(std::move(owner)); },
+                                .forgetOwner =
+                                    [recovery](const QString &owner) {
+                                        recovery->forget(owner);
+                                        std::vector<async::Future<void>> running;
+                                        if (const std::optional<async::Future<void>> pass = recovery->runner())
+                                            running.push_back(*pass);
+                                        return running;
+                                    } } }));
                 })
             .with(uploadCoordinatorProvider,
                 [](state::Ref &ref) {

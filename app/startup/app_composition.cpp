@@ -29,14 +29,18 @@
 #include "app/services/upload/media_duration_probe.h"
 #include "app/services/upload/media_import.h"
 #include "app/services/upload/media_upload_coordinator.h"
+#include "app/services/upload/media_upload_job_deletions.h"
 #include "app/services/upload/media_upload_job_recovery_transitions.h"
 #include "app/services/upload/media_upload_job_transitions.h"
 #include "app/services/upload/pdf_info_service.h"
+#include "app/services/upload/pending_recording_service.h"
 #include "app/services/upload/recording_jobs.h"
+#include "app/services/upload/share_receive_service.h"
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_attempt_recovery.h"
 #include "app/services/upload/upload_capabilities.h"
 #include "app/services/upload/upload_diagnostic_service.h"
+#include "app/services/upload/upload_discard_flow.h"
 #include "app/services/upload/upload_folder_notice.h"
 #include "app/services/upload/upload_folders.h"
 #include "app/services/upload/upload_ledger_queries.h"
@@ -227,10 +231,19 @@ private:
                 [this](state::Ref &) {
                     return state::Service<MediaUploadJobRecoveryTransitions>::borrowing(&m_jobRecoveryTransitions);
                 })
+            .with(mediaUploadJobDeletionsProvider,
+                [this](state::Ref &) { return state::Service<MediaUploadJobDeletions>::borrowing(&m_jobDeletions); })
+            .with(uploadDiscardFlowProvider,
+                [this](state::Ref &) { return state::Service<UploadDiscardFlow>::borrowing(&m_discardFlow); })
             .with(recordingJobsProvider,
                 [this](state::Ref &) { return state::Service<RecordingJobs>::borrowing(&m_recordingJobs); })
             .with(uploadFoldersProvider,
                 [this](state::Ref &) { return state::Service<UploadFolders>::borrowing(&m_uploadFolders); })
+            .with(pendingRecordingServiceProvider,
+                [this](
+                    state::Ref &) { return state::Service<PendingRecordingService>::borrowing(&m_pendingRecordings); })
+            .with(shareReceiveServiceProvider,
+                [this](state::Ref &) { return state::Service<ShareReceiveService>::borrowing(&m_shareReceive); })
             .with(mediaImportProvider,
                 [this](state::Ref &) { return state::Service<MediaImport>::borrowing(&m_mediaImport); })
             .with(uploadAccountScopeProvider,
@@ -239,13 +252,13 @@ private:
                 [this](state::Ref &) { return state::Service<UploadLedgerQueries>::borrowing(&m_uploadQueries); })
             .with(uploadAttemptRecoveryProvider,
                 [this](state::Ref &ref) {
-                    // The older version's pending recordings are not served yet, so there is none to forget.
                     UploadAttemptRecoveryCallbacks callbacks
                         = UploadRecoveryCallbacks::owning({ .folders = m_uploadFolders,
                             .extractor = *ref.watch(audioExtractServiceProvider)->get(),
                             .storage = *ref.watch(audioStorageProvider)->get(),
                             .diagnostics = m_uploadDiagnostics,
-                            .removePendingRecording = {} });
+                            .removePendingRecording
+                            = [this](const QString &mediaJobId) { m_pendingRecordings.remove(mediaJobId); } });
                     return new state::Service(std::make_unique<UploadAttemptRecovery>(
                         UploadAttemptRecovery::Parts { .scope = m_uploadScope,
                             .transitions = m_jobRecoveryTransitions,
@@ -269,6 +282,7 @@ private:
                             .folders = m_uploadFolders,
                             .recorder = *ref.watch(nativeRecordingServiceProvider)->get(),
                             .assets = m_assetStore,
+                            .pendingRecordings = m_pendingRecordings,
                             .neighbours = { .reconcileServerAttempts
                                 = [recovery](QString owner) { return recovery->request(std::move(owner)); },
                                 .forgetOwner =
@@ -290,9 +304,12 @@ private:
                     std::make_unique<AppUploadServices>(AppUploadServices::Parts { .scope = m_uploadScope,
                         .ledger = m_uploadQueries,
                         .transitions = m_jobTransitions,
+                        .deletions = m_jobDeletions,
                         .diagnostics = m_uploadDiagnostics,
                         .folderNotice = *ref.watch(uploadFolderNoticeProvider),
                         .coordinator = *ref.watch(mediaUploadCoordinatorProvider)->get(),
+                        .pendingRecordings = m_pendingRecordings,
+                        .shares = m_shareReceive,
                         .later = m_standIns.uploads }));
             });
     }
@@ -418,6 +435,12 @@ private:
     RecordingJobs m_recordingJobs { m_clock, m_random, m_assetStore };
     UploadFolders m_uploadFolders { m_assetStore };
     MediaImport m_mediaImport { m_clock, m_random, m_uploadScope, m_uploadFolders, m_uploadDiagnostics };
+    PendingRecordingService m_pendingRecordings { m_assetStore, m_uploadFolders, m_uploadScope, m_clock };
+    ShareReceiveService m_shareReceive;
+    MediaUploadJobDeletions m_jobDeletions { m_clock, m_assetStore, m_uploadFolders };
+    // Until the upload engine can cancel a backend session, no failed upload is thrown away from the dashboard.
+    UploadDiscardFlow m_discardFlow { m_jobRecoveryTransitions,
+        [](QString) -> QCoro::Task<UploadDiscardOutcome> { co_return UploadDiscardOutcome::NotDiscardable; } };
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
     AuthClientSetup m_authClient;

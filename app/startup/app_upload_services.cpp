@@ -1,6 +1,9 @@
 #include "app/startup/app_upload_services.h"
 
+#include "app/services/upload/media_upload_job_deletions.h"
 #include "app/services/upload/media_upload_job_transitions.h"
+#include "app/services/upload/pending_recording_service.h"
+#include "app/services/upload/share_receive_service.h"
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_diagnostic_service.h"
 #include "app/services/upload/upload_folder_notice.h"
@@ -30,12 +33,14 @@ QCoro::Task<void> AppUploadServices::reconcileServerAttempts(QString ownerUserId
 
 QCoro::Task<void> AppUploadServices::clearAllLocalUploadData(std::optional<QString> leavingUserId)
 {
-    return m_parts.later.clearAllLocalUploadData(std::move(leavingUserId));
+    m_parts.deletions.clearAllLocalUploadData(leavingUserId);
+    co_return;
 }
 
 QCoro::Task<void> AppUploadServices::discardByServerTaskId(QString serverTaskId)
 {
-    return m_parts.later.discardByServerTaskId(std::move(serverTaskId));
+    m_parts.deletions.discardByServerTaskId(serverTaskId);
+    co_return;
 }
 
 QCoro::Task<QList<MediaUploadJobEntity>> AppUploadServices::getVisibleForOwner(std::optional<QString> ownerUserId)
@@ -63,17 +68,18 @@ db::ChangeWatcher &AppUploadServices::watchChanges()
 QCoro::Task<QList<PendingRecordingEntity>> AppUploadServices::getAllPendingRecordings(
     std::optional<QString> ownerUserId)
 {
-    return m_parts.later.getAllPendingRecordings(std::move(ownerUserId));
+    co_return m_parts.pendingRecordings.getAll(ownerUserId);
 }
 
 db::ChangeWatcher &AppUploadServices::watchPendingRecordingChanges()
 {
-    return m_parts.later.watchPendingRecordingChanges();
+    return m_parts.pendingRecordings.watchChanges();
 }
 
 QCoro::Task<void> AppUploadServices::clearShareAccountState(std::optional<SignOutSource> source)
 {
-    return m_parts.later.clearShareAccountState(source);
+    m_parts.shares.clearAccountState(source);
+    co_return;
 }
 
 UploadAccountScopeToken AppUploadServices::activateUploadScope(QString userId)

@@ -4,7 +4,10 @@
 
 namespace tavoni {
 
+class MediaUploadJobDeletions;
 class MediaUploadJobTransitions;
+class PendingRecordingService;
+class ShareReceiveService;
 class UploadAccountScope;
 class UploadDiagnosticService;
 class UploadFolderNotice;
@@ -20,9 +23,12 @@ public:
         UploadAccountScope &scope;
         UploadLedgerQueries &ledger;
         MediaUploadJobTransitions &transitions;
+        MediaUploadJobDeletions &deletions;
         UploadDiagnosticService &diagnostics;
         UploadFolderNotice &folderNotice;
         UploadCoordinatorHooks &coordinator;
+        PendingRecordingService &pendingRecordings;
+        ShareReceiveService &shares;
         UploadServices &later;
     };
 

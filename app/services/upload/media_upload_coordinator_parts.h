@@ -19,6 +19,7 @@ class AudioAssetStore;
 class AudioStorage;
 class MediaUploadJobTransitions;
 class NativeRecordingService;
+class PendingRecordingService;
 class UploadAccountScope;
 class UploadCapabilities;
 class UploadDiagnosticService;
@@ -26,7 +27,7 @@ class UploadFolders;
 class UploadService;
 
 /// The work that runs beside the coordinator's runs, each made once next to it: the remote clean-up of discarded
-/// sessions, the attempt recovery and the older version's pending recordings.
+/// sessions and the attempt recovery.
 struct UploadCoordinatorNeighbours
 {
     /// Queues a pass over the owner's due remote clean-ups; not awaited.
@@ -39,8 +40,6 @@ struct UploadCoordinatorNeighbours
     std::function<QCoro::Task<void>(QString ownerUserId)> reconcileServerAttempts;
     /// Drops the owner's queued clean-up and recovery passes and answers the passes still running.
     std::function<std::vector<async::Future<void>>(const QString &ownerUserId)> forgetOwner;
-    /// Forgets the older version's pending recording of a job once its audio was kept.
-    std::function<void(const QString &mediaJobId)> removePendingRecording;
 };
 
 /// Everything a coordinator works with; all must outlive it.
@@ -57,6 +56,7 @@ struct MediaUploadCoordinatorParts
     UploadFolders &folders;
     NativeRecordingService &recorder;
     AudioAssetStore &assets;
+    PendingRecordingService &pendingRecordings;
     UploadCoordinatorNeighbours neighbours;
 };
 

@@ -4,6 +4,7 @@
 #include "app/services/audio/audio_storage.h"
 #include "app/services/book/book_file_rules.h"
 #include "app/services/upload/media_upload_job_transitions.h"
+#include "app/services/upload/pending_recording_service.h"
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_cancellation.h"
 #include "app/services/upload/upload_diagnostic_service.h"
@@ -204,9 +205,8 @@ void deleteSourcesAfterSuccess(const ClaimedJob &claimed, bool preserved, const 
     if (!preserved)
         return;
     claimed.parts.folders.deleteOwnedLocalCopy(claimed.job.localPath.value());
-    if (readSourceKind(claimed.sourceKind) == MediaJobSourceKind::AppRecording
-        && claimed.parts.neighbours.removePendingRecording)
-        claimed.parts.neighbours.removePendingRecording(claimed.mediaJobId);
+    if (readSourceKind(claimed.sourceKind) == MediaJobSourceKind::AppRecording)
+        claimed.parts.pendingRecordings.remove(claimed.mediaJobId);
 }
 
 QCoro::Task<void> sendClaimed(ClaimedJob &claimed, async::CancelToken cancel, std::exception_ptr &progressFailure)

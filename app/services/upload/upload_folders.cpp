@@ -3,7 +3,11 @@
 #include "app/services/installed_service.h"
 #include "app/services/upload/audio_asset_store.h"
 #include "app/services/upload/owned_paths.h"
+#include "platform/paths/files_below.h"
 #include "platform/paths/private_files.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace tavoni {
 
@@ -50,20 +54,55 @@ bool UploadFolders::isOwnedLocalPath(const QString &path) const
     return m_assets.ownedPaths().isOwned(path);
 }
 
-void UploadFolders::deleteOwnedLocalCopy(const QString &path) const
+bool UploadFolders::deleteOwnedLocalCopy(const QString &path) const
 {
     const QString absolute = OwnedPaths::normalized(path);
     if (absolute.isEmpty())
-        return;
+        return true;
     for (const QString &kept : m_assets.protectedPaths()) {
         if (OwnedPaths::normalized(kept) == absolute)
-            return;
+            return true;
     }
     if (!isOwnedLocalPath(absolute))
+        return true;
+    bool gone = true;
+    for (const QString &file :
+        { absolute, absolute + QStringLiteral(".part"), absolute + QStringLiteral(".pending.json") })
+        gone = m_assets.ownedPaths().deleteFile(file) != paths::BelowOutcome::failed && gone;
+    return gone;
+}
+
+void UploadFolders::emptyFolders() const
+{
+    QSet<QString> kept;
+    for (const QString &path : m_assets.protectedPaths())
+        kept.insert(OwnedPaths::normalized(path));
+    for (const QString &name : { kInbox, kRecordings })
+        emptyFolder(m_assets.documentsRoot() + QLatin1Char('/') + name, kept);
+}
+
+void UploadFolders::emptyFolder(const QString &folder, const QSet<QString> &kept) const
+{
+    // A link is left where it is: following it would reach files this app does not own, and the guard refuses to
+    // remove one. The listing itself may still pass a link swapped in meanwhile; every deletion below walks from
+    // the documents folder again without following links, so such a swap only makes it refuse.
+    if (QFileInfo(folder).isSymLink() || !QFileInfo(folder).isDir())
         return;
-    deleteFileBestEffort(absolute);
-    deleteFileBestEffort(absolute + QStringLiteral(".part"));
-    deleteFileBestEffort(absolute + QStringLiteral(".pending.json"));
+    const QFileInfoList entries
+        = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const QString path = OwnedPaths::normalized(folder + QLatin1Char('/') + entry.fileName());
+        if (kept.contains(path) || entry.isSymLink())
+            continue;
+        if (entry.isDir()) {
+            emptyFolder(path, kept);
+            // A folder still holding a kept file stays.
+            if (const std::optional<QString> relative = m_assets.ownedPaths().relativeOf(path))
+                paths::removeEmptyFolderBelow(m_assets.documentsRoot(), *relative);
+            continue;
+        }
+        m_assets.ownedPaths().deleteFile(path);
+    }
 }
 
 void UploadFolders::deleteFileBestEffort(const QString &path) const

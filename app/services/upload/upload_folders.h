@@ -2,6 +2,7 @@
 
 #include "platform/state/service.h"
 
+#include <QSet>
 #include <QString>
 
 namespace tavoni {
@@ -26,14 +27,21 @@ public:
     /// True for a path inside the inbox or the recordings folder that the owned-path guard accepts as well: no link
     /// on the way below the documents folder and none at the path itself.
     bool isOwnedLocalPath(const QString &path) const;
-    /// Deletes the owned copy at `path` with its ".part" and ".pending.json" companions, each best effort. A path
-    /// the asset store protects, or one outside the two folders, is left alone.
-    void deleteOwnedLocalCopy(const QString &path) const;
+    /// Deletes the owned copy at `path` with its ".part" and ".pending.json" companions. A path the asset store
+    /// protects, or one outside the two folders, is left alone. Answers false only when one of the three is still
+    /// there because the file system failed, so that the caller can try again later; what the guard refuses can
+    /// never be deleted here and counts as done.
+    bool deleteOwnedLocalCopy(const QString &path) const;
+    /// Deletes everything inside the inbox and the recordings folder except the asset store's protected paths:
+    /// files through the owned-path guard, then the folders left empty. A link is never followed nor removed; a
+    /// failure on one entry leaves it and goes on.
+    void emptyFolders() const;
     /// Deletes the file when the owned-path guard lets it; every refusal and error is ignored.
     void deleteFileBestEffort(const QString &path) const;
 
 private:
     QString folder(const QString &name) const;
+    void emptyFolder(const QString &folder, const QSet<QString> &kept) const;
 
     AudioAssetStore &m_assets;
 };

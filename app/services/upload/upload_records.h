@@ -2,6 +2,8 @@
 
 #include "platform/time/instant.h"
 
+#include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -34,6 +36,15 @@ struct PendingRecordingEntity
 
     /// The trimmed title, or "저장된 녹음 MM/dd HH:mm" of the start in local time when the title is blank.
     QString displayTitle() const;
+    /// Where its sidecar belongs: right beside the audio file.
+    QString sidecarPath() const { return filePath + QStringLiteral(".pending.json"); }
+
+    /// Reads a sidecar leniently, as older versions wrote them: a missing or unreadable field takes its default
+    /// (the start defaults to `now`, the creation to the start, the source to "recovered"); a duration is rounded
+    /// half away from zero.
+    static PendingRecordingEntity fromJson(const QJsonObject &json, time::Instant now);
+    /// The sidecar text, every field written, in the order older versions wrote them.
+    QByteArray toJson() const;
 
     friend bool operator==(const PendingRecordingEntity &, const PendingRecordingEntity &) = default;
 };

@@ -1,8 +1,12 @@
 #include "app/services/upload/audio_asset_store.h"
+#include "app/services/upload/media_upload_job_deletions.h"
 #include "app/services/upload/media_upload_job_transitions.h"
+#include "app/services/upload/pending_recording_service.h"
+#include "app/services/upload/share_receive_service.h"
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_diagnostic_service.h"
 #include "app/services/upload/upload_folder_notice.h"
+#include "app/services/upload/upload_folders.h"
 #include "app/services/upload/upload_ledger_queries.h"
 #include "app/startup/app_upload_services.h"
 #include "platform/ids/random_source.h"
@@ -10,7 +14,11 @@
 #include "tests/app/data/local_database_fixture.h"
 #include "tests/support/recording_neighbours.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <functional>
+#include <stdexcept>
 
 namespace tavoni::test {
 namespace {
@@ -35,14 +43,21 @@ protected:
     ids::SystemRandomSource random;
     AudioAssetStore assets { clock, random, dataRoot() };
     MediaUploadJobTransitions transitions { clock, random, assets };
+    UploadFolders folders { assets };
+    MediaUploadJobDeletions deletions { clock, assets, folders };
     UploadDiagnosticService diagnostics { preferences, scope, clock, [] {} };
     UploadFolderNotice folderNotice { preferences };
+    PendingRecordingService pendingRecordings { assets, folders, scope, clock };
+    ShareReceiveService shares;
     AppUploadServices uploads { { .scope = scope,
         .ledger = ledger,
         .transitions = transitions,
+        .deletions = deletions,
         .diagnostics = diagnostics,
         .folderNotice = folderNotice,
         .coordinator = coordinator,
+        .pendingRecordings = pendingRecordings,
+        .shares = shares,
         .later = later } };
 };
 
@@ -113,6 +128,28 @@ TEST_F(AppUploadServicesTest, stoppingAndReconcilingGoToTheCoordinator)
     EXPECT_EQ(journal.entries, QStringList());
 }
 
+TEST_F(AppUploadServicesTest, aLectureDiscardAndTheAccountClearReachTheLedgerDeletions)
+{
+    MediaUploadJobEntity completed = job(QStringLiteral("done-1"));
+    completed.ownerUserId = QStringLiteral("A");
+    completed.uploadState = storedText(MediaJobUploadState::Completed);
+    completed.serverTaskId = QStringLiteral("task-1");
+    stored(completed);
+    MediaUploadJobEntity other = job(QStringLiteral("other-1"));
+    other.ownerUserId = QStringLiteral("B");
+    stored(other);
+
+    await(uploads.discardByServerTaskId(QStringLiteral("task-1")));
+    EXPECT_EQ(ledger.getByMediaJobId(QStringLiteral("done-1"))->deletionState.value(), QStringLiteral("tombstoned"));
+
+    await(uploads.clearAllLocalUploadData(QStringLiteral("A")));
+    EXPECT_FALSE(ledger.getByMediaJobId(QStringLiteral("done-1")));
+    EXPECT_TRUE(ledger.getByMediaJobId(QStringLiteral("other-1")));
+    EXPECT_THROW(await(uploads.clearAllLocalUploadData(QStringLiteral(""))), std::invalid_argument);
+
+    EXPECT_EQ(journal.entries, QStringList());
+}
+
 TEST_F(AppUploadServicesTest, everythingNoPartOwnsYetGoesToTheLaterPart)
 {
     const struct
@@ -120,11 +157,6 @@ TEST_F(AppUploadServicesTest, everythingNoPartOwnsYetGoesToTheLaterPart)
         std::function<void()> call;
         const char *entry;
     } routes[] = {
-        { [&] { await(uploads.clearAllLocalUploadData(std::nullopt)); }, "Upload.clearAllLocalUploadData(none)" },
-        { [&] { await(uploads.discardByServerTaskId(QStringLiteral("task-1"))); },
-            "Upload.discardByServerTaskId(task-1)" },
-        { [&] { await(uploads.getAllPendingRecordings(QStringLiteral("A"))); }, "Upload.getAllPendingRecordings(A)" },
-        { [&] { await(uploads.clearShareAccountState(std::nullopt)); }, "Upload.clearShareAccountState(none)" },
         { [&] { uploads.cancelUpload(); }, "Upload.cancelUpload" },
     };
     for (const auto &route : routes) {
@@ -133,7 +165,25 @@ TEST_F(AppUploadServicesTest, everythingNoPartOwnsYetGoesToTheLaterPart)
         route.call();
         EXPECT_EQ(journal.entries, QStringList({ QString::fromLatin1(route.entry) }));
     }
-    EXPECT_EQ(&uploads.watchPendingRecordingChanges(), &later.recordingChanges);
+}
+
+TEST_F(AppUploadServicesTest, pendingRecordingsAndTheShareClearReachTheirOwnParts)
+{
+    const QString recording = folders.recordingsDir() + QStringLiteral("/old.m4a");
+    QFile audio(recording);
+    ASSERT_TRUE(audio.open(QIODevice::WriteOnly));
+    QFile sidecar(recording + QStringLiteral(".pending.json"));
+    ASSERT_TRUE(sidecar.open(QIODevice::WriteOnly));
+    sidecar.write(QStringLiteral(R"({"localId":"old","filePath":"%1"})").arg(recording).toUtf8());
+    sidecar.close();
+
+    const QList<PendingRecordingEntity> listed = await(uploads.getAllPendingRecordings(QStringLiteral("A")));
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first().localId, QStringLiteral("old"));
+    EXPECT_EQ(&uploads.watchPendingRecordingChanges(), &pendingRecordings.watchChanges());
+    await(uploads.clearShareAccountState(SignOutSource::explicitLogout));
+
+    EXPECT_EQ(journal.entries, QStringList());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "app/services/upload/media_import.h"
 #include "app/services/upload/media_upload_coordinator.h"
 #include "app/services/upload/media_upload_job_transitions.h"
+#include "app/services/upload/pending_recording_service.h"
 #include "app/services/upload/recording_jobs.h"
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_capabilities.h"
@@ -172,10 +173,10 @@ public:
     ApiCapabilities capabilitiesApi { *signedIn.api };
     UploadCapabilities capabilities { capabilitiesApi };
     KeepingAudioStorage audio;
+    PendingRecordingService pendingRecordings { assets, folders, scope, clock };
 
     int remoteCleanupPasses = 0;
     QList<MediaUploadCancelSnapshot> orphanCleanups;
-    QStringList removedPendingRecordings;
     MediaUploadCoordinator coordinator { { .clock = clock,
         .random = random,
         .scope = scope,
@@ -187,6 +188,7 @@ public:
         .folders = folders,
         .recorder = recorderService,
         .assets = assets,
+        .pendingRecordings = pendingRecordings,
         .neighbours = {
             .scheduleRemoteCleanup = [this](const QString &) { ++remoteCleanupPasses; },
             .cleanupRemoteSession = [this](MediaUploadCancelSnapshot snapshot) -> QCoro::Task<void> {
@@ -196,7 +198,6 @@ public:
             .discardFailedUpload = {},
             .reconcileServerAttempts = {},
             .forgetOwner = {},
-            .removePendingRecording = [this](const QString &id) { removedPendingRecordings.append(id); },
         } } };
 };
 

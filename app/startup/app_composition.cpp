@@ -45,6 +45,7 @@
 #include "app/services/upload/upload_folders.h"
 #include "app/services/upload/upload_ledger_queries.h"
 #include "app/services/upload/upload_recovery_callbacks.h"
+#include "app/services/upload/upload_remote_cleanup.h"
 #include "app/services/upload/upload_transfer.h"
 #include "app/shell/error_presenter.h"
 #include "app/shell/force_update_gate.h"
@@ -234,7 +235,16 @@ private:
             .with(mediaUploadJobDeletionsProvider,
                 [this](state::Ref &) { return state::Service<MediaUploadJobDeletions>::borrowing(&m_jobDeletions); })
             .with(uploadDiscardFlowProvider,
-                [this](state::Ref &) { return state::Service<UploadDiscardFlow>::borrowing(&m_discardFlow); })
+                [this](state::Ref &ref) {
+                    MediaUploadCoordinator *coordinator = ref.watch(mediaUploadCoordinatorProvider)->get();
+                    return new state::Service(std::make_unique<UploadDiscardFlow>(m_jobRecoveryTransitions,
+                        [coordinator](QString mediaJobId) { return coordinator->discardFailedUpload(mediaJobId); }));
+                })
+            .with(uploadRemoteCleanupProvider,
+                [this](state::Ref &ref) {
+                    return new state::Service(std::make_unique<UploadRemoteCleanup>(
+                        *ref.watch(apiServiceProvider), m_jobDeletions, m_uploadQueries, m_uploadDiagnostics));
+                })
             .with(recordingJobsProvider,
                 [this](state::Ref &) { return state::Service<RecordingJobs>::borrowing(&m_recordingJobs); })
             .with(uploadFoldersProvider,
@@ -269,30 +279,43 @@ private:
                 })
             .with(mediaUploadCoordinatorProvider,
                 [this](state::Ref &ref) {
+                    UploadRemoteCleanup *cleanup = ref.watch(uploadRemoteCleanupProvider)->get();
                     UploadAttemptRecovery *recovery = ref.watch(uploadAttemptRecoveryProvider)->get();
-                    return new state::Service(
-                        std::make_unique<MediaUploadCoordinator>(MediaUploadCoordinatorParts { .clock = m_clock,
-                            .random = m_random,
-                            .scope = m_uploadScope,
-                            .capabilities = *ref.watch(uploadCapabilitiesProvider)->get(),
-                            .transitions = m_jobTransitions,
-                            .transfer = *ref.watch(uploadServiceProvider)->get(),
-                            .diagnostics = m_uploadDiagnostics,
-                            .audio = *ref.watch(audioStorageProvider)->get(),
-                            .folders = m_uploadFolders,
-                            .recorder = *ref.watch(nativeRecordingServiceProvider)->get(),
-                            .assets = m_assetStore,
-                            .pendingRecordings = m_pendingRecordings,
-                            .neighbours = { .reconcileServerAttempts
-                                = [recovery](QString owner) { return recovery->request(std::move(owner)); },
-                                .forgetOwner =
-                                    [recovery](const QString &owner) {
-                                        recovery->forget(owner);
-                                        std::vector<async::Future<void>> running;
-                                        if (const std::optional<async::Future<void>> pass = recovery->runner())
-                                            running.push_back(*pass);
-                                        return running;
-                                    } } }));
+                    return new state::Service(std::make_unique<MediaUploadCoordinator>(MediaUploadCoordinatorParts {
+                        .clock = m_clock,
+                        .random = m_random,
+                        .scope = m_uploadScope,
+                        .capabilities = *ref.watch(uploadCapabilitiesProvider)->get(),
+                        .transitions = m_jobTransitions,
+                        .transfer = *ref.watch(uploadServiceProvider)->get(),
+                        .diagnostics = m_uploadDiagnostics,
+                        .audio = *ref.watch(audioStorageProvider)->get(),
+                        .folders = m_uploadFolders,
+                        .recorder = *ref.watch(nativeRecordingServiceProvider)->get(),
+                        .assets = m_assetStore,
+                        .pendingRecordings = m_pendingRecordings,
+                        .neighbours = {
+                            .scheduleRemoteCleanup = [cleanup](const QString &owner) { cleanup->schedule(owner); },
+                            .cleanupRemoteSession
+                            = [cleanup](
+                                  MediaUploadCancelSnapshot session) { return cleanup->cleanup(std::move(session)); },
+                            .discardFailedUpload
+                            = [cleanup](
+                                  QString mediaJobId) { return cleanup->discardFailedUpload(std::move(mediaJobId)); },
+                            .reconcileServerAttempts
+                            = [recovery](QString owner) { return recovery->request(std::move(owner)); },
+                            .forgetOwner =
+                                [cleanup, recovery](const QString &owner) {
+                                    cleanup->forget(owner);
+                                    recovery->forget(owner);
+                                    std::vector<async::Future<void>> running;
+                                    if (const std::optional<async::Future<void>> pass = cleanup->runner())
+                                        running.push_back(*pass);
+                                    if (const std::optional<async::Future<void>> pass = recovery->runner())
+                                        running.push_back(*pass);
+                                    return running;
+                                },
+                        } }));
                 })
             .with(uploadCoordinatorProvider,
                 [](state::Ref &ref) {
@@ -438,9 +461,6 @@ private:
     PendingRecordingService m_pendingRecordings { m_assetStore, m_uploadFolders, m_uploadScope, m_clock };
     ShareReceiveService m_shareReceive;
     MediaUploadJobDeletions m_jobDeletions { m_clock, m_assetStore, m_uploadFolders };
-    // Until the upload engine can cancel a backend session, no failed upload is thrown away from the dashboard.
-    UploadDiscardFlow m_discardFlow { m_jobRecoveryTransitions,
-        [](QString) -> QCoro::Task<UploadDiscardOutcome> { co_return UploadDiscardOutcome::NotDiscardable; } };
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
     AuthClientSetup m_authClient;

@@ -37,12 +37,14 @@
 #include "app/services/upload/recording_jobs.h"
 #include "app/services/upload/share_receive_service.h"
 #include "app/services/upload/upload_account_scope.h"
+#include "app/services/upload/upload_attempt_recovery.h"
 #include "app/services/upload/upload_capabilities.h"
 #include "app/services/upload/upload_diagnostic_service.h"
 #include "app/services/upload/upload_discard_flow.h"
 #include "app/services/upload/upload_folder_notice.h"
 #include "app/services/upload/upload_folders.h"
 #include "app/services/upload/upload_ledger_queries.h"
+#include "app/services/upload/upload_recovery_callbacks.h"
 #include "app/services/upload/upload_remote_cleanup.h"
 #include "app/services/upload/upload_transfer.h"
 #include "app/shell/error_presenter.h"
@@ -258,9 +260,27 @@ private:
                 [this](state::Ref &) { return state::Service<UploadAccountScope>::borrowing(&m_uploadScope); })
             .with(uploadLedgerQueriesProvider,
                 [this](state::Ref &) { return state::Service<UploadLedgerQueries>::borrowing(&m_uploadQueries); })
+            .with(uploadAttemptRecoveryProvider,
+                [this](state::Ref &ref) {
+                    UploadAttemptRecoveryCallbacks callbacks
+                        = UploadRecoveryCallbacks::owning({ .folders = m_uploadFolders,
+                            .extractor = *ref.watch(audioExtractServiceProvider)->get(),
+                            .storage = *ref.watch(audioStorageProvider)->get(),
+                            .diagnostics = m_uploadDiagnostics,
+                            .removePendingRecording
+                            = [this](const QString &mediaJobId) { m_pendingRecordings.remove(mediaJobId); } });
+                    return new state::Service(std::make_unique<UploadAttemptRecovery>(
+                        UploadAttemptRecovery::Parts { .scope = m_uploadScope,
+                            .transitions = m_jobRecoveryTransitions,
+                            .api = *ref.watch(apiServiceProvider),
+                            .capabilities = *ref.watch(uploadCapabilitiesProvider)->get(),
+                            .clock = m_clock },
+                        std::move(callbacks)));
+                })
             .with(mediaUploadCoordinatorProvider,
                 [this](state::Ref &ref) {
                     UploadRemoteCleanup *cleanup = ref.watch(uploadRemoteCleanupProvider)->get();
+                    UploadAttemptRecovery *recovery = ref.watch(uploadAttemptRecoveryProvider)->get();
                     return new state::Service(std::make_unique<MediaUploadCoordinator>(MediaUploadCoordinatorParts {
                         .clock = m_clock,
                         .random = m_random,
@@ -282,12 +302,16 @@ private:
                             .discardFailedUpload
                             = [cleanup](
                                   QString mediaJobId) { return cleanup->discardFailedUpload(std::move(mediaJobId)); },
-                            .reconcileServerAttempts = {},
+                            .reconcileServerAttempts
+                            = [recovery](QString owner) { return recovery->request(std::move(owner)); },
                             .forgetOwner =
-                                [cleanup](const QString &owner) {
+                                [cleanup, recovery](const QString &owner) {
                                     cleanup->forget(owner);
+                                    recovery->forget(owner);
                                     std::vector<async::Future<void>> running;
                                     if (const std::optional<async::Future<void>> pass = cleanup->runner())
+                                        running.push_back(*pass);
+                                    if (const std::optional<async::Future<void>> pass = recovery->runner())
                                         running.push_back(*pass);
                                     return running;
                                 },

@@ -169,13 +169,7 @@ void MediaUploadJobDeletions::markRemoteCleanupCompleted(const MediaUploadCancel
         if (ledger::isInState(*job, MediaJobUploadState::Waiting)) {
             // The user retried meanwhile: the next run opens a new session instead of resuming the cancelled one.
             job->processingAttemptId.reset();
-            job->serverUploadId.reset();
-            job->sessionGeneration = 0;
-            job->uploadedChunks = 0;
-            job->totalChunks = 0;
-            job->serverTaskId.reset();
-            job->serverSightedAt.reset();
-            job->serverState = storedText(MediaJobServerState::None);
+            ledger::forgetServerSession(*job);
         }
         jobs.put(txn, *job);
         return true;

@@ -67,14 +67,8 @@ void endRun(E &job)
 void forgetServerSide(E &job)
 {
     job.executionAttemptId.reset();
-    job.serverUploadId.reset();
-    job.serverTaskId.reset();
-    job.serverSightedAt.reset();
     job.duplicateExistingTaskId.reset();
-    job.sessionGeneration = 0;
-    job.uploadedChunks = 0;
-    job.totalChunks = 0;
-    job.serverState = storedText(MediaJobServerState::None);
+    ledger::forgetServerSession(job);
 }
 
 } // namespace

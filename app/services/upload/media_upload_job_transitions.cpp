@@ -282,13 +282,7 @@ bool MediaUploadJobTransitions::restartAfterSessionConflictIfCurrent(
         const std::int64_t attempts = job->uploadAttemptCount;
         job->processingAttemptId = newProcessingAttemptId(mediaJobId, now, m_random);
         job->executionAttemptId.reset();
-        job->serverUploadId.reset();
-        job->sessionGeneration = 0;
-        job->uploadedChunks = 0;
-        job->totalChunks = 0;
-        job->serverTaskId.reset();
-        job->serverSightedAt.reset();
-        job->serverState = storedText(MediaJobServerState::None);
+        ledger::forgetServerSession(*job);
         job->duplicateExistingTaskId.reset();
         job->uploadState = storedText(MediaJobUploadState::Waiting);
         job->actionRequiredReason = storedText(MediaJobActionRequiredReason::None);

@@ -30,6 +30,17 @@ void clearLease(MediaUploadJobEntity &job)
     job.leaseExpiresAt.reset();
 }
 
+void forgetServerSession(MediaUploadJobEntity &job)
+{
+    job.serverUploadId.reset();
+    job.sessionGeneration = 0;
+    job.uploadedChunks = 0;
+    job.totalChunks = 0;
+    job.serverTaskId.reset();
+    job.serverSightedAt.reset();
+    job.serverState = storedText(MediaJobServerState::None);
+}
+
 void applyUploadCompleted(MediaUploadJobEntity &job, const QString &serverTaskId, MediaJobServerState serverState)
 {
     job.serverTaskId = serverTaskId;

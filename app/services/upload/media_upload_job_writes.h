@@ -31,6 +31,9 @@ bool isInState(const MediaUploadJobEntity &job, MediaJobUploadState state);
 /// No run holds the job any more.
 void clearLease(MediaUploadJobEntity &job);
 
+/// Forgets the server's upload session and task of the job, so that its next run opens a new session.
+void forgetServerSession(MediaUploadJobEntity &job);
+
 /// The server has the task: completed with `serverState`, the run and every pending retry gone. The attempt and
 /// session fields stay, so the lecture list can still match the task to the job.
 void applyUploadCompleted(MediaUploadJobEntity &job, const QString &serverTaskId,

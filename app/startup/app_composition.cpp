@@ -27,6 +27,7 @@
 #include "app/services/upload/audio_asset_store.h"
 #include "app/services/upload/audio_extract_service.h"
 #include "app/services/upload/media_duration_probe.h"
+#include "app/services/upload/media_file_replacement.h"
 #include "app/services/upload/media_import.h"
 #include "app/services/upload/media_upload_coordinator.h"
 #include "app/services/upload/media_upload_job_deletions.h"
@@ -254,6 +255,8 @@ private:
                     state::Ref &) { return state::Service<PendingRecordingService>::borrowing(&m_pendingRecordings); })
             .with(shareReceiveServiceProvider,
                 [this](state::Ref &) { return state::Service<ShareReceiveService>::borrowing(&m_shareReceive); })
+            .with(mediaFileReplacementProvider,
+                [this](state::Ref &) { return state::Service<MediaFileReplacement>::borrowing(&m_fileReplacement); })
             .with(mediaImportProvider,
                 [this](state::Ref &) { return state::Service<MediaImport>::borrowing(&m_mediaImport); })
             .with(uploadAccountScopeProvider,
@@ -461,6 +464,7 @@ private:
     PendingRecordingService m_pendingRecordings { m_assetStore, m_uploadFolders, m_uploadScope, m_clock };
     ShareReceiveService m_shareReceive;
     MediaUploadJobDeletions m_jobDeletions { m_clock, m_assetStore, m_uploadFolders };
+    MediaFileReplacement m_fileReplacement { m_clock, m_uploadScope, m_uploadFolders, m_assetStore, m_mediaImport };
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
     AuthClientSetup m_authClient;

@@ -39,6 +39,7 @@
 #include "app/services/upload/upload_folder_notice.h"
 #include "app/services/upload/upload_folders.h"
 #include "app/services/upload/upload_ledger_queries.h"
+#include "app/services/upload/upload_notifier.h"
 #include "app/services/upload/upload_transfer.h"
 #include "app/shell/error_presenter.h"
 #include "app/shell/force_update_gate.h"
@@ -256,6 +257,26 @@ private:
                     return state::Service<UploadCoordinatorHooks>::borrowing(
                         ref.watch(mediaUploadCoordinatorProvider)->get());
                 })
+            .with(uploadProvider,
+                [this](state::Ref &ref) {
+                    UploadService *transfer = ref.watch(uploadServiceProvider)->get();
+                    return new UploadNotifier({ .coordinator = *ref.watch(uploadCoordinatorProvider)->get(),
+                        .transfer
+                        = [transfer](UploadFileRequest request) { return transfer->uploadFile(std::move(request)); },
+                        .audio = *ref.watch(audioStorageProvider)->get(),
+                        .folders = m_uploadFolders,
+                        .diagnostics = m_uploadDiagnostics,
+                        .sessionUserId = [slot = &m_authClientSlot]() -> std::optional<QString> {
+                            const auth::AuthClient *client = slot->get();
+                            const std::optional<auth::Session> session
+                                = client ? client->currentSession() : std::nullopt;
+                            if (!session)
+                                return std::nullopt;
+                            return session->user.id;
+                        },
+                        // The older version's pending recordings are not kept by this build yet.
+                        .removePendingRecording = [](QString) -> QCoro::Task<void> { co_return; } });
+                })
             .with(uploadServicesProvider, [this](state::Ref &ref) {
                 return new state::Service<UploadServices>(
                     std::make_unique<AppUploadServices>(AppUploadServices::Parts { .scope = m_uploadScope,
@@ -264,6 +285,7 @@ private:
                         .diagnostics = m_uploadDiagnostics,
                         .folderNotice = *ref.watch(uploadFolderNoticeProvider),
                         .coordinator = *ref.watch(mediaUploadCoordinatorProvider)->get(),
+                        .notifier = *ref.watch(uploadProvider),
                         .later = m_standIns.uploads }));
             });
     }

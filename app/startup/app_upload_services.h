@@ -9,6 +9,7 @@ class UploadAccountScope;
 class UploadDiagnosticService;
 class UploadFolderNotice;
 class UploadLedgerQueries;
+class UploadNotifier;
 
 /// The run's upload services: each operation goes to the part that owns it. What no part owns yet goes to `later`,
 /// which answers as an upload subsystem with nothing to do; each part that lands takes its operations from it.
@@ -23,6 +24,7 @@ public:
         UploadDiagnosticService &diagnostics;
         UploadFolderNotice &folderNotice;
         UploadCoordinatorHooks &coordinator;
+        UploadNotifier &notifier;
         UploadServices &later;
     };
 

@@ -3,8 +3,11 @@
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_diagnostic_service.h"
 #include "app/services/upload/upload_folder_notice.h"
+#include "app/services/upload/upload_folders.h"
 #include "app/services/upload/upload_ledger_queries.h"
+#include "app/services/upload/upload_notifier.h"
 #include "app/startup/app_upload_services.h"
+#include "platform/http/request_failure.h"
 #include "platform/ids/random_source.h"
 #include "platform/time/clock.h"
 #include "tests/app/data/local_database_fixture.h"
@@ -37,12 +40,26 @@ protected:
     MediaUploadJobTransitions transitions { clock, random, assets };
     UploadDiagnosticService diagnostics { preferences, scope, clock, [] {} };
     UploadFolderNotice folderNotice { preferences };
+    UploadFolders folders { assets };
+    RecordingAudioStorage audio { journal };
+    // Every transfer of an older recording fails at once, so the notifier shows an error until it is cancelled.
+    UploadNotifier notifier { { .coordinator = coordinator,
+        .transfer = [](UploadFileRequest) -> QCoro::Task<QVariantMap> {
+            throw http::RequestFailure(http::RequestFailure::Kind::ConnectionError, QStringLiteral("offline"));
+            co_return QVariantMap();
+        },
+        .audio = audio,
+        .folders = folders,
+        .diagnostics = diagnostics,
+        .sessionUserId = {},
+        .removePendingRecording = {} } };
     AppUploadServices uploads { { .scope = scope,
         .ledger = ledger,
         .transitions = transitions,
         .diagnostics = diagnostics,
         .folderNotice = folderNotice,
         .coordinator = coordinator,
+        .notifier = notifier,
         .later = later } };
 };
 
@@ -125,7 +142,6 @@ TEST_F(AppUploadServicesTest, everythingNoPartOwnsYetGoesToTheLaterPart)
             "Upload.discardByServerTaskId(task-1)" },
         { [&] { await(uploads.getAllPendingRecordings(QStringLiteral("A"))); }, "Upload.getAllPendingRecordings(A)" },
         { [&] { await(uploads.clearShareAccountState(std::nullopt)); }, "Upload.clearShareAccountState(none)" },
-        { [&] { uploads.cancelUpload(); }, "Upload.cancelUpload" },
     };
     for (const auto &route : routes) {
         SCOPED_TRACE(route.entry);
@@ -134,6 +150,17 @@ TEST_F(AppUploadServicesTest, everythingNoPartOwnsYetGoesToTheLaterPart)
         EXPECT_EQ(journal.entries, QStringList({ QString::fromLatin1(route.entry) }));
     }
     EXPECT_EQ(&uploads.watchPendingRecordingChanges(), &later.recordingChanges);
+}
+
+TEST_F(AppUploadServicesTest, theUploadCancelStopsTheUploadNotifier)
+{
+    await(notifier.startUpload(QStringLiteral("/recordings/old.m4a"), std::nullopt, std::nullopt));
+    ASSERT_TRUE(notifier.state());
+
+    uploads.cancelUpload();
+
+    EXPECT_FALSE(notifier.state());
+    EXPECT_EQ(journal.entries, QStringList());
 }
 
 } // namespace

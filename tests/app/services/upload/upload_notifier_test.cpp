@@ -361,6 +361,7 @@ TEST_F(UploadNotifierTest, aCancelledUploadEndsWithNoStateAndItsLateReportsAreDr
     EXPECT_EQ(requests.back().cancel->reason(), QStringLiteral("사용자 취소"));
     requests.back().onProgress(
         { .phase = UploadPhase::completing, .fraction = 1, .uploadedChunks = 2, .totalChunks = 2 });
+    EXPECT_FALSE(notifier.state());
     test::await(std::move(started));
 
     EXPECT_FALSE(notifier.state());

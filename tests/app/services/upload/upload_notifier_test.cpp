@@ -76,6 +76,13 @@ protected:
         scope.activate(QStringLiteral("u1"));
     }
 
+    void TearDown() override
+    {
+        // The notifier does not wait for its diagnostic events; they must be written before the store goes.
+        test::await(diagnostics.readRecentEventsForTest());
+        UploadLedgerTest::TearDown();
+    }
+
     QCoro::Task<QVariantMap> send(UploadFileRequest request)
     {
         requests.push_back(request);

@@ -275,7 +275,7 @@ private:
                             return session->user.id;
                         },
                         // The older version's pending recordings are not kept by this build yet.
-                        .removePendingRecording = [](QString) -> QCoro::Task<void> { co_return; } });
+                        .removePendingRecording = [](const QString &) {} });
                 })
             .with(uploadServicesProvider, [this](state::Ref &ref) {
                 return new state::Service<UploadServices>(

@@ -295,13 +295,11 @@ QCoro::Task<void> UploadNotifier::handleUploadResult(
 
     if (pendingRecordingLocalId && m_parts.removePendingRecording) {
         try {
-            QCoro::Task<void> removing = m_parts.removePendingRecording(*pendingRecordingLocalId);
-            co_await std::move(removing);
+            m_parts.removePendingRecording(*pendingRecordingLocalId);
         } catch (...) {
+            // The upload itself succeeded; a recording still listed can be settled by the user.
             async::reportError(kTag, async::describeFailure(std::current_exception()));
         }
-        if (!self)
-            co_return;
     }
     // The uploaded file is the only copy until the lecture store holds its audio.
     if (kept && (isRecording || extracted))

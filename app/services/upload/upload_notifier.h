@@ -74,7 +74,7 @@ struct UploadNotifierParts
     /// The user id of the authentication client's current session; none without a session.
     std::function<std::optional<QString>()> sessionUserId;
     /// Forgets an older recording once it was uploaded (its sidecar goes; the file is not touched).
-    std::function<QCoro::Task<void>(QString localId)> removePendingRecording;
+    std::function<void(const QString &localId)> removePendingRecording;
 };
 
 /// The upload the dashboard watches. A file with an upload job only wakes the upload coordinator, which works from

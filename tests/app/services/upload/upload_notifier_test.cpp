@@ -152,10 +152,7 @@ protected:
         .folders = folders,
         .diagnostics = diagnostics,
         .sessionUserId = [] { return std::optional<QString>(QStringLiteral("u1")); },
-        .removePendingRecording = [this](QString localId) -> QCoro::Task<void> {
-            removedPendingRecordings.append(localId);
-            co_return;
-        } } };
+        .removePendingRecording = [this](const QString &localId) { removedPendingRecordings.append(localId); } } };
 };
 
 TEST_F(UploadNotifierTest, anOlderRecordingIsSentInMemoryAndOnceKeptLeavesTheRecordingsFolder)

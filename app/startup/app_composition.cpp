@@ -45,6 +45,7 @@
 #include "app/services/upload/upload_folder_notice.h"
 #include "app/services/upload/upload_folders.h"
 #include "app/services/upload/upload_ledger_queries.h"
+#include "app/services/upload/upload_notifier.h"
 #include "app/services/upload/upload_recovery_callbacks.h"
 #include "app/services/upload/upload_remote_cleanup.h"
 #include "app/services/upload/upload_transfer.h"
@@ -325,6 +326,26 @@ private:
                     return state::Service<UploadCoordinatorHooks>::borrowing(
                         ref.watch(mediaUploadCoordinatorProvider)->get());
                 })
+            .with(uploadProvider,
+                [this](state::Ref &ref) {
+                    UploadService *transfer = ref.watch(uploadServiceProvider)->get();
+                    return new UploadNotifier({ .coordinator = *ref.watch(uploadCoordinatorProvider)->get(),
+                        .transfer
+                        = [transfer](UploadFileRequest request) { return transfer->uploadFile(std::move(request)); },
+                        .audio = *ref.watch(audioStorageProvider)->get(),
+                        .folders = m_uploadFolders,
+                        .diagnostics = m_uploadDiagnostics,
+                        .sessionUserId = [slot = &m_authClientSlot]() -> std::optional<QString> {
+                            const auth::AuthClient *client = slot->get();
+                            const std::optional<auth::Session> session
+                                = client ? client->currentSession() : std::nullopt;
+                            if (!session)
+                                return std::nullopt;
+                            return session->user.id;
+                        },
+                        .removePendingRecording
+                        = [this](const QString &localId) { m_pendingRecordings.remove(localId); } });
+                })
             .with(uploadServicesProvider, [this](state::Ref &ref) {
                 return new state::Service<UploadServices>(
                     std::make_unique<AppUploadServices>(AppUploadServices::Parts { .scope = m_uploadScope,
@@ -336,7 +357,7 @@ private:
                         .coordinator = *ref.watch(mediaUploadCoordinatorProvider)->get(),
                         .pendingRecordings = m_pendingRecordings,
                         .shares = m_shareReceive,
-                        .later = m_standIns.uploads }));
+                        .notifier = *ref.watch(uploadProvider) }));
             });
     }
 

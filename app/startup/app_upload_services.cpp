@@ -8,6 +8,7 @@
 #include "app/services/upload/upload_diagnostic_service.h"
 #include "app/services/upload/upload_folder_notice.h"
 #include "app/services/upload/upload_ledger_queries.h"
+#include "app/services/upload/upload_notifier.h"
 
 namespace tavoni {
 
@@ -121,7 +122,7 @@ QCoro::Task<void> AppUploadServices::resetFolderNotice()
 
 void AppUploadServices::cancelUpload()
 {
-    m_parts.later.cancelUpload();
+    m_parts.notifier.cancel();
 }
 
 } // namespace tavoni

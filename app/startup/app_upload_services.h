@@ -12,9 +12,9 @@ class UploadAccountScope;
 class UploadDiagnosticService;
 class UploadFolderNotice;
 class UploadLedgerQueries;
+class UploadNotifier;
 
-/// The run's upload services: each operation goes to the part that owns it. What no part owns yet goes to `later`,
-/// which answers as an upload subsystem with nothing to do; each part that lands takes its operations from it.
+/// The run's upload services: each operation goes to the part that owns it.
 class AppUploadServices final : public UploadServices
 {
 public:
@@ -29,7 +29,7 @@ public:
         UploadCoordinatorHooks &coordinator;
         PendingRecordingService &pendingRecordings;
         ShareReceiveService &shares;
-        UploadServices &later;
+        UploadNotifier &notifier;
     };
 
     explicit AppUploadServices(Parts parts);

@@ -8,7 +8,9 @@
 #include "app/services/upload/upload_folder_notice.h"
 #include "app/services/upload/upload_folders.h"
 #include "app/services/upload/upload_ledger_queries.h"
+#include "app/services/upload/upload_notifier.h"
 #include "app/startup/app_upload_services.h"
+#include "platform/http/request_failure.h"
 #include "platform/ids/random_source.h"
 #include "platform/time/clock.h"
 #include "tests/app/data/local_database_fixture.h"
@@ -34,7 +36,6 @@ protected:
     }
 
     NeighbourJournal journal;
-    RecordingUploads later { journal };
     NeighbourJournal coordinatorJournal;
     RecordingUploads coordinator { coordinatorJournal };
     UploadAccountScope scope;
@@ -49,6 +50,18 @@ protected:
     UploadFolderNotice folderNotice { preferences };
     PendingRecordingService pendingRecordings { assets, folders, scope, clock };
     ShareReceiveService shares;
+    RecordingAudioStorage audio { journal };
+    // Every transfer of an older recording fails at once, so the notifier shows an error until it is cancelled.
+    UploadNotifier notifier { { .coordinator = coordinator,
+        .transfer = [](UploadFileRequest) -> QCoro::Task<QVariantMap> {
+            throw http::RequestFailure(http::RequestFailure::Kind::ConnectionError, QStringLiteral("offline"));
+            co_return QVariantMap();
+        },
+        .audio = audio,
+        .folders = folders,
+        .diagnostics = diagnostics,
+        .sessionUserId = {},
+        .removePendingRecording = {} } };
     AppUploadServices uploads { { .scope = scope,
         .ledger = ledger,
         .transitions = transitions,
@@ -58,7 +71,7 @@ protected:
         .coordinator = coordinator,
         .pendingRecordings = pendingRecordings,
         .shares = shares,
-        .later = later } };
+        .notifier = notifier } };
 };
 
 TEST_F(AppUploadServicesTest, theScopeAndTheLedgerReadsAnswerFromTheRealObjects)
@@ -72,8 +85,6 @@ TEST_F(AppUploadServicesTest, theScopeAndTheLedgerReadsAnswerFromTheRealObjects)
     handedOff.uploadState = storedText(MediaJobUploadState::Completed);
     handedOff.serverTaskId = QStringLiteral("task-1");
     stored(handedOff);
-    // The stand-in would answer otherwise, so each answer shows who gave it.
-    later.unsentRecordings = 7;
 
     const UploadAccountScopeToken token = uploads.activateUploadScope(QStringLiteral("A"));
     EXPECT_EQ(scope.captureActive(), token);
@@ -150,23 +161,6 @@ TEST_F(AppUploadServicesTest, aLectureDiscardAndTheAccountClearReachTheLedgerDel
     EXPECT_EQ(journal.entries, QStringList());
 }
 
-TEST_F(AppUploadServicesTest, everythingNoPartOwnsYetGoesToTheLaterPart)
-{
-    const struct
-    {
-        std::function<void()> call;
-        const char *entry;
-    } routes[] = {
-        { [&] { uploads.cancelUpload(); }, "Upload.cancelUpload" },
-    };
-    for (const auto &route : routes) {
-        SCOPED_TRACE(route.entry);
-        journal.entries.clear();
-        route.call();
-        EXPECT_EQ(journal.entries, QStringList({ QString::fromLatin1(route.entry) }));
-    }
-}
-
 TEST_F(AppUploadServicesTest, pendingRecordingsAndTheShareClearReachTheirOwnParts)
 {
     const QString recording = folders.recordingsDir() + QStringLiteral("/old.m4a");
@@ -183,6 +177,17 @@ TEST_F(AppUploadServicesTest, pendingRecordingsAndTheShareClearReachTheirOwnPart
     EXPECT_EQ(&uploads.watchPendingRecordingChanges(), &pendingRecordings.watchChanges());
     await(uploads.clearShareAccountState(SignOutSource::explicitLogout));
 
+    EXPECT_EQ(journal.entries, QStringList());
+}
+
+TEST_F(AppUploadServicesTest, theUploadCancelStopsTheUploadNotifier)
+{
+    await(notifier.startUpload(QStringLiteral("/recordings/old.m4a"), std::nullopt, std::nullopt));
+    ASSERT_TRUE(notifier.state());
+
+    uploads.cancelUpload();
+
+    EXPECT_FALSE(notifier.state());
     EXPECT_EQ(journal.entries, QStringList());
 }
 

@@ -26,6 +26,7 @@
 #include "app/services/telemetry/telemetry_services.h"
 #include "app/services/upload/audio_asset_store.h"
 #include "app/services/upload/audio_extract_service.h"
+#include "app/services/upload/interrupted_imports.h"
 #include "app/services/upload/media_duration_probe.h"
 #include "app/services/upload/media_file_replacement.h"
 #include "app/services/upload/media_import.h"
@@ -256,6 +257,8 @@ private:
                     state::Ref &) { return state::Service<PendingRecordingService>::borrowing(&m_pendingRecordings); })
             .with(shareReceiveServiceProvider,
                 [this](state::Ref &) { return state::Service<ShareReceiveService>::borrowing(&m_shareReceive); })
+            .with(interruptedImportsProvider,
+                [this](state::Ref &) { return state::Service<InterruptedImports>::borrowing(&m_interruptedImports); })
             .with(mediaFileReplacementProvider,
                 [this](state::Ref &) { return state::Service<MediaFileReplacement>::borrowing(&m_fileReplacement); })
             .with(mediaImportProvider,
@@ -486,6 +489,7 @@ private:
     ShareReceiveService m_shareReceive;
     MediaUploadJobDeletions m_jobDeletions { m_clock, m_assetStore, m_uploadFolders };
     MediaFileReplacement m_fileReplacement { m_clock, m_uploadScope, m_uploadFolders, m_assetStore, m_mediaImport };
+    InterruptedImports m_interruptedImports { m_uploadScope, m_mediaImport, m_uploadDiagnostics };
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
     AuthClientSetup m_authClient;

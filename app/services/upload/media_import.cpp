@@ -46,7 +46,8 @@ QString ioFailure(const QString &what, const QFile &file)
         + QLatin1Char(')');
 }
 
-/// The file's length; a missing or empty file fails.
+} // namespace
+
 std::int64_t verifiedFileSize(const QString &path)
 {
     const QFileInfo info(path);
@@ -56,6 +57,28 @@ std::int64_t verifiedFileSize(const QString &path)
         throw MediaImportFileError(QStringLiteral("파일이 비어 있습니다."), path);
     return info.size();
 }
+
+QStringList partPrefixesFor(const MediaUploadJobEntity &job)
+{
+    QStringList prefixes { job.mediaJobId.value() + QLatin1Char('.') };
+    const QString base = QFileInfo(job.localPath.value()).fileName();
+    if (!base.isEmpty())
+        prefixes.append(base + QLatin1Char('.'));
+    return prefixes;
+}
+
+bool isPartFileOf(const QString &fileName, const QStringList &prefixes)
+{
+    if (!fileName.endsWith(QStringLiteral(".part")))
+        return false;
+    for (const QString &prefix : prefixes) {
+        if (fileName.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+namespace {
 
 /// Moves the source onto the part file; false when the file system refuses (another volume, say).
 bool tryRenameSource(const QString &source, const QString &part)

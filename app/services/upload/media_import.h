@@ -9,6 +9,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -36,6 +37,14 @@ private:
     QString m_message;
     QString m_path;
 };
+
+/// The file's length; a missing or empty file fails with MediaImportFileError.
+std::int64_t verifiedFileSize(const QString &path);
+
+/// The name beginnings of a job's part files: its media job id and the name of its local file, each with a dot.
+QStringList partPrefixesFor(const MediaUploadJobEntity &job);
+/// True for a part file (".part") whose name begins with one of `prefixes`.
+bool isPartFileOf(const QString &fileName, const QStringList &prefixes);
 
 /// Takes a file the user picked or another app shared into the upload queue: a job is stored first, the file is
 /// copied into the inbox through a part file, checked, and only then made uploadable. The copy stops as soon as the
@@ -84,6 +93,8 @@ public:
 
     /// The jobs whose copy runs in this process now; the resumption of interrupted imports skips them.
     const QSet<QString> &inFlightImportJobIds() const { return m_inFlight; }
+    /// Forgets a job whose import was given up elsewhere (a shared file that never arrived).
+    void forgetInFlightImport(const QString &mediaJobId) { m_inFlight.remove(mediaJobId); }
 
     void setBlockHook(BlockHook hook) { m_blockHook = std::move(hook); }
 

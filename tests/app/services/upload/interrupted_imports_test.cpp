@@ -8,6 +8,7 @@
 #include "platform/ids/random_source.h"
 #include "tests/app/services/upload/upload_ledger_fixture.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -22,22 +23,11 @@
 namespace tavoni {
 namespace {
 
+using test::readBytes;
+using test::writeBytes;
+
 using namespace std::chrono_literals;
 using E = MediaUploadJobEntity;
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Imports cut short by the end of the process, over the real local database in a fresh data root.
 class InterruptedImportsTest : public test::UploadLedgerTest

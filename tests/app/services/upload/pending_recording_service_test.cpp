@@ -8,6 +8,8 @@
 #include "tests/app/services/upload/upload_ledger_fixture.h"
 #include "tests/support/qt_printers.h"
 
+#include "tests/support/file_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -19,18 +21,12 @@
 namespace tavoni {
 namespace {
 
+using test::writeBytes;
+
 using time::Instant;
 
 const QString kOldRoot
     = QStringLiteral("/var/mobile/Containers/Data/Application/0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9/Documents/");
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(bytes);
-}
 
 QStringList idsOf(const QList<PendingRecordingEntity> &recordings)
 {

@@ -12,6 +12,7 @@
 #include "tests/app/services/upload/upload_ledger_fixture.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_recorder.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,8 @@
 namespace tavoni {
 namespace {
 
+using test::writeBytes;
+
 using namespace std::chrono_literals;
 using E = MediaUploadJobEntity;
 
@@ -34,14 +37,6 @@ class NoHold final : public RecordingHold
 public:
     void holdWhileRecording(const QString &, bool) override { }
 };
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 class RecordingJobsTest : public test::UploadLedgerTest
 {

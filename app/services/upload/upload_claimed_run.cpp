@@ -29,25 +29,6 @@ using namespace std::chrono_literals;
 constexpr auto leaseRenewalInterval = 100s;
 const QString notConfirmed = QStringLiteral("서버가 업로드 완료를 확정하지 못했어요.");
 
-QString phaseName(UploadPhase phase)
-{
-    switch (phase) {
-    case UploadPhase::initializing:
-        return QStringLiteral("initializing");
-    case UploadPhase::uploading:
-        return QStringLiteral("uploading");
-    case UploadPhase::completing:
-        return QStringLiteral("completing");
-    case UploadPhase::done:
-        return QStringLiteral("done");
-    case UploadPhase::error:
-        return QStringLiteral("error");
-    case UploadPhase::duplicateFound:
-        return QStringLiteral("duplicateFound");
-    }
-    return {};
-}
-
 MediaJobUploadState uploadStateOf(UploadPhase phase)
 {
     switch (phase) {
@@ -290,7 +271,7 @@ QCoro::Task<void> sendClaimed(ClaimedJob &claimed, async::CancelToken cancel, st
             .totalChunks = progress.totalChunks,
             .extractionProgress = progress.extractionProgress };
         writeProgress(write);
-        const QString phase = phaseName(progress.phase);
+        const QString phase = uploadPhaseName(progress.phase);
         const bool chunksGrew = progress.uploadedChunks > lastChunks;
         if (phase != lastPhase || chunksGrew) {
             claimed.note({ .eventName

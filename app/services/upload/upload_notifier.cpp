@@ -128,21 +128,7 @@ UploadState UploadState::copyWith(
 
 QString UploadState::phaseName() const
 {
-    switch (phase) {
-    case UploadPhase::initializing:
-        return QStringLiteral("initializing");
-    case UploadPhase::uploading:
-        return QStringLiteral("uploading");
-    case UploadPhase::completing:
-        return QStringLiteral("completing");
-    case UploadPhase::done:
-        return QStringLiteral("done");
-    case UploadPhase::error:
-        return QStringLiteral("error");
-    case UploadPhase::duplicateFound:
-        return QStringLiteral("duplicateFound");
-    }
-    return QString();
+    return uploadPhaseName(phase);
 }
 
 QString formatUploadError(const std::exception &error)

@@ -126,6 +126,25 @@ QCoro::Task<QVariantMap> readAttempt(ApiService &api, QString attemptId, std::op
 
 } // namespace
 
+QString uploadPhaseName(UploadPhase phase)
+{
+    switch (phase) {
+    case UploadPhase::initializing:
+        return QStringLiteral("initializing");
+    case UploadPhase::uploading:
+        return QStringLiteral("uploading");
+    case UploadPhase::completing:
+        return QStringLiteral("completing");
+    case UploadPhase::done:
+        return QStringLiteral("done");
+    case UploadPhase::error:
+        return QStringLiteral("error");
+    case UploadPhase::duplicateFound:
+        return QStringLiteral("duplicateFound");
+    }
+    return QString();
+}
+
 QString uploadServerFilename(const QString &baseName, const std::optional<QString> &originalFilename,
     const std::optional<QString> &filename, bool extractedVideo)
 {

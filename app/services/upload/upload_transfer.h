@@ -20,6 +20,9 @@ class UploadAccountScope;
 /// The stage of a transfer; the last two are only the older upload screen's.
 enum class UploadPhase { initializing, uploading, completing, done, error, duplicateFound };
 
+/// The phase's name as diagnostics and views show it ("initializing", ..., "duplicateFound").
+QString uploadPhaseName(UploadPhase phase);
+
 /// One progress report of a transfer.
 struct UploadProgress
 {

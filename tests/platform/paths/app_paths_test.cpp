@@ -1,4 +1,5 @@
 #include "platform/paths/app_paths.h"
+#include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -16,30 +17,7 @@ namespace {
 
 using namespace tavoni::paths;
 
-/// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const QByteArray &value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-    {
-        m_old = qgetenv(name);
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
+using tavoni::test::ScopedEnv;
 
 TEST(AppPaths, DataRootIsTheOverrideWhenSetAndDocumentsOtherwise)
 {

@@ -10,6 +10,7 @@
 #include "tests/support/event_loop.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -40,12 +41,6 @@ protected:
         ASSERT_TRUE(downloads.isValid());
     }
 
-    void TearDown() override
-    {
-        QDir(shareInboxDir()).removeRecursively();
-        UploadLedgerTest::TearDown();
-    }
-
     /// An import of `sourcePath` that stopped while its job was still acquiring the file.
     E givenInterruptedImport(const QString &mediaJobId, const QString &sourcePath, std::int64_t size = 0,
         const std::function<void(E &)> &change = {})
@@ -66,6 +61,9 @@ protected:
     void resume() { test::await(imports.resumeInterruptedImports(owner)); }
 
     const QString owner = QStringLiteral("u1");
+    // The share inbox lives in the system temp folder; each test gets its own so parallel runs never share it.
+    QTemporaryDir temp;
+    test::ScopedEnv tempEnv { "TMPDIR", QFile::encodeName(temp.path()) };
     const QByteArray content = QByteArray(3 * MediaImport::blockBytes + 11, 'c');
     QTemporaryDir downloads;
     ids::SystemRandomSource random;

@@ -138,6 +138,10 @@ QCoro::Task<void> InterruptedImports::resumeAll(QString ownerUserId)
 QCoro::Task<void> InterruptedImports::resumeOne(E job, QString sourcePath, UploadAccountScopeToken token)
 {
     if (QFileInfo::exists(sourcePath)) {
+        // Part files of the job are left by a run that ended mid-copy (no copy of this run carries the job): the
+        // source still holds every byte, and the part-file sweep running beside this copy spares them while the
+        // job acquires its file, so they would outlive the commit.
+        removeAll(partFileCandidates(job));
         const std::int64_t size = verifiedFileSize(sourcePath);
         QCoro::Task<E> copying = m_import.copyExternalIntoJob(
             token, size, job.mediaJobId.value(), sourcePath, isOwnedShareInboxSource(sourcePath));

@@ -127,6 +127,12 @@ void MediaImport::requireCurrent(const UploadAccountScopeToken &token) const
         throw MediaImportFileError(kAccountChanged, QString());
 }
 
+void MediaImport::step(Step passed) const
+{
+    if (m_stepHook)
+        m_stepHook(passed);
+}
+
 QCoro::Task<E> MediaImport::importExternalFile(std::optional<QString> folderId, QString originalFilename,
     QString ownerUserId, MediaJobSourceKind sourceKind, QString sourcePath, std::optional<QString> title,
     std::optional<std::int64_t> pageCount)
@@ -157,6 +163,7 @@ QCoro::Task<E> MediaImport::importExternalFile(std::optional<QString> folderId, 
     job.fileSizeBytes = size;
     db::Database &database = LocalDatabase::instance();
     database.writeTxn([&](db::WriteTxn &txn) { database.collection<E>().put(txn, job); });
+    step(Step::jobStored);
 
     std::exception_ptr failure;
     QString failureText;
@@ -213,6 +220,7 @@ QCoro::Task<void> MediaImport::copyBlocks(
     if (!writer)
         throw MediaImportFileError(
             QStringLiteral("파일을 만들지 못했습니다: ") + error + QStringLiteral(" (errno)"), part);
+    step(Step::partOpened);
     std::int64_t copied = 0;
     while (true) {
         requireCurrent(token);
@@ -225,6 +233,7 @@ QCoro::Task<void> MediaImport::copyBlocks(
         if (writer->write(block) != block.size() || !writer->flush())
             throw MediaImportFileError(ioFailure(QStringLiteral("파일을 쓰지 못했습니다"), *writer), part);
         copied += block.size();
+        step(Step::blockWritten);
         // Other work of the UI thread runs between blocks, so a large file never freezes the app.
         co_await async::delay(async::Micros(0));
         if (m_blockHook)
@@ -234,6 +243,7 @@ QCoro::Task<void> MediaImport::copyBlocks(
     if (!syncToDisk(*writer))
         throw MediaImportFileError(ioFailure(QStringLiteral("파일을 쓰지 못했습니다"), *writer), part);
     writer->close();
+    step(Step::partSynced);
 }
 
 QCoro::Task<E> MediaImport::copyExternalIntoJobAndCommit(UploadAccountScopeToken token, std::int64_t expectedSize,
@@ -255,7 +265,9 @@ QCoro::Task<E> MediaImport::copyExternalIntoJobAndCommit(UploadAccountScopeToken
     std::exception_ptr failure;
     try {
         moved = consumeSource && tryRenameSource(sourcePath, part);
-        if (!moved) {
+        if (moved) {
+            step(Step::sourceMoved);
+        } else {
             QCoro::Task<void> copying = copyBlocks(token, sourcePath, part);
             co_await std::move(copying);
         }
@@ -268,8 +280,11 @@ QCoro::Task<E> MediaImport::copyExternalIntoJobAndCommit(UploadAccountScopeToken
         if (!QFile::rename(part, target))
             throw MediaImportFileError(QStringLiteral("복사한 파일을 옮기지 못했습니다. (errno)"), target);
         renamedToTarget = true;
+        step(Step::renamedToTarget);
         const std::int64_t size = verifiedFileSize(target);
         const bool committed = commitAcquiredFileIfCurrent(size, mediaJobId, token.ownerUserId, sourcePath);
+        if (committed)
+            step(Step::committed);
         if (committed && m_scope.isCurrent(token)) {
             if (consumeSource && !moved)
                 m_folders.deleteFileBestEffort(sourcePath);

@@ -57,6 +57,25 @@ public:
     static constexpr qint64 blockBytes = 64 * 1024;
     /// Tests: told after each copied block's turn of the event loop, with the bytes copied so far.
     using BlockHook = std::function<void(std::int64_t copied)>;
+    /// The points of an import after which a crash leaves a different picture on disk and in the ledger.
+    enum class Step {
+        /// The acquiring job is stored; nothing is written to the inbox yet.
+        jobStored,
+        /// The part file exists, still empty.
+        partOpened,
+        /// One more block is written to the part file and flushed.
+        blockWritten,
+        /// The whole copy is on the disk and the part file closed.
+        partSynced,
+        /// The source was moved onto the part file: the part is now the only copy.
+        sourceMoved,
+        /// The part file has its final name, the job still acquires it.
+        renamedToTarget,
+        /// The job is stored as available with its file.
+        committed,
+    };
+    /// Tests: told at each step as it is passed (a crash test ends the process there); production sets none.
+    using StepHook = std::function<void(Step step)>;
 
     MediaImport(time::Clock &clock, ids::RandomSource &random, UploadAccountScope &scope, UploadFolders &folders,
         UploadDiagnosticService &diagnostics);
@@ -97,6 +116,7 @@ public:
     void forgetInFlightImport(const QString &mediaJobId) { m_inFlight.remove(mediaJobId); }
 
     void setBlockHook(BlockHook hook) { m_blockHook = std::move(hook); }
+    void setStepHook(StepHook hook) { m_stepHook = std::move(hook); }
 
 private:
     QCoro::Task<MediaUploadJobEntity> copyExternalIntoJobAndCommit(UploadAccountScopeToken token,
@@ -104,6 +124,7 @@ private:
     QCoro::Task<void> copyBlocks(const UploadAccountScopeToken &token, const QString &sourcePath, const QString &part);
     bool isStillImporting(const QString &mediaJobId, const QString &ownerUserId, const QString &sourcePath) const;
     void requireCurrent(const UploadAccountScopeToken &token) const;
+    void step(Step passed) const;
 
     time::Clock &m_clock;
     ids::RandomSource &m_random;
@@ -112,6 +133,7 @@ private:
     UploadDiagnosticService &m_diagnostics;
     QSet<QString> m_inFlight;
     BlockHook m_blockHook;
+    StepHook m_stepHook;
 };
 
 /// The run's media import; the composition root installs it.

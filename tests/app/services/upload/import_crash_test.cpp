@@ -1,0 +1,239 @@
+#include "app/data/collection_schemas.h"
+#include "app/data/local_database.h"
+#include "app/data/media_upload_job_entity.h"
+#include "app/data/media_upload_job_states.h"
+#include "app/services/upload/audio_asset_store.h"
+#include "app/services/upload/interrupted_imports.h"
+#include "app/services/upload/media_import.h"
+#include "app/services/upload/upload_account_scope.h"
+#include "app/services/upload/upload_diagnostic_service.h"
+#include "app/services/upload/upload_folders.h"
+#include "app/services/upload/upload_ledger_retirement.h"
+#include "platform/async/spawn.h"
+#include "platform/crypto/sha256_file.h"
+#include "platform/db/database.h"
+#include "platform/ids/random_source.h"
+#include "platform/paths/private_files.h"
+#include "platform/prefs/memory_preferences.h"
+#include "tests/support/event_loop.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/qt_printers.h"
+#include "tests/support/scoped_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+
+namespace tavoni {
+namespace {
+
+using namespace std::chrono_literals;
+using E = MediaUploadJobEntity;
+
+constexpr qint64 kSourceBytes = qint64(64) << 20;
+const QString kOwner = QStringLiteral("u1");
+
+/// 64 MiB drawn from `seed`, starting like an ADTS frame so the media check takes it as audio.
+QByteArray seededContent(unsigned seed)
+{
+    QByteArray bytes(kSourceBytes, Qt::Uninitialized);
+    std::mt19937_64 generator(seed);
+    auto *words = reinterpret_cast<std::uint64_t *>(bytes.data());
+    for (qint64 i = 0; i < kSourceBytes / qint64(sizeof(std::uint64_t)); ++i)
+        words[i] = generator();
+    bytes.replace(0, 4, QByteArray::fromHex("fff15080"));
+    return bytes;
+}
+
+QString digestOf(const QString &path)
+{
+    return crypto::sha256Hex(test::readBytes(path));
+}
+
+void openDatabase(const QString &root)
+{
+    paths::ensureDir(root);
+    LocalDatabase::replaceForTests(db::Database::open(root, LocalDatabase::name, allCollectionSchemas()));
+}
+
+std::vector<E> storedJobs()
+{
+    return LocalDatabase::instance().collection<E>().query().findAll();
+}
+
+/// The upload machinery of one run of the app over a data root; a new one is a restart.
+struct AppRun
+{
+    explicit AppRun(const QString &root)
+        : assets(clock, random, root)
+    {
+        scope.activate(kOwner);
+    }
+
+    time::SystemClock clock;
+    ids::SystemRandomSource random;
+    prefs::MemoryPreferences preferences;
+    UploadAccountScope scope;
+    AudioAssetStore assets;
+    UploadFolders folders { assets };
+    UploadDiagnosticService diagnostics { preferences, scope, clock, [] {} };
+    MediaImport importer { clock, random, scope, folders, diagnostics };
+    InterruptedImports imports { scope, importer, diagnostics };
+    UploadLedgerRetirement retirement { folders, assets };
+};
+
+/// A moment to die at: the step, and how often it comes by in one import of the source.
+struct Moment
+{
+    const char *step;
+    int occurrences;
+};
+
+struct Mode
+{
+    /// "picked": the user's pick, copied by a new import; "shared": the share inbox's copy of a shared file, moved by
+    /// the resume of its interrupted import.
+    const char *name;
+    std::vector<Moment> moments;
+};
+
+// Imports of a 64 MiB file ended by SIGKILL at each point where the disk and the ledger tell a different story; the
+// next start's repair runs over the same database and folders.
+class ImportCrashTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void TearDown() override { LocalDatabase::replaceForTests(); }
+
+    /// What a restart runs for the signed-in owner: the resume of interrupted imports, started without waiting for
+    /// it as the start-up repair starts it, then the sweep of part files no acquiring job owns.
+    void repairAfterRestart(AppRun &run, const QString &owner)
+    {
+        async::spawn(run.imports.resumeInterruptedImports(owner), QStringLiteral("[test] "));
+        run.retirement.removePartFiles();
+    }
+
+    /// The row an import stores before it touches the file: the shared file's import that the child resumes.
+    void givenInterruptedSharedImport(const QString &source, const QString &inbox)
+    {
+        E job;
+        job.mediaJobId = QStringLiteral("media_shared");
+        job.ownerUserId = kOwner;
+        job.sourceKind = storedText(MediaJobSourceKind::SharedFile);
+        job.localState = QString(MediaJobLocalState::acquiring);
+        job.uploadState = storedText(MediaJobUploadState::Waiting);
+        job.serverState = storedText(MediaJobServerState::None);
+        job.originalDurability = QString(MediaJobDurability::devicePersistent);
+        job.actionRequiredReason = storedText(MediaJobActionRequiredReason::None);
+        job.deletionState = QString(MediaJobDeletionState::none);
+        // The import made the inbox before it stored the job.
+        paths::ensureDir(inbox);
+        job.localPath = inbox + QStringLiteral("/media_shared.aac");
+        job.importSourcePath = source;
+        job.originalFilename = QStringLiteral("shared.aac");
+        job.createdAt = time::SystemClock().now();
+        job.fileSizeBytes = kSourceBytes;
+        db::Database &database = LocalDatabase::instance();
+        database.writeTxn([&](db::WriteTxn &txn) { database.collection<E>().put(txn, job); });
+    }
+
+    QStringList partFiles(const QString &inbox) const
+    {
+        QStringList parts;
+        for (const QString &name : QDir(inbox).entryList({ QStringLiteral("*.part") }, QDir::Files | QDir::Hidden))
+            parts.append(inbox + u'/' + name);
+        return parts;
+    }
+
+    QTemporaryDir dir;
+    test::ScopedEnv tempEnv { "TMPDIR", QFile::encodeName(dir.filePath(QStringLiteral("tmp"))) };
+};
+
+TEST_F(ImportCrashTest, AKilledImportEndsAvailableWithTheSourcesBytesOrAsksAgainWithThemStillOnDisk)
+{
+    const unsigned seed = std::random_device {}();
+    std::printf("import crash seed %u\n", seed);
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 generator(seed);
+    const QByteArray content = seededContent(seed);
+    const QString contentDigest = crypto::sha256Hex(content);
+    const int blocks = int(kSourceBytes / MediaImport::blockBytes);
+    const std::vector<Mode> modes {
+        { "picked",
+            { { "jobStored", 1 }, { "partOpened", 1 }, { "blockWritten", blocks }, { "blockWritten", blocks },
+                { "partSynced", 1 }, { "renamedToTarget", 1 }, { "committed", 1 } } },
+        { "shared", { { "sourceMoved", 1 }, { "renamedToTarget", 1 }, { "committed", 1 } } },
+    };
+
+    for (const Mode &mode : modes) {
+        const bool shared = QLatin1String(mode.name) == QLatin1String("shared");
+        for (const Moment &moment : mode.moments) {
+            const int killAt = std::uniform_int_distribution<int>(1, moment.occurrences)(generator);
+            SCOPED_TRACE(testing::Message() << mode.name << " " << moment.step << " #" << killAt);
+            const QString root = dir.filePath(QStringLiteral("documents"));
+            ASSERT_TRUE(QDir(root).removeRecursively());
+            ASSERT_TRUE(QDir(shareInboxDir()).removeRecursively());
+            const QString inbox = root + QStringLiteral("/media_inbox");
+            const QString source = shared ? shareInboxDir() + QStringLiteral("/shared.aac")
+                                          : dir.filePath(QStringLiteral("downloads/lecture.aac"));
+            QDir().mkpath(QFileInfo(source).path());
+            test::writeBytes(source, content);
+            openDatabase(root);
+            if (shared)
+                givenInterruptedSharedImport(source, inbox);
+            LocalDatabase::replaceForTests();
+
+            QProcess child;
+            child.start(QStringLiteral(TAVONI_IMPORT_CRASH_CHILD),
+                { root, kOwner, QString::fromLatin1(mode.name), source, QString::fromLatin1(moment.step),
+                    QString::number(killAt) });
+            ASSERT_TRUE(child.waitForFinished(60000));
+            ASSERT_EQ(child.exitStatus(), QProcess::CrashExit)
+                << child.exitCode() << " " << child.readAllStandardOutput().toStdString()
+                << child.readAllStandardError().toStdString();
+
+            openDatabase(root);
+            AppRun restarted(root);
+            repairAfterRestart(restarted, kOwner);
+            ASSERT_TRUE(test::spinUntil(
+                [&] {
+                    const std::vector<E> jobs = storedJobs();
+                    return jobs.size() == 1 && jobs[0].localState.value() != MediaJobLocalState::acquiring;
+                },
+                30s));
+            // The resume pass ends its bookkeeping after the job is settled; the run it uses goes with this round.
+            test::drainEvents();
+            const E job = storedJobs().at(0);
+
+            const QStringList parts = partFiles(inbox);
+            for (const QString &part : parts)
+                EXPECT_EQ(digestOf(part), contentDigest) << "a stray part file " << part.toStdString();
+            const bool sourceKept = QFileInfo::exists(source) && digestOf(source) == contentDigest;
+            if (!shared) {
+                EXPECT_TRUE(sourceKept) << "the user's own file is never touched";
+            }
+            if (job.localState.value() == MediaJobLocalState::available) {
+                EXPECT_EQ(job.uploadState.value(), storedText(MediaJobUploadState::Waiting));
+                EXPECT_EQ(job.fileSizeBytes, kSourceBytes);
+                EXPECT_EQ(digestOf(job.localPath.value()), contentDigest);
+                EXPECT_EQ(parts, QStringList()) << "nothing is left beside the committed copy";
+            } else {
+                EXPECT_EQ(job.localState.value(), MediaJobLocalState::missing);
+                EXPECT_EQ(job.actionRequiredReason.value(), storedText(MediaJobActionRequiredReason::ReselectRequired));
+                EXPECT_TRUE(sourceKept || !parts.isEmpty()) << "the job asks for the file again: its bytes are kept";
+                EXPECT_LE(parts.size(), 1);
+            }
+            LocalDatabase::replaceForTests();
+        }
+    }
+}
+
+} // namespace
+} // namespace tavoni

@@ -81,8 +81,10 @@ TEST_F(InterruptedImportsTest, aPickedFileIsCopiedAgainAndASharedOneIsMoved)
     writeBytes(picked, content);
     const QString shared = shareInboxDir() + QStringLiteral("/shared.mp3");
     writeBytes(shared, content + "s");
-    givenInterruptedImport(QStringLiteral("media_picked"), picked);
-    givenInterruptedImport(QStringLiteral("media_shared"), shared);
+    // Half-written part files of the run that ended mid-copy; the part-file sweep spares them while the job acquires.
+    for (const E &job : { givenInterruptedImport(QStringLiteral("media_picked"), picked),
+             givenInterruptedImport(QStringLiteral("media_shared"), shared) })
+        writeBytes(job.localPath.value() + QStringLiteral(".7.part"), "half");
 
     resume();
 
@@ -96,6 +98,8 @@ TEST_F(InterruptedImportsTest, aPickedFileIsCopiedAgainAndASharedOneIsMoved)
     EXPECT_TRUE(QFileInfo::exists(picked)) << "the user's file is copied";
     EXPECT_EQ(readBytes(row(QStringLiteral("media_shared")).localPath.value()), content + "s");
     EXPECT_FALSE(QFileInfo::exists(shared)) << "the app's own copy of a shared file is moved";
+    EXPECT_EQ(QDir(folders.inboxDir()).entryList({ QStringLiteral("*.part") }, QDir::Files), QStringList())
+        << "the part files of the run that died go with the new copy";
     EXPECT_TRUE(isOwnedShareInboxSource(shareInboxDir()));
     EXPECT_FALSE(isOwnedShareInboxSource(shareInboxDir() + QStringLiteral("_other/a.mp3")));
     EXPECT_FALSE(isOwnedShareInboxSource(QString()));

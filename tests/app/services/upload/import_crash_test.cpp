@@ -10,7 +10,6 @@
 #include "app/services/upload/upload_folders.h"
 #include "app/services/upload/upload_ledger_retirement.h"
 #include "platform/async/spawn.h"
-#include "platform/crypto/sha256_file.h"
 #include "platform/db/database.h"
 #include "platform/ids/random_source.h"
 #include "platform/paths/private_files.h"
@@ -27,7 +26,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 
@@ -52,9 +53,22 @@ QByteArray seededContent(unsigned seed)
     return bytes;
 }
 
-QString digestOf(const QString &path)
+/// True when the file at `path` holds exactly `content`; read in blocks against it, which is quicker here than
+/// hashing 64 MiB a few times a round.
+bool holds(const QString &path, const QByteArray &content)
 {
-    return crypto::sha256Hex(test::readBytes(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != content.size())
+        return false;
+    constexpr qint64 blockBytes = qint64(4) << 20;
+    QByteArray block(blockBytes, Qt::Uninitialized);
+    for (qint64 at = 0; at < content.size(); at += blockBytes) {
+        const qint64 wanted = std::min(blockBytes, content.size() - at);
+        if (file.read(block.data(), wanted) != wanted
+            || std::memcmp(block.constData(), content.constData() + at, size_t(wanted)) != 0)
+            return false;
+    }
+    return true;
 }
 
 void openDatabase(const QString &root)
@@ -163,7 +177,6 @@ TEST_F(ImportCrashTest, AKilledImportEndsAvailableWithTheSourcesBytesOrAsksAgain
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 generator(seed);
     const QByteArray content = seededContent(seed);
-    const QString contentDigest = crypto::sha256Hex(content);
     const int blocks = int(kSourceBytes / MediaImport::blockBytes);
     const std::vector<Mode> modes {
         { "picked",
@@ -214,15 +227,15 @@ TEST_F(ImportCrashTest, AKilledImportEndsAvailableWithTheSourcesBytesOrAsksAgain
 
             const QStringList parts = partFiles(inbox);
             for (const QString &part : parts)
-                EXPECT_EQ(digestOf(part), contentDigest) << "a stray part file " << part.toStdString();
-            const bool sourceKept = QFileInfo::exists(source) && digestOf(source) == contentDigest;
+                EXPECT_TRUE(holds(part, content)) << "a stray part file " << part.toStdString();
+            const bool sourceKept = holds(source, content);
             if (!shared) {
                 EXPECT_TRUE(sourceKept) << "the user's own file is never touched";
             }
             if (job.localState.value() == MediaJobLocalState::available) {
                 EXPECT_EQ(job.uploadState.value(), storedText(MediaJobUploadState::Waiting));
                 EXPECT_EQ(job.fileSizeBytes, kSourceBytes);
-                EXPECT_EQ(digestOf(job.localPath.value()), contentDigest);
+                EXPECT_TRUE(holds(job.localPath.value(), content));
                 EXPECT_EQ(parts, QStringList()) << "nothing is left beside the committed copy";
             } else {
                 EXPECT_EQ(job.localState.value(), MediaJobLocalState::missing);

@@ -55,14 +55,14 @@ QCoro::Task<void> StorageSaverService::sweepWhenDue()
     int count = 0;
     qint64 freed = 0;
     if (enabled) {
-        QStringList idle;
-        for (const LectureEntity &lecture : LocalDatabase::instance()
-                                                .collection<LectureEntity>()
-                                                .query()
-                                                .where(LectureQueries::lastPlayedAtLessThan(now - idleBeforeFreeing))
-                                                .findAll())
-            idle.append(*lecture.serverId);
-        for (const QString &taskId : idle) {
+        const time::Instant cutoff = now - idleBeforeFreeing;
+        const std::vector<LectureEntity> idle = LocalDatabase::instance()
+                                                    .collection<LectureEntity>()
+                                                    .query()
+                                                    .where(LectureQueries::lastPlayedAtLessThan(cutoff))
+                                                    .findAll();
+        for (const LectureEntity &lecture : idle) {
+            const QString taskId = *lecture.serverId;
             qint64 bytes = 0;
             try {
                 QCoro::Task<qint64> freeing = m_parts.freeLectureAudio(taskId);

@@ -10,8 +10,6 @@
 
 #include <QJsonArray>
 
-#include <set>
-
 namespace tavoni {
 namespace {
 

@@ -101,6 +101,8 @@ protected:
     auth::AuthClientSlot clientSlot;
     std::unique_ptr<ApiService> api;
     ManualAccountBoundary boundary;
+    // Handed to the services only: moving it by days must not age the sign-in session, which reads the process
+    // clock.
     time::ManualClock clock { time::Instant::fromSeconds(1772841600) }; // 2026-03-07T00:00:00Z
 };
 

@@ -11,7 +11,9 @@
 #include "app/services/api/api_client.h"
 #include "app/services/api/api_service.h"
 #include "app/services/app_runtime.h"
+#include "app/services/audio/audio_play_recorder.h"
 #include "app/services/audio/audio_storage.h"
+#include "app/services/audio/storage_saver_service.h"
 #include "app/services/library/account_file_cleanup.h"
 #include "app/services/library/folder_repository.h"
 #include "app/services/library/lecture_repository.h"
@@ -55,6 +57,7 @@
 #include "app/startup/app_library_services.h"
 #include "app/startup/app_startup.h"
 #include "app/startup/app_upload_services.h"
+#include "app/startup/audio_service_bridges.h"
 #include "app/startup/auth_client_setup.h"
 #include "app/startup/container_queue_connectivity.h"
 #include "app/startup/dashboard_navigation_services.h"
@@ -129,8 +132,12 @@ public:
     QCoro::Task<void> start()
     {
         const StartupOutcome outcome = co_await m_startup.run();
-        if (outcome != StartupOutcome::running)
+        if (outcome != StartupOutcome::running) {
+            m_containerMade.setException(
+                std::make_exception_ptr(std::runtime_error("the start-up ended without a backend client")));
             co_return;
+        }
+        m_containerMade.setValue();
         if (!m_authStartup.bind(*m_startup.container(), *m_auth))
             m_auth->set(AuthPhase::unauthenticated);
         // The root view serves the run's container now, so its snack bars can show what the credential store
@@ -154,7 +161,7 @@ private:
             .uploadLedger = m_standIns,
             .pendingUserFiles = m_standIns,
             .sampleLecture = m_sampleLecture,
-            .sweeps = m_standIns,
+            .sweeps = m_sweeps,
             .signIn = m_authStartup,
             .offlineQueue = m_offlineQueue,
             .preferences = m_preferences,
@@ -167,7 +174,7 @@ private:
             .notifications = m_standIns,
             .lifecycle = *m_lifecycle,
             .auth = *m_auth,
-            .lifecycleServices = { m_standIns, m_standIns, m_standIns, m_lectureSync, m_standIns },
+            .lifecycleServices = { m_standIns, m_playEvents, m_sweeps, m_lectureSync, m_standIns },
             .screens = *m_screens,
             .addServices = [this](state::Overrides &overrides) { addServices(overrides); },
         };
@@ -214,8 +221,33 @@ private:
                     ref.watch(audioExtractServiceProvider)->get(), extractAudioDurationSeconds));
             });
         m_standIns.addTo(overrides);
+        addPlaybackServices(overrides);
         addUploadServices(overrides);
         addLibraryServices(overrides);
+    }
+
+    // The play event recorder and the storage saver are real; the player, the prefetch and the recordings sweep
+    // still stand in.
+    void addPlaybackServices(state::Overrides &overrides)
+    {
+        overrides
+            .with(playEventFlushProvider,
+                [this](state::Ref &) { return state::Service<PlayEventFlush>::borrowing(&m_playEvents); })
+            .with(playbackServicesProvider,
+                [this](state::Ref &) { return state::Service<PlaybackServices>::borrowing(&m_playback); })
+            .with(storageSweepsProvider,
+                [this](state::Ref &) { return state::Service<StorageSweeps>::borrowing(&m_sweeps); });
+    }
+
+    // The usage reports of the recorder and the saver go through the container's backend client; the start-up's
+    // storage sweep comes before the container, so its report waits for it.
+    QCoro::Task<ApiService *> usageReportClient()
+    {
+        if (!m_startup.container()) {
+            async::Future<void> made = m_containerMade.future();
+            co_await made;
+        }
+        co_return m_startup.container()->read(apiServiceProvider);
     }
 
     // The account scope, the ledger's reads and writes and the asset store are real; the rest of the uploads
@@ -490,6 +522,17 @@ private:
     MediaUploadJobDeletions m_jobDeletions { m_clock, m_assetStore, m_uploadFolders };
     MediaFileReplacement m_fileReplacement { m_clock, m_uploadScope, m_uploadFolders, m_assetStore, m_mediaImport };
     InterruptedImports m_interruptedImports { m_uploadScope, m_mediaImport, m_uploadDiagnostics };
+    async::Promise<void> m_containerMade;
+    AudioPlayRecorder m_playEvents {
+        { .preferences = m_preferences, .clock = m_clock, .api = [this] { return usageReportClient(); } }
+    };
+    StorageSaverService m_storageSaver { { .preferences = m_preferences,
+        .clock = m_clock,
+        // The lecture audio store frees nothing yet; its deletion takes this place when it lands.
+        .freeLectureAudio = [](QString) -> QCoro::Task<qint64> { co_return 0; },
+        .api = [this] { return usageReportClient(); } } };
+    RecordedPlayback m_playback { m_standIns.playback, m_playEvents };
+    SaverSweeps m_sweeps { m_storageSaver, m_standIns };
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
     AuthClientSetup m_authClient;

@@ -49,6 +49,14 @@ std::string compact(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
 
+// The backend refuses a report of more play events than this.
+constexpr qsizetype maxPlayEventsPerReport = 200;
+
+QJsonObject bodyOf(const RecordedRequest &request)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+}
+
 Reply unauthorized()
 {
     return Reply::json(401, R"({"error":"UNAUTHORIZED"})");
@@ -104,6 +112,20 @@ FakeAccountRoutes::FakeAccountRoutes(FakeBackend &backend, const FakeAuthService
         [](State &, const std::string &, const RecordedRequest &) { return Reply::json(200, R"({"notices":[]})"); });
     route("GET", "/api/v1/capabilities", [](State &, const std::string &, const RecordedRequest &) {
         return Reply::json(200, R"({"youtube_ingest":true,"pdf_ingest":true})");
+    });
+    // Usage reports are taken as they come; tests read what was reported from the request log.
+    route("POST", "/api/v1/metrics/audio-play-batch", [](State &, const std::string &, const RecordedRequest &request) {
+        const QJsonValue events = bodyOf(request).value("events");
+        if (!events.isArray() || events.toArray().size() > maxPlayEventsPerReport)
+            return Reply::json(400, R"({"error":"INVALID_BODY"})");
+        return Reply::json(200, "{}");
+    });
+    route("POST", "/api/v1/metrics/storage-saver", [](State &, const std::string &, const RecordedRequest &request) {
+        const QJsonObject report = bodyOf(request);
+        if (!report.value("swept_at").isString() || !report.value("deleted_count").isDouble()
+            || !report.value("freed_bytes").isDouble() || !report.value("toggle_state").isString())
+            return Reply::json(400, R"({"error":"INVALID_BODY"})");
+        return Reply::json(200, "{}");
     });
 }
 

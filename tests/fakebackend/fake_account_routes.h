@@ -9,9 +9,9 @@
 
 namespace tavoni::fakebackend {
 
-/// The backend's account, consent, notice and feature-switch routes for local runs and integration tests: every
-/// route wants a bearer token the fake authentication service issued (401 otherwise), and consents are kept per
-/// user in memory. Thread-safe, like the backend.
+/// The backend's account, consent, notice, feature-switch and usage-report routes for local runs and integration
+/// tests: every route wants a bearer token the fake authentication service issued (401 otherwise), and consents are
+/// kept per user in memory. Thread-safe, like the backend.
 class FakeAccountRoutes
 {
 public:

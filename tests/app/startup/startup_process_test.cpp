@@ -138,5 +138,20 @@ TEST(StartupProcess, AFreshDataFolderGetsItsDatabaseAndTheAppGoesOnToTheLoginScr
     stop(*mirelo);
 }
 
+TEST(StartupProcess, TheStartUpSweepReachesTheStorageSaver)
+{
+    Desktop desktop;
+    auto mirelo = desktop.start();
+    ErrorLog log(*mirelo);
+    ASSERT_EQ(log.waitForFirstOf({ loginShown, databaseFailed }), loginShown) << log.seen.toStdString();
+
+    const QString preferences = desktop.dataRoot() + QStringLiteral("/tavoni_prefs.json");
+    EXPECT_TRUE(spinUntil([&] {
+        QFile file(preferences);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("storage_saver_last_swept");
+    })) << "the saver stores the time of the sweep it ran";
+    stop(*mirelo);
+}
+
 } // namespace
 } // namespace tavoni

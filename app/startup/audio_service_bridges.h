@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/services/audio/audio_play_recorder.h"
+#include "app/services/audio/audio_storage.h"
+#include "app/services/audio/playback_services.h"
+#include "app/services/audio/storage_saver_service.h"
+
+namespace tavoni {
+
+// Playback and the storage sweeps are partly built: these join the real services to the stand-ins of the rest
+// until every part has landed.
+
+/// The player and the prefetch of `player`; the recorded play events are the recorder's.
+class RecordedPlayback final : public PlaybackServices
+{
+public:
+    RecordedPlayback(PlaybackServices &player, AudioPlayRecorder &playEvents)
+        : m_player(player)
+        , m_playEvents(playEvents)
+    {
+    }
+
+    QCoro::Task<void> purgeLecture(QString lectureId) override
+    {
+        return m_playEvents.purgeLecture(std::move(lectureId));
+    }
+    void startPrefetch() override { m_player.startPrefetch(); }
+    void stopPrefetch() override { m_player.stopPrefetch(); }
+    void clearStreamRegistry() override { m_player.clearStreamRegistry(); }
+    void invalidateAudioProvider() override { m_player.invalidateAudioProvider(); }
+    void invalidateVideoPlaybackProvider() override { m_player.invalidateVideoPlaybackProvider(); }
+    void invalidateVideoPlayStateProvider() override { m_player.invalidateVideoPlayStateProvider(); }
+
+private:
+    PlaybackServices &m_player;
+    AudioPlayRecorder &m_playEvents;
+};
+
+/// The storage saver's sweep, and the recordings sweep of `recordings`.
+class SaverSweeps final : public StorageSweeps
+{
+public:
+    SaverSweeps(StorageSaverService &saver, StorageSweeps &recordings)
+        : m_saver(saver)
+        , m_recordings(recordings)
+    {
+    }
+
+    QCoro::Task<void> storageSaverSweep() override { return m_saver.sweep(); }
+    QCoro::Task<void> sweepOldRecordings() override { return m_recordings.sweepOldRecordings(); }
+
+private:
+    StorageSaverService &m_saver;
+    StorageSweeps &m_recordings;
+};
+
+} // namespace tavoni

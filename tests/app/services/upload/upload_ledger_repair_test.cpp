@@ -363,6 +363,7 @@ TEST_F(UploadLedgerRepairTest, aReclaimWritesNothingWhenARunTookTheJobDuringTheT
             [this](E &job) { job.leaseExpiresAt = clock.now() - std::chrono::seconds(1); });
         MediaUploadLedgerRepair &current = repair();
         QCoro::Task<void> pass = c.coldStart ? current.reconcileStartup() : current.reconcileStartup(owner);
+        ASSERT_EQ(fieldsOf(row(before.mediaJobId.value())), fieldsOf(before)) << "the write waits for the next turn";
         E changed = row(before.mediaJobId.value());
         c.meanwhile(changed);
         stored(changed);
@@ -530,7 +531,11 @@ TEST_F(UploadLedgerRepairTest, anUnfinishedJobTheRecorderCannotSpeakForIsJudgedB
             std::nullopt },
         { "a job being deleted", true, std::nullopt,
             [](E &job) { job.deletionState = QStringLiteral("deleteRequested"); }, std::nullopt },
-        { "warm pass, another owner's job", false, complete, [](E &job) { job.ownerUserId = QStringLiteral("u2"); },
+        { "warm pass, another owner's job", false, std::nullopt,
+            [&](E &job) {
+                kind("legacyRecording", "acquiring")(job);
+                job.ownerUserId = QStringLiteral("u2");
+            },
             std::nullopt },
     };
     measuredSeconds = 61.6;

@@ -48,6 +48,8 @@
 #include "app/services/upload/upload_folder_notice.h"
 #include "app/services/upload/upload_folders.h"
 #include "app/services/upload/upload_ledger_queries.h"
+#include "app/services/upload/upload_ledger_repair.h"
+#include "app/services/upload/upload_ledger_retirement.h"
 #include "app/services/upload/upload_notifier.h"
 #include "app/services/upload/upload_recovery_callbacks.h"
 #include "app/services/upload/upload_remote_cleanup.h"
@@ -64,6 +66,7 @@
 #include "app/startup/error_hooks.h"
 #include "app/startup/lecture_purge_neighbours.h"
 #include "app/startup/standin_services.h"
+#include "app/startup/startup_recording_snapshots.h"
 #include "app/startup/sync_service_seams.h"
 #include "app/startup/window_startup_screens.h"
 #include "platform/async/guard.h"
@@ -158,7 +161,7 @@ private:
         return {
             .readAppVersion = [] { AppVersion::initialize(); },
             .openDatabase = [this]() -> QCoro::Task<void> { co_await LocalDatabase::initialize(m_preferences); },
-            .uploadLedger = m_standIns,
+            .uploadLedger = m_ledgerRepair,
             .pendingUserFiles = m_standIns,
             .sampleLecture = m_sampleLecture,
             .sweeps = m_sweeps,
@@ -297,6 +300,8 @@ private:
                 [this](state::Ref &) { return state::Service<MediaImport>::borrowing(&m_mediaImport); })
             .with(uploadAccountScopeProvider,
                 [this](state::Ref &) { return state::Service<UploadAccountScope>::borrowing(&m_uploadScope); })
+            .with(uploadLedgerRepairProvider,
+                [this](state::Ref &) { return state::Service<UploadLedgerRepair>::borrowing(&m_ledgerRepair); })
             .with(uploadLedgerQueriesProvider,
                 [this](state::Ref &) { return state::Service<UploadLedgerQueries>::borrowing(&m_uploadQueries); })
             .with(uploadAttemptRecoveryProvider,
@@ -533,6 +538,17 @@ private:
         .api = [this] { return usageReportClient(); } } };
     RecordedPlayback m_playback { m_standIns.playback, m_playEvents };
     SaverSweeps m_sweeps { m_storageSaver, m_standIns };
+    UploadLedgerRetirement m_ledgerRetirement { m_uploadFolders, m_assetStore };
+    // Made before the container, since start-up runs the cold pass before the container exists; the recorder's
+    // client is the container's once that exists. The older recordings are not taken over yet: their steps are empty.
+    MediaUploadLedgerRepair m_ledgerRepair { { .clock = m_clock,
+                                                 .assets = m_assetStore,
+                                                 .recordings = m_recordingJobs,
+                                                 .recorder = runRecordingSnapshots(
+                                                     m_runtime->messenger(), [this] { return m_startup.container(); }),
+                                                 .measureDuration = extractAudioDurationSeconds },
+        MediaUploadLedgerRepair::stepsOf(
+            { m_assetStore, m_jobDeletions, m_ledgerRetirement, m_interruptedImports, LegacyRecordingSteps {} }) };
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
     AuthClientSetup m_authClient;

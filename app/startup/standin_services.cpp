@@ -23,7 +23,6 @@ QCoro::Task<void> StandInStudyServices::runInEditWriteGate(QString, std::functio
 void StandInServices::addTo(state::Overrides &overrides)
 {
     lend<UploadServices>(overrides, uploadServicesProvider, &uploads);
-    lend<UploadLedgerRepair>(overrides, uploadLedgerRepairProvider, this);
     lend<UploadCoordinatorHooks>(overrides, uploadCoordinatorProvider, this);
     lend<AudioStorage>(overrides, audioStorageProvider, &audioStorage);
     lend<PendingUserFiles>(overrides, pendingUserFilesProvider, this);
@@ -39,11 +38,6 @@ void StandInServices::addTo(state::Overrides &overrides)
     lend<TelemetryServices>(overrides, telemetryServicesProvider, &telemetry);
     lend<LibraryServices>(overrides, libraryServicesProvider, &library);
     lend<SampleLectureInstaller>(overrides, sampleLectureInstallerProvider, this);
-}
-
-QCoro::Task<void> StandInServices::reconcileStartup()
-{
-    co_return;
 }
 
 QCoro::Task<void> StandInServices::retryPendingUserFiles()

@@ -225,8 +225,7 @@ public:
 /// Answers for the subsystems that are not built yet, each in the way that subsystem behaves when it has nothing
 /// to do: no upload work, nothing to repair or sweep, no chat state, no notifications. Each subsystem replaces its
 /// part in the composition root when it lands.
-class StandInServices final : public UploadLedgerRepair,
-                              public PendingUserFiles,
+class StandInServices final : public PendingUserFiles,
                               public SampleLectureInstaller,
                               public StorageSweeps,
                               public DesktopNotificationsStartup,
@@ -239,8 +238,6 @@ class StandInServices final : public UploadLedgerRepair,
                               public UploadDiagnosticRecorder
 {
 public:
-    QCoro::Task<void> reconcileStartup() override;
-    QCoro::Task<void> reconcileStartup(QString) override { return standin::done(); }
     QCoro::Task<void> retryPendingUserFiles() override;
     QCoro::Task<void> ensureInstalled() override;
     QCoro::Task<void> storageSaverSweep() override;

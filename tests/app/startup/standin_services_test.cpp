@@ -35,7 +35,6 @@ TEST_F(StandInServicesTest, the_run_container_serves_a_stand_in_for_every_neighb
     state::Container container(standInOverrides());
 
     EXPECT_EQ(served(container, uploadServicesProvider), &standIns.uploads);
-    EXPECT_EQ(served(container, uploadLedgerRepairProvider), &standIns);
     EXPECT_EQ(served(container, uploadCoordinatorProvider), &standIns);
     EXPECT_EQ(served(container, audioStorageProvider), &standIns.audioStorage);
     EXPECT_EQ(served(container, pendingUserFilesProvider), &standIns);

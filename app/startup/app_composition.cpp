@@ -12,6 +12,8 @@
 #include "app/services/api/api_service.h"
 #include "app/services/app_runtime.h"
 #include "app/services/audio/audio_storage.h"
+#include "app/services/audio/local_audio_storage.h"
+#include "app/services/audio/storage_sweeps_forwarder.h"
 #include "app/services/library/account_file_cleanup.h"
 #include "app/services/library/folder_repository.h"
 #include "app/services/library/lecture_repository.h"
@@ -23,6 +25,7 @@
 #include "app/services/recording/native_recording_service.h"
 #include "app/services/session/session_account_boundary.h"
 #include "app/services/study/edit_write_gate.h"
+#include "app/services/study/study_services.h"
 #include "app/services/telemetry/telemetry_services.h"
 #include "app/services/upload/audio_asset_store.h"
 #include "app/services/upload/audio_extract_service.h"
@@ -60,6 +63,7 @@
 #include "app/startup/dashboard_navigation_services.h"
 #include "app/startup/error_hooks.h"
 #include "app/startup/lecture_purge_neighbours.h"
+#include "app/startup/local_audio_neighbours.h"
 #include "app/startup/standin_services.h"
 #include "app/startup/sync_service_seams.h"
 #include "app/startup/window_startup_screens.h"
@@ -152,9 +156,9 @@ private:
             .readAppVersion = [] { AppVersion::initialize(); },
             .openDatabase = [this]() -> QCoro::Task<void> { co_await LocalDatabase::initialize(m_preferences); },
             .uploadLedger = m_standIns,
-            .pendingUserFiles = m_standIns,
+            .pendingUserFiles = m_audioStorage,
             .sampleLecture = m_sampleLecture,
-            .sweeps = m_standIns,
+            .sweeps = m_sweeps,
             .signIn = m_authStartup,
             .offlineQueue = m_offlineQueue,
             .preferences = m_preferences,
@@ -167,7 +171,7 @@ private:
             .notifications = m_standIns,
             .lifecycle = *m_lifecycle,
             .auth = *m_auth,
-            .lifecycleServices = { m_standIns, m_standIns, m_standIns, m_lectureSync, m_standIns },
+            .lifecycleServices = { m_standIns, m_standIns, m_sweeps, m_lectureSync, m_standIns },
             .screens = *m_screens,
             .addServices = [this](state::Overrides &overrides) { addServices(overrides); },
         };
@@ -214,6 +218,13 @@ private:
                     ref.watch(audioExtractServiceProvider)->get(), extractAudioDurationSeconds));
             });
         m_standIns.addTo(overrides);
+        overrides
+            .with(audioStorageProvider,
+                [this](state::Ref &) { return state::Service<AudioStorage>::borrowing(&m_audioStorage); })
+            .with(pendingUserFilesProvider,
+                [this](state::Ref &) { return state::Service<PendingUserFiles>::borrowing(&m_audioStorage); })
+            .with(storageSweepsProvider,
+                [this](state::Ref &) { return state::Service<StorageSweeps>::borrowing(&m_sweeps); });
         addUploadServices(overrides);
         addLibraryServices(overrides);
     }
@@ -490,6 +501,18 @@ private:
     MediaUploadJobDeletions m_jobDeletions { m_clock, m_assetStore, m_uploadFolders };
     MediaFileReplacement m_fileReplacement { m_clock, m_uploadScope, m_uploadFolders, m_assetStore, m_mediaImport };
     InterruptedImports m_interruptedImports { m_uploadScope, m_mediaImport, m_uploadDiagnostics };
+    UploadAudioOriginals m_audioOriginals { m_assetStore, m_uploadScope, m_uploadQueries };
+    CleanupAccountFileJournal m_accountFileJournal { m_accountFiles };
+    // Made before the container, since the start-up retries the pending clean-ups first; the export share folder
+    // is the container's once that exists.
+    LocalAudioStorage m_audioStorage { { .originals = m_audioOriginals,
+        .accountFiles = m_accountFileJournal,
+        .clock = m_clock,
+        .shareFolder = [this]() -> StudyServices * {
+            state::Container *container = m_startup.container();
+            return container ? container->read(studyServicesProvider)->get() : nullptr;
+        } } };
+    StorageSweepsForwarder m_sweeps { [this] { return m_standIns.storageSaverSweep(); }, m_audioStorage };
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
     AuthClientSetup m_authClient;

@@ -25,9 +25,6 @@ void StandInServices::addTo(state::Overrides &overrides)
     lend<UploadServices>(overrides, uploadServicesProvider, &uploads);
     lend<UploadLedgerRepair>(overrides, uploadLedgerRepairProvider, this);
     lend<UploadCoordinatorHooks>(overrides, uploadCoordinatorProvider, this);
-    lend<AudioStorage>(overrides, audioStorageProvider, &audioStorage);
-    lend<PendingUserFiles>(overrides, pendingUserFilesProvider, this);
-    lend<StorageSweeps>(overrides, storageSweepsProvider, this);
     lend<PlaybackServices>(overrides, playbackServicesProvider, &playback);
     lend<PlayEventFlush>(overrides, playEventFlushProvider, this);
     lend<NavigationServices>(overrides, navigationServicesProvider, &navigation);
@@ -46,22 +43,12 @@ QCoro::Task<void> StandInServices::reconcileStartup()
     co_return;
 }
 
-QCoro::Task<void> StandInServices::retryPendingUserFiles()
-{
-    co_return;
-}
-
 QCoro::Task<void> StandInServices::ensureInstalled()
 {
     co_return;
 }
 
 QCoro::Task<void> StandInServices::storageSaverSweep()
-{
-    co_return;
-}
-
-QCoro::Task<void> StandInServices::sweepOldRecordings()
 {
     co_return;
 }

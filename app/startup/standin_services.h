@@ -2,7 +2,6 @@
 
 #include "app/navigation/root_services.h"
 #include "app/providers/navigation_services.h"
-#include "app/services/audio/audio_storage.h"
 #include "app/services/audio/playback_services.h"
 #include "app/services/book/book_services.h"
 #include "app/services/chat/chat_services.h"
@@ -76,17 +75,6 @@ private:
     db::ChangeWatcher m_jobChanges;
     db::ChangeWatcher m_recordingChanges;
     UploadAccountScope m_scope;
-};
-
-/// A store with no audio or result files and nothing protected.
-class StandInAudioStorage final : public AudioStorage
-{
-public:
-    QCoro::Task<void> clearUserData(std::optional<QString>, QSet<QString>) override { return standin::done(); }
-    QCoro::Task<void> purgeLecture(QString) override { return standin::done(); }
-    QCoro::Task<QSet<QString>> protectedPaths() override { return standin::answer(QSet<QString>()); }
-    /// Keeps nothing, so an upload deletes no source after its hand-off.
-    QCoro::Task<bool> save(QString, QString) override { return standin::answer(false); }
 };
 
 /// Playback that recorded nothing, prefetches nothing and has no player state.
@@ -226,9 +214,7 @@ public:
 /// to do: no upload work, nothing to repair or sweep, no chat state, no notifications. Each subsystem replaces its
 /// part in the composition root when it lands.
 class StandInServices final : public UploadLedgerRepair,
-                              public PendingUserFiles,
                               public SampleLectureInstaller,
-                              public StorageSweeps,
                               public DesktopNotificationsStartup,
                               public AudioPlayback,
                               public PlayEventFlush,
@@ -241,10 +227,9 @@ class StandInServices final : public UploadLedgerRepair,
 public:
     QCoro::Task<void> reconcileStartup() override;
     QCoro::Task<void> reconcileStartup(QString) override { return standin::done(); }
-    QCoro::Task<void> retryPendingUserFiles() override;
     QCoro::Task<void> ensureInstalled() override;
-    QCoro::Task<void> storageSaverSweep() override;
-    QCoro::Task<void> sweepOldRecordings() override;
+    /// The storage saver's sweep, which frees nothing until the saver lands.
+    QCoro::Task<void> storageSaverSweep();
     QCoro::Task<void> initialize(state::Container &container) override;
     QCoro::Task<void> pause() override;
     QCoro::Task<void> flush() override;
@@ -262,7 +247,6 @@ public:
     void addTo(state::Overrides &overrides);
 
     StandInUploadServices uploads;
-    StandInAudioStorage audioStorage;
     StandInPlaybackServices playback;
     StandInNavigationServices navigation;
     StandInStudyServices study;

@@ -177,6 +177,11 @@ const EdgeCase edgeCases[] = {
         { "results/t1/audio.m4a", "audio_cache/t1.m4a", "audio/t2.mp3" } },
 };
 
+void PrintTo(const EdgeCase &edge, std::ostream *out)
+{
+    *out << edge.name;
+}
+
 class LocalAudioStorageEdgeCaseTest : public LocalAudioStorageTest, public ::testing::WithParamInterface<EdgeCase>
 {
 };

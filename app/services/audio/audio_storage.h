@@ -13,8 +13,8 @@
 
 namespace tavoni {
 
-// What the rest of the app asks of the local audio and result files. Until their subsystem lands, the stand-ins
-// of the composition root answer as a store with nothing in it; tests hand recording fakes.
+// What the rest of the app asks of the local audio and result files. The composition root makes the local store
+// (local_audio_storage.h) and lends it through the providers below; tests hand recording fakes.
 
 /// A lecture audio file could not be named or written: a task id that cannot be a file name, or a failed copy.
 /// The message is a Korean sentence.

@@ -13,6 +13,7 @@
 #include "app/services/app_runtime.h"
 #include "app/services/audio/audio_play_recorder.h"
 #include "app/services/audio/audio_storage.h"
+#include "app/services/audio/local_audio_storage.h"
 #include "app/services/audio/storage_saver_service.h"
 #include "app/services/library/account_file_cleanup.h"
 #include "app/services/library/folder_repository.h"
@@ -25,6 +26,7 @@
 #include "app/services/recording/native_recording_service.h"
 #include "app/services/session/session_account_boundary.h"
 #include "app/services/study/edit_write_gate.h"
+#include "app/services/study/study_services.h"
 #include "app/services/telemetry/telemetry_services.h"
 #include "app/services/upload/audio_asset_store.h"
 #include "app/services/upload/audio_extract_service.h"
@@ -65,6 +67,7 @@
 #include "app/startup/dashboard_navigation_services.h"
 #include "app/startup/error_hooks.h"
 #include "app/startup/lecture_purge_neighbours.h"
+#include "app/startup/local_audio_neighbours.h"
 #include "app/startup/standin_services.h"
 #include "app/startup/startup_recording_snapshots.h"
 #include "app/startup/sync_service_seams.h"
@@ -162,7 +165,7 @@ private:
             .readAppVersion = [] { AppVersion::initialize(); },
             .openDatabase = [this]() -> QCoro::Task<void> { co_await LocalDatabase::initialize(m_preferences); },
             .uploadLedger = m_ledgerRepair,
-            .pendingUserFiles = m_standIns,
+            .pendingUserFiles = m_audioStorage,
             .sampleLecture = m_sampleLecture,
             .sweeps = m_sweeps,
             .signIn = m_authStartup,
@@ -225,6 +228,11 @@ private:
             });
         m_standIns.addTo(overrides);
         addPlaybackServices(overrides);
+        overrides
+            .with(audioStorageProvider,
+                [this](state::Ref &) { return state::Service<AudioStorage>::borrowing(&m_audioStorage); })
+            .with(pendingUserFilesProvider,
+                [this](state::Ref &) { return state::Service<PendingUserFiles>::borrowing(&m_audioStorage); });
         addUploadServices(overrides);
         addLibraryServices(overrides);
     }
@@ -528,16 +536,29 @@ private:
     MediaFileReplacement m_fileReplacement { m_clock, m_uploadScope, m_uploadFolders, m_assetStore, m_mediaImport };
     InterruptedImports m_interruptedImports { m_uploadScope, m_mediaImport, m_uploadDiagnostics };
     async::Promise<void> m_containerMade;
+    UploadAudioOriginals m_audioOriginals { m_assetStore, m_uploadScope, m_uploadQueries };
+    CleanupAccountFileJournal m_accountFileJournal { m_accountFiles };
+    // Made before the container, since the start-up retries the pending clean-ups first; the export share folder
+    // is the container's once that exists.
+    LocalAudioStorage m_audioStorage { { .originals = m_audioOriginals,
+        .accountFiles = m_accountFileJournal,
+        .clock = m_clock,
+        .shareFolder = [this]() -> StudyServices * {
+            state::Container *container = m_startup.container();
+            return container ? container->read(studyServicesProvider)->get() : nullptr;
+        } } };
     AudioPlayRecorder m_playEvents {
         { .preferences = m_preferences, .clock = m_clock, .api = [this] { return usageReportClient(); } }
     };
     StorageSaverService m_storageSaver { { .preferences = m_preferences,
         .clock = m_clock,
-        // The lecture audio store frees nothing yet; its deletion takes this place when it lands.
-        .freeLectureAudio = [](QString) -> QCoro::Task<qint64> { co_return 0; },
+        .freeLectureAudio = [this](QString serverTaskId) -> QCoro::Task<qint64> {
+            QCoro::Task<std::int64_t> freed = m_audioStorage.deleteAudio(std::move(serverTaskId));
+            co_return co_await std::move(freed);
+        },
         .api = [this] { return usageReportClient(); } } };
     RecordedPlayback m_playback { m_standIns.playback, m_playEvents };
-    SaverSweeps m_sweeps { m_storageSaver, m_standIns };
+    SaverSweeps m_sweeps { m_storageSaver, m_audioStorage };
     UploadLedgerRetirement m_ledgerRetirement { m_uploadFolders, m_assetStore };
     // Made before the container, since start-up runs the cold pass before the container exists; the recorder's
     // client is the container's once that exists. The older recordings are not taken over yet: their steps are empty.

@@ -2,6 +2,7 @@
 
 #include "app/services/audio/audio_play_recorder.h"
 #include "app/services/audio/audio_storage.h"
+#include "app/services/audio/local_audio_storage.h"
 #include "app/services/audio/playback_services.h"
 #include "app/services/audio/storage_saver_service.h"
 
@@ -36,11 +37,12 @@ private:
     AudioPlayRecorder &m_playEvents;
 };
 
-/// The storage saver's sweep, and the recordings sweep of `recordings`.
+/// The run's storage sweeps, each answered by the service that owns it: the storage saver's sweep by the saver, the
+/// recordings sweep by the local audio store.
 class SaverSweeps final : public StorageSweeps
 {
 public:
-    SaverSweeps(StorageSaverService &saver, StorageSweeps &recordings)
+    SaverSweeps(StorageSaverService &saver, LocalAudioStorage &recordings)
         : m_saver(saver)
         , m_recordings(recordings)
     {
@@ -51,7 +53,7 @@ public:
 
 private:
     StorageSaverService &m_saver;
-    StorageSweeps &m_recordings;
+    LocalAudioStorage &m_recordings;
 };
 
 } // namespace tavoni

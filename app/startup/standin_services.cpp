@@ -24,9 +24,6 @@ void StandInServices::addTo(state::Overrides &overrides)
 {
     lend<UploadServices>(overrides, uploadServicesProvider, &uploads);
     lend<UploadCoordinatorHooks>(overrides, uploadCoordinatorProvider, this);
-    lend<AudioStorage>(overrides, audioStorageProvider, &audioStorage);
-    lend<PendingUserFiles>(overrides, pendingUserFilesProvider, this);
-    lend<StorageSweeps>(overrides, storageSweepsProvider, this);
     lend<PlaybackServices>(overrides, playbackServicesProvider, &playback);
     lend<PlayEventFlush>(overrides, playEventFlushProvider, this);
     lend<NavigationServices>(overrides, navigationServicesProvider, &navigation);
@@ -40,22 +37,7 @@ void StandInServices::addTo(state::Overrides &overrides)
     lend<SampleLectureInstaller>(overrides, sampleLectureInstallerProvider, this);
 }
 
-QCoro::Task<void> StandInServices::retryPendingUserFiles()
-{
-    co_return;
-}
-
 QCoro::Task<void> StandInServices::ensureInstalled()
-{
-    co_return;
-}
-
-QCoro::Task<void> StandInServices::storageSaverSweep()
-{
-    co_return;
-}
-
-QCoro::Task<void> StandInServices::sweepOldRecordings()
 {
     co_return;
 }

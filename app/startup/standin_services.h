@@ -2,7 +2,6 @@
 
 #include "app/navigation/root_services.h"
 #include "app/providers/navigation_services.h"
-#include "app/services/audio/audio_storage.h"
 #include "app/services/audio/playback_services.h"
 #include "app/services/book/book_services.h"
 #include "app/services/chat/chat_services.h"
@@ -76,17 +75,6 @@ private:
     db::ChangeWatcher m_jobChanges;
     db::ChangeWatcher m_recordingChanges;
     UploadAccountScope m_scope;
-};
-
-/// A store with no audio or result files and nothing protected.
-class StandInAudioStorage final : public AudioStorage
-{
-public:
-    QCoro::Task<void> clearUserData(std::optional<QString>, QSet<QString>) override { return standin::done(); }
-    QCoro::Task<void> purgeLecture(QString) override { return standin::done(); }
-    QCoro::Task<QSet<QString>> protectedPaths() override { return standin::answer(QSet<QString>()); }
-    /// Keeps nothing, so an upload deletes no source after its hand-off.
-    QCoro::Task<bool> save(QString, QString) override { return standin::answer(false); }
 };
 
 /// Playback that recorded nothing, prefetches nothing and has no player state.
@@ -225,9 +213,7 @@ public:
 /// Answers for the subsystems that are not built yet, each in the way that subsystem behaves when it has nothing
 /// to do: no upload work, nothing to repair or sweep, no chat state, no notifications. Each subsystem replaces its
 /// part in the composition root when it lands.
-class StandInServices final : public PendingUserFiles,
-                              public SampleLectureInstaller,
-                              public StorageSweeps,
+class StandInServices final : public SampleLectureInstaller,
                               public DesktopNotificationsStartup,
                               public AudioPlayback,
                               public PlayEventFlush,
@@ -238,10 +224,7 @@ class StandInServices final : public PendingUserFiles,
                               public UploadDiagnosticRecorder
 {
 public:
-    QCoro::Task<void> retryPendingUserFiles() override;
     QCoro::Task<void> ensureInstalled() override;
-    QCoro::Task<void> storageSaverSweep() override;
-    QCoro::Task<void> sweepOldRecordings() override;
     QCoro::Task<void> initialize(state::Container &container) override;
     QCoro::Task<void> pause() override;
     QCoro::Task<void> flush() override;
@@ -259,7 +242,6 @@ public:
     void addTo(state::Overrides &overrides);
 
     StandInUploadServices uploads;
-    StandInAudioStorage audioStorage;
     StandInPlaybackServices playback;
     StandInNavigationServices navigation;
     StandInStudyServices study;

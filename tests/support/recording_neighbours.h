@@ -165,6 +165,18 @@ public:
     {
         return j.answer(QStringLiteral("AudioStorage.save"), { sourcePath, serverTaskId }, false);
     }
+    QCoro::Task<QString> fileForSave(QString serverTaskId, QString extension) override
+    {
+        return j.answer(QStringLiteral("AudioStorage.fileForSave"), { serverTaskId, extension }, QString());
+    }
+    QCoro::Task<std::optional<QString>> resolve(QString serverTaskId) override
+    {
+        return j.answer(QStringLiteral("AudioStorage.resolve"), { serverTaskId }, std::optional<QString>());
+    }
+    QCoro::Task<std::int64_t> deleteAudio(QString serverTaskId) override
+    {
+        return j.answer(QStringLiteral("AudioStorage.deleteAudio"), { serverTaskId }, std::int64_t(0));
+    }
     QCoro::Task<void> retryPendingUserFiles() override
     {
         return j.step(QStringLiteral("AudioStorage.retryPendingUserFiles"));

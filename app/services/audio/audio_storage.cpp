@@ -1,7 +1,13 @@
 #include "app/services/audio/audio_storage.h"
+#include "app/services/audio/audio_file_names.h"
 #include "app/services/installed_service.h"
 
 namespace tavoni {
+
+bool AudioStorage::isPreservableMedia(const QString &path)
+{
+    return audiofiles::isPreservableMedia(path);
+}
 
 const state::ServiceProvider<AudioStorage> audioStorageProvider { QStringLiteral("audioStorage"),
     state::Lifetime::KeepAlive, requireInstalled<AudioStorage>("the audio storage") };

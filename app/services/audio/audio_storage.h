@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/message_error.h"
 #include "platform/state/service.h"
 
 #include <qcoro/qcorotask.h>
@@ -7,18 +8,30 @@
 #include <QSet>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 namespace tavoni {
 
-// What the rest of the app asks of the local audio and result files. Until their subsystem lands, the stand-ins
-// of the composition root answer as a store with nothing in it; tests hand recording fakes.
+// What the rest of the app asks of the local audio and result files. The composition root makes the local store
+// (local_audio_storage.h) and lends it through the providers below; tests hand recording fakes.
+
+/// A lecture audio file could not be named or written: a task id that cannot be a file name, or a failed copy.
+/// The message is a Korean sentence.
+class AudioStorageError : public MessageError
+{
+public:
+    using MessageError::MessageError;
+};
 
 /// The local audio and result files of lectures, kept per account.
 class AudioStorage
 {
 public:
     virtual ~AudioStorage() = default;
+    /// True when the file at `path` may be kept as lecture audio: no extension, or one of the known audio ones.
+    static bool isPreservableMedia(const QString &path);
+
     /// Removes the leaving account's files: the shared export files, then (for a given id) its media assets,
     /// then its audio, recording and result files except those named in `keptResultNames` and the protected paths.
     virtual QCoro::Task<void> clearUserData(std::optional<QString> leavingUserId, QSet<QString> keptResultNames) = 0;
@@ -31,6 +44,15 @@ public:
     /// owned media asset, or copying it into the lecture audio store); false when the file is not media that can be
     /// kept. Fails when the copy fails.
     virtual QCoro::Task<bool> save(QString sourcePath, QString serverTaskId) = 0;
+    /// Where the lecture's audio with `extension` is written (a stream's cache, a download, a kept copy); the folder
+    /// is made, the file is not. Fails with AudioStorageError for a task id that cannot name a file.
+    virtual QCoro::Task<QString> fileForSave(QString serverTaskId, QString extension) = 0;
+    /// The lecture's local audio: its owned original, else a kept or cached copy, else the audio in its result
+    /// folder; none when there is none or the id cannot name a file.
+    virtual QCoro::Task<std::optional<QString>> resolve(QString serverTaskId) = 0;
+    /// Frees the lecture's local audio (its owned original when only it uses it, and its cached copy; never its
+    /// result folder) and answers the bytes freed.
+    virtual QCoro::Task<std::int64_t> deleteAudio(QString serverTaskId) = 0;
 };
 
 /// Local file clean-ups that could not finish before (shared exports, asset deletions, account files).

@@ -36,9 +36,6 @@ TEST_F(StandInServicesTest, the_run_container_serves_a_stand_in_for_every_neighb
 
     EXPECT_EQ(served(container, uploadServicesProvider), &standIns.uploads);
     EXPECT_EQ(served(container, uploadCoordinatorProvider), &standIns);
-    EXPECT_EQ(served(container, audioStorageProvider), &standIns.audioStorage);
-    EXPECT_EQ(served(container, pendingUserFilesProvider), &standIns);
-    EXPECT_EQ(served(container, storageSweepsProvider), &standIns);
     EXPECT_EQ(served(container, playbackServicesProvider), &standIns.playback);
     EXPECT_EQ(served(container, playEventFlushProvider), &standIns);
     EXPECT_EQ(served(container, navigationServicesProvider), &standIns.navigation);
@@ -71,7 +68,6 @@ TEST_F(StandInServicesTest, the_stand_ins_answer_as_subsystems_with_nothing_to_d
     EXPECT_TRUE(test::await(uploads.getVisibleForOwner(QStringLiteral("A"))).isEmpty());
     EXPECT_TRUE(test::await(uploads.getAllPendingRecordings(QStringLiteral("A"))).isEmpty());
     EXPECT_FALSE(test::await(uploads.hasHandoffAwaitingSighting(QStringLiteral("A"))));
-    EXPECT_TRUE(test::await(served(container, audioStorageProvider)->protectedPaths()).isEmpty());
     EXPECT_TRUE(test::await(served(container, quizServicesProvider)->purgeLecture(QStringLiteral("L1"))).isEmpty());
     EXPECT_EQ(test::await(served(container, libraryServicesProvider)->reconcileForUser(QStringLiteral("A"))), 0);
 

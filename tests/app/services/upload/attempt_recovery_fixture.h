@@ -64,6 +64,9 @@ public:
     QCoro::Task<void> clearUserData(std::optional<QString>, QSet<QString>) override { co_return; }
     QCoro::Task<void> purgeLecture(QString) override { co_return; }
     QCoro::Task<QSet<QString>> protectedPaths() override { co_return QSet<QString>(); }
+    QCoro::Task<QString> fileForSave(QString, QString) override { co_return QString(); }
+    QCoro::Task<std::optional<QString>> resolve(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::int64_t> deleteAudio(QString) override { co_return 0; }
     QCoro::Task<bool> save(QString localPath, QString serverTaskId) override
     {
         QFile file(localPath);

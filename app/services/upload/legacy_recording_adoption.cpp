@@ -356,15 +356,17 @@ QCoro::Task<bool> LegacyRecordingAdoption::promoteAsNewJob(
             job.durationSeconds = std::llround(*measured);
     }
 
-    enum class Outcome { stored, accountChanged, idTaken };
+    enum class Outcome { stored, accountChanged, taken };
     db::Database &database = LocalDatabase::instance();
     const db::Collection<E> jobs = database.collection<E>();
     const Outcome outcome = database.writeTxn([&](db::WriteTxn &txn) {
         if (!m_scope.isCurrent(token))
             return Outcome::accountChanged;
-        // Another pass may have taken the id while the length was measured; this sidecar then merges next time.
-        if (jobs.query().where(MediaUploadJobQueries::mediaJobIdEqualTo(mediaJobId)).findFirst())
-            return Outcome::idTaken;
+        // Another pass may have taken the id or the recording while the length was measured; this sidecar then
+        // merges next time instead of making a second job of the same recording.
+        if (jobs.query().where(MediaUploadJobQueries::mediaJobIdEqualTo(mediaJobId)).findFirst()
+            || getActiveJobByLocalPath(sidecar.storedFilePath) || getActiveJobByLocalPath(recording.filePath))
+            return Outcome::taken;
         jobs.put(txn, job);
         return Outcome::stored;
     });

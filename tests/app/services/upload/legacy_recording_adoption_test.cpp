@@ -2,6 +2,7 @@
 
 #include "app/data/media_asset_link_entity.h"
 #include "app/services/upload/audio_asset_store.h"
+#include "app/services/upload/pending_recording_service.h"
 #include "app/services/upload/recording_jobs.h"
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_folders.h"
@@ -408,6 +409,15 @@ TEST_F(LegacyRecordingAdoptionTest, aSidecarNamingAFileElsewhereIsNeverBelieved)
         EXPECT_FALSE(job(QString::fromLatin1(cases[i].name)));
     }
     EXPECT_EQ(readBytes(foreign), "not yours");
+
+    // Only the recordings folder holds recordings: a sidecar beside its file in another of the app's folders is
+    // not one.
+    const QString inboxFile = folders.inboxDir() + QStringLiteral("/d.aac");
+    writeBytes(inboxFile, "audio");
+    writeBytes(
+        inboxFile + QStringLiteral(".pending.json"), QJsonDocument(QJsonObject { { "filePath", inboxFile } }).toJson());
+    EXPECT_FALSE(readTrustedSidecar(inboxFile + QStringLiteral(".pending.json"), assets.ownedPaths(), clock.now()));
+    EXPECT_TRUE(readTrustedSidecar(givenSidecar(QStringLiteral("e.aac"), {}), assets.ownedPaths(), clock.now()));
     EXPECT_EQ(readBytes(recordingPath(QStringLiteral("real.aac"))), "real");
 }
 
@@ -439,14 +449,15 @@ TEST_F(LegacyRecordingAdoptionTest, aRecordingTakenByAnotherPassWhileMeasuredKee
     const QString sidecar = givenSidecar(QStringLiteral("raced.aac"), QJsonObject { { "localId", "raced" } });
     const QString next = givenSidecar(QStringLiteral("second.aac"), QJsonObject { { "localId", "second" } });
     duringMeasure = [this] {
-        if (!job(QStringLiteral("raced")))
-            givenLegacyJob(QStringLiteral("raced"), recordingPath(QStringLiteral("raced.aac")),
+        if (!job(QStringLiteral("media_other")))
+            givenLegacyJob(QStringLiteral("media_other"), recordingPath(QStringLiteral("raced.aac")),
                 [](E &job) { job.title = QStringLiteral("먼저 온 작업"); });
     };
 
     promote(owner);
 
-    EXPECT_EQ(row(QStringLiteral("raced")).title, u"먼저 온 작업") << "the other pass's job is not overwritten";
+    EXPECT_EQ(row(QStringLiteral("media_other")).title, u"먼저 온 작업") << "the other pass's job is not overwritten";
+    EXPECT_FALSE(job(QStringLiteral("raced"))) << "no second job for the same recording";
     EXPECT_TRUE(QFileInfo::exists(sidecar));
     EXPECT_TRUE(job(QStringLiteral("second"))) << "the pass goes on";
     EXPECT_FALSE(QFileInfo::exists(next));
@@ -510,12 +521,15 @@ TEST_F(LegacyRecordingAdoptionTest, jobsWithoutAUsableFileOrOfOtherKindsGetNoAss
         [](E &job) { job.sourceKind = QStringLiteral("pickedFile"); });
     givenLegacyJob(QStringLiteral("no_file"), kOldRoot + QStringLiteral("/recordings/never.aac"));
     givenLegacyJob(QStringLiteral("outside"), outside.filePath(QStringLiteral("elsewhere.aac")));
+    // The app's own folders are not all places for recordings: a lecture's audio is never taken for one.
+    writeBytes(dataRoot() + QStringLiteral("/audio/lecture.aac"), "audio");
+    givenLegacyJob(QStringLiteral("lecture_audio"), dataRoot() + QStringLiteral("/audio/lecture.aac"));
     // A path that tries to leave the recordings folder fails alone; the job after it is still adopted.
     givenLegacyJob(QStringLiteral("escaping"), kOldRoot + QStringLiteral("/recordings/../secret.aac"));
     writeBytes(recordingPath(QStringLiteral("late.aac")), "audio");
     givenLegacyJob(QStringLiteral("late"), recordingPath(QStringLiteral("late.aac")));
     const std::vector<E> before { row(QStringLiteral("picked")), row(QStringLiteral("no_file")),
-        row(QStringLiteral("outside")), row(QStringLiteral("escaping")) };
+        row(QStringLiteral("outside")), row(QStringLiteral("lecture_audio")), row(QStringLiteral("escaping")) };
 
     adoption.adoptLegacyRecordingAssets(std::nullopt);
 
@@ -565,6 +579,13 @@ TEST_F(LegacyRecordingAdoptionTest, aJobFollowsItsAssetAndNoticesWhenItIsGone)
             QStringLiteral("available"), QStringLiteral("completed"), QStringLiteral("none"), false },
         { "an asset being deleted is left to finish",
             [](MediaAssetEntity &asset) { asset.deletionState = QStringLiteral("deleting"); },
+            QStringLiteral("waiting"), QStringLiteral("available"), QStringLiteral("waiting"), QStringLiteral("none"),
+            false },
+        { "another account's deleted asset is not this job's business",
+            [](MediaAssetEntity &asset) {
+                asset.ownerUserId = QStringLiteral("u2");
+                asset.deletionState = QStringLiteral("deleted");
+            },
             QStringLiteral("waiting"), QStringLiteral("available"), QStringLiteral("waiting"), QStringLiteral("none"),
             false },
         { "another account's asset is not this job's business",

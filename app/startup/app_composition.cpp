@@ -31,6 +31,7 @@
 #include "app/services/upload/audio_asset_store.h"
 #include "app/services/upload/audio_extract_service.h"
 #include "app/services/upload/interrupted_imports.h"
+#include "app/services/upload/legacy_recording_adoption.h"
 #include "app/services/upload/media_duration_probe.h"
 #include "app/services/upload/media_file_replacement.h"
 #include "app/services/upload/media_import.h"
@@ -308,6 +309,9 @@ private:
                 [this](state::Ref &) { return state::Service<MediaImport>::borrowing(&m_mediaImport); })
             .with(uploadAccountScopeProvider,
                 [this](state::Ref &) { return state::Service<UploadAccountScope>::borrowing(&m_uploadScope); })
+            .with(legacyRecordingAdoptionProvider,
+                [this](
+                    state::Ref &) { return state::Service<LegacyRecordingAdoption>::borrowing(&m_legacyRecordings); })
             .with(uploadLedgerRepairProvider,
                 [this](state::Ref &) { return state::Service<UploadLedgerRepair>::borrowing(&m_ledgerRepair); })
             .with(uploadLedgerQueriesProvider,
@@ -561,15 +565,18 @@ private:
     SaverSweeps m_sweeps { m_storageSaver, m_audioStorage };
     UploadLedgerRetirement m_ledgerRetirement { m_uploadFolders, m_assetStore };
     // Made before the container, since start-up runs the cold pass before the container exists; the recorder's
-    // client is the container's once that exists. The older recordings are not taken over yet: their steps are empty.
+    // client is the container's once that exists.
+    RecordingSnapshotSource m_recorderSnapshots
+        = runRecordingSnapshots(m_runtime->messenger(), [this] { return m_startup.container(); });
+    LegacyRecordingAdoption m_legacyRecordings { m_clock, m_uploadScope, m_assetStore, m_recordingJobs, m_uploadFolders,
+        m_preferences, m_recorderSnapshots, extractAudioDurationSeconds };
     MediaUploadLedgerRepair m_ledgerRepair { { .clock = m_clock,
                                                  .assets = m_assetStore,
                                                  .recordings = m_recordingJobs,
-                                                 .recorder = runRecordingSnapshots(
-                                                     m_runtime->messenger(), [this] { return m_startup.container(); }),
+                                                 .recorder = m_recorderSnapshots,
                                                  .measureDuration = extractAudioDurationSeconds },
         MediaUploadLedgerRepair::stepsOf(
-            { m_assetStore, m_jobDeletions, m_ledgerRetirement, m_interruptedImports, LegacyRecordingSteps {} }) };
+            { m_assetStore, m_jobDeletions, m_ledgerRetirement, m_interruptedImports, &m_legacyRecordings }) };
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
     AuthClientSetup m_authClient;

@@ -311,29 +311,43 @@ QString AudioAssetStore::captureFileForAsset(const QString &assetId, const QStri
 MediaAssetEntity AudioAssetStore::importLegacyPath(const QString &path, const QString &ownerUserId)
 {
     checkedOwner(ownerUserId);
+    return LocalDatabase::instance().writeTxn(
+        [&](db::WriteTxn &txn) { return importLegacyPathInTxn(txn, path, ownerUserId); });
+}
+
+MediaAssetEntity AudioAssetStore::importLegacyPathInTxn(
+    db::WriteTxn &txn, const QString &path, const QString &ownerUserId)
+{
+    checkedOwner(ownerUserId);
     const QString absolute = OwnedPaths::normalized(path);
     if (!m_owned.isOwned(absolute) || !QFileInfo(absolute).dir().exists())
         throw std::invalid_argument("앱 보관 영역 밖의 파일은 원본 소유권으로 등록할 수 없습니다.");
     const QString relative = *m_owned.relativeOf(absolute);
     db::Database &database = LocalDatabase::instance();
-    return database.writeTxn([&](db::WriteTxn &txn) {
-        std::optional<MediaAssetEntity> existing
-            = assets(database).query().where(MediaAssetQueries::relativePathEqualTo(relative)).findFirst();
-        if (existing) {
-            checkUsable(*existing, ownerUserId);
-            return *existing;
-        }
-        MediaAssetEntity asset;
-        asset.assetId = ids::newHexId32(m_random);
-        asset.ownerUserId = ownerUserId;
-        asset.localPath = absolute;
-        asset.relativePath = relative;
-        asset.sourceKind = QString(MediaAssetSourceKind::legacy);
-        asset.createdAt = m_clock.now();
-        asset.deletionState = MediaAssetDeletionState::present;
-        assets(database).put(txn, asset);
-        return asset;
-    });
+    std::optional<MediaAssetEntity> existing
+        = assets(database).query().where(MediaAssetQueries::relativePathEqualTo(relative)).findFirst();
+    if (existing) {
+        checkUsable(*existing, ownerUserId);
+        return *existing;
+    }
+    MediaAssetEntity asset;
+    asset.assetId = ids::newHexId32(m_random);
+    asset.ownerUserId = ownerUserId;
+    asset.localPath = absolute;
+    asset.relativePath = relative;
+    asset.sourceKind = QString(MediaAssetSourceKind::legacy);
+    asset.createdAt = m_clock.now();
+    asset.deletionState = MediaAssetDeletionState::present;
+    assets(database).put(txn, asset);
+    return asset;
+}
+
+std::optional<MediaAssetEntity> AudioAssetStore::assetById(const QString &assetId)
+{
+    db::Database *database = LocalDatabase::tryInstance();
+    if (!database)
+        return std::nullopt;
+    return findAsset(*database, assetId);
 }
 
 const state::ServiceProvider<AudioAssetStore> audioAssetStoreProvider { QStringLiteral("audioAssetStore"),

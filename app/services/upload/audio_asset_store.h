@@ -116,6 +116,11 @@ public:
     QString captureFileForAsset(const QString &assetId, const QString &ownerUserId);
     /// Adopts an existing file inside the owned folders; answers its asset, the stored one when there is one.
     MediaAssetEntity importLegacyPath(const QString &path, const QString &ownerUserId);
+    /// importLegacyPath inside the caller's write transaction, so that the asset exists only if the caller's
+    /// writes that use it go through as well.
+    MediaAssetEntity importLegacyPathInTxn(db::WriteTxn &txn, const QString &path, const QString &ownerUserId);
+    /// The asset with this id, of any owner and in any state; none when there is none or the database is not open.
+    std::optional<MediaAssetEntity> assetById(const QString &assetId);
 
     /// The asset's files a deletion removes, absolute: capture, current, salvaged copy and its part file, each
     /// followed by its companions, duplicates dropped.

@@ -43,6 +43,36 @@ bool heldByJob(const QString &path)
 
 } // namespace
 
+std::optional<TrustedSidecar> readTrustedSidecar(const QString &path, const OwnedPaths &owned, time::Instant now)
+{
+    const QString sidecar = OwnedPaths::normalized(path);
+    // The guard comes before the read: a link in the sidecar's place is not even opened.
+    if (!sidecar.endsWith(kSidecarSuffix) || !owned.isOwned(sidecar))
+        return std::nullopt;
+    QFile file(sidecar);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject json = document.object();
+    TrustedSidecar trusted;
+    trusted.path = sidecar;
+    trusted.ownerUserId = json.value(QStringLiteral("ownerUserId")).toString();
+    trusted.recording = PendingRecordingEntity::fromJson(json, now);
+    trusted.storedFilePath = trusted.recording.filePath;
+    const QString rebased = resolveLegacyRecordingPath(trusted.storedFilePath, owned.documentsRoot());
+    trusted.recording.filePath = rebased;
+    // Beside its sidecar in the recordings folder, the file can be nothing elsewhere; the guard then refuses links
+    // at it or on the way to the folder.
+    const std::optional<QString> relative
+        = rebased.isEmpty() || !QDir::isAbsolutePath(rebased) ? std::nullopt : owned.relativeOf(rebased);
+    if (!relative || !relative->startsWith(QStringLiteral("recordings/"))
+        || OwnedPaths::normalized(rebased) + kSidecarSuffix != sidecar || !owned.isOwned(rebased))
+        return std::nullopt;
+    return trusted;
+}
+
 PendingRecordingService::PendingRecordingService(
     AudioAssetStore &assets, UploadFolders &folders, UploadAccountScope &scope, time::Clock &clock)
     : m_assets(assets)
@@ -65,36 +95,15 @@ QList<PendingRecordingEntity> PendingRecordingService::getAll(std::optional<QStr
 
     QList<PendingRecordingEntity> listed;
     for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
-        const QString sidecar = OwnedPaths::normalized(entry.filePath());
-        if (!sidecar.endsWith(kSidecarSuffix))
-            continue;
         try {
-            QFile file(sidecar);
-            if (!file.open(QIODevice::ReadOnly))
+            std::optional<TrustedSidecar> sidecar = readTrustedSidecar(entry.filePath(), owned, m_clock.now());
+            if (!sidecar || !sidecar->isFor(ownerUserId) || heldByJob(sidecar->storedFilePath)
+                || heldByJob(sidecar->recording.filePath))
                 continue;
-            const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-            if (!document.isObject())
-                continue;
-            const QJsonObject json = document.object();
-            const QString sidecarOwner = json.value(QStringLiteral("ownerUserId")).toString();
-            if (!sidecarOwner.isEmpty() && sidecarOwner != ownerUserId)
-                continue;
-            const QString stored = json.value(QStringLiteral("filePath")).toString();
-            const QString rebased = resolveLegacyRecordingPath(stored, owned.documentsRoot());
-            if (heldByJob(stored) || heldByJob(rebased))
-                continue;
-            PendingRecordingEntity recording = PendingRecordingEntity::fromJson(json, m_clock.now());
-            recording.filePath = rebased;
-            // Beside its file in this folder, the sidecar can name nothing elsewhere; the guard then refuses links
-            // at either of them or on the way to the folder.
-            if (rebased.isEmpty() || !QDir::isAbsolutePath(rebased)
-                || OwnedPaths::normalized(rebased) + kSidecarSuffix != sidecar || !owned.isOwned(rebased)
-                || !owned.isOwned(sidecar))
-                continue;
-            if (QFileInfo::exists(rebased))
-                listed.append(std::move(recording));
+            if (QFileInfo::exists(sidecar->recording.filePath))
+                listed.append(std::move(sidecar->recording));
             else
-                owned.deleteFile(sidecar);
+                owned.deleteFile(sidecar->path);
         } catch (const std::exception &) {
             // One sidecar that cannot be read or placed never hides the others.
         }

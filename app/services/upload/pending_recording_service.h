@@ -3,6 +3,7 @@
 #include "app/services/upload/upload_records.h"
 #include "platform/db/change_watcher.h"
 #include "platform/state/service.h"
+#include "platform/time/instant.h"
 
 #include <QList>
 #include <QString>
@@ -12,6 +13,7 @@
 namespace tavoni {
 
 class AudioAssetStore;
+class OwnedPaths;
 class UploadAccountScope;
 class UploadFolders;
 
@@ -19,11 +21,33 @@ namespace time {
 class Clock;
 }
 
+/// A sidecar of the recordings folder that can be believed, with what it says.
+struct TrustedSidecar
+{
+    /// The sidecar file, absolute and normalised.
+    QString path;
+    /// "filePath" as the sidecar wrote it; empty when it names none.
+    QString storedFilePath;
+    /// The account the sidecar names; empty when it names none, which lets every account take it.
+    QString ownerUserId;
+    /// The recording it describes, its file rebased onto this device: right beside the sidecar.
+    PendingRecordingEntity recording;
+
+    /// The sidecar names no account or this one.
+    bool isFor(const std::optional<QString> &owner) const { return ownerUserId.isEmpty() || ownerUserId == owner; }
+};
+
+/// Reads the ".pending.json" sidecar at `path`. A sidecar is only a description read from disk, so it is believed
+/// only where it cannot lead elsewhere: a JSON object naming a file of the recordings folder that, once rebased,
+/// sits right beside the sidecar, with both passing the owned-path guard (no link anywhere below the documents
+/// folder). None for any other file; a stored path the path rule refuses throws its error. `now` is the start of a
+/// recording whose sidecar names none.
+std::optional<TrustedSidecar> readTrustedSidecar(const QString &path, const OwnedPaths &owned, time::Instant now);
+
 /// The recordings an older version left in the recordings folder, each an audio file with its ".pending.json"
 /// sidecar, until they are uploaded, taken over by an upload job or thrown away. The folder is read afresh on every
-/// call. A sidecar is only a description read from disk, so it is believed only where it cannot lead elsewhere: it
-/// must sit right beside the file it names, and both must pass the owned-path guard (no link anywhere below the
-/// documents folder). Any other sidecar is neither listed nor touched, and nothing it names is ever deleted.
+/// call. Only sidecars that readTrustedSidecar believes are listed or touched, and nothing another one names is ever
+/// deleted.
 class PendingRecordingService
 {
 public:

@@ -1,10 +1,13 @@
 #include "app/services/upload/upload_ledger_repair.h"
 
+#include "app/services/upload/legacy_recording_adoption.h"
+
 #include "app/data/local_database.h"
 #include "app/data/media_asset_entity.h"
 #include "app/services/recording/native_recording_errors.h"
 #include "app/services/upload/audio_asset_store.h"
 #include "app/services/upload/interrupted_imports.h"
+#include "app/services/upload/legacy_recording_adoption.h"
 #include "app/services/upload/media_file_check.h"
 #include "app/services/upload/media_upload_job_deletions.h"
 #include "app/services/upload/media_upload_job_rules.h"
@@ -122,14 +125,29 @@ QCoro::Task<void> resumeWhileMarked(
 
 MediaUploadLedgerRepair::Steps MediaUploadLedgerRepair::stepsOf(Neighbours n)
 {
+    LegacyRecordingSteps legacy;
+    if (LegacyRecordingAdoption *adoption = n.legacy) {
+        legacy.adoptLegacyRecordingAssets = [adoption](std::optional<QString> owner) -> QCoro::Task<void> {
+            adoption->adoptLegacyRecordingAssets(owner);
+            co_return;
+        };
+        legacy.recheckMisjudgedRecordingsOnce
+            = [adoption](QString owner) { return adoption->recheckMisjudgedRecordingsOnce(std::move(owner)); };
+        legacy.promoteSidecars = [adoption](std::optional<QString> owner) -> QCoro::Task<void> {
+            if (owner) {
+                QCoro::Task<void> promotion = adoption->promoteSidecars(std::move(*owner));
+                co_await std::move(promotion);
+            }
+        };
+    }
     return {
-        .adoptLegacyRecordingAssets = n.legacy.adoptLegacyRecordingAssets,
+        .adoptLegacyRecordingAssets = legacy.adoptLegacyRecordingAssets,
         .collectRequested = [&assets = n.assets](const QString &owner) { assets.collectRequested(owner); },
-        .recheckMisjudgedRecordingsOnce = n.legacy.recheckMisjudgedRecordingsOnce,
+        .recheckMisjudgedRecordingsOnce = legacy.recheckMisjudgedRecordingsOnce,
         .finishPendingLocalDeletions = [&deletions = n.deletions] { deletions.finishPendingLocalDeletions(); },
         .retryPendingDeletions = [&assets = n.assets] { assets.retryPendingDeletions(); },
         .retireSightedOrTombstonedJobs = [&retirement = n.retirement] { retirement.retireSightedOrTombstonedJobs(); },
-        .promoteSidecars = n.legacy.promoteSidecars,
+        .promoteSidecars = legacy.promoteSidecars,
         .repairOrphanedSharedPlaceholders = [&imports = n.imports] { imports.repairOrphanedSharedPlaceholders(); },
         .resumeInterruptedImports
         = [&imports = n.imports](QString owner) { return imports.resumeInterruptedImports(std::move(owner)); },

@@ -17,6 +17,7 @@ namespace tavoni {
 
 class AudioAssetStore;
 class InterruptedImports;
+class LegacyRecordingAdoption;
 class MediaUploadJobDeletions;
 class RecordingJobs;
 class UploadLedgerRetirement;
@@ -60,7 +61,8 @@ public:
         MediaUploadJobDeletions &deletions;
         UploadLedgerRetirement &retirement;
         InterruptedImports &imports;
-        LegacyRecordingSteps legacy;
+        /// Null takes no older recordings over.
+        LegacyRecordingAdoption *legacy = nullptr;
     };
     static Steps stepsOf(Neighbours neighbours);
 

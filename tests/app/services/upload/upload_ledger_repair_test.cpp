@@ -83,7 +83,7 @@ protected:
     MediaUploadLedgerRepair &repair(std::optional<Steps> steps = std::nullopt)
     {
         if (!steps)
-            steps = MediaUploadLedgerRepair::stepsOf({ assets, deletions, retirement, imports, {} });
+            steps = MediaUploadLedgerRepair::stepsOf({ assets, deletions, retirement, imports, nullptr });
         m_repair = std::make_unique<MediaUploadLedgerRepair>(
             MediaUploadLedgerRepair::Parts { clock, assets, recordings,
                 [this](NativeRecordingSnapshotQuery query) -> QCoro::Task<std::optional<NativeRecordingSnapshot>> {

@@ -184,7 +184,6 @@ Rectangle {
                 font.family: AppTheme.fontFamily
                 font.pixelSize: 48
                 font.weight: Font.Bold
-                font.features: { "tnum": 1 }
                 color: AppColors.textPrimary
             }
             Text {

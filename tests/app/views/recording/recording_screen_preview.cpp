@@ -45,6 +45,10 @@ int main(int argc, char **argv)
 
     test::RecordingScreenRun run;
     QQmlComponent component(&run.engine, run.router->top()->view());
+    if (!component.isReady()) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
     std::unique_ptr<QQuickItem> screen(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
         { { QStringLiteral("route"), QVariant::fromValue(run.router->top()) } })));
     if (!screen) {

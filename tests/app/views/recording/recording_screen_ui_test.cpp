@@ -47,6 +47,8 @@ protected:
     void SetUp() override
     {
         QQmlComponent component(&run.engine, run.router->top()->view());
+        // Qt 6.4 crashes when a component that failed to load is asked to create with initial properties.
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
         screen.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
             { { QStringLiteral("route"), QVariant::fromValue(run.router->top()) } })));
         ASSERT_TRUE(screen) << component.errorString().toStdString();
@@ -94,9 +96,15 @@ protected:
     }
     int barsShown() const
     {
+        // The repeater's bars are items of the visual tree only.
         int count = 0;
-        for (QQuickItem *bar : screen->findChildren<QQuickItem *>(QStringLiteral("waveformBar")))
-            count += bar->isVisible() ? 1 : 0;
+        const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            for (QQuickItem *child : item->childItems()) {
+                count += child->objectName() == u"waveformBar" && child->isVisible() ? 1 : 0;
+                walk(child);
+            }
+        };
+        walk(screen.get());
         return count;
     }
     void startRecording()

@@ -175,6 +175,8 @@ TEST_F(RecordingControllerTest, TheHostEndingAtTheLimitSavesByItselfOnlyWhenTheC
         // Just short of the limit the screen also learns that ten minutes were left.
         { "completed", 10'799'000, false, { texts::tenMinutesLeft, texts::recorderEnded } },
         { "failed", 10'800'000, false, { texts::captureFailed } },
+        // A salvaged capture at the limit is kept for the user to save, as any other end the host reports.
+        { "recovered", 10'800'000, false, { texts::recorderEnded } },
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(std::string(row.state) + " " + std::to_string(row.durationMs));

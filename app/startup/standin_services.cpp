@@ -32,6 +32,7 @@ void StandInServices::addTo(state::Overrides &overrides)
     lend<BookServices>(overrides, bookServicesProvider, &books);
     lend<QuizServices>(overrides, quizServicesProvider, &quizzes);
     lend<ConsentService>(overrides, consentServiceProvider, &consent);
+    lend<AiConsentChoice>(overrides, aiConsentChoiceProvider, &aiConsent);
     lend<TelemetryServices>(overrides, telemetryServicesProvider, &telemetry);
     lend<LibraryServices>(overrides, libraryServicesProvider, &library);
     lend<SampleLectureInstaller>(overrides, sampleLectureInstallerProvider, this);

@@ -5,6 +5,7 @@
 #include "app/services/audio/playback_services.h"
 #include "app/services/book/book_services.h"
 #include "app/services/chat/chat_services.h"
+#include "app/services/consent/ai_consent_choice.h"
 #include "app/services/consent/consent_service.h"
 #include "app/services/library/lecture_repository.h"
 #include "app/services/library/library_services.h"
@@ -165,6 +166,15 @@ public:
     QCoro::Task<void> syncFromServer() override { return standin::done(); }
 };
 
+/// No consent is ever held and no answer kept, so the recording screen asks every time.
+class StandInAiConsentChoice final : public AiConsentChoice
+{
+public:
+    QCoro::Task<bool> hasAiConsent() override { return standin::answer(false); }
+    QCoro::Task<void> setAiConsent() override { return standin::done(); }
+    QCoro::Task<void> declineAiConsent() override { return standin::done(); }
+};
+
 /// No push client, no attribution client, no diagnostics to send.
 class StandInTelemetryServices final : public TelemetryServices
 {
@@ -249,6 +259,7 @@ public:
     StandInBookServices books;
     StandInQuizServices quizzes;
     StandInConsentService consent;
+    StandInAiConsentChoice aiConsent;
     StandInTelemetryServices telemetry;
     StandInLibraryServices library;
 };

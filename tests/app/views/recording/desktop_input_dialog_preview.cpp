@@ -16,11 +16,13 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 
 #include <cstdio>
+#include <memory>
 
 extern void qml_register_types_Tavoni_App();
 
@@ -85,12 +87,16 @@ int main(int argc, char **argv)
     QQuickWindow window;
     window.resize(size);
     window.setColor(Qt::white);
-    QQuickItem screen(window.contentItem());
-    screen.setSize(size);
+    // The dialog opens over an item of the engine, as over a screen.
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nItem {}\n", QUrl());
+    std::unique_ptr<QQuickItem> screen(qobject_cast<QQuickItem *>(component.create()));
+    screen->setParentItem(window.contentItem());
+    screen->setSize(size);
     window.show();
 
     // Discarded when the preview ends; the dialog stays open until then.
-    QCoro::Task<std::optional<DesktopRecordingInput>> chosen = showDesktopInputDialog(&screen, service);
+    QCoro::Task<std::optional<DesktopRecordingInput>> chosen = showDesktopInputDialog(screen.get(), service);
     runFor(300);
     auto *choice = window.contentItem()->findChild<DesktopInputChoice *>();
     if (!choice) {

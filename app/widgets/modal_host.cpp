@@ -64,19 +64,25 @@ router::Router *routerUnder(QQuickItem *context)
 async::Future<QVariant> ModalHost::open(QQuickItem *context, const QString &file, const QVariantMap &properties,
     const std::function<void(QObject *surface)> &wire)
 {
+    return openAt(context, QStringLiteral("widgets/") + file, properties, wire);
+}
+
+async::Future<QVariant> ModalHost::openAt(QQuickItem *context, const QString &pathInApp, const QVariantMap &properties,
+    const std::function<void(QObject *surface)> &wire)
+{
     QQuickWindow *window = context ? context->window() : nullptr;
     QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
     if (!window || !engine)
         return async::Future<QVariant>::ready(QVariant());
 
-    QQmlComponent component(engine, appViewUrl(QStringLiteral("widgets/") + file));
+    QQmlComponent component(engine, appViewUrl(pathInApp));
     QVariantMap initial = properties;
     initial.insert(QStringLiteral("parent"), QVariant::fromValue(window->contentItem()));
     // Qt 6.4 crashes when a component that failed to load is asked to create with initial properties.
     QObject *surface
         = component.isReady() ? component.createWithInitialProperties(initial, qmlContext(context)) : nullptr;
     if (!surface) {
-        log::write(QStringLiteral("[widgets] 창을 열지 못했어요 (%1): %2").arg(file, component.errorString()));
+        log::write(QStringLiteral("[widgets] 창을 열지 못했어요 (%1): %2").arg(pathInApp, component.errorString()));
         return async::Future<QVariant>::ready(QVariant());
     }
     surface->setParent(window->contentItem());

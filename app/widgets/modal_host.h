@@ -29,6 +29,10 @@ public:
     /// called with the made surface before it opens, to connect its further signals.
     static async::Future<QVariant> open(QQuickItem *context, const QString &file, const QVariantMap &properties,
         const std::function<void(QObject *surface)> &wire = {});
+    /// The same for a surface that lives beside the screen it serves: `pathInApp` is the QML file's path inside
+    /// the app ("views/…/SomeDialog.qml").
+    static async::Future<QVariant> openAt(QQuickItem *context, const QString &pathInApp, const QVariantMap &properties,
+        const std::function<void(QObject *surface)> &wire = {});
 };
 
 } // namespace tavoni

@@ -12,6 +12,7 @@
 #include "app/shell/force_update_gate.h"
 #include "app/theme/app_icons.h"
 #include "app/theme/palette.h"
+#include "app/views/recording/desktop_input_dialog.h"
 #include "app/views/recording/recording_texts.h"
 #include "app/views/root/logout_flow.h"
 #include "app/widgets/app_dialog.h"
@@ -50,11 +51,6 @@ QCoro::Task<bool> consentAnswer(async::Future<QVariant> closed)
 {
     const QVariant closedWith = co_await closed;
     co_return confirmAnswer(closedWith);
-}
-
-QCoro::Task<std::optional<DesktopRecordingInput>> noInputChosen()
-{
-    co_return std::nullopt;
 }
 
 } // namespace
@@ -125,8 +121,7 @@ RecordingScreenParts recordingScreenPartsFor(RecordingController &controller)
     parts.askAiConsent = [screen] { return awaited(showAiConsentDialog(screen)); };
     parts.askExit = [screen] { return awaited(showRecordingExitDialog(screen)); };
     parts.askTitle = [screen, flow] { return awaited(showRecordingCompleteWithTitleDialog(screen, flow)); };
-    // The host's input dialog is bound here; until it is, the default microphone stays the input.
-    parts.chooseInput = [] { return noInputChosen(); };
+    parts.chooseInput = [screen, recorder = parts.recorder] { return showDesktopInputDialog(screen, *recorder); };
     parts.tell = [flow](QString message) { ErrorPresenter::show(flow, message); };
     return parts;
 }

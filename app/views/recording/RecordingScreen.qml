@@ -134,6 +134,7 @@ Rectangle {
 
             // The mic indicator: larger and glowing while the host records.
             Item {
+                id: micIndicator
                 objectName: "micIndicator"
                 readonly property bool live: flow.state === RecordingController.Recording
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -142,7 +143,7 @@ Rectangle {
 
                 RectangularGlow {
                     anchors.fill: micFrame
-                    visible: parent.live
+                    visible: micIndicator.live
                     glowRadius: 24
                     spread: 0.1
                     cornerRadius: micFrame.radius + glowRadius
@@ -152,13 +153,13 @@ Rectangle {
                     id: micFrame
                     objectName: "micFrame"
                     anchors.centerIn: parent
-                    width: parent.live ? 116 : 104
+                    width: micIndicator.live ? 116 : 104
                     height: width
                     radius: 32
-                    color: parent.live ? AppColors.accent : AppColors.surface
-                    border.width: parent.live ? 0 : 1
+                    color: micIndicator.live ? AppColors.accent : AppColors.surface
+                    border.width: micIndicator.live ? 0 : 1
                     border.color: AppColors.border
-                    opacity: parent.live ? 1 : 0.7
+                    opacity: micIndicator.live ? 1 : 0.7
 
                     Behavior on width {
                         NumberAnimation { duration: AppMotion.reduced ? 0 : 300; easing.type: Easing.OutCubic }
@@ -169,7 +170,7 @@ Rectangle {
                         text: glyphs.mic
                         font.family: AppIcons.family
                         font.pixelSize: 48
-                        color: micFrame.parent.live ? AppColors.surface : AppColors.accent
+                        color: micIndicator.live ? AppColors.surface : AppColors.accent
                     }
                 }
             }

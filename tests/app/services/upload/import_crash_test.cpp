@@ -5,11 +5,13 @@
 #include "app/services/upload/audio_asset_store.h"
 #include "app/services/upload/interrupted_imports.h"
 #include "app/services/upload/media_import.h"
+#include "app/services/upload/media_upload_job_deletions.h"
+#include "app/services/upload/recording_jobs.h"
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_diagnostic_service.h"
 #include "app/services/upload/upload_folders.h"
+#include "app/services/upload/upload_ledger_repair.h"
 #include "app/services/upload/upload_ledger_retirement.h"
-#include "platform/async/spawn.h"
 #include "platform/db/database.h"
 #include "platform/ids/random_source.h"
 #include "platform/paths/private_files.h"
@@ -101,6 +103,19 @@ struct AppRun
     MediaImport importer { clock, random, scope, folders, diagnostics };
     InterruptedImports imports { scope, importer, diagnostics };
     UploadLedgerRetirement retirement { folders, assets };
+    RecordingJobs recordings { clock, random, assets };
+    MediaUploadJobDeletions deletions { clock, assets, folders };
+    // No recorder runs in this process, and imports never ask it or measure anything.
+    MediaUploadLedgerRepair repair {
+        { .clock = clock,
+            .assets = assets,
+            .recordings = recordings,
+            .recorder = [](NativeRecordingSnapshotQuery) -> QCoro::Task<std::optional<NativeRecordingSnapshot>> {
+                co_return std::nullopt;
+            },
+            .measureDuration = [](QString) -> QCoro::Task<std::optional<double>> { co_return std::nullopt; } },
+        MediaUploadLedgerRepair::stepsOf({ assets, deletions, retirement, imports })
+    };
 };
 
 /// A moment to die at: the step, and how often it comes by in one import of the source.
@@ -126,13 +141,9 @@ protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     void TearDown() override { LocalDatabase::replaceForTests(); }
 
-    /// What a restart runs for the signed-in owner: the resume of interrupted imports, started without waiting for
-    /// it as the start-up repair starts it, then the sweep of part files no acquiring job owns.
-    void repairAfterRestart(AppRun &run, const QString &owner)
-    {
-        async::spawn(run.imports.resumeInterruptedImports(owner), QStringLiteral("[test] "));
-        run.retirement.removePartFiles();
-    }
+    /// What a restart runs for the signed-in owner: the start-up repair, which starts the resume of interrupted
+    /// imports without waiting for it and then sweeps the part files no acquiring job owns.
+    void repairAfterRestart(AppRun &run, const QString &owner) { test::await(run.repair.reconcileStartup(owner)); }
 
     /// The row an import stores before it touches the file: the shared file's import that the child resumes.
     void givenInterruptedSharedImport(const QString &source, const QString &inbox)

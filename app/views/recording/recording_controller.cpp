@@ -231,52 +231,42 @@ qreal RecordingController::normalizeAmplitude(int peak)
 
 // ---- entry points
 
-void RecordingController::start()
+void RecordingController::spawnGuarded(const std::function<QCoro::Task<void>()> &step)
 {
     async::guard(kTag, [&] {
         if (m_parts)
-            async::spawn(runStart(), kTag);
+            async::spawn(step(), kTag);
     });
+}
+
+void RecordingController::start()
+{
+    spawnGuarded([this] { return runStart(); });
 }
 
 void RecordingController::pause()
 {
-    async::guard(kTag, [&] {
-        if (m_parts)
-            async::spawn(runPause(), kTag);
-    });
+    spawnGuarded([this] { return runPause(); });
 }
 
 void RecordingController::resume()
 {
-    async::guard(kTag, [&] {
-        if (m_parts)
-            async::spawn(runResume(), kTag);
-    });
+    spawnGuarded([this] { return runResume(); });
 }
 
 void RecordingController::completeAndSave()
 {
-    async::guard(kTag, [&] {
-        if (m_parts)
-            async::spawn(runCompleteAndSave(std::nullopt), kTag);
-    });
+    spawnGuarded([this] { return runCompleteAndSave(std::nullopt); });
 }
 
 void RecordingController::requestBack()
 {
-    async::guard(kTag, [&] {
-        if (m_parts)
-            async::spawn(runBack(), kTag);
-    });
+    spawnGuarded([this] { return runBack(); });
 }
 
 void RecordingController::selectInput()
 {
-    async::guard(kTag, [&] {
-        if (m_parts)
-            async::spawn(runSelectInput(), kTag);
-    });
+    spawnGuarded([this] { return runSelectInput(); });
 }
 
 void RecordingController::goToDashboard()

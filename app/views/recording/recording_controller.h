@@ -177,6 +177,8 @@ private:
     };
 
     RecordingScreenParts viewParts();
+    /// Runs a step of the flow from one of Qt's entry points, once the screen has its parts.
+    void spawnGuarded(const std::function<QCoro::Task<void>()> &step);
     Session session() const { return { m_assetId, m_owner, m_filePath, m_mediaJobId }; }
     void clearSession();
     void redraw();

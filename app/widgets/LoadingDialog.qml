@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Templates as T
+import Tavoni.App
+
+// A spinner over a darkened window while work the user waits for runs. Neither the barrier, Escape nor the back
+// action closes it: only its runner does, through `close`, and it then tells `finished` once.
+T.Popup {
+    id: dialog
+
+    signal finished(var value)
+    onClosed: finished(undefined)
+
+    modal: true
+    focus: true
+    closePolicy: T.Popup.NoAutoClose
+    anchors.centerIn: parent
+    padding: 0
+    background: null
+
+    T.Overlay.modal: Rectangle {
+        objectName: "loadingDialogBarrier"
+        color: AppColors.withOpacity("black", 0.45)
+    }
+
+    // Keys the window would read as "back" stop here.
+    contentItem: Item {
+        objectName: "loadingDialog"
+        implicitWidth: spinner.implicitWidth
+        implicitHeight: spinner.implicitHeight
+        focus: true
+        Keys.onPressed: event => {
+            event.accepted = true;
+        }
+
+        AppSpinner {
+            id: spinner
+            objectName: "loadingDialogSpinner"
+            anchors.centerIn: parent
+            implicitWidth: 40
+            implicitHeight: 40
+            strokeWidth: 4
+            color: AppColors.accent
+        }
+    }
+}

@@ -22,15 +22,10 @@ T.Popup {
         color: AppColors.withOpacity("black", 0.45)
     }
 
-    // Keys the window would read as "back" stop here.
     contentItem: Item {
         objectName: "loadingDialog"
         implicitWidth: spinner.implicitWidth
         implicitHeight: spinner.implicitHeight
-        focus: true
-        Keys.onPressed: event => {
-            event.accepted = true;
-        }
 
         AppSpinner {
             id: spinner

@@ -148,8 +148,8 @@ TEST_F(LoadingDialogUiTest, TheRunClosesItsOwnDialogNotTheOneOnTop)
     work.setValue(3);
     ASSERT_TRUE(settled(run));
     EXPECT_TRUE(spinUntil([&] { return !spinner; }));
-    EXPECT_TRUE(confirm && confirm->isVisible()) << "the other dialog stays open";
-    EXPECT_FALSE(question.isFinished());
+    EXPECT_FALSE(spinUntil([&] { return question.isFinished(); }, 1s)) << "the other dialog stays open";
+    EXPECT_TRUE(confirm && confirm->isVisible());
     EXPECT_TRUE(page()->isCovered()) << "the other dialog still lies over the page";
 
     click(confirm);

@@ -22,19 +22,13 @@ T.Popup {
         color: AppColors.withOpacity("black", 0.45)
     }
 
-    contentItem: Item {
-        objectName: "loadingDialog"
-        implicitWidth: spinner.implicitWidth
-        implicitHeight: spinner.implicitHeight
+    implicitWidth: 40
+    implicitHeight: 40
 
-        AppSpinner {
-            id: spinner
-            objectName: "loadingDialogSpinner"
-            anchors.centerIn: parent
-            implicitWidth: 40
-            implicitHeight: 40
-            strokeWidth: 4
-            color: AppColors.accent
-        }
+    AppSpinner {
+        objectName: "loadingDialogSpinner"
+        anchors.fill: parent
+        strokeWidth: 4
+        color: AppColors.accent
     }
 }

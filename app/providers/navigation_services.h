@@ -2,10 +2,11 @@
 
 #include "platform/state/service.h"
 
+#include <QPointer>
+
 namespace tavoni {
 
-/// The dashboard's navigation state as the sign-in state resets it. Until the dashboard lands, the stand-ins of
-/// the composition root answer as a dashboard with nothing to reset; tests hand recording fakes.
+/// The dashboard's navigation state as the sign-in state resets it; tests hand recording fakes.
 class NavigationServices
 {
 public:
@@ -17,6 +18,25 @@ public:
     virtual void invalidateNavigationProvider() = 0;
     /// Drops a pending jump to a section of the notes.
     virtual void invalidateSectionJumpProvider() = 0;
+};
+
+namespace state {
+class Container;
+}
+
+/// The search text, view state and section jumps of `container`, reached at each call since the container may make
+/// them anew.
+class ContainerNavigationServices final : public NavigationServices
+{
+public:
+    explicit ContainerNavigationServices(state::Container *container);
+
+    void clearLectureSearch() override;
+    void invalidateNavigationProvider() override;
+    void invalidateSectionJumpProvider() override;
+
+private:
+    QPointer<state::Container> m_container;
 };
 
 /// The run's navigation services; the composition root installs them (reading them from a container without them

@@ -8,6 +8,7 @@
 #include "app/providers/auth_startup.h"
 #include "app/providers/folder_list_provider.h"
 #include "app/providers/lecture_sort.h"
+#include "app/providers/navigation_services.h"
 #include "app/services/api/api_client.h"
 #include "app/services/api/api_service.h"
 #include "app/services/app_runtime.h"
@@ -65,7 +66,6 @@
 #include "app/startup/audio_service_bridges.h"
 #include "app/startup/auth_client_setup.h"
 #include "app/startup/container_queue_connectivity.h"
-#include "app/startup/dashboard_navigation_services.h"
 #include "app/startup/error_hooks.h"
 #include "app/startup/lecture_purge_neighbours.h"
 #include "app/startup/local_audio_neighbours.h"
@@ -471,7 +471,7 @@ private:
                 })
             .with(navigationServicesProvider, [this](state::Ref &ref) {
                 return new state::Service<NavigationServices>(
-                    std::make_unique<DashboardNavigationServices>(m_standIns.navigation, ref.container()));
+                    std::make_unique<ContainerNavigationServices>(ref.container()));
             });
     }
 

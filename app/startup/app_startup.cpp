@@ -3,9 +3,9 @@
 #include "app/core/exception_type_name.h"
 #include "app/core/list_parse.h"
 #include "app/navigation/root_navigator.h"
+#include "app/providers/layout/layout_state.h"
 #include "app/services/list_parse_diagnostic_service.h"
 #include "app/shell/error_presenter.h"
-#include "app/startup/layout_state.h"
 #include "app/theme/reading_notifiers.h"
 #include "platform/async/guard.h"
 #include "platform/async/spawn.h"
@@ -111,12 +111,8 @@ QCoro::Task<StartupOutcome> AppStartup::run()
             showDroppedOfflineEntries(*m_container->read(rootNavigatorProvider), dropped);
     });
 
-    const std::optional<double> width = m_deps.initialWindowWidth();
-    const DetailPaneState pane = loadDetailPaneState(m_deps.preferences, width);
-    const PlayerDock dock = loadPlayerDock(m_deps.preferences);
     state::Overrides overrides;
-    overrides.with(detailPaneInitialProvider, [pane](state::Ref &) { return new DetailPaneInitial(pane); })
-        .with(playerDockInitialProvider, [dock](state::Ref &) { return new PlayerDockInitial(dock); })
+    withLoadedLayout(overrides, m_deps.preferences, m_deps.initialWindowWidth())
         // Every list of the run is read through this ledger, so its drops are recorded from the first read on.
         .with(listParseLedgerProvider, [diagnostics = m_listParseDiagnostics.get()](state::Ref &) {
             auto *ledger = new ListParseLedger();

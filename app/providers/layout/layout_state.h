@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/state/overrides.h"
 #include "platform/state/provider.h"
 
 #include <QObject>
@@ -17,14 +18,21 @@ class Preferences;
 /// The detail screen's side pane as the user left it.
 struct DetailPaneState
 {
-    double width = 360;
+    /// Logical pixels.
+    double widthPx = 360;
     bool userCollapsed = false;
 
     friend bool operator==(const DetailPaneState &, const DetailPaneState &) = default;
 };
 
+/// Keeps a pane width within what the layout allows (300..560 logical pixels).
+double clampPaneWidth(double widthPx);
+
 /// Where the audio player docks.
 enum class PlayerDock { left, center, right };
+
+/// The name a dock is stored and shown by: "left", "center" or "right".
+QString playerDockName(PlayerDock dock);
 
 /// Reads the pane's width ("detail_pane_width_px", default 360, kept within 300..560) and collapse
 /// ("detail_pane_user_collapsed"). A split fraction that an older build stored is removed on the way; when no
@@ -40,7 +48,7 @@ class DetailPaneInitial : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the provider container")
-    Q_PROPERTY(double width READ width CONSTANT)
+    Q_PROPERTY(double widthPx READ widthPx CONSTANT)
     Q_PROPERTY(bool userCollapsed READ userCollapsed CONSTANT)
 public:
     explicit DetailPaneInitial(DetailPaneState state = {}, QObject *parent = nullptr)
@@ -49,7 +57,7 @@ public:
     {
     }
     const DetailPaneState &state() const { return m_state; }
-    double width() const { return m_state.width; }
+    double widthPx() const { return m_state.widthPx; }
     bool userCollapsed() const { return m_state.userCollapsed; }
 
 private:
@@ -71,7 +79,7 @@ public:
     {
     }
     PlayerDock dock() const { return m_dock; }
-    QString dockName() const;
+    QString dockName() const { return playerDockName(m_dock); }
 
 private:
     PlayerDock m_dock;
@@ -80,5 +88,11 @@ private:
 /// Defaults unless the start-up's container overrides them with what it loaded.
 extern const state::Provider<DetailPaneInitial> detailPaneInitialProvider;
 extern const state::Provider<PlayerDockInitial> playerDockInitialProvider;
+
+/// Loads the pane and the dock before the container exists, so the first frame of a detail screen already has
+/// them, and lets the run's pane and dock notifiers store their changes in `preferences`. `availableWidth` is the
+/// first window's logical width, when there is a window.
+state::Overrides &withLoadedLayout(
+    state::Overrides &overrides, prefs::Preferences &preferences, std::optional<double> availableWidth);
 
 } // namespace tavoni

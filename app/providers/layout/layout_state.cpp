@@ -1,6 +1,9 @@
-#include "app/startup/layout_state.h"
+#include "app/providers/layout/layout_state.h"
+
+#include "app/providers/layout/pane_notifiers.h"
 
 #include "platform/prefs/preferences.h"
+#include "platform/state/ref.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,10 +46,15 @@ DetailPaneState load(prefs::Preferences &preferences, std::optional<double> avai
     }
     // NaN would pass the clamp untouched and lay the pane out at no width at all.
     const double stored = width && !std::isnan(*width) ? *width : defaultWidth;
-    return { std::clamp(stored, minWidth, maxWidth), preferences.getBool(collapsedKey).value_or(false) };
+    return { clampPaneWidth(stored), preferences.getBool(collapsedKey).value_or(false) };
 }
 
 } // namespace
+
+double clampPaneWidth(double widthPx)
+{
+    return std::clamp(widthPx, minWidth, maxWidth);
+}
 
 DetailPaneState loadDetailPaneState(prefs::Preferences &preferences, std::optional<double> availableWidth)
 {
@@ -67,9 +75,9 @@ PlayerDock loadPlayerDock(const prefs::Preferences &preferences)
     return PlayerDock::center;
 }
 
-QString PlayerDockInitial::dockName() const
+QString playerDockName(PlayerDock dock)
 {
-    switch (m_dock) {
+    switch (dock) {
     case PlayerDock::left:
         return QStringLiteral("left");
     case PlayerDock::right:
@@ -85,5 +93,22 @@ const state::Provider<DetailPaneInitial> detailPaneInitialProvider { QStringLite
 
 const state::Provider<PlayerDockInitial> playerDockInitialProvider { QStringLiteral("playerDockInitial"),
     state::Lifetime::KeepAlive, [](state::Ref &) { return new PlayerDockInitial(); } };
+
+state::Overrides &withLoadedLayout(
+    state::Overrides &overrides, prefs::Preferences &preferences, std::optional<double> availableWidth)
+{
+    const DetailPaneState pane = loadDetailPaneState(preferences, availableWidth);
+    const PlayerDock dock = loadPlayerDock(preferences);
+    prefs::Preferences *stored = &preferences;
+    return overrides.with(detailPaneInitialProvider, [pane](state::Ref &) { return new DetailPaneInitial(pane); })
+        .with(playerDockInitialProvider, [dock](state::Ref &) { return new PlayerDockInitial(dock); })
+        .with(detailPaneProvider,
+            [stored](state::Ref &ref) {
+                return new DetailPaneNotifier(ref.watch(detailPaneInitialProvider)->state(), stored);
+            })
+        .with(playerDockProvider, [stored](state::Ref &ref) {
+            return new PlayerDockNotifier(ref.watch(playerDockInitialProvider)->dock(), stored);
+        });
+}
 
 } // namespace tavoni

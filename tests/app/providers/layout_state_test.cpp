@@ -1,4 +1,4 @@
-#include "app/startup/layout_state.h"
+#include "app/providers/layout/layout_state.h"
 #include "platform/prefs/memory_preferences.h"
 
 #include "tests/support/qt_printers.h"

@@ -1,0 +1,43 @@
+#include "app/widgets/frame_scheduler.h"
+
+#include <QQuickWindow>
+
+namespace tavoni {
+
+void WindowFrameScheduler::afterNextFrame(QQuickItem *item, std::function<void()> action)
+{
+    if (!item)
+        return;
+    QQuickWindow *window = item->window();
+    if (!window) {
+        // The item is the connection's context, so the wait ends with it.
+        QObject::connect(
+            item, &QQuickItem::windowChanged, item,
+            [this, item, action = std::move(action)](
+                QQuickWindow *) mutable { afterNextFrame(item, std::move(action)); },
+            Qt::SingleShotConnection);
+        return;
+    }
+    // frameSwapped comes from the render thread under the threaded loop; the item as context queues the action
+    // onto the UI thread and drops it when the item goes first.
+    QObject::connect(window, &QQuickWindow::frameSwapped, item, std::move(action), Qt::SingleShotConnection);
+    window->update();
+}
+
+void ManualFrameScheduler::afterNextFrame(QQuickItem *item, std::function<void()> action)
+{
+    if (item)
+        m_waiting.push_back({ item, std::move(action) });
+}
+
+void ManualFrameScheduler::pump()
+{
+    std::vector<Waiting> due;
+    due.swap(m_waiting);
+    for (Waiting &waiting : due) {
+        if (waiting.item)
+            waiting.action();
+    }
+}
+
+} // namespace tavoni

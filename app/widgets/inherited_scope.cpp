@@ -1,0 +1,71 @@
+#include "app/widgets/inherited_scope.h"
+
+#include <QtQml/qqml.h>
+
+namespace tavoni {
+
+InheritedScopeAttached::InheritedScopeAttached(QObject *attachee)
+    : QObject(attachee)
+    , m_item(qobject_cast<QQuickItem *>(attachee))
+{
+    resolve();
+}
+
+InheritedScope *InheritedScopeAttached::scope() const
+{
+    return m_scope;
+}
+
+void InheritedScopeAttached::resolve()
+{
+    for (const QMetaObject::Connection &connection : m_chain)
+        disconnect(connection);
+    m_chain.clear();
+
+    InheritedScope *found = nullptr;
+    if (m_item) {
+        // Every item up to the scope can be moved, and each move may put another scope (or none) above.
+        m_chain.push_back(connect(m_item, &QQuickItem::parentChanged, this, &InheritedScopeAttached::resolve));
+        for (QQuickItem *above = m_item->parentItem(); above && !found; above = above->parentItem()) {
+            found = qobject_cast<InheritedScope *>(above);
+            if (!found)
+                m_chain.push_back(connect(above, &QQuickItem::parentChanged, this, &InheritedScopeAttached::resolve));
+        }
+    }
+    if (found) {
+        m_chain.push_back(connect(found, &InheritedScope::valueChanged, this, &InheritedScopeAttached::resolve));
+        m_chain.push_back(connect(found, &QObject::destroyed, this, &InheritedScopeAttached::resolve));
+    }
+
+    const QVariant value = found ? found->value() : QVariant();
+    if (found == m_scope && value == m_value)
+        return;
+    m_scope = found;
+    m_value = value;
+    Q_EMIT valueChanged();
+}
+
+InheritedScope::InheritedScope(QQuickItem *parent)
+    : QQuickItem(parent)
+{
+}
+
+void InheritedScope::setValue(const QVariant &value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    Q_EMIT valueChanged();
+}
+
+InheritedScopeAttached *InheritedScope::of(QObject *item)
+{
+    return qobject_cast<InheritedScopeAttached *>(qmlAttachedPropertiesObject<InheritedScope>(item, true));
+}
+
+InheritedScopeAttached *InheritedScope::qmlAttachedProperties(QObject *object)
+{
+    return new InheritedScopeAttached(object);
+}
+
+} // namespace tavoni

@@ -188,6 +188,9 @@ public:
     void notifyNewEvent() override { }
     QCoro::Task<void> clearListParseDiagnostics() override { return standin::done(); }
     void setConsentedAccount(std::optional<QString>) override { }
+    void recordAppOpen() override { }
+    bool hasPendingNavigation() const override { return false; }
+    void consumePendingNavigation() override { }
 };
 
 /// A library with nothing synced or queued.

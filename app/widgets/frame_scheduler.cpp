@@ -40,4 +40,8 @@ void ManualFrameScheduler::pump()
     }
 }
 
+const state::ServiceProvider<FrameScheduler> frameSchedulerProvider { QStringLiteral("frameScheduler"),
+    state::Lifetime::KeepAlive,
+    [](state::Ref &) { return new state::Service<FrameScheduler>(std::make_unique<WindowFrameScheduler>()); } };
+
 } // namespace tavoni

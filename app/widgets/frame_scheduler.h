@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/state/service.h"
+
 #include <QPointer>
 #include <QQuickItem>
 
@@ -47,5 +49,8 @@ private:
     };
     std::vector<Waiting> m_waiting;
 };
+
+/// The run's frames: the window's, unless a test hands its own.
+extern const state::ServiceProvider<FrameScheduler> frameSchedulerProvider;
 
 } // namespace tavoni

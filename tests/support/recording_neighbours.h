@@ -370,6 +370,9 @@ public:
     {
         j.note(QStringLiteral("Telemetry.setConsentedAccount"), { shown(account) });
     }
+    void recordAppOpen() override { j.note(QStringLiteral("Telemetry.recordAppOpen"), {}); }
+    bool hasPendingNavigation() const override { return false; }
+    void consumePendingNavigation() override { j.note(QStringLiteral("Telemetry.consumePendingNavigation"), {}); }
 
 private:
     NeighbourJournal &j;

@@ -38,6 +38,12 @@ public:
     virtual QCoro::Task<void> clearListParseDiagnostics() = 0;
     /// Records the account install attribution may measure; never fails.
     virtual void setConsentedAccount(std::optional<QString> accountId) = 0;
+    /// Counts the app's opening for the signed-in account, at most once a day and account; never fails.
+    virtual void recordAppOpen() = 0;
+    /// A notification's navigation waits to be performed.
+    virtual bool hasPendingNavigation() const = 0;
+    /// Performs the waiting notification navigation, if any.
+    virtual void consumePendingNavigation() = 0;
 };
 
 /// The run's telemetry services; the composition root installs them (reading them from a container without them

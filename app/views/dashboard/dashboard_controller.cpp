@@ -1,0 +1,741 @@
+#include "app/views/dashboard/dashboard_controller.h"
+
+#include "app/core/jittered_ticker.h"
+#include "platform/log/log.h"
+#include "app/models/lecture_actions.h"
+#include "app/models/lecture_status_copy.h"
+#include "app/services/library/lecture_merge.h"
+#include "app/views/dashboard/dashboard_screen_parts.h"
+#include "app/widgets/frame_scheduler.h"
+#include "platform/async/delay.h"
+#include "platform/async/guard.h"
+#include "platform/async/next_turn.h"
+#include "platform/async/spawn.h"
+#include "platform/router/route_page.h"
+#include "platform/time/clock.h"
+
+#include <QQuickItem>
+#include <QScopeGuard>
+#include <QUrl>
+
+#include <algorithm>
+#include <chrono>
+
+namespace tavoni {
+
+namespace {
+
+const QString kTag = QStringLiteral("[Dashboard] ");
+const QString kRecordingTag = QStringLiteral("[녹음] ");
+const QString kRecordingPath = QStringLiteral("/recording");
+const QString kDetailPath = QStringLiteral("/detail/");
+constexpr auto kConsentSyncLimit = std::chrono::seconds(3);
+constexpr qint64 kStuckAfterSeconds = 3600;
+
+bool isRecordingLocation(const QString &location)
+{
+    return QUrl(location).path() == kRecordingPath;
+}
+
+QCoro::Task<bool> untilFrontOf(QPointer<DashboardController> screen)
+{
+    if (!screen)
+        co_return false;
+    QCoro::Task<bool> wait = screen->untilFrontmost();
+    co_return co_await std::move(wait);
+}
+
+std::function<QCoro::Task<bool>()> untilFrontCallback(DashboardController *screen)
+{
+    QPointer<DashboardController> self(screen);
+    return [self] { return untilFrontOf(self); };
+}
+
+} // namespace
+
+namespace {
+
+using Action = std::function<QCoro::Task<void>(DashboardScope, DashboardActions &)>;
+
+template<class Method> Action screenAction(Method method)
+{
+    return [method](DashboardScope scope, DashboardActions &actions) { return (actions.*method)(std::move(scope)); };
+}
+
+template<class Method> Action lectureAction(Method method, Lecture lecture)
+{
+    return [method, lecture](DashboardScope scope, DashboardActions &actions) {
+        return (actions.*method)(lecture, std::move(scope));
+    };
+}
+
+} // namespace
+
+DashboardController::DashboardController(QObject *parent)
+    : QObject(parent)
+{
+}
+
+DashboardController::DashboardController(DashboardScreenParts parts, QObject *parent)
+    : QObject(parent)
+    , m_parts(std::move(parts))
+{
+    start();
+}
+
+DashboardController::~DashboardController()
+{
+    if (m_listTicker)
+        m_listTicker->cancel();
+    // The waiters resume on a later turn, when this screen is gone for them.
+    wakeFrontWaiter();
+}
+
+void DashboardController::componentComplete()
+{
+    async::guard(kTag, [&] {
+        m_parts = viewParts();
+        start();
+    });
+}
+
+DashboardScreenParts DashboardController::viewParts()
+{
+    return dashboardScreenPartsFor(*this);
+}
+
+void DashboardController::start()
+{
+    m_started = true;
+    if (m_parts.recordAppOpen)
+        m_parts.recordAppOpen();
+    QPointer<DashboardController> self(this);
+    if (m_parts.frames) {
+        m_parts.frames->afterNextFrame(qobject_cast<QQuickItem *>(parent()), [self] {
+            if (self)
+                async::spawn(self->runFirstFrameGates(), kTag);
+        });
+    }
+    if (m_parts.startTicker) {
+        m_listTicker = m_parts.startTicker([self] {
+            if (self)
+                async::spawn(self->listTick(), kTag);
+        });
+    }
+    enforcePhoneForm();
+    redraw();
+}
+
+void DashboardController::spawnGuarded(const std::function<QCoro::Task<void>()> &step)
+{
+    async::guard(kTag, [&] {
+        if (m_started)
+            async::spawn(step(), kTag);
+    });
+}
+
+void DashboardController::redraw()
+{
+    if (m_route)
+        m_route->setBlocksPop(!backAllowed());
+    Q_EMIT changed();
+}
+
+router::RoutePage *DashboardController::route() const
+{
+    return m_route;
+}
+
+void DashboardController::setRoute(router::RoutePage *route)
+{
+    if (m_route == route)
+        return;
+    disconnect(m_routeCovered);
+    disconnect(m_routePopBlocked);
+    m_route = route;
+    if (route) {
+        m_routeCovered = connect(route, &router::RoutePage::coveredChanged, this,
+            async::guarded(kTag, [this] {
+                if (frontmost())
+                    wakeFrontWaiter();
+            }));
+        m_routePopBlocked = connect(route, &router::RoutePage::popBlocked, this, &DashboardController::requestBack);
+    }
+    Q_EMIT routeChanged();
+    redraw();
+}
+
+void DashboardController::setWide(bool wide)
+{
+    if (m_wide == wide)
+        return;
+    const DashboardPane before = shownPane();
+    m_wide = wide;
+    followPane(before);
+    enforcePhoneForm();
+    redraw();
+}
+
+void DashboardController::setDrawerOpen(bool open)
+{
+    if (m_drawerOpen == open)
+        return;
+    m_drawerOpen = open;
+    redraw();
+}
+
+void DashboardController::setMenuOpen(bool open)
+{
+    if (m_menuOpen == open)
+        return;
+    m_menuOpen = open;
+    redraw();
+}
+
+void DashboardController::setUnifiedPanelOpen(bool open)
+{
+    if (m_unifiedPanelOpen == open)
+        return;
+    m_unifiedPanelOpen = open;
+    redraw();
+}
+
+bool DashboardController::youtubeEnabled() const
+{
+    return m_parts.youtubeEnabled && m_parts.youtubeEnabled();
+}
+
+bool DashboardController::pdfEnabled() const
+{
+    return m_parts.pdfEnabled && m_parts.pdfEnabled();
+}
+
+QList<Lecture> DashboardController::selectedLectures() const
+{
+    QList<Lecture> selected;
+    if (!m_lists.hasValue)
+        return selected;
+    for (const Lecture &lecture : m_lists.all) {
+        if (m_selectedIds.contains(lecture.id))
+            selected.append(lecture);
+    }
+    return selected;
+}
+
+bool DashboardController::selectionManageable() const
+{
+    return m_selectedIds.isEmpty()
+        || std::any_of(m_selectedIds.begin(), m_selectedIds.end(), &LectureActions::canManage);
+}
+
+bool DashboardController::selectionRenamable() const
+{
+    return LectureActions::canRenameSelection(selectedLectures());
+}
+
+DashboardController::Content DashboardController::content() const
+{
+    if (m_lists.loading && !m_lists.hasValue)
+        return Content::Loading;
+    if (m_lists.failed && !m_lists.hasValue && m_lists.filteredCount == 0)
+        return Content::Failed;
+    if (m_lists.filteredCount == 0)
+        return m_lists.searchText.trimmed().isEmpty() ? Content::Empty : Content::NoSearchResults;
+    return Content::List;
+}
+
+bool DashboardController::showHintBanner() const
+{
+    return content() == Content::List && m_lists.searchText.trimmed().isEmpty() && m_lists.filteredCount <= 2;
+}
+
+bool DashboardController::backAllowed() const
+{
+    return shownPane() == DashboardPane::lectures && !m_selectionMode && !m_menuOpen && !m_drawerOpen;
+}
+
+bool DashboardController::lectureLooksStuck(const Lecture &lecture) const
+{
+    if (!isInFlightStatus(lecture.status) || lecture.status == QLatin1String("importing")
+        || lecture.status == QLatin1String("preparing"))
+        return false;
+    const auto age = std::chrono::duration_cast<std::chrono::seconds>(time::clock().now() - lecture.createdAt);
+    return age.count() > kStuckAfterSeconds;
+}
+
+TourRequest DashboardController::tourRequest() const
+{
+    TourRequest request;
+    if (youtubeEnabled())
+        request.exits.append(TourExit::youtube);
+    request.exits.append(TourExit::file);
+    if (pdfEnabled())
+        request.exits.append(TourExit::pdf);
+    request.exits.append(TourExit::record);
+    return request;
+}
+
+void DashboardController::setLists(DashboardLists lists)
+{
+    m_lists = std::move(lists);
+    keepSelectionInList();
+    prefetchFinishedResults();
+    enforcePhoneForm();
+    redraw();
+}
+
+void DashboardController::setPane(DashboardPaneView pane)
+{
+    const DashboardPane before = m_pane.pane;
+    m_pane = std::move(pane);
+    if (m_pane.pane != DashboardPane::unifiedChat)
+        m_unifiedPanelOpen = false;
+    if (m_pane.pane != DashboardPane::lectures && before != m_pane.pane)
+        followPane(before);
+    enforcePhoneForm();
+    redraw();
+}
+
+void DashboardController::followPane(DashboardPane)
+{
+    // Another pane leaves the lecture list, and with it the selection.
+    if (m_pane.pane != DashboardPane::lectures && m_selectionMode) {
+        m_selectionMode = false;
+        m_selectedIds.clear();
+    }
+}
+
+void DashboardController::setUploadPhase(const QString &phase)
+{
+    const bool becameDone = phase == QLatin1String("done") && m_uploadPhase != phase;
+    m_uploadPhase = phase;
+    if (becameDone && m_parts.refreshLectures)
+        spawnGuarded([this] { return m_parts.refreshLectures(); });
+}
+
+void DashboardController::openRecordingRequested()
+{
+    spawnGuarded([this]() -> QCoro::Task<void> {
+        QCoro::Task<bool> open = openRecordingIfLive(false);
+        co_await std::move(open);
+    });
+}
+
+void DashboardController::keepSelectionInList()
+{
+    // Against the whole list: a lecture only filtered out by the search or the folder stays selected.
+    if (!m_lists.hasValue || m_selectedIds.isEmpty())
+        return;
+    QSet<QString> ids;
+    for (const Lecture &lecture : m_lists.all)
+        ids.insert(lecture.id);
+    m_selectedIds.removeIf([&ids](const QString &id) { return !ids.contains(id); });
+}
+
+void DashboardController::prefetchFinishedResults()
+{
+    if (!m_parts.prefetchResult)
+        return;
+    for (const Lecture &lecture : m_lists.all) {
+        if (!lecture.isBook() && lecture.status == QLatin1String("completed") && !lecture.resultDownloaded) {
+            const QString id = lecture.id;
+            spawnGuarded([this, id] { return prefetchResult(id); });
+        }
+    }
+}
+
+QCoro::Task<void> DashboardController::prefetchResult(QString lectureId)
+{
+    if (m_prefetchingIds.contains(lectureId))
+        co_return;
+    m_prefetchingIds.insert(lectureId);
+    QPointer<DashboardController> self(this);
+    try {
+        QCoro::Task<void> prefetch = m_parts.prefetchResult(lectureId);
+        co_await std::move(prefetch);
+    } catch (...) {
+        // A later list offers the lecture again.
+    }
+    if (self)
+        m_prefetchingIds.remove(lectureId);
+}
+
+void DashboardController::enforcePhoneForm()
+{
+    if (m_wide || !m_started || m_phoneFixScheduled)
+        return;
+    const bool otherPane = m_pane.pane != DashboardPane::lectures;
+    const bool searching = !m_lists.searchText.trimmed().isEmpty();
+    if (!otherPane && !searching)
+        return;
+    // Right after the change that showed it, never inside it: the pane and the search notify their readers.
+    m_phoneFixScheduled = true;
+    QPointer<DashboardController> self(this);
+    async::postToNextTurn(async::guarded(kTag, [self] {
+        if (!self)
+            return;
+        self->m_phoneFixScheduled = false;
+        if (self->m_wide)
+            return;
+        if (self->m_pane.pane != DashboardPane::lectures && self->m_parts.showLectures)
+            self->m_parts.showLectures();
+        if (self && !self->m_lists.searchText.trimmed().isEmpty() && self->m_parts.clearSearch)
+            self->m_parts.clearSearch();
+    }));
+}
+
+std::optional<Lecture> DashboardController::lectureById(const QString &id) const
+{
+    for (const Lecture &lecture : m_lists.all) {
+        if (lecture.id == id)
+            return lecture;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<void> DashboardController::listTick()
+{
+    if (m_tickRunning)
+        co_return;
+    m_tickRunning = true;
+    QPointer<DashboardController> self(this);
+    const auto clearRunning = qScopeGuard([self] {
+        if (self)
+            self->m_tickRunning = false;
+    });
+    const bool anyInFlight = m_lists.hasValue
+        && std::any_of(m_lists.all.begin(), m_lists.all.end(),
+            [](const Lecture &lecture) { return isInFlightStatus(lecture.status); });
+    const std::optional<QString> userId = m_parts.signedInUserId();
+    if (!userId || userId->isEmpty())
+        co_return;
+    QCoro::Task<bool> activeWork = m_parts.hasActiveUploadWork(*userId);
+    const bool active = co_await std::move(activeWork);
+    if (!self)
+        co_return;
+    const bool justEnded = m_hadActiveUploadWork && !active;
+    m_hadActiveUploadWork = active;
+    if (anyInFlight || active || justEnded || m_parts.refreshPending()) {
+        QCoro::Task<void> sync = m_parts.syncLectures(*userId);
+        co_await std::move(sync);
+    }
+}
+
+QCoro::Task<void> DashboardController::runFirstFrameGates()
+{
+    QPointer<DashboardController> self(this);
+    try {
+        QCoro::Task<void> consent = async::withTimeout(m_parts.syncConsent(), kConsentSyncLimit);
+        co_await std::move(consent);
+    } catch (...) {
+        // The consent sync keeps its failures to itself; a slow one is not waited for.
+    }
+    if (!self)
+        co_return;
+    if (m_parts.hasPendingNavigation()) {
+        m_parts.consumePendingNavigation();
+        co_return;
+    }
+    QCoro::Task<bool> recording = openRecordingIfLive(true);
+    const bool showsRecording = co_await std::move(recording);
+    if (!self || showsRecording)
+        co_return;
+    QCoro::Task<void> notices = m_parts.showUnseenNotices(untilFrontCallback(this));
+    co_await std::move(notices);
+    if (!self)
+        co_return;
+    bool showTour = false;
+    try {
+        QCoro::Task<bool> gate = m_parts.tutorialShouldShow();
+        showTour = co_await std::move(gate);
+    } catch (...) {
+        showTour = false;
+    }
+    if (!self || !showTour)
+        co_return;
+    QCoro::Task<bool> front = untilFrontmost();
+    if (!co_await std::move(front) || !self)
+        co_return;
+    QCoro::Task<TourResult> tour = runTour();
+    co_await std::move(tour);
+}
+
+QCoro::Task<bool> DashboardController::openRecordingIfLive(bool requireFrontmost)
+{
+    QPointer<DashboardController> self(this);
+    try {
+        const std::optional<QString> userId = m_parts.signedInUserId();
+        if (!userId || userId->isEmpty())
+            co_return false;
+        QCoro::Task<std::optional<NativeRecordingSnapshot>> read = m_parts.recordingSnapshot(*userId);
+        const std::optional<NativeRecordingSnapshot> snapshot = co_await std::move(read);
+        if (!self || !snapshot || !snapshot->isLive() || snapshot->ownerUserId != *userId)
+            co_return false;
+        if (requireFrontmost && m_route && !m_route->isCurrent())
+            co_return false;
+        if (!isRecordingLocation(m_parts.topLocation()))
+            m_parts.push(kRecordingPath);
+        co_return true;
+    } catch (...) {
+        log::write(kRecordingTag + QStringLiteral("진행 중 녹음 확인 실패: ")
+            + async::describeFailure(std::current_exception()));
+        co_return false;
+    }
+}
+
+bool DashboardController::frontmost() const
+{
+    return !m_route || !m_route->isCovered();
+}
+
+QCoro::Task<bool> DashboardController::untilFrontmost()
+{
+    QPointer<DashboardController> self(this);
+    while (self && !frontmost()) {
+        if (!m_frontWaiter)
+            m_frontWaiter.emplace();
+        const async::Future<void> woken = m_frontWaiter->future();
+        co_await woken;
+    }
+    co_return !self.isNull();
+}
+
+void DashboardController::wakeFrontWaiter()
+{
+    if (!m_frontWaiter)
+        return;
+    async::Promise<void> waiter = std::move(*m_frontWaiter);
+    m_frontWaiter.reset();
+    waiter.setValue();
+}
+
+QCoro::Task<TourResult> DashboardController::runTour()
+{
+    QPointer<DashboardController> self(this);
+    QCoro::Task<TourResult> tour = m_parts.startTour(tourRequest(), untilFrontCallback(this));
+    const TourResult result = co_await std::move(tour);
+    if (!result.exit || !self)
+        co_return result;
+    QCoro::Task<bool> front = untilFrontmost();
+    if (co_await std::move(front) && self)
+        runTourExit(*result.exit);
+    co_return result;
+}
+
+void DashboardController::runTourExit(TourExit exit)
+{
+    switch (exit) {
+    case TourExit::youtube:
+        addYoutubeLink();
+        return;
+    case TourExit::file:
+        uploadMediaFile();
+        return;
+    case TourExit::pdf:
+        uploadPdf();
+        return;
+    case TourExit::record:
+        record();
+        return;
+    }
+}
+
+void DashboardController::replayTutorial()
+{
+    spawnGuarded([this] { return runReplayTutorial(); });
+}
+
+QCoro::Task<void> DashboardController::runReplayTutorial()
+{
+    QPointer<DashboardController> self(this);
+    QCoro::Task<TourResult> tour = runTour();
+    const TourResult result = co_await std::move(tour);
+    if (!result.started && self)
+        m_parts.snack(samplePreparingMessage);
+}
+
+void DashboardController::tapLecture(const QString &lectureId)
+{
+    async::guard(kTag, [&] {
+        if (!m_started)
+            return;
+        if (m_selectionMode) {
+            if (!m_selectedIds.removeOne(lectureId))
+                m_selectedIds.append(lectureId);
+            redraw();
+            return;
+        }
+        const std::optional<Lecture> lecture = lectureById(lectureId);
+        if (!lecture)
+            return;
+        if (lecture->status == QLatin1String("completed")) {
+            m_parts.setCurrentLecture(lecture->id);
+            m_parts.push(kDetailPath + QString::fromLatin1(QUrl::toPercentEncoding(lecture->id)));
+        } else if (lecture->isPendingRecording) {
+            spawnGuarded([this, l = *lecture] {
+                return runAction(lectureAction(&DashboardActions::openPendingRecording, l));
+            });
+        } else if (lecture->status == QLatin1String("failed")) {
+            failureAction(lecture->id);
+        } else if (lectureLooksStuck(*lecture)) {
+            m_parts.tell(stuckMessage);
+        } else {
+            m_parts.tell(
+                LectureStatusCopy::forStatus(lecture->status, lecture->processProgress, lecture->isBook()).message);
+        }
+    });
+}
+
+void DashboardController::longPressLecture(const QString &lectureId)
+{
+    async::guard(kTag, [&] {
+        if (m_selectionMode)
+            return;
+        m_selectionMode = true;
+        m_selectedIds = { lectureId };
+        redraw();
+    });
+}
+
+void DashboardController::toggleSelection()
+{
+    async::guard(kTag, [&] {
+        m_selectionMode = !m_selectionMode;
+        m_selectedIds.clear();
+        redraw();
+    });
+}
+
+void DashboardController::endSelection()
+{
+    async::guard(kTag, [&] {
+        if (!m_selectionMode && m_selectedIds.isEmpty())
+            return;
+        m_selectionMode = false;
+        m_selectedIds.clear();
+        redraw();
+    });
+}
+
+void DashboardController::requestBack()
+{
+    async::guard(kTag, [&] {
+        if (!m_started)
+            return;
+        if (shownPane() == DashboardPane::allChats && !m_pane.openedChatId.isEmpty()) {
+            m_parts.closeOpenedChat();
+        } else if (shownPane() == DashboardPane::lectures) {
+            if (m_drawerOpen)
+                setDrawerOpen(false);
+            else if (m_menuOpen)
+                Q_EMIT closeMenuRequested();
+            else if (m_selectionMode)
+                endSelection();
+        } else {
+            m_parts.showLectures();
+        }
+    });
+}
+
+void DashboardController::refresh()
+{
+    spawnGuarded([this] { return m_parts.pullToRefresh(); });
+}
+
+void DashboardController::retryList()
+{
+    spawnGuarded([this] { return m_parts.refreshLectures(); });
+}
+
+void DashboardController::record()
+{
+    async::guard(kTag, [&] {
+        if (m_started)
+            m_parts.push(kRecordingPath);
+    });
+}
+
+DashboardScope DashboardController::scope()
+{
+    QPointer<DashboardController> self(this);
+    DashboardScope scope;
+    scope.lifetime = this;
+    scope.selectedLectures = [self] { return self ? self->selectedLectures() : QList<Lecture>(); };
+    scope.endSelection = [self] {
+        if (self)
+            self->endSelection();
+    };
+    scope.router = m_route ? m_route->router() : nullptr;
+    scope.dialogs = m_parts.dialogs;
+    scope.screen = qobject_cast<QQuickItem *>(parent());
+    return scope;
+}
+
+QCoro::Task<void> DashboardController::runAction(
+    std::function<QCoro::Task<void>(DashboardScope, DashboardActions &)> action)
+{
+    if (!m_parts.actions)
+        co_return;
+    QCoro::Task<void> run = action(scope(), *m_parts.actions);
+    co_await std::move(run);
+}
+
+
+void DashboardController::uploadMediaFile()
+{
+    spawnGuarded([this] { return runAction(screenAction(&DashboardActions::uploadMediaFile)); });
+}
+
+void DashboardController::addYoutubeLink()
+{
+    spawnGuarded([this] { return runAction(screenAction(&DashboardActions::addYoutubeLink)); });
+}
+
+void DashboardController::uploadPdf()
+{
+    spawnGuarded([this] { return runAction(screenAction(&DashboardActions::uploadPdf)); });
+}
+
+void DashboardController::renameSelection()
+{
+    spawnGuarded([this] { return runAction(screenAction(&DashboardActions::renameSelection)); });
+}
+
+void DashboardController::deleteSelection()
+{
+    spawnGuarded([this] { return runAction(screenAction(&DashboardActions::deleteSelection)); });
+}
+
+void DashboardController::moveSelection()
+{
+    spawnGuarded([this] { return runAction(screenAction(&DashboardActions::moveSelection)); });
+}
+
+void DashboardController::deleteRecovered(const QString &lectureId)
+{
+    if (const std::optional<Lecture> lecture = lectureById(lectureId))
+        spawnGuarded([this, l = *lecture] {
+            return runAction(lectureAction(&DashboardActions::deleteRecoveredRecording, l));
+        });
+}
+
+void DashboardController::discardFailedUpload(const QString &lectureId)
+{
+    if (const std::optional<Lecture> lecture = lectureById(lectureId))
+        spawnGuarded(
+            [this, l = *lecture] { return runAction(lectureAction(&DashboardActions::discardFailedUpload, l)); });
+}
+
+void DashboardController::cancelQueuedTask(const QString &lectureId)
+{
+    if (const std::optional<Lecture> lecture = lectureById(lectureId))
+        spawnGuarded([this, l = *lecture] { return runAction(lectureAction(&DashboardActions::cancelQueuedTask, l)); });
+}
+
+void DashboardController::failureAction(const QString &lectureId)
+{
+    if (const std::optional<Lecture> lecture = lectureById(lectureId))
+        spawnGuarded([this, l = *lecture] { return runAction(lectureAction(&DashboardActions::runFailureAction, l)); });
+}
+
+} // namespace tavoni

@@ -1,0 +1,273 @@
+#include "app/views/dashboard/dashboard_screen_parts.h"
+
+#include "app/core/jittered_ticker.h"
+#include "app/providers/current_lecture_id.h"
+#include "app/providers/filtered_lectures_provider.h"
+#include "app/providers/layout/pane_notifiers.h"
+#include "app/providers/lecture_list_provider.h"
+#include "app/providers/lecture_list_view.h"
+#include "app/services/consent/consent_service.h"
+#include "app/services/library/lecture_repository.h"
+#include "app/services/library/lecture_sync.h"
+#include "app/services/recording/native_recording_service.h"
+#include "app/services/telemetry/telemetry_services.h"
+#include "app/services/upload/upload_notifier.h"
+#include "app/services/upload/upload_ledger_queries.h"
+#include "app/shell/capabilities_providers.h"
+#include "app/shell/error_presenter.h"
+#include "app/shell/snack_bar_host.h"
+#include "app/views/dashboard/dashboard_controller.h"
+#include "app/views/root/logout_flow.h"
+#include "app/widgets/frame_scheduler.h"
+#include "platform/async/delay.h"
+#include "platform/async/guard.h"
+#include "platform/router/route_page.h"
+#include "platform/router/router.h"
+#include "platform/state/container.h"
+#include "platform/state/provider_handle.h"
+
+#include <qcoro/qcorosignal.h>
+
+#include <QPointer>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+
+namespace tavoni {
+
+namespace {
+
+const QString kTag = QStringLiteral("[Dashboard] ");
+constexpr auto kTickPeriod = std::chrono::seconds(5);
+// A pull waits for the list the refresh brings, but never spins for good on a list that does not come.
+constexpr auto kPullListLimit = std::chrono::seconds(15);
+
+/// A provider's current notifier with one connection to its change signal, bound again whenever the provider makes
+/// its notifier anew.
+template<class N> struct Followed
+{
+    state::Listener<N> listener;
+    QMetaObject::Connection connection;
+};
+
+template<class N, class Signal>
+std::shared_ptr<Followed<N>> follow(state::Container &container, const state::Provider<N> &provider,
+    QObject *context, Signal signal, std::function<void()> onChange)
+{
+    auto followed = std::make_shared<Followed<N>>();
+    std::weak_ptr<Followed<N>> weak = followed;
+    QPointer<QObject> owner(context);
+    auto bind = [weak, owner, signal, onChange] {
+        const std::shared_ptr<Followed<N>> current = weak.lock();
+        if (!current || !owner)
+            return;
+        QObject::disconnect(current->connection);
+        if (N *notifier = current->listener.get())
+            current->connection = QObject::connect(notifier, signal, owner.data(), async::guarded(kTag, onChange));
+        async::guard(kTag, onChange);
+    };
+    followed->listener = container.listen(provider, bind);
+    bind();
+    return followed;
+}
+
+/// Keeps the controller told of what it follows for as long as it lives.
+class DashboardSources final : public QObject
+{
+public:
+    DashboardSources(state::Container &container, DashboardController &controller)
+        : QObject(&controller)
+        , m_controller(&controller)
+    {
+        m_list = follow(container, lectureListProvider, this, &LectureListNotifier::stateChanged, [this] { pushLists(); });
+        m_filtered = follow(
+            container, filteredLecturesProvider, this, &FilteredLecturesNotifier::lecturesChanged, [this] { pushLists(); });
+        m_search
+            = follow(container, lectureSearchProvider, this, &LectureSearchNotifier::textChanged, [this] { pushLists(); });
+        m_pane = follow(container, dashboardPaneProvider, this, &DashboardPaneNotifier::stateChanged, [this] {
+            if (DashboardPaneNotifier *pane = m_pane ? m_pane->listener.get() : nullptr)
+                m_controller->setPane({ pane->state().pane, pane->openedChatId() });
+        });
+        m_upload = follow(container, uploadProvider, this, &UploadNotifier::stateChanged, [this] {
+            UploadNotifier *upload = m_upload ? m_upload->listener.get() : nullptr;
+            m_controller->setUploadPhase(upload && upload->hasState() ? upload->state()->phaseName() : QString());
+        });
+        m_youtube = follow(container, youtubeIngestEnabledProvider, this, &CapabilityFlagNotifier::enabledChanged,
+            [this] { m_controller->neighboursChanged(); });
+        m_pdf = follow(container, pdfIngestEnabledProvider, this, &CapabilityFlagNotifier::enabledChanged,
+            [this] { m_controller->neighboursChanged(); });
+        NativeRecordingService *recorder = container.read(nativeRecordingServiceProvider)->get();
+        connect(recorder, &NativeRecordingService::openRecordingRequests, this,
+            async::guarded(kTag, [this] { m_controller->openRecordingRequested(); }));
+    }
+
+    bool youtubeEnabled() const { return m_youtube && m_youtube->listener.get() && m_youtube->listener->enabled(); }
+    bool pdfEnabled() const { return m_pdf && m_pdf->listener.get() && m_pdf->listener->enabled(); }
+    LectureListNotifier *list() const { return m_list ? m_list->listener.get() : nullptr; }
+
+private:
+    void pushLists()
+    {
+        // The three follow each other during construction; the controller hears once all of them are there.
+        if (!m_list || !m_filtered || !m_search)
+            return;
+        DashboardLists lists;
+        if (LectureListNotifier *list = m_list->listener.get()) {
+            lists.hasValue = list->hasValue();
+            lists.loading = list->loading();
+            lists.failed = bool(list->failure());
+            lists.all = list->lectures();
+        }
+        if (FilteredLecturesNotifier *filtered = m_filtered->listener.get())
+            lists.filteredCount = filtered->count();
+        if (LectureSearchNotifier *search = m_search->listener.get())
+            lists.searchText = search->text();
+        m_controller->setLists(std::move(lists));
+    }
+
+    QPointer<DashboardController> m_controller;
+    std::shared_ptr<Followed<LectureListNotifier>> m_list;
+    std::shared_ptr<Followed<FilteredLecturesNotifier>> m_filtered;
+    std::shared_ptr<Followed<LectureSearchNotifier>> m_search;
+    std::shared_ptr<Followed<DashboardPaneNotifier>> m_pane;
+    std::shared_ptr<Followed<UploadNotifier>> m_upload;
+    std::shared_ptr<Followed<CapabilityFlagNotifier>> m_youtube;
+    std::shared_ptr<Followed<CapabilityFlagNotifier>> m_pdf;
+};
+
+QCoro::Task<void> forcedSync(QPointer<state::Container> run)
+{
+    if (!run)
+        co_return;
+    SessionExit *session = run->read(sessionExitProvider)->get();
+    QCoro::Task<void> sync = run->read(lectureLibrarySyncProvider)->get()->syncLectures(session->signedInUserId(), true);
+    co_await std::move(sync);
+}
+
+QCoro::Task<void> nextListOf(QPointer<LectureListNotifier> list)
+{
+    if (!list)
+        co_return;
+    auto changed = qCoro(list.data(), &LectureListNotifier::stateChanged);
+    co_await std::move(changed);
+}
+
+QCoro::Task<void> pullToRefresh(QPointer<state::Container> run, QPointer<DashboardSources> sources)
+{
+    if (!run)
+        co_return;
+    run->invalidate(capabilitiesProvider);
+    run->read(lectureRepositoryProvider)->resetCache();
+    QPointer<LectureListNotifier> list = sources ? sources->list() : nullptr;
+    QCoro::Task<void> refresh = forcedSync(run);
+    co_await std::move(refresh);
+    try {
+        QCoro::Task<void> next = async::withTimeout(nextListOf(list), kPullListLimit);
+        co_await std::move(next);
+    } catch (...) {
+        // The list shows its own failure; the pull only ends.
+    }
+}
+
+QCoro::Task<void> prefetch(QPointer<state::Container> run, QString lectureId)
+{
+    if (!run)
+        co_return;
+    QCoro::Task<bool> fetch = run->read(lectureRepositoryProvider)->prefetchResult(std::move(lectureId));
+    co_await std::move(fetch);
+}
+
+template<class T> QCoro::Task<T> answered(T value)
+{
+    co_return value;
+}
+
+QCoro::Task<void> noNotices(std::function<QCoro::Task<bool>()>)
+{
+    co_return;
+}
+
+QCoro::Task<TourResult> noTour(TourRequest, std::function<QCoro::Task<bool>()>)
+{
+    co_return TourResult {};
+}
+
+} // namespace
+
+DashboardScreenParts dashboardScreenPartsFor(DashboardController &controller)
+{
+    state::Container *container = state::containerServing(&controller);
+    if (!container)
+        throw std::logic_error("no run serves the dashboard");
+    QPointer<state::Container> run(container);
+    QPointer<DashboardController> screen(&controller);
+    QPointer<DashboardSources> sources = new DashboardSources(*container, controller);
+
+    DashboardScreenParts parts;
+    SessionExit *session = container->read(sessionExitProvider)->get();
+    parts.signedInUserId = [session] { return session->signedInUserId(); };
+    NativeRecordingService *recorder = container->read(nativeRecordingServiceProvider)->get();
+    parts.recordingSnapshot
+        = [recorder](QString userId) { return recorder->getSnapshot({ .ownerUserId = std::move(userId) }); };
+    UploadWorkQuery *jobs = container->read(uploadLedgerQueriesProvider)->get();
+    parts.hasActiveUploadWork = [jobs](QString userId) { return jobs->hasActiveUploadWork(std::move(userId)); };
+    LectureLibrarySync *sync = container->read(lectureLibrarySyncProvider)->get();
+    parts.syncLectures = [sync](QString userId) { return sync->syncLectures(std::move(userId), false); };
+    parts.refreshPending = [run] { return run && run->read(lectureRepositoryProvider)->refreshPending(); };
+    parts.refreshLectures = [run] { return forcedSync(run); };
+    parts.pullToRefresh = [run, sources] { return pullToRefresh(run, sources); };
+    parts.prefetchResult = [run](QString lectureId) { return prefetch(run, std::move(lectureId)); };
+
+    ConsentService *consent = container->read(consentServiceProvider)->get();
+    parts.syncConsent = [consent] { return consent->syncFromServer(); };
+    TelemetryServices *telemetry = container->read(telemetryServicesProvider)->get();
+    parts.recordAppOpen = [telemetry] { telemetry->recordAppOpen(); };
+    parts.hasPendingNavigation = [telemetry] { return telemetry->hasPendingNavigation(); };
+    parts.consumePendingNavigation = [telemetry] { telemetry->consumePendingNavigation(); };
+    // No notices service and no guided tour on this platform yet: nothing unseen, no tour to show.
+    parts.showUnseenNotices = noNotices;
+    parts.tutorialShouldShow = [] { return answered(false); };
+    parts.startTour = noTour;
+    parts.youtubeEnabled = [sources] { return sources && sources->youtubeEnabled(); };
+    parts.pdfEnabled = [sources] { return sources && sources->pdfEnabled(); };
+
+    parts.topLocation = [screen] {
+        router::Router *router = screen && screen->route() ? screen->route()->router() : nullptr;
+        return router ? router->locationText() : QString();
+    };
+    parts.push = [screen](QString location) {
+        if (router::Router *router = screen && screen->route() ? screen->route()->router() : nullptr)
+            router->pushPage(location);
+    };
+    parts.setCurrentLecture = [run](QString lectureId) {
+        if (run)
+            run->read(currentLectureIdProvider)->set(lectureId);
+    };
+    parts.showLectures = [run] {
+        if (run)
+            run->read(dashboardPaneProvider)->showLectures();
+    };
+    parts.closeOpenedChat = [run] {
+        if (run)
+            run->read(dashboardPaneProvider)->closeOpenedChat();
+    };
+    parts.clearSearch = [run] {
+        if (run)
+            run->read(lectureSearchProvider)->clear();
+    };
+    parts.tell = [screen](QString message) { ErrorPresenter::show(screen, message); };
+    parts.snack = [screen](QString message) {
+        if (SnackBarHost *host = screen ? SnackBarHost::of(screen) : nullptr)
+            host->show({ .kind = SnackBarHost::Kind::Success, .message = message });
+    };
+
+    parts.actions = container->read(dashboardActionsProvider)->get();
+    parts.frames = container->read(frameSchedulerProvider)->get();
+    parts.startTicker = [](std::function<void()> tick) {
+        return std::make_unique<JitteredTicker>(kTickPeriod, std::move(tick));
+    };
+    return parts;
+}
+
+} // namespace tavoni

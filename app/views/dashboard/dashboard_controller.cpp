@@ -12,6 +12,8 @@
 #include "platform/async/next_turn.h"
 #include "platform/async/spawn.h"
 #include "platform/router/route_page.h"
+#include "platform/state/container.h"
+#include "platform/state/provider_handle.h"
 #include "platform/time/clock.h"
 
 #include <QQuickItem>
@@ -101,7 +103,10 @@ void DashboardController::componentComplete()
 
 DashboardScreenParts DashboardController::viewParts()
 {
-    return dashboardScreenPartsFor(*this);
+    state::Container *container = state::containerServing(this);
+    if (!container)
+        throw std::logic_error("no run serves the dashboard");
+    return container->read(dashboardPartsProvider)->get()->make(*this);
 }
 
 void DashboardController::start()

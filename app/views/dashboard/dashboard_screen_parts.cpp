@@ -72,11 +72,13 @@ std::shared_ptr<Followed<N>> follow(state::Container &container, const state::Pr
     return followed;
 }
 
-/// Keeps the controller told of what it follows for as long as it lives.
-class DashboardSources final : public QObject
+} // namespace
+
+/// Keeps the controller told of the lecture list and the pane for as long as it lives.
+class DashboardStateSources final : public QObject
 {
 public:
-    DashboardSources(state::Container &container, DashboardController &controller)
+    DashboardStateSources(state::Container &container, DashboardController &controller)
         : QObject(&controller)
         , m_controller(&controller)
     {
@@ -89,21 +91,8 @@ public:
             if (DashboardPaneNotifier *pane = m_pane ? m_pane->listener.get() : nullptr)
                 m_controller->setPane({ pane->state().pane, pane->openedChatId() });
         });
-        m_upload = follow(container, uploadProvider, this, &UploadNotifier::stateChanged, [this] {
-            UploadNotifier *upload = m_upload ? m_upload->listener.get() : nullptr;
-            m_controller->setUploadPhase(upload && upload->hasState() ? upload->state()->phaseName() : QString());
-        });
-        m_youtube = follow(container, youtubeIngestEnabledProvider, this, &CapabilityFlagNotifier::enabledChanged,
-            [this] { m_controller->neighboursChanged(); });
-        m_pdf = follow(container, pdfIngestEnabledProvider, this, &CapabilityFlagNotifier::enabledChanged,
-            [this] { m_controller->neighboursChanged(); });
-        NativeRecordingService *recorder = container.read(nativeRecordingServiceProvider)->get();
-        connect(recorder, &NativeRecordingService::openRecordingRequests, this,
-            async::guarded(kTag, [this] { m_controller->openRecordingRequested(); }));
     }
 
-    bool youtubeEnabled() const { return m_youtube && m_youtube->listener.get() && m_youtube->listener->enabled(); }
-    bool pdfEnabled() const { return m_pdf && m_pdf->listener.get() && m_pdf->listener->enabled(); }
     LectureListNotifier *list() const { return m_list ? m_list->listener.get() : nullptr; }
 
 private:
@@ -131,6 +120,37 @@ private:
     std::shared_ptr<Followed<FilteredLecturesNotifier>> m_filtered;
     std::shared_ptr<Followed<LectureSearchNotifier>> m_search;
     std::shared_ptr<Followed<DashboardPaneNotifier>> m_pane;
+};
+
+namespace {
+
+/// Keeps the controller told of the run's services it follows: the upload state, the capabilities and the host's
+/// requests to show the recording.
+class DashboardServiceSources final : public QObject
+{
+public:
+    DashboardServiceSources(state::Container &container, DashboardController &controller)
+        : QObject(&controller)
+        , m_controller(&controller)
+    {
+        m_upload = follow(container, uploadProvider, this, &UploadNotifier::stateChanged, [this] {
+            UploadNotifier *upload = m_upload ? m_upload->listener.get() : nullptr;
+            m_controller->setUploadPhase(upload && upload->hasState() ? upload->state()->phaseName() : QString());
+        });
+        m_youtube = follow(container, youtubeIngestEnabledProvider, this, &CapabilityFlagNotifier::enabledChanged,
+            [this] { m_controller->neighboursChanged(); });
+        m_pdf = follow(container, pdfIngestEnabledProvider, this, &CapabilityFlagNotifier::enabledChanged,
+            [this] { m_controller->neighboursChanged(); });
+        NativeRecordingService *recorder = container.read(nativeRecordingServiceProvider)->get();
+        connect(recorder, &NativeRecordingService::openRecordingRequests, this,
+            async::guarded(kTag, [this] { m_controller->openRecordingRequested(); }));
+    }
+
+    bool youtubeEnabled() const { return m_youtube && m_youtube->listener.get() && m_youtube->listener->enabled(); }
+    bool pdfEnabled() const { return m_pdf && m_pdf->listener.get() && m_pdf->listener->enabled(); }
+
+private:
+    QPointer<DashboardController> m_controller;
     std::shared_ptr<Followed<UploadNotifier>> m_upload;
     std::shared_ptr<Followed<CapabilityFlagNotifier>> m_youtube;
     std::shared_ptr<Followed<CapabilityFlagNotifier>> m_pdf;
@@ -153,7 +173,7 @@ QCoro::Task<void> nextListOf(QPointer<LectureListNotifier> list)
     co_await std::move(changed);
 }
 
-QCoro::Task<void> pullToRefresh(QPointer<state::Container> run, QPointer<DashboardSources> sources)
+QCoro::Task<void> pullToRefresh(QPointer<state::Container> run, QPointer<DashboardStateSources> sources)
 {
     if (!run)
         co_return;
@@ -195,6 +215,11 @@ QCoro::Task<TourResult> noTour(TourRequest, std::function<QCoro::Task<bool>()>)
 
 } // namespace
 
+DashboardStateSources *followDashboardState(state::Container &container, DashboardController &controller)
+{
+    return new DashboardStateSources(container, controller);
+}
+
 DashboardScreenParts dashboardScreenPartsFor(DashboardController &controller)
 {
     state::Container *container = state::containerServing(&controller);
@@ -202,7 +227,8 @@ DashboardScreenParts dashboardScreenPartsFor(DashboardController &controller)
         throw std::logic_error("no run serves the dashboard");
     QPointer<state::Container> run(container);
     QPointer<DashboardController> screen(&controller);
-    QPointer<DashboardSources> sources = new DashboardSources(*container, controller);
+    QPointer<DashboardStateSources> sources = followDashboardState(*container, controller);
+    QPointer<DashboardServiceSources> services = new DashboardServiceSources(*container, controller);
 
     DashboardScreenParts parts;
     SessionExit *session = container->read(sessionExitProvider)->get();
@@ -229,8 +255,8 @@ DashboardScreenParts dashboardScreenPartsFor(DashboardController &controller)
     parts.showUnseenNotices = noNotices;
     parts.tutorialShouldShow = [] { return answered(false); };
     parts.startTour = noTour;
-    parts.youtubeEnabled = [sources] { return sources && sources->youtubeEnabled(); };
-    parts.pdfEnabled = [sources] { return sources && sources->pdfEnabled(); };
+    parts.youtubeEnabled = [services] { return services && services->youtubeEnabled(); };
+    parts.pdfEnabled = [services] { return services && services->pdfEnabled(); };
 
     parts.topLocation = [screen] {
         router::Router *router = screen && screen->route() ? screen->route()->router() : nullptr;
@@ -269,5 +295,11 @@ DashboardScreenParts dashboardScreenPartsFor(DashboardController &controller)
     };
     return parts;
 }
+
+const state::ServiceProvider<DashboardPartsSource> dashboardPartsProvider { QStringLiteral("dashboardParts"),
+    state::Lifetime::KeepAlive, [](state::Ref &) {
+        return new state::Service<DashboardPartsSource>(
+            std::make_unique<DashboardPartsSource>(DashboardPartsSource { dashboardScreenPartsFor }));
+    } };
 
 } // namespace tavoni

@@ -206,6 +206,7 @@ LectureRowView LectureRowView::of(const Lecture &lecture, bool selectionMode, ti
     view.showUnreadDot = lecture.status == QLatin1String("completed") && lecture.origin == LectureCardOrigin::server
         && lecture.listFieldsKnown && !lecture.openedAt && !isSampleLectureId(lecture.id);
     view.bodyLongPress = !view.wholeRowTarget;
+    view.sourceIcon = lectureSourceIcon(lecture);
     return view;
 }
 
@@ -277,6 +278,19 @@ QString stuckReasonActionLabel(std::optional<MediaJobActionRequiredReason> reaso
         break;
     }
     return QStringLiteral("다시 시도");
+}
+
+QString lectureSourceIcon(const Lecture &lecture)
+{
+    // Code points of the icon font the theme loads (fonts-material-design-icons-iconfont).
+    char32_t point = 0xE3A1; // audiotrack
+    if (lecture.isBook())
+        point = 0xE415; // picture_as_pdf
+    else if (lecture.isYoutube())
+        point = 0xE63A; // ondemand_video
+    else if (lecture.isRecording)
+        point = 0xE029; // mic
+    return QString::fromUcs4(&point, 1);
 }
 
 QString lectureGistFirstClause(const QString &gist)

@@ -129,6 +129,8 @@ struct LectureRowView
     Q_PROPERTY(bool showUnreadDot MEMBER showUnreadDot CONSTANT)
     /// The card body takes long presses itself.
     Q_PROPERTY(bool bodyLongPress MEMBER bodyLongPress CONSTANT)
+    /// The glyph of the icon font for where the lecture comes from.
+    Q_PROPERTY(QString sourceIcon MEMBER sourceIcon CONSTANT)
 
 public:
     std::optional<LectureRowBadge> badge;
@@ -141,6 +143,7 @@ public:
     bool showDate = true;
     bool showUnreadDot = false;
     bool bodyLongPress = false;
+    QString sourceIcon;
 
     static LectureRowView of(const Lecture &lecture, bool selectionMode, time::Instant now);
 
@@ -160,6 +163,9 @@ public:
 LectureRowBadge stuckReasonBadge(std::optional<MediaJobActionRequiredReason> reason);
 /// The label of such an item's main button; without a reason it depends on whether the item needs attention.
 QString stuckReasonActionLabel(std::optional<MediaJobActionRequiredReason> reason, bool needsAttention);
+/// The icon-font glyph of a lecture's source, the one the add menu shows for that kind: a document for a PDF, a
+/// video for a YouTube link, a microphone for a recording, else an audio file.
+QString lectureSourceIcon(const Lecture &lecture);
 /// The part of a summary a card has room for: cut before its first ", " when that comes late enough to leave a
 /// phrase worth reading, else whole.
 QString lectureGistFirstClause(const QString &gist);

@@ -48,6 +48,14 @@ const Table &pdfTable()
 
 } // namespace
 
+qint64 wholePercent(double fraction)
+{
+    // A nudge far below any progress step the server reports lifts the products that fall just short of a whole.
+    constexpr double representationSlack = 1e-9;
+    return static_cast<qint64>(
+        std::trunc(fraction * 100 + (fraction < 0 ? -representationSlack : representationSlack)));
+}
+
 LectureStatusCopy LectureStatusCopy::forStatus(const QString &status, double progress, bool isBook)
 {
     LectureStatusCopy copy { {}, QStringLiteral("준비하고 있어요") };
@@ -55,7 +63,7 @@ LectureStatusCopy LectureStatusCopy::forStatus(const QString &status, double pro
         copy = pdfTable().value(status);
     else if (lectureTable().contains(status))
         copy = lectureTable().value(status);
-    const QString percent = QString::number(static_cast<qint64>(std::trunc(progress * 100)));
+    const QString percent = QString::number(wholePercent(progress));
     copy.label.replace(QStringLiteral("{progress}"), percent);
     copy.message.replace(QStringLiteral("{progress}"), percent);
     return copy;

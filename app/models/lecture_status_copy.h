@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace tavoni {
+
+/// The whole percentage of a fraction, cut toward zero: 0.999 is 99. A fraction that is a whole percentage on paper
+/// stays one although its double lies just below it (0.29 * 100 is 28.999…).
+qint64 wholePercent(double fraction);
 
 /// The status badge of a lecture card and the sentence shown when a card that is not ready is tapped.
 struct LectureStatusCopy

@@ -37,6 +37,11 @@ bool FilteredLecturesNotifier::loading() const
     return m_list && m_list->loading();
 }
 
+LectureSort FilteredLecturesNotifier::sort() const
+{
+    return m_sort ? m_sort->state() : LectureSort::newest;
+}
+
 void FilteredLecturesNotifier::recompute()
 {
     if (!m_list || !m_view || !m_search || !m_sort)

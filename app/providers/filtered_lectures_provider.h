@@ -19,6 +19,7 @@ class LectureListNotifier;
 class LectureSearchNotifier;
 class LectureSortNotifier;
 class SidebarViewNotifier;
+enum class LectureSort;
 
 /// The cards the dashboard shows: the lecture list's current cards (its last ones while it reloads or failed) for the
 /// sidebar's view, matching the search, in the chosen order. Follows every change of the four without failing.
@@ -41,6 +42,8 @@ public:
     int count() const { return int(m_lectures.size()); }
     QString error() const;
     bool loading() const;
+    /// The order the cards are in.
+    LectureSort sort() const;
 
 Q_SIGNALS:
     void lecturesChanged();

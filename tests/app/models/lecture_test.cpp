@@ -165,6 +165,8 @@ TEST(LectureStatusCopy, TablesAndProgress)
         { "queued", 0, false, "대기중", "강의 정리를 기다리고 있어요" },
         { "uploading", 0.425, true, "업로드중 42%", "파일을 올리고 있어요" },
         { "processing", 0.999, false, "정리중 99%", "강의를 정리하고 있어요 (99%)" },
+        { "processing", 0.29, false, "정리중 29%", "강의를 정리하고 있어요 (29%)" },
+        { "uploading", 0.57, false, "업로드중 57%", "파일을 올리고 있어요" },
         { "processing", 0.5, true, "정리중 50%", "PDF를 정리하고 있어요 (50%)" },
         { "waiting", 0.5, false, "", "준비하고 있어요" },
         { "failed", 0, false, "실패", "준비하고 있어요" },

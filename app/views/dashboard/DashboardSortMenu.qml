@@ -1,0 +1,96 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Templates as T
+import Qt5Compat.GraphicalEffects
+import Tavoni.App
+import Tavoni.Platform
+
+// The sort button of the dashboard header and its menu below it: each order with a check mark on the current one.
+// Choosing one applies and remembers it.
+NoteToolIconButton {
+    id: sortButton
+    objectName: "sortButton"
+
+    // Objects with the stored `name` and the `label` of each order.
+    property var entries: []
+
+    icon: AppIcons.sort
+    tooltip: "정렬"
+    onClicked: menu.open()
+
+    ProviderHandle {
+        id: sort
+        provider: "lectureSort"
+    }
+
+    T.Popup {
+        id: menu
+        objectName: "sortMenu"
+        y: sortButton.height
+        padding: 5
+        implicitWidth: Math.max(AppMenuStyle.minimumWidth, rows.implicitWidth + leftPadding + rightPadding)
+        implicitHeight: rows.implicitHeight + topPadding + bottomPadding
+
+        contentItem: Column {
+            id: rows
+
+            Repeater {
+                model: sortButton.entries
+                delegate: AppMenuRowHover {
+                    id: row
+                    required property var modelData
+
+                    objectName: "sortEntry_" + modelData.name
+                    width: rows.width
+                    implicitWidth: 16 + 13 + 8 + label.implicitWidth
+                    implicitHeight: AppMenuStyle.rowHeight
+
+                    Row {
+                        height: parent.height
+                        spacing: 8
+
+                        CheckMark {
+                            objectName: "sortCheck"
+                            anchors.verticalCenter: parent.verticalCenter
+                            selected: sort.notifier !== null && sort.notifier.sort === row.modelData.name
+                            size: 13
+                        }
+                        Text {
+                            id: label
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: row.modelData.label
+                            font: AppTypography.reweighted(AppTypography.smallLabel, 400).font
+                            color: AppColors.textPrimary
+                        }
+                    }
+
+                    TapHandler {
+                        onTapped: {
+                            if (sort.notifier)
+                                sort.notifier.set(row.modelData.name);
+                            menu.close();
+                        }
+                    }
+                }
+            }
+        }
+
+        background: Item {
+            RectangularGlow {
+                anchors.fill: parent
+                anchors.topMargin: 2
+                anchors.bottomMargin: -2
+                glowRadius: 8
+                cornerRadius: AppMenuStyle.radius + glowRadius
+                color: AppColors.withOpacity(AppMenuStyle.shadowColor, 0.5)
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: AppMenuStyle.radius
+                color: AppColors.surface
+                border.width: AppMenuStyle.borderWidth
+                border.color: AppMenuStyle.borderColor
+            }
+        }
+    }
+}

@@ -23,7 +23,8 @@ MacWindowDragArea {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 24
                 height: 24
-                sourceSize: Qt.size(48, 48)
+                sourceSize.width: 48
+                sourceSize.height: 48
                 source: "qrc:/tavoni/branding/app_icon.svg"
             }
             Text {

@@ -30,7 +30,8 @@ Rectangle {
     signal move
     signal exitSelection
 
-    readonly property bool inTrash: view.notifier !== null && view.notifier.view === "trash"
+    readonly property SidebarViewNotifier viewNotifier: view.notifier as SidebarViewNotifier
+    readonly property bool inTrash: viewNotifier !== null && viewNotifier.view === "trash"
 
     implicitHeight: compact ? Math.max(44, row.implicitHeight) : 56
     color: selectionMode ? AppColors.withOpacity(AppColors.accent, 0.04) : AppColors.surface
@@ -45,7 +46,7 @@ Rectangle {
     }
     DashboardHeaderRules {
         id: rules
-        view: view.notifier ? view.notifier.view : ""
+        view: header.viewNotifier ? header.viewNotifier.view : ""
         folders: folders.notifier
         availableWidth: header.availableWidth
     }

@@ -22,17 +22,20 @@ NoteToolIconButton {
         id: sort
         provider: "lectureSort"
     }
+    readonly property LectureSortNotifier sortNotifier: sort.notifier as LectureSortNotifier
 
     T.Popup {
         id: menu
         objectName: "sortMenu"
         y: sortButton.height
         padding: 5
-        implicitWidth: Math.max(AppMenuStyle.minimumWidth, rows.implicitWidth + leftPadding + rightPadding)
+        // Wide enough for the longest label, "최근에 연 순", beside its check mark.
+        implicitWidth: Math.max(AppMenuStyle.minimumWidth, 150)
         implicitHeight: rows.implicitHeight + topPadding + bottomPadding
 
-        contentItem: Column {
+        Column {
             id: rows
+            width: menu.availableWidth
 
             Repeater {
                 model: sortButton.entries
@@ -41,8 +44,7 @@ NoteToolIconButton {
                     required property var modelData
 
                     objectName: "sortEntry_" + modelData.name
-                    width: rows.width
-                    implicitWidth: 16 + 13 + 8 + label.implicitWidth
+                    width: menu.availableWidth
                     implicitHeight: AppMenuStyle.rowHeight
 
                     Row {
@@ -52,11 +54,10 @@ NoteToolIconButton {
                         CheckMark {
                             objectName: "sortCheck"
                             anchors.verticalCenter: parent.verticalCenter
-                            selected: sort.notifier !== null && sort.notifier.sort === row.modelData.name
+                            selected: sortButton.sortNotifier !== null && sortButton.sortNotifier.sort === row.modelData.name
                             size: 13
                         }
                         Text {
-                            id: label
                             anchors.verticalCenter: parent.verticalCenter
                             text: row.modelData.label
                             font: AppTypography.reweighted(AppTypography.smallLabel, 400).font
@@ -66,8 +67,8 @@ NoteToolIconButton {
 
                     TapHandler {
                         onTapped: {
-                            if (sort.notifier)
-                                sort.notifier.set(row.modelData.name);
+                            if (sortButton.sortNotifier)
+                                sortButton.sortNotifier.set(row.modelData.name);
                             menu.close();
                         }
                     }

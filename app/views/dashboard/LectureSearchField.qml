@@ -22,12 +22,13 @@ Rectangle {
         provider: "lectureSearch"
     }
 
-    readonly property string searchText: search.notifier ? search.notifier.text : ""
+    readonly property LectureSearchNotifier notifier: search.notifier as LectureSearchNotifier
+    readonly property string searchText: notifier ? notifier.text : ""
 
     function clear() {
         input.clear();
-        if (search.notifier)
-            search.notifier.clear();
+        if (notifier)
+            notifier.clear();
     }
 
     onSearchTextChanged: {
@@ -62,8 +63,8 @@ Rectangle {
         inputMethodHints: Qt.ImhNoPredictiveText
         EnterKey.type: Qt.EnterKeySearch
         onTextChanged: {
-            if (search.notifier && search.notifier.text !== text)
-                search.notifier.text = text;
+            if (box.notifier && box.notifier.text !== text)
+                box.notifier.text = text;
         }
         Keys.onEscapePressed: event => {
             box.clear();

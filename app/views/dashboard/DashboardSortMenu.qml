@@ -65,12 +65,14 @@ NoteToolIconButton {
                         }
                     }
 
+                    function choose() {
+                        if (sortButton.sortNotifier)
+                            sortButton.sortNotifier.set(row.modelData.name);
+                        menu.close();
+                    }
+
                     TapHandler {
-                        onTapped: {
-                            if (sortButton.sortNotifier)
-                                sortButton.sortNotifier.set(row.modelData.name);
-                            menu.close();
-                        }
+                        onTapped: row.choose()
                     }
                 }
             }

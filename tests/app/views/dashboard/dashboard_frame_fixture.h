@@ -82,6 +82,14 @@ protected:
         return found ? found : first;
     }
 
+    /// The item named `name` at or under `from`, visible or not; null when there is none.
+    static QQuickItem *findIn(QQuickItem *from, const QString &name)
+    {
+        QQuickItem *first = nullptr;
+        QQuickItem *found = search(from, name, first);
+        return found ? found : first;
+    }
+
     static router::RouterConfig routes()
     {
         const QUrl page = appViewUrl(QStringLiteral("views/root/PlaceholderPage.qml"));

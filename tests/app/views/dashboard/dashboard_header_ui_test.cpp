@@ -146,5 +146,29 @@ TEST_F(DashboardHeaderUiTest, theNarrowHeaderHasTheMenuButtonAndNoSearchField)
     EXPECT_EQ(opens.size(), 1);
 }
 
+TEST_F(DashboardHeaderUiTest, theSortMenuChecksTheCurrentOrderAndAppliesTheOneChosen)
+{
+    showHeader();
+    // The menu's rows exist while it is closed, under its content item.
+    QQuickItem *menu
+        = scene->root->findChild<QObject *>(QStringLiteral("sortMenu"))->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(menu);
+    const auto checked = [menu] {
+        QStringList names;
+        for (const char *name : { "sortEntry_newest", "sortEntry_oldest", "sortEntry_title", "sortEntry_lastOpened" }) {
+            QQuickItem *entry = findIn(menu, QString::fromLatin1(name));
+            QQuickItem *mark = entry ? findIn(entry, QStringLiteral("sortCheck")) : nullptr;
+            if (mark && mark->property("selected").toBool())
+                names.append(QString::fromLatin1(name));
+        }
+        return names;
+    };
+    EXPECT_EQ(checked(), QStringList({ "sortEntry_newest" }));
+
+    QMetaObject::invokeMethod(findIn(menu, QStringLiteral("sortEntry_title")), "choose");
+    EXPECT_EQ(read(lectureSortProvider)->state(), LectureSort::title);
+    EXPECT_EQ(checked(), QStringList({ "sortEntry_title" }));
+}
+
 } // namespace
 } // namespace tavoni

@@ -56,6 +56,7 @@ Rectangle {
         anchors.rightMargin: clearButton.visible ? 0 : 8
         anchors.verticalCenter: parent.verticalCenter
         padding: 0
+        implicitHeight: contentHeight
         font: AppTypography.smallLabel.font
         color: AppColors.textPrimary
         selectionColor: AppColors.withOpacity(AppColors.accent, 0.3)

@@ -158,5 +158,32 @@ TEST_F(DashboardSidebarUiTest, aLongPressOffersTheFolderActionsExceptForTheDefau
     EXPECT_EQ(creates.size(), 1);
 }
 
+TEST_F(DashboardSidebarUiTest, theDrawerFormDrawsTheBrandWhoseCloseButtonClosesIt)
+{
+    show("DashboardSidebar { objectName: \"sidebar\"; width: 260; height: 800; showBrand: true; closable: true }");
+    ASSERT_TRUE(item("sidebarBrand")->isVisible());
+    QSignalSpy closes(sidebar(), SIGNAL(closeRequested()));
+    QMetaObject::invokeMethod(item("sidebarClose"), "clicked");
+    EXPECT_EQ(closes.size(), 1);
+
+    show("DashboardSidebar { objectName: \"sidebar\"; width: 260; height: 800 }");
+    EXPECT_FALSE(item("sidebarBrand")->isVisible());
+}
+
+TEST_F(DashboardSidebarUiTest, theFramePiecesKeepTheHeaderHeightAndShowTheirTexts)
+{
+    show("Column { width: 600\n"
+         "  DashboardBrandHeader { objectName: \"brand\"; width: 260 }\n"
+         "  DashboardPaneHeader { objectName: \"pane\"; width: 600; title: \"통합 채팅\" }\n"
+         "  OnboardingHintBanner { objectName: \"tour\"; width: 320 }\n"
+         "}");
+    EXPECT_EQ(item("brand")->height(), 44);
+    EXPECT_EQ(item("brandName")->property("text").toString(), QStringLiteral("Tavoni"));
+    EXPECT_EQ(item("pane")->height(), 44);
+    EXPECT_EQ(item("paneHeaderTitle")->property("text").toString(), QStringLiteral("통합 채팅"));
+    EXPECT_EQ(item("hintCaption")->property("text").toString(), QStringLiteral("1분이면 돼요"));
+    EXPECT_EQ(item("hintTitle")->property("text").toString(), QStringLiteral("앱 사용법 둘러보기"));
+}
+
 } // namespace
 } // namespace tavoni

@@ -33,6 +33,40 @@ char32_t iconCodePoint(IconRole role)
         return 0xE5CE; // expand_less
     case IconRole::collapsed:
         return 0xE5CF; // expand_more
+    case IconRole::menu:
+        return 0xE5D2; // menu
+    case IconRole::search:
+        return 0xE8B6; // search
+    case IconRole::clear:
+        return 0xE5CD; // close
+    case IconRole::sort:
+        return 0xE164; // sort
+    case IconRole::select:
+        return 0xE6B1; // checklist
+    case IconRole::moveToFolder:
+        return 0xE675; // drive_file_move
+    case IconRole::remove:
+        return 0xE872; // delete
+    case IconRole::folder:
+        return 0xE2C7; // folder
+    case IconRole::defaultFolder:
+        return 0xE156; // inbox
+    case IconRole::library:
+        return 0xE02F; // library_books
+    case IconRole::chats:
+        return 0xE0CB; // chat_bubble_outline
+    case IconRole::unifiedChat:
+        return 0xE0BF; // forum
+    case IconRole::trash:
+        return 0xE92E; // delete_outline
+    case IconRole::settings:
+        return 0xE8B8; // settings
+    case IconRole::add:
+        return 0xE145; // add
+    case IconRole::chevronRight:
+        return 0xE5CC; // chevron_right
+    case IconRole::hint:
+        return 0xE90F; // lightbulb_outline
     }
     return 0xE001;
 }

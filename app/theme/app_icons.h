@@ -26,6 +26,23 @@ enum class IconRole {
     unticked, ///< an empty round box
     expanded, ///< the chevron of an open section
     collapsed, ///< the chevron of a closed section
+    menu, ///< the menu of a narrow screen's header
+    search, ///< a magnifier
+    clear, ///< clear a field or close a panel
+    sort, ///< the sort order of a list
+    select, ///< enter multi-selection
+    moveToFolder, ///< move into a folder
+    remove, ///< delete
+    folder, ///< a folder
+    defaultFolder, ///< the account's default folder
+    library, ///< all of the user's lectures
+    chats, ///< a list of chats
+    unifiedChat, ///< a chat over many lectures
+    trash, ///< the trash
+    settings, ///< the settings
+    add, ///< add a new item
+    chevronRight, ///< go on to the next screen
+    hint, ///< a tip
 };
 
 /// The code point of `role` in the icon font.
@@ -52,6 +69,23 @@ class AppIcons : public QObject
     Q_PROPERTY(QString unticked READ unticked CONSTANT)
     Q_PROPERTY(QString expanded READ expanded CONSTANT)
     Q_PROPERTY(QString collapsed READ collapsed CONSTANT)
+    Q_PROPERTY(QString menu READ menu CONSTANT)
+    Q_PROPERTY(QString search READ search CONSTANT)
+    Q_PROPERTY(QString clear READ clear CONSTANT)
+    Q_PROPERTY(QString sort READ sort CONSTANT)
+    Q_PROPERTY(QString select READ select CONSTANT)
+    Q_PROPERTY(QString moveToFolder READ moveToFolder CONSTANT)
+    Q_PROPERTY(QString remove READ remove CONSTANT)
+    Q_PROPERTY(QString folder READ folder CONSTANT)
+    Q_PROPERTY(QString defaultFolder READ defaultFolder CONSTANT)
+    Q_PROPERTY(QString library READ library CONSTANT)
+    Q_PROPERTY(QString chats READ chats CONSTANT)
+    Q_PROPERTY(QString unifiedChat READ unifiedChat CONSTANT)
+    Q_PROPERTY(QString trash READ trash CONSTANT)
+    Q_PROPERTY(QString settings READ settings CONSTANT)
+    Q_PROPERTY(QString add READ add CONSTANT)
+    Q_PROPERTY(QString chevronRight READ chevronRight CONSTANT)
+    Q_PROPERTY(QString hint READ hint CONSTANT)
     /// The apple silhouette of the Apple sign-in button, white, as an image source.
     Q_PROPERTY(QUrl appleLogo READ appleLogo CONSTANT)
 
@@ -72,6 +106,23 @@ public:
     static QString unticked() { return iconGlyph(IconRole::unticked); }
     static QString expanded() { return iconGlyph(IconRole::expanded); }
     static QString collapsed() { return iconGlyph(IconRole::collapsed); }
+    static QString menu() { return iconGlyph(IconRole::menu); }
+    static QString search() { return iconGlyph(IconRole::search); }
+    static QString clear() { return iconGlyph(IconRole::clear); }
+    static QString sort() { return iconGlyph(IconRole::sort); }
+    static QString select() { return iconGlyph(IconRole::select); }
+    static QString moveToFolder() { return iconGlyph(IconRole::moveToFolder); }
+    static QString remove() { return iconGlyph(IconRole::remove); }
+    static QString folder() { return iconGlyph(IconRole::folder); }
+    static QString defaultFolder() { return iconGlyph(IconRole::defaultFolder); }
+    static QString library() { return iconGlyph(IconRole::library); }
+    static QString chats() { return iconGlyph(IconRole::chats); }
+    static QString unifiedChat() { return iconGlyph(IconRole::unifiedChat); }
+    static QString trash() { return iconGlyph(IconRole::trash); }
+    static QString settings() { return iconGlyph(IconRole::settings); }
+    static QString add() { return iconGlyph(IconRole::add); }
+    static QString chevronRight() { return iconGlyph(IconRole::chevronRight); }
+    static QString hint() { return iconGlyph(IconRole::hint); }
     static QUrl appleLogo() { return QUrl(QStringLiteral("qrc:/tavoni/theme/apple_logo.svg")); }
 };
 

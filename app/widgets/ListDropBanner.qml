@@ -33,6 +33,11 @@ Item {
         y: 12
         width: dropBanner.width - 48
         active: dropBanner.shown
+        // A function cannot be the value of a Binding, so the banner gets one that calls whatever handler is set now.
+        onLoaded: item.actionHandler = () => {
+            if (typeof dropBanner.retryHandler === "function")
+                dropBanner.retryHandler();
+        }
 
         sourceComponent: AppErrorBanner {
             objectName: "listDropBanner"
@@ -47,10 +52,5 @@ Item {
         target: loader.item
         property: "actionLabel"
         value: typeof dropBanner.retryHandler === "function" ? "다시 시도" : ""
-    }
-    Binding {
-        target: loader.item
-        property: "actionHandler"
-        value: dropBanner.retryHandler
     }
 }

@@ -106,9 +106,12 @@ TEST_F(ThemeQmlTest, EveryIconRoleHasAGlyphInTheIconFont)
     QFont font(AppFonts::iconFamily());
     font.setPixelSize(24);
     const QRawFont raw = QRawFont::fromFont(font);
-    const IconRole roles[]
-        = { IconRole::alert, IconRole::warning, IconRole::success, IconRole::notice, IconRole::edit, IconRole::copy,
-              IconRole::check, IconRole::ticked, IconRole::unticked, IconRole::expanded, IconRole::collapsed };
+    const IconRole roles[] = { IconRole::alert, IconRole::warning, IconRole::success, IconRole::notice, IconRole::edit,
+        IconRole::copy, IconRole::check, IconRole::ticked, IconRole::unticked, IconRole::expanded, IconRole::collapsed,
+        IconRole::menu, IconRole::search, IconRole::clear, IconRole::sort, IconRole::select, IconRole::moveToFolder,
+        IconRole::remove, IconRole::folder, IconRole::defaultFolder, IconRole::library, IconRole::chats,
+        IconRole::unifiedChat, IconRole::trash, IconRole::settings, IconRole::add, IconRole::chevronRight,
+        IconRole::hint };
     for (IconRole role : roles)
         EXPECT_TRUE(raw.supportsCharacter(uint(iconCodePoint(role)))) << int(role);
 }

@@ -140,6 +140,19 @@ TEST_F(StateBlocksUiTest, TheDropBannerAppearsWithDropsAndTakesNoRoomWithout)
     EXPECT_EQ(banner->implicitHeight(), 0);
 }
 
+TEST_F(StateBlocksUiTest, TheDropBannersRetryCallsItsHandler)
+{
+    ASSERT_TRUE(load("ListDropBanner { objectName: \"drops\"; width: 400; sites: [\"folders\"]\n"
+                     "  property int retries: 0\n"
+                     "  retryHandler: function () { retries += 1 } }"));
+    dropSome(ListParseSite::folders, 1);
+    test::drainEvents();
+    QQuickItem *retry = find("errorBannerAction");
+    ASSERT_TRUE(retry->isVisible());
+    click(retry);
+    EXPECT_EQ(find("drops")->property("retries").toInt(), 1);
+}
+
 TEST_F(StateBlocksUiTest, AnInlinePlaceholderIsASpinnerInASquare)
 {
     ASSERT_TRUE(load("AppLoadingPlaceholder { objectName: \"spinnerBox\"; inline: true; size: 24 }"));

@@ -91,12 +91,12 @@ void seedDatedRows(FakeLibraryRoutes &library, const std::string &userId, const 
 {
     const QDateTime local = now.toLocalTime();
     const QDate today = local.date();
-    const QDate monday = today.addDays(1 - today.dayOfWeek());
-    const QDate lastMonday = monday.addDays(-7);
+    const QDate lastMonday = today.addDays(1 - today.dayOfWeek() - 7);
     // Well inside today even just after midnight.
     const QDateTime earlierToday = local.addSecs(-std::min<qint64>(600, local.time().msecsSinceStartOfDay() / 2000));
     const QDateTime yesterday = localAt(today.addDays(-1), 14);
-    const QDateTime thisWeek = localAt(today.dayOfWeek() >= 3 ? monday : today.addDays(-2), 10);
+    // This week from Wednesday on; on a Monday or Tuesday it falls into last week.
+    const QDateTime thisWeek = localAt(today.addDays(-2), 10);
     const QDateTime lastWeek = localAt(lastMonday.addDays(4), 11);
     const QDateTime earlierMonth = localAt(lastMonday.addDays(-10), 9);
     const QDateTime lastYear = localAt(QDate(today.year() - 1, 11, 20), 15);

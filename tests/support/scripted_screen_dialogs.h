@@ -59,7 +59,9 @@ public:
     int pendingAnswers() const { return int(m_answers.size()); }
 
     bool isMounted() const override { return m_mounted && (m_screenGiven ? !m_screen.isNull() : true); }
-    QObject *context() const override { return isMounted() ? m_screen.data() : nullptr; }
+    /// The screen object even while it counts as gone, so a message shown without checking `isMounted` still
+    /// lands and a test sees it.
+    QObject *context() const override { return m_screen.data(); }
     QCoro::Task<bool> confirm(QString title, QString body, QString confirmLabel) override;
     QCoro::Task<bool> danger(QString title, QString body, QString confirmLabel) override;
     QCoro::Task<std::optional<QString>> textInput(TextInputRequest request) override;

@@ -63,7 +63,7 @@ TEST_F(DemoLibraryTest, theDemoListShowsEveryDateSectionTheDayAllows)
         bool earlierMonthThisYear;
         bool lastYear;
     } cases[] = {
-        { "a Thursday in May", QDateTime(QDate(2026, 5, 14), QTime(15, 30), Qt::LocalTime),
+        { "a Sunday in May", QDateTime(QDate(2026, 5, 17), QTime(15, 30), Qt::LocalTime),
             { Group::today, Group::yesterday, Group::thisWeek, Group::lastWeek, Group::month }, true, true },
         { "just after midnight on a Wednesday", QDateTime(QDate(2026, 5, 13), QTime(0, 0, 20), Qt::LocalTime),
             { Group::today, Group::yesterday, Group::thisWeek, Group::lastWeek, Group::month }, true, true },

@@ -201,6 +201,8 @@ TEST_F(FolderDialogsTest, aCreateSendsTheTypedNameAndAFailureShowsTheServersSent
             { "같은 이름의 폴더가 이미 있어요" }, before },
         { "a server fault", QStringLiteral("해부학"), Reply::json(500, R"({"error":"INTERNAL"})"), 1,
             { "서버에 일시적인 문제가 발생했어요" }, before },
+        { "an answer that is no object", QStringLiteral("해부학"), Reply::json(200, "[]"), 1,
+            { "폴더를 만들지 못했어요. 잠시 후 다시 시도해주세요." }, before },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,18 +338,36 @@ TEST_F(FolderDialogsTest, aRenameRefusedForAChangeElsewhereReopensTheTypedNameAn
     EXPECT_TRUE(shown.isEmpty());
 }
 
-TEST_F(FolderDialogsTest, anotherRefusedRenameShowsTheMappedSentenceAndStopsWhenNotConfirmed)
+TEST_F(FolderDialogsTest, anotherFailedRenameExplainsItselfAndStopsWhenNotConfirmed)
 {
-    server->library.failNext("PATCH", folderRoute, 500);
-    dialogs->typeNext(QStringLiteral("전자기학"));
-    dialogs->confirmNext(false);
+    const struct
+    {
+        const char *name;
+        Reply reply;
+        QString body;
+    } cases[] = {
+        { "a server fault", Reply::json(500, R"({"error":"INTERNAL"})"),
+            QStringLiteral("서버에 일시적인 문제가 발생했어요") },
+        { "an answer that is no object", Reply::json(200, "[]"),
+            QStringLiteral("입력한 이름은 남겨뒀어요. 이름을 확인하고 다시 시도해주세요.") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        startFresh();
+        server->backend.on("PATCH", folderRoute, c.reply);
+        dialogs->typeNext(QStringLiteral("전자기학"));
+        dialogs->confirmNext(false);
 
-    await(showRenameFolderDialog(context(), folder(QStringLiteral("f1"))));
+        await(showRenameFolderDialog(context(), folder(QStringLiteral("f1"))));
 
-    ASSERT_EQ(dialogs->asked().size(), 2);
-    EXPECT_EQ(dialogs->asked()[1].body, QStringLiteral("서버에 일시적인 문제가 발생했어요"));
-    EXPECT_EQ(sent("PATCH", physicsPath).size(), 1u);
-    EXPECT_EQ(serverNames().at(1), QStringLiteral("물리학"));
+        ASSERT_EQ(dialogs->asked().size(), 2);
+        EXPECT_EQ(dialogs->asked()[1].kind, Kind::confirm);
+        EXPECT_EQ(dialogs->asked()[1].title, QStringLiteral("이름을 저장하지 못했어요"));
+        EXPECT_EQ(dialogs->asked()[1].body, c.body);
+        EXPECT_EQ(sent("PATCH", physicsPath).size(), 1u);
+        EXPECT_EQ(serverNames().at(1), QStringLiteral("물리학"));
+        EXPECT_TRUE(shown.isEmpty());
+    }
 }
 
 TEST_F(FolderDialogsTest, aDeleteAsksWithTheFoldersNameAndReturnsTheListToAllWhenItShowedThatFolder)

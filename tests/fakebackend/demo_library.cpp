@@ -5,6 +5,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QDate>
+#include <QTime>
+
+#include <algorithm>
 #include <optional>
 
 namespace tavoni::fakebackend {
@@ -66,6 +70,101 @@ FakeResult resultOf(const Outline &outline, int durationSeconds)
     result.notes.boxesJson = compact(boxes);
     result.suggestedQuestionsJson = compact(QJsonArray { outline.question });
     return result;
+}
+
+std::string isoOf(const QDateTime &at)
+{
+    return at.toUTC().toString(Qt::ISODateWithMs).toStdString();
+}
+
+QDateTime localAt(QDate day, int hour)
+{
+    return QDateTime(day, QTime(hour, 0), Qt::LocalTime);
+}
+
+// One lecture in each date section of the list (counted on the local calendar of `now`, weeks from Monday) and in
+// each state a card can show that the older rows above leave out. A section that cannot hold a lecture on this
+// day (this week on a Monday or Tuesday, an earlier month of this year in early January) gets its row in the
+// section before it, so the rows are the same on every day.
+template<typename Complete>
+void seedDatedRows(FakeLibraryRoutes &library, const std::string &userId, const QDateTime &now, Complete completed)
+{
+    const QDateTime local = now.toLocalTime();
+    const QDate today = local.date();
+    const QDate lastMonday = today.addDays(1 - today.dayOfWeek() - 7);
+    // Well inside today even just after midnight.
+    const QDateTime earlierToday = local.addSecs(-std::min<qint64>(600, local.time().msecsSinceStartOfDay() / 2000));
+    const QDateTime yesterday = localAt(today.addDays(-1), 14);
+    // This week from Wednesday on; on a Monday or Tuesday it falls into last week.
+    const QDateTime thisWeek = localAt(today.addDays(-2), 10);
+    const QDateTime lastWeek = localAt(lastMonday.addDays(4), 11);
+    const QDateTime earlierMonth = localAt(lastMonday.addDays(-10), 9);
+    const QDateTime lastYear = localAt(QDate(today.year() - 1, 11, 20), 15);
+
+    const auto lecture = [](const char *id, const char *title, const char *status, const QDateTime &at,
+                             std::optional<std::string> folder, int seconds) {
+        FakeTask task;
+        task.id = id;
+        task.title = title;
+        task.filename = std::string(title) + ".m4a";
+        task.status = status;
+        task.folderId = std::move(folder);
+        task.createdAt = task.updatedAt = isoOf(at);
+        task.durationSeconds = seconds;
+        return task;
+    };
+
+    FakeTask delayed = lecture(
+        "5f0e7a0c-3d51-4b7e-9a36-1c2b8f4d6e91", "데이터베이스 설계 4주차", "queued", earlierToday, majorFolderId, 2880);
+    delayed.delayNotifiedAt = isoOf(earlierToday.addSecs(60));
+    library.addTask(userId, delayed);
+
+    FakeTask opened = completed(lecture("7c3d9b42-86e1-4f0a-b5d7-2e9a41c6f803", "생물학 실험 보고서 쓰는 법",
+                                    "completed", yesterday, majorFolderId, 1980),
+        0.2,
+        { "보고서의 틀", "보고서는 목적, 방법, 결과, 고찰 순서로 씁니다.",
+            "방법에는 다시 따라 할 수 있을 만큼 적습니다.", "결과와 고찰",
+            "결과에는 관찰한 것만, 고찰에는 그 까닭을 씁니다.", "오차의 원인도 고찰에서 다룹니다.",
+            "- 결과와 해석을 나누어 쓴다.\n- 방법은 재현할 수 있게 적는다.", "고찰에는 무엇을 써야 하나요?" },
+        "보고서의 틀과 결과, 고찰을 나누어 쓰는 법");
+    opened.openedAt = isoOf(yesterday.addSecs(3 * 3600));
+    library.addTask(userId, opened);
+
+    FakeTask retryable = lecture(
+        "a8e2f6d1-0b4c-4e93-8f57-6d1c3b9a2e40", "영어 회화 발표 연습", "failed", thisWeek, generalFolderId, 900);
+    retryable.failureMessage = "정리하는 중에 문제가 생겼어요. 다시 정리해 보세요";
+    retryable.failureAction = "retry";
+    library.addTask(userId, retryable);
+
+    library.addTask(userId,
+        completed(lecture("c4b1e8f3-5a7d-4c26-9e08-3f6a2d1b7c59", "일반화학 산과 염기", "completed", lastWeek,
+                      majorFolderId, 3060),
+            0.3,
+            { "산과 염기의 정의", "수소 이온을 내놓는 물질을 산이라고 합니다.", "수소 이온을 받는 물질은 염기입니다.",
+                "pH", "pH는 수소 이온 농도의 로그에 음수를 붙인 값입니다.", "pH 7보다 작으면 산성입니다.",
+                "- 산은 수소 이온을 주고 염기는 받는다.\n- pH가 낮을수록 산성이 강하다.",
+                "완충 용액은 어떻게 pH를 지키나요?" },
+            "산과 염기의 정의와 pH"));
+
+    library.addTask(userId,
+        completed(lecture("e9d7a3b5-2c18-4f64-a0e1-8b5c7d3f1a26", "미적분학 극한의 정의", "completed", earlierMonth,
+                      majorFolderId, 3480),
+            0.3,
+            { "극한의 뜻", "x가 a에 다가갈 때 함숫값이 다가가는 값을 극한이라고 합니다.",
+                "좌극한과 우극한이 같아야 극한이 있습니다.", "연속", "극한값과 함숫값이 같으면 그 점에서 연속입니다.",
+                "연속함수는 그래프가 끊어지지 않습니다.",
+                "- 좌극한과 우극한이 같아야 극한이 있다.\n- 극한값과 함숫값이 같으면 연속이다.",
+                "극한은 있지만 연속이 아닌 예는 무엇인가요?" },
+            "극한의 뜻과 연속의 조건"));
+
+    library.addTask(userId,
+        completed(lecture("1b6f4c8e-9d2a-4e75-b3c0-7a5e2f9d8b14", "신입생 세미나 오리엔테이션", "completed", lastYear,
+                      std::nullopt, 1620),
+            0.2,
+            { "수강 신청", "수강 신청은 학년별로 정해진 날에 합니다.", "필수 과목을 먼저 담아 두면 좋습니다.",
+                "학교생활", "도서관과 학습 지원 센터를 함께 쓰면 좋습니다.", "궁금한 것은 지도 교수에게 물어봅니다.",
+                "- 필수 과목부터 신청한다.\n- 학습 지원 센터를 활용한다.", "학점 인정은 어떻게 받나요?" },
+            "수강 신청과 학교생활 안내"));
 }
 
 } // namespace
@@ -206,6 +305,8 @@ void seedDemoLibrary(FakeLibraryRoutes &library, const std::string &userId, std:
         "소크라테스와 플라톤의 물음");
     trashed.deletedAt = trashed.updatedAt = hoursAgo(24 * 6);
     library.addTask(userId, trashed);
+
+    seedDatedRows(library, userId, QDateTime::fromMSecsSinceEpoch(nowMillis), completed);
 }
 
 } // namespace tavoni::fakebackend

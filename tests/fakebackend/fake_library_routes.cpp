@@ -125,7 +125,8 @@ QJsonObject taskJson(const FakeTask &task)
         { "created_at", qs(task.createdAt) }, { "updated_at", qs(task.updatedAt) },
         { "file_duration_seconds", task.durationSeconds }, { "source_type", qs(task.sourceType) },
         { "source_url", orNull(task.sourceUrl) }, { "processing_completed_at", orNull(task.completedAt) },
-        { "failure_message", orNull(task.failureMessage) }, { "list_gist", orNull(task.listGist) },
+        { "failure_message", orNull(task.failureMessage) }, { "failure_action", orNull(task.failureAction) },
+        { "delay_notified_at", orNull(task.delayNotifiedAt) }, { "list_gist", orNull(task.listGist) },
         { "opened_at", orNull(task.openedAt) }, { "is_recording", false }, { "progress_epoch", 0 } };
     if (task.pageCount)
         json.insert("page_count", *task.pageCount);
@@ -349,6 +350,7 @@ FakeLibraryRoutes::FakeLibraryRoutes(FakeBackend &backend, const FakeAuthService
             task.status = "queued";
             task.progress = 0;
             task.failureMessage.reset();
+            task.failureAction.reset();
             task.updatedAt = state.nextStamp();
             return ok(taskJson(task));
         });
@@ -465,8 +467,12 @@ FakeLibraryRoutes::FakeLibraryRoutes(FakeBackend &backend, const FakeAuthService
             return error(422, "INVALID_FOLDER_NAME", "폴더 이름은 1~100자로 써 주세요");
         if (!millisOf(base))
             return error(400, "INVALID_BODY");
-        if (!sameInstant(folder->updatedAt, base))
-            return error(409, "STALE_UPDATE", "다른 곳에서 폴더가 먼저 바뀌었어요");
+        if (!sameInstant(folder->updatedAt, base)) {
+            // The folder's current stamp lets the client overwrite the other change on purpose.
+            QJsonObject body { { "error", "STALE_UPDATE" }, { "message", "다른 곳에서 폴더가 먼저 바뀌었어요" },
+                { "details", QJsonObject { { "server_updated_at", qs(folder->updatedAt) } } } };
+            return Reply::json(409, compact(body));
+        }
         folder->name = name.toStdString();
         folder->updatedAt = state.nextStamp();
         return ok(folderJson(*folder));

@@ -53,6 +53,10 @@ struct FakeTask
     std::optional<std::string> sourceUrl;
     std::optional<int> pageCount;
     std::optional<std::string> failureMessage;
+    /// What the failed lecture offers: "retry", "reupload"; none offers nothing.
+    std::optional<std::string> failureAction;
+    /// ISO 8601 in UTC: when the server told the user a queued lecture is running late.
+    std::optional<std::string> delayNotifiedAt;
     std::optional<std::string> listGist;
     std::optional<std::string> completedAt;
     std::optional<std::string> openedAt;

@@ -480,9 +480,9 @@ TEST_F(ApiServiceLibraryTest, demoLibraryIsPagedThroughTheInitialSyncByItsCursor
     }
     const QVariantList listed = await(server.api->getTasks());
     const QVariantList trashed = await(server.api->getArchivedTasks());
-    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(pages, 4);
     EXPECT_EQ(synced.size(), size_t(listed.size()));
-    EXPECT_EQ(listed.size() + trashed.size(), 12);
+    EXPECT_EQ(listed.size() + trashed.size(), 18);
     EXPECT_EQ(trashed.size(), 1);
 
     std::multiset<QString> statuses;

@@ -1,0 +1,77 @@
+#include "app/widgets/screen_dialogs.h"
+
+#include "app/widgets/app_dialog.h"
+
+#include <QQuickItem>
+
+namespace tavoni {
+
+ModalScreenDialogs::ModalScreenDialogs(QQuickItem *screen, QObject *parent)
+    : ScreenDialogs(parent)
+    , m_screen(screen)
+{
+}
+
+bool ModalScreenDialogs::isMounted() const
+{
+    return !m_screen.isNull();
+}
+
+QObject *ModalScreenDialogs::context() const
+{
+    return m_screen.data();
+}
+
+// Each question holds the kit's future in a named variable before awaiting it: GCC 12 mishandles an awaited
+// temporary.
+
+QCoro::Task<bool> ModalScreenDialogs::confirm(QString title, QString body, QString confirmLabel)
+{
+    if (!m_screen)
+        co_return false;
+    async::Future<bool> answer = AppDialog::confirm(m_screen, title, body, confirmLabel);
+    co_return co_await answer;
+}
+
+QCoro::Task<bool> ModalScreenDialogs::danger(QString title, QString body, QString confirmLabel)
+{
+    if (!m_screen)
+        co_return false;
+    async::Future<bool> answer = AppDialog::danger(m_screen, title, body, confirmLabel);
+    co_return co_await answer;
+}
+
+QCoro::Task<std::optional<QString>> ModalScreenDialogs::textInput(TextInputRequest request)
+{
+    if (!m_screen)
+        co_return std::nullopt;
+    async::Future<std::optional<QString>> answer = AppDialog::textInput(
+        m_screen, request.title, request.hint, request.initialValue, request.confirmLabel, request.maxLength);
+    co_return co_await answer;
+}
+
+QCoro::Task<std::optional<QString>> ModalScreenDialogs::actionSheet(QString title, QList<ActionSheetRow> rows)
+{
+    if (!m_screen)
+        co_return std::nullopt;
+    QList<AppMenuEntry> entries;
+    for (const ActionSheetRow &row : rows)
+        entries.append(AppMenuEntry { row.icon, row.label, row.key, row.destructive, false, std::nullopt });
+    // The sheet form of the action menu: rows with icons and red destructive labels, as the kit draws them.
+    async::Future<QVariant> chosen = showAppActionMenu(nullptr, m_screen, entries, nullptr, title, false);
+    const QVariant key = co_await chosen;
+    if (!key.isValid())
+        co_return std::nullopt;
+    co_return key.toString();
+}
+
+QCoro::Task<QVariant> ModalScreenDialogs::actionMenu(
+    QQuickItem *anchor, QList<AppMenuEntry> entries, QString title, bool popup)
+{
+    if (!m_screen)
+        co_return QVariant();
+    async::Future<QVariant> chosen = showAppActionMenu(anchor, m_screen, entries, nullptr, title, popup);
+    co_return co_await chosen;
+}
+
+} // namespace tavoni

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app/widgets/app_action_menu.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class QQuickItem;
+
+namespace tavoni {
+
+/// What a text question asks for.
+struct TextInputRequest
+{
+    QString title;
+    QString hint;
+    QString confirmLabel;
+    std::optional<QString> initialValue;
+    /// None: no limit.
+    std::optional<int> maxLength;
+};
+
+/// One row of an action sheet.
+struct ActionSheetRow
+{
+    /// What the sheet answers when this row is chosen.
+    QString key;
+    QString label;
+    /// Drawn in red: the row destroys something.
+    bool destructive = false;
+    /// A glyph of the icon font; empty shows none.
+    QString icon;
+};
+
+/// The dialogs one screen asks its questions with, so that a flow runs the same over the kit's modal surfaces and
+/// over a script in tests. Every question completes when it is answered; once the screen is gone none opens and
+/// each answers as if dismissed. A flow checks `isMounted` after every await and ends quietly when it is false.
+class ScreenDialogs : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    /// The screen is still alive.
+    virtual bool isMounted() const = 0;
+    /// The screen, for messages shown on its behalf (`ErrorPresenter`); null once it is gone.
+    virtual QObject *context() const = 0;
+
+    /// "취소" and `confirmLabel`; true only when confirmed.
+    virtual QCoro::Task<bool> confirm(QString title, QString body, QString confirmLabel) = 0;
+    /// A destructive question with a red confirming button; true only when confirmed.
+    virtual QCoro::Task<bool> danger(QString title, QString body, QString confirmLabel) = 0;
+    /// The entered text without surrounding white space (never empty), or none when cancelled or dismissed.
+    virtual QCoro::Task<std::optional<QString>> textInput(TextInputRequest request) = 0;
+    /// A bottom sheet titled `title` with one row per entry; the chosen row's key, or none when dismissed.
+    virtual QCoro::Task<std::optional<QString>> actionSheet(QString title, QList<ActionSheetRow> rows) = 0;
+    /// The kit's action menu (a pop-up from `anchor` with `popup`, else a sheet titled `title`); the chosen entry's
+    /// value, or an invalid QVariant when dismissed.
+    virtual QCoro::Task<QVariant> actionMenu(QQuickItem *anchor, QList<AppMenuEntry> entries, QString title, bool popup)
+        = 0;
+};
+
+/// The kit's dialogs over the window of one screen item, through `ModalHost`; mounted while that item lives.
+class ModalScreenDialogs final : public ScreenDialogs
+{
+    Q_OBJECT
+
+public:
+    explicit ModalScreenDialogs(QQuickItem *screen, QObject *parent = nullptr);
+
+    bool isMounted() const override;
+    QObject *context() const override;
+    QCoro::Task<bool> confirm(QString title, QString body, QString confirmLabel) override;
+    QCoro::Task<bool> danger(QString title, QString body, QString confirmLabel) override;
+    QCoro::Task<std::optional<QString>> textInput(TextInputRequest request) override;
+    QCoro::Task<std::optional<QString>> actionSheet(QString title, QList<ActionSheetRow> rows) override;
+    QCoro::Task<QVariant> actionMenu(
+        QQuickItem *anchor, QList<AppMenuEntry> entries, QString title, bool popup) override;
+
+private:
+    QPointer<QQuickItem> m_screen;
+};
+
+} // namespace tavoni

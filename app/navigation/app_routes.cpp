@@ -19,7 +19,7 @@ router::RouterConfig appRouterConfig(router::Redirect redirect)
             appViewUrl(QStringLiteral("views/login/LoginScreen.qml")) },
         { QStringLiteral("/consent"), QStringLiteral("consent"), placeholder },
         { QStringLiteral("/dashboard"), QStringLiteral("dashboard"),
-            appViewUrl(QStringLiteral("views/dashboard/DashboardPage.qml")) },
+            appViewUrl(QStringLiteral("views/dashboard/DashboardScreen.qml")) },
         { QStringLiteral("/detail/:lectureId"), QStringLiteral("detail"), placeholder },
         { QStringLiteral("/recording"), QStringLiteral("recording"),
             appViewUrl(QStringLiteral("views/recording/RecordingScreen.qml")) },

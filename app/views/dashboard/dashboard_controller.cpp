@@ -743,4 +743,20 @@ void DashboardController::failureAction(const QString &lectureId)
         spawnGuarded([this, l = *lecture] { return runAction(lectureAction(&DashboardActions::runFailureAction, l)); });
 }
 
+void DashboardController::createFolder()
+{
+    async::guard(kTag, [&] {
+        if (m_started && m_parts.createFolder)
+            m_parts.createFolder();
+    });
+}
+
+void DashboardController::openFolderActions(const QString &folderId)
+{
+    async::guard(kTag, [&] {
+        if (m_started && m_parts.folderActions)
+            m_parts.folderActions(folderId);
+    });
+}
+
 } // namespace tavoni

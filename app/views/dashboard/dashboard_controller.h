@@ -111,6 +111,10 @@ struct DashboardScreenParts
     /// A short note at the bottom of the window.
     std::function<void(QString message)> snack;
 
+    /// The sidebar's folder dialogs, started without awaiting them.
+    std::function<void()> createFolder;
+    std::function<void(QString folderId)> folderActions;
+
     DashboardActions *actions = nullptr;
     ScreenDialogs *dialogs = nullptr;
     FrameScheduler *frames = nullptr;
@@ -227,6 +231,9 @@ public:
     Q_INVOKABLE void discardFailedUpload(const QString &lectureId);
     Q_INVOKABLE void cancelQueuedTask(const QString &lectureId);
     Q_INVOKABLE void failureAction(const QString &lectureId);
+    /// The sidebar's "+" beside its folders, and a long press on a folder of the user's.
+    Q_INVOKABLE void createFolder();
+    Q_INVOKABLE void openFolderActions(const QString &folderId);
 
     /// One turn of the list ticker; a turn that finds another running does nothing.
     QCoro::Task<void> listTick();

@@ -2,11 +2,13 @@
 
 #include "app/core/jittered_ticker.h"
 #include "app/providers/current_lecture_id.h"
+#include "app/providers/folder_list_provider.h"
 #include "app/providers/filtered_lectures_provider.h"
 #include "app/providers/layout/pane_notifiers.h"
 #include "app/providers/lecture_list_provider.h"
 #include "app/providers/lecture_list_view.h"
 #include "app/services/consent/consent_service.h"
+#include "app/services/library/folder_repository.h"
 #include "app/services/library/lecture_repository.h"
 #include "app/services/library/lecture_sync.h"
 #include "app/services/recording/native_recording_service.h"
@@ -17,10 +19,13 @@
 #include "app/shell/error_presenter.h"
 #include "app/shell/snack_bar_host.h"
 #include "app/views/dashboard/dashboard_controller.h"
+#include "app/views/dashboard/folder_dialogs.h"
 #include "app/views/root/logout_flow.h"
 #include "app/widgets/frame_scheduler.h"
+#include "app/widgets/screen_dialogs.h"
 #include "platform/async/delay.h"
 #include "platform/async/guard.h"
+#include "platform/async/spawn.h"
 #include "platform/router/route_page.h"
 #include "platform/router/router.h"
 #include "platform/state/container.h"
@@ -29,6 +34,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include <QPointer>
+#include <QQuickItem>
 
 #include <chrono>
 #include <memory>
@@ -288,6 +294,25 @@ DashboardScreenParts dashboardScreenPartsFor(DashboardController &controller)
             host->show({ .kind = SnackBarHost::Kind::Success, .message = message });
     };
 
+    auto *dialogs = new ModalScreenDialogs(qobject_cast<QQuickItem *>(controller.parent()), &controller);
+    QPointer<ScreenDialogs> screenDialogs(dialogs);
+    const auto folderContext = [run, screenDialogs] {
+        return FolderDialogContext { screenDialogs, run->read(folderRepositoryProvider)->get(),
+            run->read(sidebarViewProvider) };
+    };
+    parts.createFolder = [run, folderContext] {
+        if (run)
+            async::spawn(showCreateFolderDialog(folderContext()), kTag);
+    };
+    parts.folderActions = [run, folderContext](QString folderId) {
+        if (!run)
+            return;
+        for (const Folder &folder : run->read(folderListProvider)->folders()) {
+            if (folder.id == folderId)
+                async::spawn(showFolderActionsSheet(folderContext(), folder), kTag);
+        }
+    };
+    parts.dialogs = dialogs;
     parts.actions = container->read(dashboardActionsProvider)->get();
     parts.frames = container->read(frameSchedulerProvider)->get();
     parts.startTicker = [](std::function<void()> tick) {

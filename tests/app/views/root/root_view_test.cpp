@@ -75,7 +75,7 @@ TEST_F(RootViewTest, ShowsTheRoutedPagesAsTheRouterGoesPushesAndPops)
     EXPECT_TRUE(navigator.isMounted());
     EXPECT_EQ(depth(), 1);
     EXPECT_EQ(shownRoute()->name(), QStringLiteral("dashboard"));
-    EXPECT_EQ(shownPage()->objectName(), QStringLiteral("dashboardPage"));
+    EXPECT_EQ(shownPage()->objectName(), QStringLiteral("dashboardScreen"));
 
     router.go(QStringLiteral("/settings"));
     EXPECT_EQ(depth(), 1);

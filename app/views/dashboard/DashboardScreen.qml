@@ -1,0 +1,325 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Tavoni.App
+import Tavoni.Platform
+
+// The home screen: the lecture list under its header, the sidebar with its panes and folders, and the add menu.
+// The screen's state decides; this view lays out what it says, in the wide form beside a fixed sidebar and in the
+// phone form with the sidebar in a drawer.
+Rectangle {
+    id: screen
+    objectName: "dashboardScreen"
+    // Sized by binding, not anchors: the router's page stack animates its pages and refuses anchored ones.
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
+    color: AppTheme.screenBackground
+
+    required property RoutePage route
+    readonly property bool wide: width >= 600
+    readonly property bool onLectures: flow.pane === 0
+    readonly property int sidebarWidth: 260
+
+    DashboardController {
+        id: flow
+        objectName: "dashboardController"
+        route: screen.route
+        wide: screen.wide
+        onCloseMenuRequested: addMenu.close()
+    }
+
+    ProviderHandle {
+        id: filtered
+        provider: "filteredLectures"
+    }
+    ProviderHandle {
+        id: paneState
+        provider: "dashboardPane"
+    }
+    ProviderHandle {
+        id: sidebarView
+        provider: "sidebarView"
+    }
+    readonly property DashboardPaneNotifier paneNotifier: paneState.notifier as DashboardPaneNotifier
+    readonly property SidebarViewNotifier viewNotifier: sidebarView.notifier as SidebarViewNotifier
+
+    Column {
+        id: frame
+        anchors.fill: parent
+
+        // The header area: the phone form's header, or the brand column and the pane's own header.
+        Item {
+            id: headerArea
+            width: parent.width
+            height: screen.wide ? Math.max(brand.implicitHeight, wideHeader.height) : phoneHeader.implicitHeight
+
+            DashboardHeader {
+                id: phoneHeader
+                objectName: "phoneHeader"
+                visible: !screen.wide
+                width: parent.width
+                showMenuButton: true
+                selectionMode: flow.selectionMode
+                selectedCount: flow.selectedIds.length
+                canRename: flow.selectionRenamable
+                canDelete: flow.selectionManageable
+                canMove: flow.selectionManageable
+                onOpenSidebar: flow.drawerOpen = true
+                onToggleSelection: flow.toggleSelection()
+                onRename: flow.renameSelection()
+                onRemove: flow.deleteSelection()
+                onMove: flow.moveSelection()
+                onExitSelection: flow.endSelection()
+            }
+
+            Row {
+                visible: screen.wide
+                width: parent.width
+                height: parent.height
+
+                DashboardBrandHeader {
+                    id: brand
+                    width: screen.sidebarWidth
+                    height: parent.height
+                }
+                Rectangle {
+                    width: 1
+                    height: parent.height
+                    color: AppColors.border
+                }
+                Item {
+                    id: wideHeader
+                    width: parent.width - screen.sidebarWidth - 1
+                    height: screen.onLectures ? compactHeader.implicitHeight : paneHeader.implicitHeight
+
+                    DashboardHeader {
+                        id: compactHeader
+                        objectName: "compactHeader"
+                        visible: screen.onLectures
+                        width: parent.width
+                        compact: true
+                        availableWidth: screen.width - screen.sidebarWidth - 1
+                        selectionMode: flow.selectionMode
+                        selectedCount: flow.selectedIds.length
+                        canRename: flow.selectionRenamable
+                        canDelete: flow.selectionManageable
+                        canMove: flow.selectionManageable
+                        onToggleSelection: flow.toggleSelection()
+                        onRename: flow.renameSelection()
+                        onRemove: flow.deleteSelection()
+                        onMove: flow.moveSelection()
+                        onExitSelection: flow.endSelection()
+                    }
+                    DashboardPaneHeader {
+                        id: paneHeader
+                        objectName: "paneHeader"
+                        visible: !screen.onLectures
+                        width: parent.width
+                        title: screen.paneNotifier ? (screen.paneNotifier.openedChatId !== "" ? "통합 채팅" : screen.paneNotifier.title) : ""
+                    }
+                }
+            }
+        }
+
+        ListDropBanner {
+            id: dropBanner
+            width: parent.width
+            visible: screen.onLectures
+            sites: ["lectures"]
+            retryHandler: () => flow.retryList()
+        }
+
+        Row {
+            id: body
+            width: parent.width
+            height: frame.height - headerArea.height - (dropBanner.visible ? dropBanner.height : 0)
+
+            DashboardSidebar {
+                id: wideSidebar
+                objectName: "wideSidebar"
+                visible: screen.wide
+                width: visible ? screen.sidebarWidth : 0
+                height: parent.height
+                usePanes: true
+                router: screen.route ? screen.route.router : null
+                onCreateFolderRequested: flow.createFolder()
+                onFolderActionsRequested: folderId => flow.openFolderActions(folderId)
+            }
+            Rectangle {
+                visible: screen.wide
+                width: visible ? 1 : 0
+                height: parent.height
+                color: AppColors.border
+            }
+
+            AppFadeSwitcher {
+                id: paneContent
+                objectName: "paneContent"
+                width: parent.width - wideSidebar.width - (screen.wide ? 1 : 0)
+                height: parent.height
+                duration: 280
+                key: screen.onLectures ? "lectures:" + (screen.viewNotifier ? screen.viewNotifier.view : "all") : "pane" + flow.pane + ":" + (screen.paneNotifier ? screen.paneNotifier.nonce : 0)
+                content: screen.onLectures ? lecturesPane : otherPane
+            }
+        }
+    }
+
+    Component {
+        id: lecturesPane
+
+        Item {
+            id: pane
+            readonly property int content: flow.content
+
+            Column {
+                objectName: "dashboardLoading"
+                visible: pane.content === DashboardController.Loading
+                anchors.centerIn: parent
+                spacing: 12
+
+                AppSpinner {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 28
+                    height: 28
+                }
+                Text {
+                    text: "강의 목록을 불러오는 중…"
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 14
+                    color: AppColors.textSecondary
+                }
+            }
+
+            AppErrorBanner {
+                objectName: "dashboardListError"
+                visible: pane.content === DashboardController.Failed
+                anchors.fill: parent
+                centered: true
+                message: "강의 목록을 불러오지 못했어요. 연결을 확인하고 다시 시도해 주세요."
+                actionLabel: "다시 시도"
+                actionHandler: () => flow.retryList()
+            }
+
+            AppEmptyState {
+                objectName: "dashboardNoResults"
+                visible: pane.content === DashboardController.NoSearchResults
+                anchors.fill: parent
+                icon: "\ue8b6"
+                title: "검색 결과가 없어요"
+                message: "강의 제목이나 요약에 든 다른 단어로 찾아보세요"
+            }
+
+            AppEmptyState {
+                objectName: "dashboardEmpty"
+                visible: pane.content === DashboardController.Empty
+                anchors.fill: parent
+                animate: true
+                icon: "\ue029"
+                title: "아직 강의가 없어요"
+                message: "강의를 녹음하면 AI가 자동으로\n스크립트·필기노트·퀴즈를 만들어드려요"
+                actionLabel: "첫 강의 녹음하기"
+                actionHandler: () => flow.record()
+            }
+
+            Column {
+                visible: pane.content === DashboardController.List
+                anchors.fill: parent
+
+                OnboardingHintBanner {
+                    objectName: "hintBanner"
+                    visible: flow.showHintBanner
+                    x: 16
+                    width: parent.width - 32
+                    height: visible ? implicitHeight + 16 : 0
+                    onTapped: flow.replayTutorial()
+                }
+
+                LectureListView {
+                    id: list
+                    objectName: "lectureListView"
+                    width: parent.width
+                    height: parent.height - y
+                    lectures: filtered.notifier
+                    selectionMode: flow.selectionMode
+                    selectedIds: flow.selectedIds
+                    onTapped: lectureId => flow.tapLecture(lectureId)
+                    onLongPressed: lectureId => flow.longPressLecture(lectureId)
+                    onDeleteRecovered: lectureId => flow.deleteRecovered(lectureId)
+                    onDiscardFailedUpload: lectureId => flow.discardFailedUpload(lectureId)
+                    onCancelQueuedTask: lectureId => flow.cancelQueuedTask(lectureId)
+                    onFailureAction: lectureId => flow.failureAction(lectureId)
+                }
+            }
+        }
+    }
+
+    // The chat and trash panes come with their own screens; until then a pane says what it will hold.
+    Component {
+        id: otherPane
+
+        AppEmptyState {
+            objectName: "panePlaceholder"
+            icon: "\ue88e"
+            title: screen.paneNotifier ? screen.paneNotifier.title : ""
+            message: "이 화면은 준비 중이에요"
+        }
+    }
+
+    // Dims the screen while the add menu is open; a tap on it closes the menu.
+    Rectangle {
+        objectName: "addMenuDimming"
+        anchors.fill: parent
+        color: "black"
+        opacity: flow.menuOpen ? 0.25 : 0
+        visible: opacity > 0
+        Behavior on opacity {
+            NumberAnimation {
+                duration: AppMotion.reduced ? 0 : 200
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            enabled: flow.menuOpen
+            onClicked: addMenu.close()
+        }
+    }
+
+    FloatingActionMenu {
+        id: addMenu
+        visible: screen.onLectures
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.rightMargin: 24
+        anchors.bottomMargin: 24
+        selectionMode: flow.selectionMode
+        youtubeEnabled: flow.youtubeEnabled
+        pdfEnabled: flow.pdfEnabled
+        onRecord: flow.record()
+        onUploadFile: flow.uploadMediaFile()
+        onYoutubeLink: flow.addYoutubeLink()
+        onUploadPdf: flow.uploadPdf()
+        onLeaveSelection: flow.endSelection()
+        onToggled: open => flow.menuOpen = open
+    }
+
+    AppSideDrawer {
+        objectName: "sidebarDrawer"
+        anchors.fill: parent
+        visible: !screen.wide
+        open: flow.drawerOpen && !screen.wide
+        panelWidth: screen.sidebarWidth
+        onCloseRequested: flow.drawerOpen = false
+
+        DashboardSidebar {
+            objectName: "drawerSidebar"
+            width: screen.sidebarWidth
+            height: screen.height
+            showBrand: true
+            closable: true
+            usePanes: false
+            router: screen.route ? screen.route.router : null
+            onCloseRequested: flow.drawerOpen = false
+            onCreateFolderRequested: flow.createFolder()
+            onFolderActionsRequested: folderId => flow.openFolderActions(folderId)
+        }
+    }
+}

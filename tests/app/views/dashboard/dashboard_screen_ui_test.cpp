@@ -1,0 +1,118 @@
+#include "app/providers/layout/pane_notifiers.h"
+#include "app/providers/lecture_list_view.h"
+#include "app/views/dashboard/dashboard_controller.h"
+#include "app/views/dashboard/dashboard_screen_parts.h"
+#include "tests/app/views/dashboard/dashboard_frame_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace tavoni {
+namespace {
+
+using test::spinUntil;
+
+// The whole home screen offscreen: the real header, sidebar, list and menu over the hand-fed lecture list, with the
+// screen's services answered by the test.
+class DashboardScreenUiTest : public test::DashboardFrameTest
+{
+protected:
+    void showScreen(QSize size)
+    {
+        extra.with(dashboardPartsProvider, [this](state::Ref &) {
+            return new state::Service<DashboardPartsSource>(std::make_unique<DashboardPartsSource>(
+                DashboardPartsSource { [this](DashboardController &controller) { return partsFor(controller); } }));
+        });
+        show("DashboardScreen { objectName: \"screen\"; anchors.fill: parent; route: null }", size);
+    }
+
+    DashboardScreenParts partsFor(DashboardController &controller)
+    {
+        followDashboardState(scene->container, controller);
+        DashboardScreenParts parts;
+        parts.signedInUserId = [] { return std::optional(QStringLiteral("user-a")); };
+        parts.topLocation = [] { return QStringLiteral("/dashboard"); };
+        parts.push = [this](QString location) { journal << QStringLiteral("push ") + location; };
+        parts.setCurrentLecture = [](QString) { };
+        parts.tell = [this](QString message) { journal << QStringLiteral("tell ") + message; };
+        parts.showLectures = [this] { read(dashboardPaneProvider)->showLectures(); };
+        parts.clearSearch = [this] { read(lectureSearchProvider)->clear(); };
+        parts.closeOpenedChat = [this] { read(dashboardPaneProvider)->closeOpenedChat(); };
+        parts.refreshLectures = []() -> QCoro::Task<void> { co_return; };
+        parts.pullToRefresh = []() -> QCoro::Task<void> { co_return; };
+        parts.prefetchResult = [](QString) -> QCoro::Task<void> { co_return; };
+        parts.youtubeEnabled = [] { return true; };
+        parts.pdfEnabled = [] { return false; };
+        return parts;
+    }
+
+    DashboardController *controller() const { return scene->find<DashboardController>("dashboardController"); }
+
+    void show(const QByteArray &body, QSize size)
+    {
+        state::Overrides overrides = std::move(extra);
+        hand.addTo(overrides)
+            .with(folderRepositoryProvider,
+                [this](state::Ref &) { return state::Service<FolderRepository>::borrowing(folders.get()); })
+            .with(dashboardPaneProvider, [this](state::Ref &) { return new DashboardPaneNotifier(hand.auth); });
+        scene = std::make_unique<test::QmlScene>(std::move(overrides));
+        ASSERT_TRUE(scene->load(body, size));
+    }
+
+    state::Overrides extra;
+    QStringList journal;
+};
+
+TEST_F(DashboardScreenUiTest, TheListPaneShowsLoadingThenTheCardsOrTheEmptyState)
+{
+    showScreen(QSize(1000, 700));
+    EXPECT_TRUE(item("dashboardLoading")->isVisible());
+    hand.show({});
+    ASSERT_TRUE(spinUntil([this] { return item("dashboardEmpty")->isVisible(); }));
+    hand.show({ card("a", "f1"), card("b", "f1") });
+    ASSERT_TRUE(spinUntil([this] { return item("lectureListView")->isVisible(); }));
+    EXPECT_EQ(item("lectureList")->property("count").toInt(), 2);
+    EXPECT_TRUE(item("hintBanner")->isVisible()) << "a list of two shows the tour's banner";
+    EXPECT_TRUE(item("compactHeader")->isVisible());
+    EXPECT_TRUE(item("wideSidebar")->isVisible());
+}
+
+TEST_F(DashboardScreenUiTest, ANarrowWindowReturnsAStoredPaneToTheListAndClearsTheSearch)
+{
+    showScreen(QSize(1000, 700));
+    hand.show({ card("a", "f1") });
+    read(dashboardPaneProvider)->open(DashboardPane::trash);
+    read(lectureSearchProvider)->set(QStringLiteral("해부"));
+    ASSERT_TRUE(spinUntil([this] { return item("paneHeader")->isVisible(); }));
+    EXPECT_FALSE(item("addMenu")->isVisible()) << "the add menu shows on the lecture list only";
+
+    scene->root->setWidth(480);
+    ASSERT_TRUE(spinUntil([this] { return read(dashboardPaneProvider)->state().pane == DashboardPane::lectures; }));
+    ASSERT_TRUE(spinUntil([this] { return read(lectureSearchProvider)->text().isEmpty(); }));
+    EXPECT_TRUE(item("phoneHeader")->isVisible());
+    EXPECT_FALSE(item("wideSidebar")->isVisible());
+    EXPECT_TRUE(item("addMenu")->isVisible());
+}
+
+TEST_F(DashboardScreenUiTest, TheAddMenuDimsTheScreenAndTheBackActionClosesIt)
+{
+    showScreen(QSize(1000, 700));
+    hand.show({ card("a", "f1") });
+    QQuickItem *menu = item("addMenu");
+    ASSERT_TRUE(spinUntil([menu] { return menu->isVisible(); }));
+    QMetaObject::invokeMethod(menu, "pressMain");
+    EXPECT_TRUE(controller()->menuOpen());
+    ASSERT_TRUE(spinUntil([this] { return item("addMenuDimming")->isVisible(); }));
+    EXPECT_FALSE(item("addMenuItem_pdf")->isVisible()) << "no PDF entry without the capability";
+    EXPECT_TRUE(item("addMenuItem_youtube")->isVisible());
+
+    controller()->requestBack();
+    EXPECT_FALSE(controller()->menuOpen());
+
+    QMetaObject::invokeMethod(menu, "pressMain");
+    test::QmlScene::click(item("addMenuItem_record")->findChild<QObject *>());
+    EXPECT_FALSE(controller()->menuOpen()) << "an item closes the menu first";
+    EXPECT_EQ(journal, QStringList { QStringLiteral("push /recording") });
+}
+
+} // namespace
+} // namespace tavoni

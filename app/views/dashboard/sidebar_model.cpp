@@ -276,8 +276,10 @@ QHash<int, QByteArray> SidebarModel::roleNames() const
 
 void SidebarModel::push(const QString &location)
 {
-    if (m_router)
-        m_router->pushPage(location);
+    async::guard(tag, [&] {
+        if (m_router)
+            m_router->pushPage(location);
+    });
 }
 
 void SidebarModel::selectAll()

@@ -71,6 +71,20 @@ TEST_F(DashboardSidebarUiTest, theSidebarListsTheFoldersWithTheirCountsAndFollow
     EXPECT_EQ(badgeOf("sidebarEntry_allLectures"), QStringLiteral("2"));
 }
 
+TEST_F(DashboardSidebarUiTest, theCountsStillFollowALectureListMadeAnew)
+{
+    showSidebar(true);
+    ASSERT_TRUE(spinUntil([this] { return badgeOf("sidebarFolder_f1") == QStringLiteral("2"); }));
+
+    // The sign-in flows make the lecture list anew; the counts built on it go with it.
+    scene->container.invalidate(lectureListProvider);
+    hand.show({ card("a", "f2"), card("b", "f2"), card("c", "f2") });
+
+    ASSERT_TRUE(spinUntil([this] { return badgeOf("sidebarFolder_f2") == QStringLiteral("3"); }));
+    EXPECT_EQ(badgeOf("sidebarFolder_f1"), QString());
+    EXPECT_EQ(badgeOf("sidebarEntry_allLectures"), QStringLiteral("3"));
+}
+
 TEST_F(DashboardSidebarUiTest, aTapSwitchesThePaneInTheWideFormAndPushesAScreenInTheDrawer)
 {
     using Tap = std::function<void(SidebarModel &)>;

@@ -30,6 +30,23 @@ Item {
         state.open = !state.open;
         menu.toggled(state.open);
     }
+    // An item closes the menu first, then asks for what it stands for.
+    function choose(key: string) {
+        toggle();
+        switch (key) {
+        case "pdf":
+            menu.uploadPdf();
+            break;
+        case "youtube":
+            menu.youtubeLink();
+            break;
+        case "file":
+            menu.uploadFile();
+            break;
+        default:
+            menu.record();
+        }
+    }
     function pressMain() {
         if (!menu.selectionMode || state.open)
             toggle();
@@ -132,22 +149,7 @@ Item {
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: {
-                        menu.toggle();
-                        switch (item.modelData.key) {
-                        case "pdf":
-                            menu.uploadPdf();
-                            break;
-                        case "youtube":
-                            menu.youtubeLink();
-                            break;
-                        case "file":
-                            menu.uploadFile();
-                            break;
-                        default:
-                            menu.record();
-                        }
-                    }
+                    onClicked: menu.choose(item.modelData.key)
                 }
             }
         }

@@ -109,7 +109,7 @@ TEST_F(DashboardScreenUiTest, TheAddMenuDimsTheScreenAndTheBackActionClosesIt)
     EXPECT_FALSE(controller()->menuOpen());
 
     QMetaObject::invokeMethod(menu, "pressMain");
-    test::QmlScene::click(item("addMenuItem_record")->findChild<QObject *>());
+    QMetaObject::invokeMethod(menu, "choose", Q_ARG(QString, QStringLiteral("record")));
     EXPECT_FALSE(controller()->menuOpen()) << "an item closes the menu first";
     EXPECT_EQ(journal, QStringList { QStringLiteral("push /recording") });
 }

@@ -169,6 +169,8 @@ Rectangle {
         Item {
             id: pane
             readonly property int content: flow.content
+            // The cards scroll under the header, never over it.
+            clip: true
 
             Column {
                 objectName: "dashboardLoading"

@@ -72,6 +72,21 @@ FakeResult resultOf(const Outline &outline, int durationSeconds)
     return result;
 }
 
+/// A lecture of the demo account as the fake's task list holds it before it is processed.
+FakeTask demoTask(const char *id, const char *title, const char *status, std::string createdAt,
+    std::optional<std::string> folder, int seconds)
+{
+    FakeTask task;
+    task.id = id;
+    task.title = title;
+    task.filename = std::string(title) + ".m4a";
+    task.status = status;
+    task.folderId = std::move(folder);
+    task.createdAt = task.updatedAt = std::move(createdAt);
+    task.durationSeconds = seconds;
+    return task;
+}
+
 std::string isoOf(const QDateTime &at)
 {
     return at.toUTC().toString(Qt::ISODateWithMs).toStdString();
@@ -103,15 +118,7 @@ void seedDatedRows(FakeLibraryRoutes &library, const std::string &userId, const 
 
     const auto lecture = [](const char *id, const char *title, const char *status, const QDateTime &at,
                              std::optional<std::string> folder, int seconds) {
-        FakeTask task;
-        task.id = id;
-        task.title = title;
-        task.filename = std::string(title) + ".m4a";
-        task.status = status;
-        task.folderId = std::move(folder);
-        task.createdAt = task.updatedAt = isoOf(at);
-        task.durationSeconds = seconds;
-        return task;
+        return demoTask(id, title, status, isoOf(at), std::move(folder), seconds);
     };
 
     FakeTask delayed = lecture(
@@ -182,18 +189,9 @@ void seedDemoLibrary(FakeLibraryRoutes &library, const std::string &userId, std:
     library.addFolder(userId, { majorFolderId, "전공 수업", false, 1, hoursAgo(24 * 30) });
     library.addFolder(userId, { generalFolderId, "교양 수업", false, 2, hoursAgo(24 * 30) });
 
-    const auto lecture = [&](const char *id, const char *title, const char *status, double hours,
-                             std::optional<std::string> folder, int seconds) {
-        FakeTask task;
-        task.id = id;
-        task.title = title;
-        task.filename = std::string(title) + ".m4a";
-        task.status = status;
-        task.folderId = std::move(folder);
-        task.createdAt = task.updatedAt = hoursAgo(hours);
-        task.durationSeconds = seconds;
-        return task;
-    };
+    const auto lecture
+        = [&](const char *id, const char *title, const char *status, double hours, std::optional<std::string> folder,
+              int seconds) { return demoTask(id, title, status, hoursAgo(hours), std::move(folder), seconds); };
     const auto completed = [&](FakeTask task, double hoursLater, const Outline &outline, const char *gist) {
         task.progress = 1;
         task.completedAt = task.updatedAt

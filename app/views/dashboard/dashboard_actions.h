@@ -16,7 +16,6 @@ namespace tavoni {
 
 class ScreenDialogs;
 
-
 /// What a flow started from the dashboard may touch of the screen that started it. The flows outlive no screen:
 /// each step after an await asks `mounted` before it touches anything else here.
 struct DashboardScope

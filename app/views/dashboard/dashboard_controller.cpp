@@ -1,7 +1,6 @@
 #include "app/views/dashboard/dashboard_controller.h"
 
 #include "app/core/jittered_ticker.h"
-#include "platform/log/log.h"
 #include "app/models/lecture_actions.h"
 #include "app/models/lecture_status_copy.h"
 #include "app/services/library/lecture_merge.h"
@@ -11,6 +10,7 @@
 #include "platform/async/guard.h"
 #include "platform/async/next_turn.h"
 #include "platform/async/spawn.h"
+#include "platform/log/log.h"
 #include "platform/router/route_page.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
@@ -159,11 +159,10 @@ void DashboardController::setRoute(router::RoutePage *route)
     disconnect(m_routePopBlocked);
     m_route = route;
     if (route) {
-        m_routeCovered = connect(route, &router::RoutePage::coveredChanged, this,
-            async::guarded(kTag, [this] {
-                if (frontmost())
-                    wakeFrontWaiter();
-            }));
+        m_routeCovered = connect(route, &router::RoutePage::coveredChanged, this, async::guarded(kTag, [this] {
+            if (frontmost())
+                wakeFrontWaiter();
+        }));
         m_routePopBlocked = connect(route, &router::RoutePage::popBlocked, this, &DashboardController::requestBack);
     }
     Q_EMIT routeChanged();
@@ -577,9 +576,8 @@ void DashboardController::tapLecture(const QString &lectureId)
             m_parts.setCurrentLecture(lecture->id);
             m_parts.push(kDetailPath + QString::fromLatin1(QUrl::toPercentEncoding(lecture->id)));
         } else if (lecture->isPendingRecording) {
-            spawnGuarded([this, l = *lecture] {
-                return runAction(lectureAction(&DashboardActions::openPendingRecording, l));
-            });
+            spawnGuarded(
+                [this, l = *lecture] { return runAction(lectureAction(&DashboardActions::openPendingRecording, l)); });
         } else if (lecture->status == QLatin1String("failed")) {
             failureAction(lecture->id);
         } else if (lectureLooksStuck(*lecture)) {
@@ -685,7 +683,6 @@ QCoro::Task<void> DashboardController::runAction(
     co_await std::move(run);
 }
 
-
 void DashboardController::uploadMediaFile()
 {
     spawnGuarded([this] { return runAction(screenAction(&DashboardActions::uploadMediaFile)); });
@@ -719,9 +716,8 @@ void DashboardController::moveSelection()
 void DashboardController::deleteRecovered(const QString &lectureId)
 {
     if (const std::optional<Lecture> lecture = lectureById(lectureId))
-        spawnGuarded([this, l = *lecture] {
-            return runAction(lectureAction(&DashboardActions::deleteRecoveredRecording, l));
-        });
+        spawnGuarded(
+            [this, l = *lecture] { return runAction(lectureAction(&DashboardActions::deleteRecoveredRecording, l)); });
 }
 
 void DashboardController::discardFailedUpload(const QString &lectureId)

@@ -2,8 +2,8 @@
 
 #include "app/core/jittered_ticker.h"
 #include "app/providers/current_lecture_id.h"
-#include "app/providers/folder_list_provider.h"
 #include "app/providers/filtered_lectures_provider.h"
+#include "app/providers/folder_list_provider.h"
 #include "app/providers/layout/pane_notifiers.h"
 #include "app/providers/lecture_list_provider.h"
 #include "app/providers/lecture_list_view.h"
@@ -13,8 +13,8 @@
 #include "app/services/library/lecture_sync.h"
 #include "app/services/recording/native_recording_service.h"
 #include "app/services/telemetry/telemetry_services.h"
-#include "app/services/upload/upload_notifier.h"
 #include "app/services/upload/upload_ledger_queries.h"
+#include "app/services/upload/upload_notifier.h"
 #include "app/shell/capabilities_providers.h"
 #include "app/shell/error_presenter.h"
 #include "app/shell/snack_bar_host.h"
@@ -58,8 +58,8 @@ template<class N> struct Followed
 };
 
 template<class N, class Signal>
-std::shared_ptr<Followed<N>> follow(state::Container &container, const state::Provider<N> &provider,
-    QObject *context, Signal signal, std::function<void()> onChange)
+std::shared_ptr<Followed<N>> follow(state::Container &container, const state::Provider<N> &provider, QObject *context,
+    Signal signal, std::function<void()> onChange)
 {
     auto followed = std::make_shared<Followed<N>>();
     std::weak_ptr<Followed<N>> weak = followed;
@@ -88,11 +88,12 @@ public:
         : QObject(&controller)
         , m_controller(&controller)
     {
-        m_list = follow(container, lectureListProvider, this, &LectureListNotifier::stateChanged, [this] { pushLists(); });
-        m_filtered = follow(
-            container, filteredLecturesProvider, this, &FilteredLecturesNotifier::lecturesChanged, [this] { pushLists(); });
-        m_search
-            = follow(container, lectureSearchProvider, this, &LectureSearchNotifier::textChanged, [this] { pushLists(); });
+        m_list
+            = follow(container, lectureListProvider, this, &LectureListNotifier::stateChanged, [this] { pushLists(); });
+        m_filtered = follow(container, filteredLecturesProvider, this, &FilteredLecturesNotifier::lecturesChanged,
+            [this] { pushLists(); });
+        m_search = follow(
+            container, lectureSearchProvider, this, &LectureSearchNotifier::textChanged, [this] { pushLists(); });
         m_pane = follow(container, dashboardPaneProvider, this, &DashboardPaneNotifier::stateChanged, [this] {
             if (DashboardPaneNotifier *pane = m_pane ? m_pane->listener.get() : nullptr)
                 m_controller->setPane({ pane->state().pane, pane->openedChatId() });
@@ -167,7 +168,8 @@ QCoro::Task<void> forcedSync(QPointer<state::Container> run)
     if (!run)
         co_return;
     SessionExit *session = run->read(sessionExitProvider)->get();
-    QCoro::Task<void> sync = run->read(lectureLibrarySyncProvider)->get()->syncLectures(session->signedInUserId(), true);
+    QCoro::Task<void> sync
+        = run->read(lectureLibrarySyncProvider)->get()->syncLectures(session->signedInUserId(), true);
     co_await std::move(sync);
 }
 
@@ -315,9 +317,8 @@ DashboardScreenParts dashboardScreenPartsFor(DashboardController &controller)
     parts.dialogs = dialogs;
     parts.actions = container->read(dashboardActionsProvider)->get();
     parts.frames = container->read(frameSchedulerProvider)->get();
-    parts.startTicker = [](std::function<void()> tick) {
-        return std::make_unique<JitteredTicker>(kTickPeriod, std::move(tick));
-    };
+    parts.startTicker
+        = [](std::function<void()> tick) { return std::make_unique<JitteredTicker>(kTickPeriod, std::move(tick)); };
     return parts;
 }
 

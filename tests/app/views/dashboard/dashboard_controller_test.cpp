@@ -99,10 +99,7 @@ Lecture lecture(const QString &id, const QString &status, std::chrono::minutes a
 class DashboardControllerTest : public ::testing::Test
 {
 protected:
-    DashboardControllerTest()
-    {
-        screen = std::make_unique<QQuickItem>();
-    }
+    DashboardControllerTest() { screen = std::make_unique<QQuickItem>(); }
 
     /// The screen with every neighbour journalling into `journal`; answers come from the fields below.
     DashboardController &makeScreen()
@@ -265,7 +262,8 @@ TEST_F(DashboardControllerTest, ATickSyncsOnlyWhenSomethingIsInFlightOrUploadWor
         refreshPending = row.refreshPending;
         journal.clear();
         test::await(controller->listTick());
-        EXPECT_EQ(journal.contains(QStringLiteral("sync user-1")), row.syncs) << journal.join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(journal.contains(QStringLiteral("sync user-1")), row.syncs)
+            << journal.join(QStringLiteral(", ")).toStdString();
         delete controller;
         prefetchGate.setValue();
         prefetchGate = {};
@@ -291,8 +289,7 @@ TEST_F(DashboardControllerTest, OneTickRunsAtATimeAndAFailingTickLetsTheNextRun)
     EXPECT_THROW(test::await(controller->listTick()), std::runtime_error);
     syncFails = false;
     test::await(controller->listTick());
-    EXPECT_EQ(takeJournal(),
-        (QStringList { "activeWork user-1", "sync user-1", "activeWork user-1", "sync user-1" }));
+    EXPECT_EQ(takeJournal(), (QStringList { "activeWork user-1", "sync user-1", "activeWork user-1", "sync user-1" }));
 }
 
 TEST_F(DashboardControllerTest, TheFirstFrameRunsTheGatesInOrderAndStopsEarly)
@@ -309,8 +306,7 @@ TEST_F(DashboardControllerTest, TheFirstFrameRunsTheGatesInOrderAndStopsEarly)
         { "nothing to show", false, false, false,
             { "syncConsent", "snapshot user-1", "notices", "tutorialShouldShow" } },
         { "a notification's navigation wins", true, true, true, { "syncConsent", "consumePendingNavigation" } },
-        { "a live recording is shown", false, true, true,
-            { "syncConsent", "snapshot user-1", "push /recording" } },
+        { "a live recording is shown", false, true, true, { "syncConsent", "snapshot user-1", "push /recording" } },
         { "the tour", false, false, true,
             { "syncConsent", "snapshot user-1", "notices", "tutorialShouldShow", "tour 4 exits" } },
     };
@@ -439,8 +435,7 @@ TEST_F(DashboardControllerTest, ATapDoesWhatTheCardAsks)
         { lecture(QStringLiteral("q61"), QStringLiteral("queued"), 61min),
             { QStringLiteral("tell ") + DashboardController::stuckMessage } },
         { lecture(QStringLiteral("q59"), QStringLiteral("queued"), 59min), { QStringLiteral("tell ") + waitingCopy } },
-        { importing,
-            { QStringLiteral("tell ") + LectureStatusCopy::forStatus(QStringLiteral("importing")).message } },
+        { importing, { QStringLiteral("tell ") + LectureStatusCopy::forStatus(QStringLiteral("importing")).message } },
     };
     makeScreen();
     for (const Row &row : rows) {
@@ -464,7 +459,8 @@ TEST_F(DashboardControllerTest, SelectionFollowsTapsLongPressesAndTheWholeList)
     showList(all);
     controller->longPressLecture(QStringLiteral("b"));
     controller->longPressLecture(QStringLiteral("c"));
-    EXPECT_EQ(controller->selectedIds(), QStringList { QStringLiteral("b") }) << "a long press in the mode does nothing";
+    EXPECT_EQ(controller->selectedIds(), QStringList { QStringLiteral("b") })
+        << "a long press in the mode does nothing";
     controller->tapLecture(QStringLiteral("c"));
     controller->tapLecture(QStringLiteral("a"));
     EXPECT_EQ(controller->selectedIds(), (QStringList { "b", "c", "a" })) << "in the order of selecting";

@@ -32,7 +32,7 @@ protected:
         parts.signedInUserId = [] { return std::optional(QStringLiteral("user-a")); };
         parts.topLocation = [] { return QStringLiteral("/dashboard"); };
         parts.push = [this](QString location) { journal << QStringLiteral("push ") + location; };
-        parts.setCurrentLecture = [](QString) { };
+        parts.setCurrentLecture = [](QString) {};
         parts.tell = [this](QString message) { journal << QStringLiteral("tell ") + message; };
         parts.showLectures = [this] { read(dashboardPaneProvider)->showLectures(); };
         parts.clearSearch = [this] { read(lectureSearchProvider)->clear(); };

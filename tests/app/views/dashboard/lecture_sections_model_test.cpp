@@ -148,6 +148,27 @@ TEST(LectureSectionsModel, AProgressTickChangesOneRowAndNothingElse)
         QStringLiteral("정리중 29%"));
 }
 
+TEST(LectureSectionsModel, SelectionChangesOnlyTheRowsItTouches)
+{
+    LectureSectionsModel model;
+    QList<Lecture> list = cards(QStringLiteral("abc"));
+    list[1].status = QStringLiteral("queued"); // a server card with a button of its own
+    model.setLectureList(list, LectureSort::title);
+    SignalLog log(model);
+
+    model.setSelectionMode(true);
+    EXPECT_EQ(log.entries, QStringList { QStringLiteral("change 1-1") }) << "only b stops taking its own taps";
+    EXPECT_TRUE(model.data(model.index(1), LectureSectionsModel::RowRole).value<LectureRowView>().wholeRowTarget);
+
+    log.entries.clear();
+    model.setSelectedIds({ QStringLiteral("c"), QStringLiteral("a") });
+    model.setSelectedIds({ QStringLiteral("c") });
+    EXPECT_EQ(log.entries,
+        (QStringList { QStringLiteral("change 0-0"), QStringLiteral("change 2-2"), QStringLiteral("change 0-0") }));
+    EXPECT_TRUE(model.data(model.index(2), LectureSectionsModel::SelectedRole).toBool());
+    EXPECT_FALSE(model.data(model.index(0), LectureSectionsModel::SelectedRole).toBool());
+}
+
 // Random lists against one another: whatever the change, a view that follows the signals ends with the new order.
 TEST(LectureSectionsModel, AnyListFollowsFromItsSignals)
 {

@@ -2,6 +2,7 @@
 #include "app/providers/lecture_sort.h"
 #include "app/views/dashboard/lecture_sections_model.h"
 #include "platform/async/manual_timers.h"
+#include "tests/support/qml_scene.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/scoped_env.h"
 
@@ -301,6 +302,23 @@ TEST_F(LectureSectionsTimeTest, RegroupsWhenTheAppComesBackAndArmsTheTimerFromTh
     // The next regrouping counts from the resume: 16 hours and a second later, not from the old arming.
     EXPECT_EQ(manual.timers.pendingCount(), 1);
     EXPECT_EQ(manual.timers.nextDueIn(), std::optional<time::Micros>(16h + 1s));
+}
+
+TEST_F(LectureSectionsTimeTest, AModelMadeByQmlRegroupsWhenTheRunsLifecycleResumes)
+{
+    manual.clock.setNow(local("2026-03-08T20:00:00")); // a Sunday
+    ManualAppLifecycle lifecycle(AppLifecycleState::hidden);
+    test::QmlScene scene(state::Overrides().with(appLifecycleProvider,
+        [&lifecycle](state::Ref &) { return state::Service<AppLifecycleSource>::borrowing(&lifecycle); }));
+    ASSERT_TRUE(scene.load("LectureSectionsModel { objectName: \"sections\" }"));
+    auto *model = scene.find<LectureSectionsModel>("sections");
+    ASSERT_TRUE(model);
+    model->setLectureList({ card("sunday", local("2026-03-08T09:00:00")) }, LectureSort::newest);
+
+    manual.clock.setNow(local("2026-03-09T08:00:00"));
+    lifecycle.set(AppLifecycleState::resumed);
+
+    EXPECT_EQ(sections(*model), QStringList { "sunday:어제:FL" });
 }
 
 } // namespace

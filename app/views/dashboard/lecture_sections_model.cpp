@@ -114,10 +114,10 @@ void LectureSectionsModel::reloadFromNotifier()
 
 void LectureSectionsModel::setLectureList(const QList<Lecture> &lectures, LectureSort sort)
 {
-    const bool sortChanged = sort != m_input->sort;
     m_input->lectures = lectures;
+    // Another order changes which rows neighbour, not any card's date or view.
     m_input->sort = sort;
-    rebuild(sortChanged);
+    rebuild(false);
 }
 
 void LectureSectionsModel::setSelectionMode(bool selectionMode)
@@ -126,7 +126,7 @@ void LectureSectionsModel::setSelectionMode(bool selectionMode)
         return;
     m_selectionMode = selectionMode;
     Q_EMIT selectionModeChanged();
-    rebuild(true);
+    rebuild(false);
 }
 
 void LectureSectionsModel::setSelectedIds(const QStringList &ids)
@@ -186,69 +186,106 @@ void LectureSectionsModel::rebuild(bool regroup)
 {
     const time::Instant now = time::clock().now();
     const QDate today = localDay(now);
-    const bool fresh = regroup || today != m_input->builtDay || m_selectionMode != m_input->builtSelectionMode;
+    // Each card's date is worked out again on a new day or when asked; its view also when the selection mode changed.
+    const bool redate = regroup || today != m_input->builtDay;
+    const bool review = redate || m_selectionMode != m_input->builtSelectionMode;
     m_input->builtDay = today;
     m_input->builtSelectionMode = m_selectionMode;
+    const QList<Lecture> &lectures = m_input->lectures;
 
-    QHash<QString, const Row *> previous;
-    if (!fresh) {
+    // A progress tick leaves every id in its place: the earlier rows are then found by position, and no id can be
+    // listed twice.
+    bool aligned = qsizetype(m_rows.size()) == lectures.size();
+    for (qsizetype i = 0; aligned && i < lectures.size(); ++i)
+        aligned = m_rows[size_t(i)]->lecture.id == lectures[i].id;
+    QHash<QString, int> previous;
+    QSet<QString> seen;
+    if (!aligned) {
         previous.reserve(qsizetype(m_rows.size()));
-        for (const auto &row : m_rows)
-            previous.insert(row->lecture.id, row.get());
+        for (int i = 0; i < int(m_rows.size()); ++i)
+            previous.insert(m_rows[size_t(i)]->lecture.id, i);
+        seen.reserve(lectures.size());
     }
+
+    struct Entry
+    {
+        const Lecture *lecture;
+        const RowPtr *before;
+        bool sameLecture;
+        LectureDateGroup group;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(lectures.size()));
+    for (qsizetype i = 0; i < lectures.size(); ++i) {
+        const Lecture &lecture = lectures[i];
+        const RowPtr *before = nullptr;
+        if (aligned) {
+            before = &m_rows[size_t(i)];
+        } else {
+            // A card listed twice would make the diff ambiguous; the first one stands.
+            if (seen.contains(lecture.id))
+                continue;
+            seen.insert(lecture.id);
+            const int at = previous.value(lecture.id, -1);
+            before = at < 0 ? nullptr : &m_rows[size_t(at)];
+        }
+        const bool sameLecture = before && (*before)->lecture == lecture;
+        const LectureDateGroup group
+            = sameLecture && !redate ? (*before)->group : lectureDateGroup(lecture.createdAt, now);
+        entries.push_back({ &lecture, before, sameLecture, group });
+    }
+
     const bool dated = m_input->sort == LectureSort::newest;
     QHash<LectureDateGroup, QString> labels;
-    QSet<QString> seen;
-    seen.reserve(m_input->lectures.size());
-    std::vector<std::unique_ptr<Row>> next;
-    next.reserve(m_input->lectures.size());
-    for (const Lecture &lecture : m_input->lectures) {
-        // A card listed twice would make the diff ambiguous; the first one stands.
-        if (seen.contains(lecture.id))
-            continue;
-        seen.insert(lecture.id);
-        auto row = std::make_unique<Row>();
-        const Row *before = previous.value(lecture.id);
+    std::vector<RowPtr> next;
+    next.reserve(entries.size());
+    QString section;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry &entry = entries[i];
+        const Lecture &lecture = *entry.lecture;
+        bool first = i == 0;
+        bool last = i + 1 == entries.size();
+        if (dated) {
+            first = first || entries[i - 1].group != entry.group;
+            last = last || entries[i + 1].group != entry.group;
+            if (first) {
+                auto label = labels.find(entry.group);
+                if (label == labels.end())
+                    label = labels.insert(entry.group, lectureDateGroupLabel(entry.group, now));
+                section = *label;
+            }
+        }
+        const bool selected = m_selectedIds.contains(lecture.id);
+        const Row *before = entry.before ? entry.before->get() : nullptr;
         // The wait before a retry moves with the clock, so such a card is always worked out again.
-        if (before && before->lecture == lecture && !lecture.nextAttemptAt) {
-            row->view = before->view;
-            row->group = before->group;
+        const bool sameView = entry.sameLecture && !review && !lecture.nextAttemptAt;
+        if (sameView && !redate && before->section == section && before->first == first && before->last == last
+            && before->selected == selected) {
+            next.push_back(*entry.before);
+            continue;
+        }
+        auto row = std::make_shared<Row>();
+        row->lecture = lecture;
+        row->view = sameView ? before->view : LectureRowView::of(lecture, m_selectionMode, now);
+        if (entry.sameLecture && !redate) {
             row->dateText = before->dateText;
         } else {
-            row->view = LectureRowView::of(lecture, m_selectionMode, now);
-            row->group = lectureDateGroup(lecture.createdAt, now);
             row->dateText = lectureShortDate(lecture.createdAt, now);
             if (lecture.hasLength())
                 row->dateText += QStringLiteral(" · ") + lecture.lengthText();
         }
-        row->lecture = lecture;
-        row->selected = m_selectedIds.contains(lecture.id);
+        row->group = entry.group;
+        row->section = section;
+        row->first = first;
+        row->last = last;
+        row->selected = selected;
         next.push_back(std::move(row));
-    }
-    for (size_t i = 0; i < next.size(); ++i) {
-        Row &row = *next[i];
-        if (dated) {
-            row.first = i == 0 || next[i - 1]->group != row.group;
-            if (row.first) {
-                auto label = labels.find(row.group);
-                if (label == labels.end())
-                    label = labels.insert(row.group, lectureDateGroupLabel(row.group, now));
-                row.section = *label;
-            } else {
-                row.section = next[i - 1]->section;
-            }
-            row.last = i + 1 == next.size() || next[i + 1]->group != row.group;
-        } else {
-            row.first = i == 0;
-            row.last = i + 1 == next.size();
-        }
     }
     apply(std::move(next));
 }
 
-void LectureSectionsModel::apply(std::vector<std::unique_ptr<Row>> next)
+void LectureSectionsModel::applyStructure(const std::vector<RowPtr> &next)
 {
-    const int countBefore = count();
     QHash<QString, int> nextIndex;
     nextIndex.reserve(qsizetype(next.size()));
     for (int i = 0; i < int(next.size()); ++i)
@@ -325,21 +362,37 @@ void LectureSectionsModel::apply(std::vector<std::unique_ptr<Row>> next)
             ++end;
         beginInsertRows({}, i, end);
         for (int j = i; j <= end; ++j)
-            m_rows.insert(m_rows.begin() + j, std::move(next[j]));
+            m_rows.insert(m_rows.begin() + j, next[j]);
         endInsertRows();
         i = end;
     }
+}
+
+void LectureSectionsModel::apply(std::vector<RowPtr> next)
+{
+    const int countBefore = count();
+    bool aligned = next.size() == m_rows.size();
+    for (size_t i = 0; aligned && i < next.size(); ++i)
+        aligned = next[i]->lecture.id == m_rows[i]->lecture.id;
+    if (!aligned)
+        applyStructure(next);
 
     // Changes, a run of neighbours at a time.
-    for (int i = 0; i < int(next.size()); ++i) {
-        if (!next[i] || *next[i] == *m_rows[i])
+    // Changes, a run of neighbours at a time; a row kept from before is the same object and needs no look.
+    const auto changed = [this, &next](size_t i) {
+        if (next[i] == m_rows[i])
+            return false;
+        const bool differs = !(*next[i] == *m_rows[i]);
+        m_rows[i] = next[i];
+        return differs;
+    };
+    for (size_t i = 0; i < next.size(); ++i) {
+        if (!changed(i))
             continue;
-        int end = i;
-        while (end + 1 < int(next.size()) && next[end + 1] && !(*next[end + 1] == *m_rows[end + 1]))
+        size_t end = i;
+        while (end + 1 < next.size() && changed(end + 1))
             ++end;
-        for (int j = i; j <= end; ++j)
-            m_rows[j] = std::move(next[j]);
-        Q_EMIT dataChanged(index(i), index(end));
+        Q_EMIT dataChanged(index(int(i)), index(int(end)));
         i = end;
     }
     if (count() != countBefore)

@@ -87,14 +87,18 @@ Q_SIGNALS:
 
 private:
     struct Row;
+    /// Rows are never changed once made, so an unchanged row is shared from one list to the next.
+    using RowPtr = std::shared_ptr<const Row>;
     /// What the rows are made from; kept so a regrouping can make them again.
     struct Input;
 
     void reloadFromNotifier();
-    /// Makes the rows of the current input against the clock's now and applies them as a diff. Rows whose lecture
-    /// is unchanged keep their worked-out view unless `regroup` says the day or the selection changed.
+    /// Makes the rows of the current input against the clock's now and applies them as a diff. A row whose lecture
+    /// and place are unchanged is kept; `regroup` works every card's date out again.
     void rebuild(bool regroup);
-    void apply(std::vector<std::unique_ptr<Row>> next);
+    void apply(std::vector<RowPtr> next);
+    /// The removals, moves and insertions that give the rows the ids of `next` in its order.
+    void applyStructure(const std::vector<RowPtr> &next);
     void regroup();
     void armMidnightTimer();
 
@@ -103,7 +107,7 @@ private:
     QPointer<AppLifecycleSource> m_lifecycle;
     QMetaObject::Connection m_lifecycleChanges;
     std::unique_ptr<Input> m_input;
-    std::vector<std::unique_ptr<Row>> m_rows;
+    std::vector<RowPtr> m_rows;
     bool m_selectionMode = false;
     QStringList m_selectedIdList;
     QSet<QString> m_selectedIds;

@@ -90,7 +90,9 @@ TEST_F(LectureListViewUiTest, AProgressTickKeepsTheScrollPositionAndEveryDelegat
         EXPECT_TRUE(shown[i - 30]) << "delegate " << i << " was destroyed";
         EXPECT_EQ(delegateAt(i), shown[i - 30].data()) << "delegate " << i << " was replaced";
     }
-    EXPECT_EQ(findIn(delegateAt(32), "badgeLabel")->property("text").toString(), QStringLiteral("정리중 57%"));
+    QQuickItem *badge = findIn(delegateAt(32), "badgeLabel");
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->property("text").toString(), QStringLiteral("정리중 57%"));
 }
 
 TEST_F(LectureListViewUiTest, TheUnreadDotShowsOnlyOnAnUnopenedFinishedServerCard)

@@ -2,6 +2,7 @@
 #include "app/providers/lecture_sort.h"
 #include "app/views/dashboard/lecture_sections_model.h"
 #include "platform/async/manual_timers.h"
+#include "tests/support/qml_scene.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/scoped_env.h"
 
@@ -148,6 +149,27 @@ TEST(LectureSectionsModel, AProgressTickChangesOneRowAndNothingElse)
         QStringLiteral("정리중 29%"));
 }
 
+TEST(LectureSectionsModel, SelectionChangesOnlyTheRowsItTouches)
+{
+    LectureSectionsModel model;
+    QList<Lecture> list = cards(QStringLiteral("abc"));
+    list[1].status = QStringLiteral("queued"); // a server card with a button of its own
+    model.setLectureList(list, LectureSort::title);
+    SignalLog log(model);
+
+    model.setSelectionMode(true);
+    EXPECT_EQ(log.entries, QStringList { QStringLiteral("change 1-1") }) << "only b stops taking its own taps";
+    EXPECT_TRUE(model.data(model.index(1), LectureSectionsModel::RowRole).value<LectureRowView>().wholeRowTarget);
+
+    log.entries.clear();
+    model.setSelectedIds({ QStringLiteral("c"), QStringLiteral("a") });
+    model.setSelectedIds({ QStringLiteral("c") });
+    EXPECT_EQ(log.entries,
+        (QStringList { QStringLiteral("change 0-0"), QStringLiteral("change 2-2"), QStringLiteral("change 0-0") }));
+    EXPECT_TRUE(model.data(model.index(2), LectureSectionsModel::SelectedRole).toBool());
+    EXPECT_FALSE(model.data(model.index(0), LectureSectionsModel::SelectedRole).toBool());
+}
+
 // Random lists against one another: whatever the change, a view that follows the signals ends with the new order.
 TEST(LectureSectionsModel, AnyListFollowsFromItsSignals)
 {
@@ -280,6 +302,23 @@ TEST_F(LectureSectionsTimeTest, RegroupsWhenTheAppComesBackAndArmsTheTimerFromTh
     // The next regrouping counts from the resume: 16 hours and a second later, not from the old arming.
     EXPECT_EQ(manual.timers.pendingCount(), 1);
     EXPECT_EQ(manual.timers.nextDueIn(), std::optional<time::Micros>(16h + 1s));
+}
+
+TEST_F(LectureSectionsTimeTest, AModelMadeByQmlRegroupsWhenTheRunsLifecycleResumes)
+{
+    manual.clock.setNow(local("2026-03-08T20:00:00")); // a Sunday
+    ManualAppLifecycle lifecycle(AppLifecycleState::hidden);
+    test::QmlScene scene(state::Overrides().with(appLifecycleProvider,
+        [&lifecycle](state::Ref &) { return state::Service<AppLifecycleSource>::borrowing(&lifecycle); }));
+    ASSERT_TRUE(scene.load("LectureSectionsModel { objectName: \"sections\" }"));
+    auto *model = scene.find<LectureSectionsModel>("sections");
+    ASSERT_TRUE(model);
+    model->setLectureList({ card("sunday", local("2026-03-08T09:00:00")) }, LectureSort::newest);
+
+    manual.clock.setNow(local("2026-03-09T08:00:00"));
+    lifecycle.set(AppLifecycleState::resumed);
+
+    EXPECT_EQ(sections(*model), QStringList { "sunday:어제:FL" });
 }
 
 } // namespace

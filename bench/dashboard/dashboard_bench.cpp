@@ -1,0 +1,111 @@
+// The dashboard list's own work over 10,000 lectures, newest first: making the date sections and every card's view
+// from nothing (as at the first showing, each midnight and each return to the foreground), switching selection mode,
+// and what each progress tick costs once the list is shown: the new list applied to the model as a diff (one row
+// changed). One frame (16 ms) is the aim for a tick. Each cut is run many times and its median
+// printed; the last line is the tick.
+
+#include "app/providers/lecture_sort.h"
+#include "app/views/dashboard/lecture_sections_model.h"
+#include "platform/time/clock.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace tavoni;
+
+namespace {
+
+constexpr int kLectures = 10000;
+constexpr int kRuns = 41;
+
+/// Cards of every state the list draws, an hour apart and newest first, so the sections run back over a year.
+QList<Lecture> lectures()
+{
+    const char *statuses[] = { "completed", "completed", "completed", "processing", "failed", "queued", "uploading" };
+    const time::Instant now = time::clock().now();
+    QList<Lecture> cards;
+    cards.reserve(kLectures);
+    for (int i = 0; i < kLectures; ++i) {
+        Lecture card;
+        card.id = QStringLiteral("6f1c2a90-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
+        card.title = QStringLiteral("세포 생물학 %1강: 막 수송과 신호 전달").arg(i);
+        card.status = QString::fromLatin1(statuses[i % 7]);
+        card.createdAt = now - std::chrono::hours(i);
+        card.listFieldsKnown = true;
+        card.listGist = QStringLiteral("막 단백질이 물질을 옮기는 방식과, 세포가 신호를 받아들이는 과정");
+        card.resultDownloaded = i % 5 != 0;
+        card.durationSeconds = 3000 + i % 600;
+        card.processProgress = (i % 100) / 100.0;
+        card.progress = (i % 100) / 100.0;
+        if (card.status == QLatin1String("failed")) {
+            card.failureAction = QStringLiteral("retry");
+            card.failureMessage = QStringLiteral("음성을 찾지 못했어요");
+        }
+        cards.append(card);
+    }
+    return cards;
+}
+
+/// The median of `kRuns` runs of `work`, in milliseconds; `prepare` runs before each, untimed.
+double medianMs(const std::function<void()> &prepare, const std::function<int()> &work)
+{
+    std::vector<double> runs;
+    int sink = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        prepare();
+        const auto begin = std::chrono::steady_clock::now();
+        sink += work();
+        runs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+    }
+    std::nth_element(runs.begin(), runs.begin() + kRuns / 2, runs.end());
+    // Keeps the work from being optimised away.
+    if (sink == 0)
+        std::fputs("(nothing shown)\n", stderr);
+    return runs[kRuns / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QList<Lecture> list = lectures();
+    std::printf("%d lectures, newest first; median of %d runs\n", kLectures, kRuns);
+
+    std::unique_ptr<LectureSectionsModel> model;
+    std::printf("sections and row views: %.2f ms\n",
+        medianMs([&] { model = std::make_unique<LectureSectionsModel>(); },
+            [&] {
+                model->setLectureList(list, LectureSort::newest);
+                return model->rowCount();
+            }));
+
+    // Entering selection mode works out every card's view again, keeping the dates.
+    bool selecting = false;
+    std::printf("selection mode on or off: %.2f ms\n",
+        medianMs([] {},
+            [&] {
+                selecting = !selecting;
+                model->setSelectionMode(selecting);
+                return model->rowCount();
+            }));
+
+    // The shown list; each tick moves one processing lecture on by a percent, as the server reports it.
+    model = std::make_unique<LectureSectionsModel>();
+    model->setLectureList(list, LectureSort::newest);
+    int changed = 0;
+    const int ticking = 3; // a processing card near the top
+    std::printf("tick: %.2f ms\n",
+        medianMs([&] { list[ticking].processProgress = (++changed % 100) / 100.0; },
+            [&] {
+                model->setLectureList(list, LectureSort::newest);
+                return model->rowCount();
+            }));
+    return 0;
+}

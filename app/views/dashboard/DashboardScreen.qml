@@ -208,6 +208,10 @@ Rectangle {
                 icon: "\ue8b6"
                 title: "검색 결과가 없어요"
                 message: "강의 제목이나 요약에 든 다른 단어로 찾아보세요"
+                onDragEnded: {
+                    if (verticalOvershoot < -72)
+                        flow.refresh();
+                }
             }
 
             AppEmptyState {
@@ -220,6 +224,10 @@ Rectangle {
                 message: "강의를 녹음하면 AI가 자동으로\n스크립트·필기노트·퀴즈를 만들어드려요"
                 actionLabel: "첫 강의 녹음하기"
                 actionHandler: () => flow.record()
+                onDragEnded: {
+                    if (verticalOvershoot < -72)
+                        flow.refresh();
+                }
             }
 
             Column {
@@ -249,6 +257,8 @@ Rectangle {
                     onDiscardFailedUpload: lectureId => flow.discardFailedUpload(lectureId)
                     onCancelQueuedTask: lectureId => flow.cancelQueuedTask(lectureId)
                     onFailureAction: lectureId => flow.failureAction(lectureId)
+                    refreshing: flow.refreshing
+                    onPulledToRefresh: flow.refresh()
                 }
             }
         }

@@ -21,6 +21,11 @@ Item {
     signal discardFailedUpload(string lectureId)
     signal cancelQueuedTask(string lectureId)
     signal failureAction(string lectureId)
+    // The top of the list was pulled down past `refreshPull` and let go.
+    signal pulledToRefresh
+    // A refresh the pull started still runs.
+    property bool refreshing: false
+    readonly property real refreshPull: 72
 
     // Laid out against the width the list is given, not the screen's.
     readonly property bool wide: width >= 600
@@ -66,6 +71,10 @@ Item {
         // Room for the add menu above the bottom edge.
         bottomMargin: view.bottomInset + 16 + 80
         reuseItems: false
+        onDragEnded: {
+            if (verticalOvershoot < -view.refreshPull)
+                view.pulledToRefresh();
+        }
 
         delegate: Item {
             id: slot
@@ -141,5 +150,14 @@ Item {
                 onButtonAction: action => view.fire(slot.lectureId, action)
             }
         }
+    }
+
+    AppSpinner {
+        objectName: "refreshSpinner"
+        visible: view.refreshing
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 8
+        width: 24
+        height: 24
     }
 }

@@ -642,7 +642,23 @@ void DashboardController::requestBack()
 
 void DashboardController::refresh()
 {
-    spawnGuarded([this] { return m_parts.pullToRefresh(); });
+    if (!m_refreshing)
+        spawnGuarded([this] { return runRefresh(); });
+}
+
+QCoro::Task<void> DashboardController::runRefresh()
+{
+    QPointer<DashboardController> self(this);
+    m_refreshing = true;
+    redraw();
+    const auto done = qScopeGuard([self] {
+        if (!self)
+            return;
+        self->m_refreshing = false;
+        self->redraw();
+    });
+    QCoro::Task<void> pull = m_parts.pullToRefresh();
+    co_await std::move(pull);
 }
 
 void DashboardController::retryList()

@@ -156,6 +156,8 @@ class DashboardController : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool unifiedPanelOpen READ unifiedPanelOpen WRITE setUnifiedPanelOpen NOTIFY changed)
     Q_PROPERTY(bool youtubeEnabled READ youtubeEnabled NOTIFY changed)
     Q_PROPERTY(bool pdfEnabled READ pdfEnabled NOTIFY changed)
+    /// A pull to refresh runs.
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
 
 public:
     enum class Content { Loading, Failed, NoSearchResults, Empty, List };
@@ -193,6 +195,7 @@ public:
     void setUnifiedPanelOpen(bool open);
     bool youtubeEnabled() const;
     bool pdfEnabled() const;
+    bool refreshing() const { return m_refreshing; }
 
     /// The selected lectures of the whole list in list order.
     QList<Lecture> selectedLectures() const;
@@ -272,6 +275,7 @@ private:
     DashboardScope scope();
     QCoro::Task<void> runAction(std::function<QCoro::Task<void>(DashboardScope, DashboardActions &)> action);
     QCoro::Task<void> runReplayTutorial();
+    QCoro::Task<void> runRefresh();
     void runTourExit(TourExit exit);
 
     DashboardScreenParts m_parts;
@@ -295,6 +299,7 @@ private:
     std::optional<async::Promise<void>> m_frontWaiter;
     QSet<QString> m_prefetchingIds;
     bool m_phoneFixScheduled = false;
+    bool m_refreshing = false;
 };
 
 } // namespace tavoni

@@ -131,7 +131,7 @@ protected:
         };
         parts.pullToRefresh = [this]() -> QCoro::Task<void> {
             journal << QStringLiteral("pullToRefresh");
-            co_return;
+            co_await pullGate.future();
         };
         parts.prefetchResult = [this](QString id) -> QCoro::Task<void> {
             journal << QStringLiteral("prefetch ") + id;
@@ -214,6 +214,7 @@ protected:
     bool syncFails = false;
     bool refreshPending = false;
     async::Promise<void> prefetchGate;
+    async::Promise<void> pullGate;
     async::Promise<void> consentGate;
     bool pendingNavigation = false;
     bool tutorial = false;
@@ -585,6 +586,20 @@ TEST_F(DashboardControllerTest, TheContentAndTheTourFollowTheListAndTheCapabilit
     controller->replayTutorial();
     settle();
     EXPECT_EQ(takeJournal().last(), QStringLiteral("snack ") + DashboardController::samplePreparingMessage);
+}
+
+TEST_F(DashboardControllerTest, APullRefreshesOnceAtATimeAndShowsWhileItRuns)
+{
+    makeScreen();
+    takeJournal();
+    controller->refresh();
+    controller->refresh();
+    settle();
+    EXPECT_TRUE(controller->refreshing());
+    EXPECT_EQ(takeJournal(), QStringList { QStringLiteral("pullToRefresh") });
+    pullGate.setValue();
+    settle();
+    EXPECT_FALSE(controller->refreshing());
 }
 
 } // namespace

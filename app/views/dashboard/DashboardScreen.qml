@@ -209,7 +209,7 @@ Rectangle {
                 title: "검색 결과가 없어요"
                 message: "강의 제목이나 요약에 든 다른 단어로 찾아보세요"
                 onDragEnded: {
-                    if (verticalOvershoot < -72)
+                    if (verticalOvershoot < -48)
                         flow.refresh();
                 }
             }
@@ -225,7 +225,7 @@ Rectangle {
                 actionLabel: "첫 강의 녹음하기"
                 actionHandler: () => flow.record()
                 onDragEnded: {
-                    if (verticalOvershoot < -72)
+                    if (verticalOvershoot < -48)
                         flow.refresh();
                 }
             }
@@ -313,6 +313,7 @@ Rectangle {
         onToggled: open => flow.menuOpen = open
     }
 
+    // The drawer blocks everything behind it, the add menu included.
     AppSideDrawer {
         objectName: "sidebarDrawer"
         anchors.fill: parent

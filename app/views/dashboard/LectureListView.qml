@@ -25,7 +25,7 @@ Item {
     signal pulledToRefresh
     // A refresh the pull started still runs.
     property bool refreshing: false
-    readonly property real refreshPull: 72
+    readonly property real refreshPull: 48
 
     // Laid out against the width the list is given, not the screen's.
     readonly property bool wide: width >= 600

@@ -173,9 +173,8 @@ void DashboardController::setWide(bool wide)
 {
     if (m_wide == wide)
         return;
-    const DashboardPane before = shownPane();
     m_wide = wide;
-    followPane(before);
+    endSelectionOffTheList();
     enforcePhoneForm();
     redraw();
 }
@@ -290,17 +289,15 @@ void DashboardController::setLists(DashboardLists lists)
 
 void DashboardController::setPane(DashboardPaneView pane)
 {
-    const DashboardPane before = m_pane.pane;
     m_pane = std::move(pane);
     if (m_pane.pane != DashboardPane::unifiedChat)
         m_unifiedPanelOpen = false;
-    if (m_pane.pane != DashboardPane::lectures && before != m_pane.pane)
-        followPane(before);
+    endSelectionOffTheList();
     enforcePhoneForm();
     redraw();
 }
 
-void DashboardController::followPane(DashboardPane)
+void DashboardController::endSelectionOffTheList()
 {
     // Another pane leaves the lecture list, and with it the selection.
     if (m_pane.pane != DashboardPane::lectures && m_selectionMode) {

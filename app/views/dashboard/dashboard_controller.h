@@ -266,7 +266,7 @@ private:
     void redraw();
     bool frontmost() const;
     void wakeFrontWaiter();
-    void followPane(DashboardPane before);
+    void endSelectionOffTheList();
     void keepSelectionInList();
     void prefetchFinishedResults();
     void scheduleAfterBuild(std::function<void()> action);

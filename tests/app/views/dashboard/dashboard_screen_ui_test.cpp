@@ -56,6 +56,8 @@ protected:
             .with(dashboardPaneProvider, [this](state::Ref &) { return new DashboardPaneNotifier(hand.auth); });
         scene = std::make_unique<test::QmlScene>(std::move(overrides));
         ASSERT_TRUE(scene->load(body, size));
+        // The sidebar's folder read must not outlive the test's repository.
+        ASSERT_TRUE(spinUntil([this] { return read(folderListProvider)->hasValue(); }));
     }
 
     state::Overrides extra;

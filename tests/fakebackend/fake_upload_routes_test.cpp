@@ -1,4 +1,5 @@
 #include "platform/http/client.h"
+#include "tests/fakebackend/fake_account_routes.h"
 #include "tests/fakebackend/fake_auth_service.h"
 #include "tests/fakebackend/fake_backend.h"
 #include "tests/fakebackend/fake_library_routes.h"
@@ -128,8 +129,9 @@ protected:
 
     FakeBackend backend;
     FakeAuthService auth { backend };
+    FakeAccountRoutes account { backend, auth };
     FakeLibraryRoutes library { backend, auth };
-    FakeUploadRoutes uploads { backend, auth, library };
+    FakeUploadRoutes uploads { backend, auth, library, account.featureSwitches() };
     std::unique_ptr<http::Client> client;
     std::string user;
     QString token;
@@ -427,6 +429,27 @@ TEST_F(UploadRoutesTest, theCapabilityProbeTellsTheUploadContract)
         EXPECT_EQ(contract.value("upload_contract_version"), c.version);
         EXPECT_EQ(contract.value("processing_attempts"), c.processingAttempts);
         EXPECT_EQ(contract.value("auto_queue"), c.processingAttempts);
+    }
+}
+
+TEST_F(UploadRoutesTest, theCapabilityProbeSendsTheAccountsFeatureSwitchesAsTheyAreSet)
+{
+    struct Case
+    {
+        FeatureSwitches switches;
+        bool youtube;
+        bool pdf;
+    };
+    EXPECT_EQ(call("GET", "/api/v1/capabilities", {}, {}, QString()).body.value("pdf_ingest"), true) << "default";
+    for (const Case &c : { Case { { .youtubeIngest = false, .pdfIngest = false }, false, false },
+             Case { { .youtubeIngest = true, .pdfIngest = false }, true, false },
+             Case { { .youtubeIngest = false, .pdfIngest = true }, false, true } }) {
+        SCOPED_TRACE(testing::Message() << c.youtube << c.pdf);
+        account.setFeatureSwitches(c.switches);
+        const Answer probe = call("GET", "/api/v1/capabilities", {}, {}, QString());
+        EXPECT_EQ(probe.body.value("youtube_ingest"), c.youtube);
+        EXPECT_EQ(probe.body.value("pdf_ingest"), c.pdf);
+        EXPECT_TRUE(probe.body.contains("upload_contract")) << "the switches leave the contract as it was";
     }
 }
 

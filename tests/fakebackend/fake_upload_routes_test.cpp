@@ -53,15 +53,21 @@ protected:
         backend.start();
         client = std::make_unique<http::Client>(
             http::ClientOptions { .baseUrl = QUrl(QString::fromStdString(backend.baseUrl())) });
-        const FakeAuthUser demo = auth.demoUser();
-        user = demo.id;
-        http::Request signIn;
-        signIn.method = "POST";
-        signIn.url = QUrl(QString::fromStdString(auth.baseUrl() + "/token?grant_type=password"));
-        signIn.setJson(QJsonDocument(QJsonObject {
-            { "email", QString::fromStdString(demo.email) }, { "password", QString::fromStdString(demo.password) } }));
-        token = test::await(client->send(signIn)).body.toMap().value("access_token").toString();
+        user = auth.demoUser().id;
+        token = signIn(auth);
         ASSERT_FALSE(token.isEmpty());
+    }
+
+    /// The demo user's access token from `service`.
+    QString signIn(const FakeAuthService &service)
+    {
+        const FakeAuthUser demo = service.demoUser();
+        http::Request request;
+        request.method = "POST";
+        request.url = QUrl(QString::fromStdString(service.baseUrl() + "/token?grant_type=password"));
+        request.setJson(QJsonDocument(QJsonObject {
+            { "email", QString::fromStdString(demo.email) }, { "password", QString::fromStdString(demo.password) } }));
+        return test::await(client->send(request)).body.toMap().value("access_token").toString();
     }
 
     void TearDown() override
@@ -451,6 +457,24 @@ TEST_F(UploadRoutesTest, theCapabilityProbeSendsTheAccountsFeatureSwitchesAsThey
         EXPECT_EQ(probe.body.value("pdf_ingest"), c.pdf);
         EXPECT_TRUE(probe.body.contains("upload_contract")) << "the switches leave the contract as it was";
     }
+}
+
+TEST_F(UploadRoutesTest, withoutTheUploadRoutesTheAccountRoutesAnswerTheProbeWithTheirSwitches)
+{
+    FakeBackend accountOnly;
+    FakeAuthService accountAuth { accountOnly };
+    FakeAccountRoutes routes { accountOnly, accountAuth };
+    accountOnly.start();
+    token = signIn(accountAuth);
+    routes.setFeatureSwitches({ .youtubeIngest = false, .pdfIngest = true });
+
+    const Answer probe
+        = call("GET", QString::fromStdString(accountOnly.baseUrl() + "/api/v1/capabilities"), {}, {}, QString());
+    EXPECT_EQ(probe.status, 200);
+    EXPECT_EQ(probe.body.value("youtube_ingest"), false);
+    EXPECT_EQ(probe.body.value("pdf_ingest"), true);
+    http::threadNetworkManager().clearConnectionCache();
+    accountOnly.stop();
 }
 
 } // namespace

@@ -21,6 +21,7 @@ struct FakeAccountRoutes::State
     const FakeAuthService &auth;
     std::mutex mutex;
     std::vector<std::string> required;
+    FeatureSwitches switches;
     std::map<std::string, std::set<std::string>> accepted; // user id → document types
 
     std::optional<std::string> userOf(const RecordedRequest &request) const
@@ -110,8 +111,10 @@ FakeAccountRoutes::FakeAccountRoutes(FakeBackend &backend, const FakeAuthService
     });
     route("GET", "/api/v1/notices",
         [](State &, const std::string &, const RecordedRequest &) { return Reply::json(200, R"({"notices":[]})"); });
-    route("GET", "/api/v1/capabilities", [](State &, const std::string &, const RecordedRequest &) {
-        return Reply::json(200, R"({"youtube_ingest":true,"pdf_ingest":true})");
+    route("GET", "/api/v1/capabilities", [](State &state, const std::string &, const RecordedRequest &) {
+        return Reply::json(200,
+            compact(
+                { { "youtube_ingest", state.switches.youtubeIngest }, { "pdf_ingest", state.switches.pdfIngest } }));
     });
     // Usage reports are taken as they come; tests read what was reported from the request log.
     route("POST", "/api/v1/metrics/audio-play-batch", [](State &, const std::string &, const RecordedRequest &request) {
@@ -135,6 +138,23 @@ void FakeAccountRoutes::setRequiredConsents(std::vector<std::string> types)
 {
     std::lock_guard lock(m_state->mutex);
     m_state->required = std::move(types);
+}
+
+void FakeAccountRoutes::setFeatureSwitches(FeatureSwitches switches)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->switches = switches;
+}
+
+std::function<FeatureSwitches()> FakeAccountRoutes::featureSwitches() const
+{
+    return [weak = std::weak_ptr<State>(m_state)] {
+        const std::shared_ptr<State> state = weak.lock();
+        if (!state)
+            return FeatureSwitches {};
+        std::lock_guard lock(state->mutex);
+        return state->switches;
+    };
 }
 
 } // namespace tavoni::fakebackend

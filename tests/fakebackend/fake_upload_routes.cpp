@@ -563,7 +563,8 @@ struct FakeUploadRoutes::State
     }
 };
 
-FakeUploadRoutes::FakeUploadRoutes(FakeBackend &backend, const FakeAuthService &auth, FakeLibraryRoutes &library)
+FakeUploadRoutes::FakeUploadRoutes(FakeBackend &backend, const FakeAuthService &auth, FakeLibraryRoutes &library,
+    std::function<FeatureSwitches()> switches)
     : m_state(std::make_shared<State>(auth, library))
 {
     // The handlers hold the state weakly: they may outlive this object on the backend's threads.
@@ -593,17 +594,20 @@ FakeUploadRoutes::FakeUploadRoutes(FakeBackend &backend, const FakeAuthService &
             options);
     };
 
-    backend.on("GET", "/api/v1/capabilities", [weak](const RecordedRequest &request) {
+    if (!switches)
+        switches = [] { return FeatureSwitches {}; };
+    backend.on("GET", "/api/v1/capabilities", [weak, switches](const RecordedRequest &request) {
         const std::shared_ptr<State> state = weak.lock();
         if (!state)
             return Reply::json(503, R"({"error":"SHUTTING_DOWN"})");
         if (!state->userOf(request))
             return Reply::json(401, R"({"error":"UNAUTHORIZED"})");
+        const FeatureSwitches features = switches();
         std::lock_guard lock(state->mutex);
         using Contract = UploadScenario::Contract;
         const Contract contract = state->scenario.contract;
         const bool flags = contract != Contract::FlagsOff;
-        QJsonObject answer { { "youtube_ingest", true }, { "pdf_ingest", true } };
+        QJsonObject answer { { "youtube_ingest", features.youtubeIngest }, { "pdf_ingest", features.pdfIngest } };
         if (contract != Contract::Missing) {
             answer.insert("upload_contract",
                 QJsonObject { { "processing_attempts", flags }, { "session_generation", flags },

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "tests/fakebackend/fake_account_routes.h"
 #include "tests/fakebackend/fake_auth_service.h"
 #include "tests/fakebackend/fake_backend.h"
 #include "tests/fakebackend/fake_library_routes.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,15 +75,17 @@ struct FakeUploadAttempt
 /// otherwise). A committed upload becomes a task of the user in `library`, with its processing attempt id, so the
 /// task list shows it. Thread-safe, like the backend; faults on the wire come from the backend's scenario.
 ///
-/// The capability probe is answered here with the account routes' switches and the upload contract: make these
-/// routes after the account routes, whose own answer they replace.
+/// The capability probe is answered here with the feature switches and the upload contract: make these routes
+/// after the account routes, whose own answer they replace, and hand them the account routes' `featureSwitches()`
+/// (without it the switches stay at their defaults).
 class FakeUploadRoutes
 {
 public:
     /// The size of every chunk but the last.
     static constexpr std::uint64_t chunkSize = 5 * 1024 * 1024;
 
-    FakeUploadRoutes(FakeBackend &backend, const FakeAuthService &auth, FakeLibraryRoutes &library);
+    FakeUploadRoutes(FakeBackend &backend, const FakeAuthService &auth, FakeLibraryRoutes &library,
+        std::function<FeatureSwitches()> switches = {});
     ~FakeUploadRoutes();
     FakeUploadRoutes(const FakeUploadRoutes &) = delete;
     FakeUploadRoutes &operator=(const FakeUploadRoutes &) = delete;

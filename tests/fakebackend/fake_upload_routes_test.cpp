@@ -1,4 +1,5 @@
 #include "platform/http/client.h"
+#include "tests/fakebackend/fake_account_routes.h"
 #include "tests/fakebackend/fake_auth_service.h"
 #include "tests/fakebackend/fake_backend.h"
 #include "tests/fakebackend/fake_library_routes.h"
@@ -52,15 +53,21 @@ protected:
         backend.start();
         client = std::make_unique<http::Client>(
             http::ClientOptions { .baseUrl = QUrl(QString::fromStdString(backend.baseUrl())) });
-        const FakeAuthUser demo = auth.demoUser();
-        user = demo.id;
-        http::Request signIn;
-        signIn.method = "POST";
-        signIn.url = QUrl(QString::fromStdString(auth.baseUrl() + "/token?grant_type=password"));
-        signIn.setJson(QJsonDocument(QJsonObject {
-            { "email", QString::fromStdString(demo.email) }, { "password", QString::fromStdString(demo.password) } }));
-        token = test::await(client->send(signIn)).body.toMap().value("access_token").toString();
+        user = auth.demoUser().id;
+        token = signIn(auth);
         ASSERT_FALSE(token.isEmpty());
+    }
+
+    /// The demo user's access token from `service`.
+    QString signIn(const FakeAuthService &service)
+    {
+        const FakeAuthUser demo = service.demoUser();
+        http::Request request;
+        request.method = "POST";
+        request.url = QUrl(QString::fromStdString(service.baseUrl() + "/token?grant_type=password"));
+        request.setJson(QJsonDocument(QJsonObject {
+            { "email", QString::fromStdString(demo.email) }, { "password", QString::fromStdString(demo.password) } }));
+        return test::await(client->send(request)).body.toMap().value("access_token").toString();
     }
 
     void TearDown() override
@@ -128,8 +135,9 @@ protected:
 
     FakeBackend backend;
     FakeAuthService auth { backend };
+    FakeAccountRoutes account { backend, auth };
     FakeLibraryRoutes library { backend, auth };
-    FakeUploadRoutes uploads { backend, auth, library };
+    FakeUploadRoutes uploads { backend, auth, library, account.featureSwitches() };
     std::unique_ptr<http::Client> client;
     std::string user;
     QString token;
@@ -428,6 +436,45 @@ TEST_F(UploadRoutesTest, theCapabilityProbeTellsTheUploadContract)
         EXPECT_EQ(contract.value("processing_attempts"), c.processingAttempts);
         EXPECT_EQ(contract.value("auto_queue"), c.processingAttempts);
     }
+}
+
+TEST_F(UploadRoutesTest, theCapabilityProbeSendsTheAccountsFeatureSwitchesAsTheyAreSet)
+{
+    struct Case
+    {
+        FeatureSwitches switches;
+        bool youtube;
+        bool pdf;
+    };
+    EXPECT_EQ(call("GET", "/api/v1/capabilities", {}, {}, QString()).body.value("pdf_ingest"), true) << "default";
+    for (const Case &c : { Case { { .youtubeIngest = false, .pdfIngest = false }, false, false },
+             Case { { .youtubeIngest = true, .pdfIngest = false }, true, false },
+             Case { { .youtubeIngest = false, .pdfIngest = true }, false, true } }) {
+        SCOPED_TRACE(testing::Message() << c.youtube << c.pdf);
+        account.setFeatureSwitches(c.switches);
+        const Answer probe = call("GET", "/api/v1/capabilities", {}, {}, QString());
+        EXPECT_EQ(probe.body.value("youtube_ingest"), c.youtube);
+        EXPECT_EQ(probe.body.value("pdf_ingest"), c.pdf);
+        EXPECT_TRUE(probe.body.contains("upload_contract")) << "the switches leave the contract as it was";
+    }
+}
+
+TEST_F(UploadRoutesTest, withoutTheUploadRoutesTheAccountRoutesAnswerTheProbeWithTheirSwitches)
+{
+    FakeBackend accountOnly;
+    FakeAuthService accountAuth { accountOnly };
+    FakeAccountRoutes routes { accountOnly, accountAuth };
+    accountOnly.start();
+    token = signIn(accountAuth);
+    routes.setFeatureSwitches({ .youtubeIngest = false, .pdfIngest = true });
+
+    const Answer probe
+        = call("GET", QString::fromStdString(accountOnly.baseUrl() + "/api/v1/capabilities"), {}, {}, QString());
+    EXPECT_EQ(probe.status, 200);
+    EXPECT_EQ(probe.body.value("youtube_ingest"), false);
+    EXPECT_EQ(probe.body.value("pdf_ingest"), true);
+    http::threadNetworkManager().clearConnectionCache();
+    accountOnly.stop();
 }
 
 } // namespace

@@ -51,7 +51,9 @@ int main(int argc, char **argv)
     tavoni::fakebackend::FakeAuthService auth(backend, authOptions);
     tavoni::fakebackend::FakeAccountRoutes account(backend, auth);
     tavoni::fakebackend::FakeLibraryRoutes library(backend, auth);
-    tavoni::fakebackend::FakeUploadRoutes uploads(backend, auth, library);
+    tavoni::fakebackend::FakeUploadRoutes uploads(backend, auth, library, account.featureSwitches());
+    // The app has no flow yet for a video link or a PDF: with their switches on, their menu items would do nothing.
+    account.setFeatureSwitches({ .youtubeIngest = false, .pdfIngest = false });
     tavoni::fakebackend::seedDemoLibrary(library, auth.demoUser().id);
     try {
         backend.setFaults(tavoni::fakebackend::FaultScenario::parse(faults, seed.empty() ? 1 : std::stoull(seed)));

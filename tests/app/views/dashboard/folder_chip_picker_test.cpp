@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace tavoni {
 namespace {
@@ -154,7 +155,11 @@ TEST_F(FolderChipPickerTest, aFolderMadeInlineIsChosenRightAfterTheDefaultBefore
     givenLoaded();
     dialogs->typeNext(QStringLiteral("해부학"));
     // A second tap while the name is asked for asks nothing more.
-    dialogs->setWhenAsked([this](const test::AskedDialog &) { picker->createFolder(); });
+    bool tappedAgain = false;
+    dialogs->setWhenAsked([this, &tappedAgain](const test::AskedDialog &) {
+        if (!std::exchange(tappedAgain, true))
+            picker->createFolder();
+    });
     picker->createFolder();
     dialogs->setWhenAsked({});
 

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <ostream>
+
 namespace tavoni {
 namespace {
 
@@ -50,6 +52,11 @@ struct RecentCase
     QStringList expected;
 };
 
+void PrintTo(const RecentCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class RecentUseOrder : public testing::TestWithParam<RecentCase>
 {
 };
@@ -75,6 +82,11 @@ struct PlaceCase
     QStringList createdIds;
     QStringList expected;
 };
+
+void PrintTo(const PlaceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class PlaceCreated : public testing::TestWithParam<PlaceCase>
 {

@@ -119,6 +119,19 @@ QCoro::Task<SendOutcome> sendRename(FolderRepository *folders, QString folderId,
 
 } // namespace
 
+void reportFolderCreateFailure(
+    const QPointer<ScreenDialogs> &dialogs, const QString &logTag, std::exception_ptr failure)
+{
+    const StepFailure sorted = sortFailure(failure);
+    if (sorted.request) {
+        log::write(logTag + QStringLiteral("폴더 생성 실패: ") + sorted.logText);
+        showMessage(dialogs, sorted.userMessage());
+        return;
+    }
+    log::write(logTag + QStringLiteral("폴더 생성 실패(unknown): ") + sorted.logText);
+    showMessage(dialogs, QStringLiteral("폴더를 만들지 못했어요. 잠시 후 다시 시도해주세요."));
+}
+
 QCoro::Task<std::optional<QString>> showFolderNameInput(
     ScreenDialogs &dialogs, QString title, QString hint, QString confirmLabel, std::optional<QString> initialValue)
 {

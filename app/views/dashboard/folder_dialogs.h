@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 namespace tavoni {
@@ -36,6 +37,11 @@ struct FolderDialogContext
 /// characters; none when cancelled. An empty name cannot be confirmed.
 QCoro::Task<std::optional<QString>> showFolderNameInput(ScreenDialogs &dialogs, QString title, QString hint,
     QString confirmLabel, std::optional<QString> initialValue = std::nullopt);
+
+/// Logs a failed folder create under `logTag` and shows the server's sentence for a request failure, the fixed one
+/// for anything else, while the dialogs' screen is mounted.
+void reportFolderCreateFailure(
+    const QPointer<ScreenDialogs> &dialogs, const QString &logTag, std::exception_ptr failure);
 
 /// Asks for a name and creates the folder; the server decides about duplicates. The new folder reaches the
 /// sidebar through the refreshed folder list.

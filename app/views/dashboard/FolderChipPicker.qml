@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tavoni.App
 
@@ -57,11 +58,12 @@ Column {
             Repeater {
                 model: controller
                 delegate: FolderChip {
+                    id: chip
                     required property var model
                     objectName: "folderChip"
-                    label: model.label
-                    selected: model.selected
-                    onTapped: controller.tapFolder(model.folderId)
+                    label: chip.model.label
+                    selected: chip.model.selected
+                    onTapped: controller.tapFolder(chip.model.folderId)
                 }
             }
         }

@@ -3,6 +3,7 @@
 #include "app/shell/snack_bar_host.h"
 #include "app/widgets/frame_scheduler.h"
 #include "platform/async/future.h"
+#include "tests/app/views/dashboard/folder_cards.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/scripted_screen_dialogs.h"
 #include "tests/support/served_container.h"
@@ -18,26 +19,10 @@
 namespace tavoni {
 namespace {
 
-constexpr std::int64_t day = 24 * 60 * 60;
-constexpr std::int64_t today = 20000 * day;
-
-Folder folder(const char *id, bool isDefault = false)
-{
-    Folder folder;
-    folder.id = QString::fromUtf8(id);
-    folder.name = folder.id;
-    folder.isDefault = isDefault;
-    return folder;
-}
-
-Lecture lecture(const char *folderId, std::int64_t createdSeconds)
-{
-    Lecture lecture;
-    lecture.id = QStringLiteral("l%1").arg(createdSeconds);
-    lecture.folderId = QString::fromUtf8(folderId);
-    lecture.createdAt = time::Instant::fromSeconds(createdSeconds);
-    return lecture;
-}
+using test::day;
+using test::folder;
+using test::lecture;
+using test::today;
 
 QCoro::Task<std::optional<Folder>> answerOf(async::Future<std::optional<Folder>> answer)
 {

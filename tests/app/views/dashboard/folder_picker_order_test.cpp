@@ -1,5 +1,7 @@
 #include "app/views/dashboard/folder_picker_order.h"
 
+#include "tests/app/views/dashboard/folder_cards.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -9,27 +11,10 @@
 namespace tavoni {
 namespace {
 
-constexpr std::int64_t day = 24 * 60 * 60;
-constexpr std::int64_t today = 20000 * day;
-
-Folder folder(const char *id, bool isDefault = false)
-{
-    Folder folder;
-    folder.id = QString::fromUtf8(id);
-    folder.name = folder.id;
-    folder.isDefault = isDefault;
-    return folder;
-}
-
-Lecture lecture(const char *folderId, std::int64_t createdSeconds)
-{
-    Lecture lecture;
-    lecture.id = QStringLiteral("l%1").arg(createdSeconds);
-    if (folderId)
-        lecture.folderId = QString::fromUtf8(folderId);
-    lecture.createdAt = time::Instant::fromSeconds(createdSeconds);
-    return lecture;
-}
+using test::day;
+using test::folder;
+using test::lecture;
+using test::today;
 
 QStringList ids(const QList<Folder> &folders)
 {

@@ -6,6 +6,7 @@
 #include "app/providers/lecture_list_compose.h"
 #include "app/providers/lecture_list_filter.h"
 #include "app/providers/lecture_sort.h"
+#include "bench/median_ms.h"
 #include "platform/memory/heap_retention.h"
 
 #include <QCoreApplication>
@@ -125,18 +126,8 @@ QList<PendingRecordingEntity> pendingRecordings()
 /// The median of `kRuns` runs of `work`, in milliseconds.
 double medianMs(const std::function<std::size_t()> &work)
 {
-    std::vector<double> runs;
-    std::size_t sink = 0;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto begin = std::chrono::steady_clock::now();
-        sink += work();
-        runs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
-    }
-    std::nth_element(runs.begin(), runs.begin() + kRuns / 2, runs.end());
-    // Keeps the work from being optimised away.
-    if (sink == 0)
-        std::fputs("(nothing shown)\n", stderr);
-    return runs[kRuns / 2];
+    return bench::medianMs(
+        kRuns, [] {}, work);
 }
 
 } // namespace

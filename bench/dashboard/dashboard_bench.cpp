@@ -6,6 +6,7 @@
 
 #include "app/providers/lecture_sort.h"
 #include "app/views/dashboard/lecture_sections_model.h"
+#include "bench/median_ms.h"
 #include "platform/time/clock.h"
 
 #include <QCoreApplication>
@@ -55,19 +56,7 @@ QList<Lecture> lectures()
 /// The median of `kRuns` runs of `work`, in milliseconds; `prepare` runs before each, untimed.
 double medianMs(const std::function<void()> &prepare, const std::function<int()> &work)
 {
-    std::vector<double> runs;
-    int sink = 0;
-    for (int i = 0; i < kRuns; ++i) {
-        prepare();
-        const auto begin = std::chrono::steady_clock::now();
-        sink += work();
-        runs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
-    }
-    std::nth_element(runs.begin(), runs.begin() + kRuns / 2, runs.end());
-    // Keeps the work from being optimised away.
-    if (sink == 0)
-        std::fputs("(nothing shown)\n", stderr);
-    return runs[kRuns / 2];
+    return bench::medianMs(kRuns, prepare, [&work] { return std::size_t(work()); });
 }
 
 } // namespace

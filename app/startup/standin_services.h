@@ -125,12 +125,20 @@ public:
     void invalidateChatProvider() override { }
 };
 
-/// Books with nothing cached.
+/// Books with nothing cached; no PDF can be picked yet, so no book is started.
 class StandInBookServices final : public BookServices
 {
 public:
     QCoro::Task<void> evictBook(QString) override { return standin::done(); }
     QCoro::Task<void> purge(QString) override { return standin::done(); }
+    QCoro::Task<std::optional<PickedPdf>> pickPdfForImport(QObject *) override
+    {
+        return standin::answer(std::optional<PickedPdf>());
+    }
+    QCoro::Task<std::optional<BookUploadChoice>> showBookUploadSheet(QObject *, std::int64_t, QString, QString, int) override
+    {
+        return standin::answer(std::optional<BookUploadChoice>());
+    }
 };
 
 /// Quizzes with no local copy: nothing to purge, no solve in flight, every server list welcome.

@@ -74,10 +74,11 @@ QCoro::Task<std::optional<QString>> answerOfTextInput(async::Future<QVariant> cl
     co_return textInputAnswer(closedWith);
 }
 
-QList<AppDialogAction> cancelThenConfirm(const QString &confirmLabel, AppDialogActionVariant::Value confirmVariant)
+QList<AppDialogAction> cancelThenConfirm(const QString &confirmLabel, AppDialogActionVariant::Value confirmVariant,
+    const QString &cancelLabel = QStringLiteral("취소"))
 {
     return {
-        AppDialogAction::closing(QStringLiteral("취소"), false, AppDialogActionVariant::Ghost),
+        AppDialogAction::closing(cancelLabel, false, AppDialogActionVariant::Ghost),
         AppDialogAction::closing(confirmLabel, true, confirmVariant),
     };
 }
@@ -123,14 +124,14 @@ async::Future<bool> AppDialog::confirm(
         show(context, title, cancelThenConfirm(confirmLabel, AppDialogActionVariant::Primary), options)));
 }
 
-async::Future<bool> AppDialog::danger(
-    QQuickItem *context, const QString &title, const QString &body, const QString &confirmLabel)
+async::Future<bool> AppDialog::danger(QQuickItem *context, const QString &title, const QString &body,
+    const QString &confirmLabel, const QString &cancelLabel)
 {
     AppDialogOptions options;
     options.body = body;
     options.titleIcon = AppDialogIcon { kWarningGlyph, palette::color(palette::danger) };
     return async::toFuture(answerOfConfirm(
-        show(context, title, cancelThenConfirm(confirmLabel, AppDialogActionVariant::Danger), options)));
+        show(context, title, cancelThenConfirm(confirmLabel, AppDialogActionVariant::Danger, cancelLabel), options)));
 }
 
 async::Future<std::optional<QString>> AppDialog::textInput(QQuickItem *context, const QString &title,

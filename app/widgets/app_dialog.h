@@ -62,9 +62,10 @@ public:
     static async::Future<bool> confirm(QQuickItem *context, const QString &title, const QString &body,
         const QString &confirmLabel = QStringLiteral("확인"));
 
-    /// A destructive question with a red warning icon and a red confirming button. True only when confirmed.
-    static async::Future<bool> danger(
-        QQuickItem *context, const QString &title, const QString &body, const QString &confirmLabel);
+    /// A destructive question with a red warning icon, `cancelLabel` and a red confirming button. True only when
+    /// confirmed.
+    static async::Future<bool> danger(QQuickItem *context, const QString &title, const QString &body,
+        const QString &confirmLabel, const QString &cancelLabel = QStringLiteral("취소"));
 
     /// Asks for one line of text. Completes with the text without surrounding white space, or none when the
     /// question was cancelled or dismissed. `maxLength` limits the characters and shows a counter.

@@ -1,5 +1,6 @@
 #include "app/widgets/screen_dialogs.h"
 
+#include "app/widgets/ai_consent_dialog.h"
 #include "app/widgets/app_dialog.h"
 
 #include <QQuickItem>
@@ -33,12 +34,30 @@ QCoro::Task<bool> ModalScreenDialogs::confirm(QString title, QString body, QStri
     co_return co_await answer;
 }
 
-QCoro::Task<bool> ModalScreenDialogs::danger(QString title, QString body, QString confirmLabel)
+QCoro::Task<bool> ModalScreenDialogs::danger(QString title, QString body, QString confirmLabel, QString cancelLabel)
 {
     if (!m_screen)
         co_return false;
-    async::Future<bool> answer = AppDialog::danger(m_screen, title, body, confirmLabel);
+    async::Future<bool> answer = AppDialog::danger(m_screen, title, body, confirmLabel, cancelLabel);
     co_return co_await answer;
+}
+
+QCoro::Task<std::optional<QString>> ModalScreenDialogs::alert(QString title, QString body, QList<AlertButton> buttons)
+{
+    if (!m_screen)
+        co_return std::nullopt;
+    QList<AppDialogAction> actions;
+    for (const AlertButton &button : buttons) {
+        actions.append(AppDialogAction::closing(button.label, button.key,
+            button.emphasised ? AppDialogActionVariant::Primary : AppDialogActionVariant::Ghost));
+    }
+    AppDialogOptions options;
+    options.body = body;
+    async::Future<QVariant> closed = AppDialog::show(m_screen, title, actions, options);
+    const QVariant key = co_await closed;
+    if (!key.isValid())
+        co_return std::nullopt;
+    co_return key.toString();
 }
 
 QCoro::Task<std::optional<QString>> ModalScreenDialogs::textInput(TextInputRequest request)
@@ -72,6 +91,28 @@ QCoro::Task<QVariant> ModalScreenDialogs::actionMenu(
         co_return QVariant();
     async::Future<QVariant> chosen = showAppActionMenu(anchor, m_screen, entries, nullptr, title, popup);
     co_return co_await chosen;
+}
+
+QCoro::Task<std::optional<LectureSaveResult>> ModalScreenDialogs::saveLecture(LectureSaveDialogOptions options)
+{
+    if (!m_screen)
+        co_return std::nullopt;
+    async::Future<std::optional<LectureSaveResult>> answer = showLectureSaveDialog(m_screen, std::move(options));
+    co_return co_await answer;
+}
+
+QCoro::Task<std::optional<QString>> ModalScreenDialogs::pickFolder()
+{
+    // The folder picker sheet lands with the pickers; until then nothing is chosen.
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> ModalScreenDialogs::askAiConsent()
+{
+    if (!m_screen)
+        co_return false;
+    async::Future<bool> answer = showAiConsentDialog(m_screen);
+    co_return co_await answer;
 }
 
 } // namespace tavoni

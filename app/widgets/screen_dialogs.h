@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/widgets/app_action_menu.h"
+#include "app/widgets/lecture_save_dialog.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -38,6 +39,15 @@ struct ActionSheetRow
     QString icon;
 };
 
+/// One button of an alert; the alert answers its key.
+struct AlertButton
+{
+    QString key;
+    QString label;
+    /// Drawn as the main choice.
+    bool emphasised = false;
+};
+
 /// The dialogs one screen asks its questions with, so that a flow runs the same over the kit's modal surfaces and
 /// over a script in tests. Every question completes when it is answered; once the screen is gone none opens and
 /// each answers as if dismissed. A flow checks `isMounted` after every await and ends quietly when it is false.
@@ -55,8 +65,12 @@ public:
 
     /// "취소" and `confirmLabel`; true only when confirmed.
     virtual QCoro::Task<bool> confirm(QString title, QString body, QString confirmLabel) = 0;
-    /// A destructive question with a red confirming button; true only when confirmed.
-    virtual QCoro::Task<bool> danger(QString title, QString body, QString confirmLabel) = 0;
+    /// A destructive question with a red confirming button beside `cancelLabel`; true only when confirmed.
+    virtual QCoro::Task<bool> danger(
+        QString title, QString body, QString confirmLabel, QString cancelLabel = QStringLiteral("취소"))
+        = 0;
+    /// A plain question with `buttons` in order; the pressed button's key, or none when dismissed outside them.
+    virtual QCoro::Task<std::optional<QString>> alert(QString title, QString body, QList<AlertButton> buttons) = 0;
     /// The entered text without surrounding white space (never empty), or none when cancelled or dismissed.
     virtual QCoro::Task<std::optional<QString>> textInput(TextInputRequest request) = 0;
     /// A bottom sheet titled `title` with one row per entry; the chosen row's key, or none when dismissed.
@@ -65,6 +79,12 @@ public:
     /// value, or an invalid QVariant when dismissed.
     virtual QCoro::Task<QVariant> actionMenu(QQuickItem *anchor, QList<AppMenuEntry> entries, QString title, bool popup)
         = 0;
+    /// The title-and-folder dialog of a lecture about to be saved; none when cancelled or dismissed.
+    virtual QCoro::Task<std::optional<LectureSaveResult>> saveLecture(LectureSaveDialogOptions options) = 0;
+    /// The sheet "폴더 선택" over all folders, with quick creation; the chosen folder's id, none when dismissed.
+    virtual QCoro::Task<std::optional<QString>> pickFolder() = 0;
+    /// The question for consent to AI processing; true only when the user agreed.
+    virtual QCoro::Task<bool> askAiConsent() = 0;
 };
 
 /// The kit's dialogs over the window of one screen item, through `ModalHost`; mounted while that item lives.
@@ -78,11 +98,16 @@ public:
     bool isMounted() const override;
     QObject *context() const override;
     QCoro::Task<bool> confirm(QString title, QString body, QString confirmLabel) override;
-    QCoro::Task<bool> danger(QString title, QString body, QString confirmLabel) override;
+    QCoro::Task<bool> danger(
+        QString title, QString body, QString confirmLabel, QString cancelLabel = QStringLiteral("취소")) override;
+    QCoro::Task<std::optional<QString>> alert(QString title, QString body, QList<AlertButton> buttons) override;
     QCoro::Task<std::optional<QString>> textInput(TextInputRequest request) override;
     QCoro::Task<std::optional<QString>> actionSheet(QString title, QList<ActionSheetRow> rows) override;
     QCoro::Task<QVariant> actionMenu(
         QQuickItem *anchor, QList<AppMenuEntry> entries, QString title, bool popup) override;
+    QCoro::Task<std::optional<LectureSaveResult>> saveLecture(LectureSaveDialogOptions options) override;
+    QCoro::Task<std::optional<QString>> pickFolder() override;
+    QCoro::Task<bool> askAiConsent() override;
 
 private:
     QPointer<QQuickItem> m_screen;

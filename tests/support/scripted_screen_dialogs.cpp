@@ -21,6 +21,14 @@ const char *kindName(AskedDialog::Kind kind)
         return "actionSheet";
     case AskedDialog::Kind::actionMenu:
         return "actionMenu";
+    case AskedDialog::Kind::alert:
+        return "alert";
+    case AskedDialog::Kind::saveLecture:
+        return "saveLecture";
+    case AskedDialog::Kind::pickFolder:
+        return "pickFolder";
+    case AskedDialog::Kind::aiConsent:
+        return "aiConsent";
     }
     return "?";
 }
@@ -64,10 +72,23 @@ QCoro::Task<bool> ScriptedScreenDialogs::confirm(QString title, QString body, QS
     co_return answerAs<bool>(ask(dialog), dialog).value_or(false);
 }
 
-QCoro::Task<bool> ScriptedScreenDialogs::danger(QString title, QString body, QString confirmLabel)
+QCoro::Task<bool> ScriptedScreenDialogs::danger(QString title, QString body, QString confirmLabel, QString cancelLabel)
 {
-    const AskedDialog dialog { AskedDialog::Kind::danger, title, body, confirmLabel, std::nullopt, std::nullopt, {} };
+    const AskedDialog dialog { AskedDialog::Kind::danger, title, body, confirmLabel, std::nullopt, std::nullopt, {},
+        cancelLabel };
     co_return answerAs<bool>(ask(dialog), dialog).value_or(false);
+}
+
+QCoro::Task<std::optional<QString>> ScriptedScreenDialogs::alert(QString title, QString body, QList<AlertButton> buttons)
+{
+    QList<ActionSheetRow> rows;
+    for (const AlertButton &button : buttons)
+        rows.append(ActionSheetRow { button.key, button.label, button.emphasised, {} });
+    const AskedDialog dialog { AskedDialog::Kind::alert, title, body, {}, std::nullopt, std::nullopt, rows };
+    const std::optional<QVariant> key = answerAs<QVariant>(ask(dialog), dialog);
+    if (!key || !key->isValid())
+        co_return std::nullopt;
+    co_return key->toString();
 }
 
 QCoro::Task<std::optional<QString>> ScriptedScreenDialogs::textInput(TextInputRequest request)
@@ -99,6 +120,30 @@ QCoro::Task<QVariant> ScriptedScreenDialogs::actionMenu(QQuickItem *, QList<AppM
         rows.append(ActionSheetRow { entry.value.toString(), entry.label, entry.destructive, entry.icon });
     const AskedDialog dialog { AskedDialog::Kind::actionMenu, title, {}, {}, std::nullopt, std::nullopt, rows };
     co_return answerAs<QVariant>(ask(dialog), dialog).value_or(QVariant());
+}
+
+QCoro::Task<std::optional<LectureSaveResult>> ScriptedScreenDialogs::saveLecture(LectureSaveDialogOptions options)
+{
+    const AskedDialog dialog { AskedDialog::Kind::saveLecture, options.dialogTitle, options.fieldHint,
+        options.confirmLabel, options.initialTitle, lectureTitleMaxLength, {}, options.cancelLabel, options };
+    co_return answerAs<std::optional<LectureSaveResult>>(ask(dialog), dialog).value_or(std::nullopt);
+}
+
+QCoro::Task<std::optional<QString>> ScriptedScreenDialogs::pickFolder()
+{
+    const AskedDialog dialog { AskedDialog::Kind::pickFolder, QStringLiteral("폴더 선택"), {}, {}, std::nullopt,
+        std::nullopt, {} };
+    const std::optional<QVariant> folderId = answerAs<QVariant>(ask(dialog), dialog);
+    if (!folderId || !folderId->isValid())
+        co_return std::nullopt;
+    co_return folderId->toString();
+}
+
+QCoro::Task<bool> ScriptedScreenDialogs::askAiConsent()
+{
+    const AskedDialog dialog { AskedDialog::Kind::aiConsent, QStringLiteral("AI 기능 이용 동의"), {}, {}, std::nullopt,
+        std::nullopt, {} };
+    co_return answerAs<bool>(ask(dialog), dialog).value_or(false);
 }
 
 } // namespace tavoni::test

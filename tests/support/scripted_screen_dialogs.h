@@ -17,7 +17,7 @@ namespace tavoni::test {
 /// One question a flow asked, with every text it showed.
 struct AskedDialog
 {
-    enum class Kind { confirm, danger, textInput, actionSheet, actionMenu };
+    enum class Kind { confirm, danger, textInput, actionSheet, actionMenu, alert, saveLecture, pickFolder, aiConsent };
 
     Kind kind;
     QString title;
@@ -26,8 +26,12 @@ struct AskedDialog
     QString confirmLabel;
     std::optional<QString> initialValue;
     std::optional<int> maxLength;
-    /// The rows of a sheet or menu, in order.
+    /// The rows of a sheet or menu, or the buttons of an alert (an emphasised one as `destructive`), in order.
     QList<ActionSheetRow> rows;
+    /// The dismissing button of a danger question.
+    QString cancelLabel;
+    /// Everything the save dialog was asked with.
+    std::optional<LectureSaveDialogOptions> saveOptions;
 };
 
 /// Dialogs that answer from a script: each question takes the next queued answer, and a question with none left
@@ -39,9 +43,10 @@ class ScriptedScreenDialogs final : public ScreenDialogs
     Q_OBJECT
 
 public:
-    /// A confirm or danger answer, the typed text of a text question (trimmed, cut to its length, none when blank,
-    /// as the kit's field does), or the key of a sheet row or the value of a menu entry.
-    using Answer = std::variant<bool, std::optional<QString>, QVariant>;
+    /// A confirm, danger or consent answer, the typed text of a text question (trimmed, cut to its length, none
+    /// when blank, as the kit's field does), the key of a sheet row or alert button, the value of a menu entry or
+    /// the id of a picked folder, or the answer of a save dialog.
+    using Answer = std::variant<bool, std::optional<QString>, QVariant, std::optional<LectureSaveResult>>;
 
     explicit ScriptedScreenDialogs(QObject *screen = nullptr);
 
@@ -49,6 +54,7 @@ public:
     void confirmNext(bool confirmed) { answer(confirmed); }
     void typeNext(std::optional<QString> text) { answer(std::move(text)); }
     void chooseNext(QVariant keyOrValue) { answer(std::move(keyOrValue)); }
+    void saveNext(std::optional<LectureSaveResult> result) { answer(std::move(result)); }
 
     void setMounted(bool mounted) { m_mounted = mounted; }
     /// Runs after a question is recorded and before it is answered (a test unmounts the screen there).
@@ -63,11 +69,16 @@ public:
     /// lands and a test sees it.
     QObject *context() const override { return m_screen.data(); }
     QCoro::Task<bool> confirm(QString title, QString body, QString confirmLabel) override;
-    QCoro::Task<bool> danger(QString title, QString body, QString confirmLabel) override;
+    QCoro::Task<bool> danger(
+        QString title, QString body, QString confirmLabel, QString cancelLabel = QStringLiteral("취소")) override;
+    QCoro::Task<std::optional<QString>> alert(QString title, QString body, QList<AlertButton> buttons) override;
     QCoro::Task<std::optional<QString>> textInput(TextInputRequest request) override;
     QCoro::Task<std::optional<QString>> actionSheet(QString title, QList<ActionSheetRow> rows) override;
     QCoro::Task<QVariant> actionMenu(
         QQuickItem *anchor, QList<AppMenuEntry> entries, QString title, bool popup) override;
+    QCoro::Task<std::optional<LectureSaveResult>> saveLecture(LectureSaveDialogOptions options) override;
+    QCoro::Task<std::optional<QString>> pickFolder() override;
+    QCoro::Task<bool> askAiConsent() override;
 
 private:
     /// Records the question and takes the next answer; none when the screen is gone or the script ran out.

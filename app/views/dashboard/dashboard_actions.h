@@ -8,12 +8,14 @@
 
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QQuickItem>
 
 #include <functional>
 
 namespace tavoni {
 
+class FilePicker;
 class ScreenDialogs;
 
 /// What a flow started from the dashboard may touch of the screen that started it. The flows outlive no screen:
@@ -24,11 +26,15 @@ struct DashboardScope
     QPointer<QObject> lifetime;
     /// The selected lectures in list order, read when asked.
     std::function<QList<Lecture>()> selectedLectures;
+    /// The selected ids in the order they were selected, also those no longer listed, read when asked.
+    std::function<QStringList()> selectedIds;
     /// Leaves the selection mode and clears the selection.
     std::function<void()> endSelection;
     QPointer<router::Router> router;
     /// The screen's dialogs; valid while the screen is mounted.
     ScreenDialogs *dialogs = nullptr;
+    /// The screen's file-open dialog; valid while the screen is mounted.
+    FilePicker *files = nullptr;
     QPointer<QQuickItem> screen;
 
     bool mounted() const { return !lifetime.isNull(); }

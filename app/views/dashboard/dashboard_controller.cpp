@@ -682,7 +682,9 @@ DashboardScope DashboardController::scope()
             self->endSelection();
     };
     scope.router = m_route ? m_route->router() : nullptr;
+    scope.selectedIds = [self] { return self ? self->selectedIds() : QStringList(); };
     scope.dialogs = m_parts.dialogs;
+    scope.files = m_parts.files;
     scope.screen = qobject_cast<QQuickItem *>(parent());
     return scope;
 }

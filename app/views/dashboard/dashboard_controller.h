@@ -117,6 +117,7 @@ struct DashboardScreenParts
 
     DashboardActions *actions = nullptr;
     ScreenDialogs *dialogs = nullptr;
+    FilePicker *files = nullptr;
     FrameScheduler *frames = nullptr;
     /// Starts the list ticker; none in tests that drive the ticks themselves.
     std::function<std::unique_ptr<JitteredTicker>(std::function<void()> tick)> startTicker;

@@ -20,6 +20,7 @@
 #include "app/shell/snack_bar_host.h"
 #include "app/views/dashboard/dashboard_controller.h"
 #include "app/views/dashboard/folder_dialogs.h"
+#include "app/views/dashboard/lecture_refresh.h"
 #include "app/views/root/logout_flow.h"
 #include "app/widgets/frame_scheduler.h"
 #include "app/widgets/screen_dialogs.h"
@@ -163,16 +164,6 @@ private:
     std::shared_ptr<Followed<CapabilityFlagNotifier>> m_pdf;
 };
 
-QCoro::Task<void> forcedSync(QPointer<state::Container> run)
-{
-    if (!run)
-        co_return;
-    SessionExit *session = run->read(sessionExitProvider)->get();
-    QCoro::Task<void> sync
-        = run->read(lectureLibrarySyncProvider)->get()->syncLectures(session->signedInUserId(), true);
-    co_await std::move(sync);
-}
-
 QCoro::Task<void> nextListOf(QPointer<LectureListNotifier> list)
 {
     if (!list)
@@ -188,7 +179,7 @@ QCoro::Task<void> pullToRefresh(QPointer<state::Container> run, QPointer<Dashboa
     run->invalidate(capabilitiesProvider);
     run->read(lectureRepositoryProvider)->resetCache();
     QPointer<LectureListNotifier> list = sources ? sources->list() : nullptr;
-    QCoro::Task<void> refresh = forcedSync(run);
+    QCoro::Task<void> refresh = refreshLectures(run);
     co_await std::move(refresh);
     try {
         QCoro::Task<void> next = async::withTimeout(nextListOf(list), kPullListLimit);
@@ -249,7 +240,7 @@ DashboardScreenParts dashboardScreenPartsFor(DashboardController &controller)
     LectureLibrarySync *sync = container->read(lectureLibrarySyncProvider)->get();
     parts.syncLectures = [sync](QString userId) { return sync->syncLectures(std::move(userId), false); };
     parts.refreshPending = [run] { return run && run->read(lectureRepositoryProvider)->refreshPending(); };
-    parts.refreshLectures = [run] { return forcedSync(run); };
+    parts.refreshLectures = [run] { return refreshLectures(run); };
     parts.pullToRefresh = [run, sources] { return pullToRefresh(run, sources); };
     parts.prefetchResult = [run](QString lectureId) { return prefetch(run, std::move(lectureId)); };
 

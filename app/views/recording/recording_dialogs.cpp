@@ -15,6 +15,7 @@
 #include "app/views/recording/desktop_input_dialog.h"
 #include "app/views/recording/recording_texts.h"
 #include "app/views/root/logout_flow.h"
+#include "app/widgets/ai_consent_dialog.h"
 #include "app/widgets/app_dialog.h"
 #include "app/widgets/dialog_answers.h"
 #include "platform/async/spawn.h"
@@ -47,12 +48,6 @@ QCoro::Task<RecordingExitAction> exitAnswer(async::Future<QVariant> closed)
     co_return closedWith.toString() == kDiscard ? RecordingExitAction::discard : RecordingExitAction::cancel;
 }
 
-QCoro::Task<bool> consentAnswer(async::Future<QVariant> closed)
-{
-    const QVariant closedWith = co_await closed;
-    co_return confirmAnswer(closedWith);
-}
-
 } // namespace
 
 async::Future<RecordingExitAction> showRecordingExitDialog(QQuickItem *context)
@@ -82,14 +77,6 @@ async::Future<std::optional<LectureSaveResult>> showRecordingCompleteWithTitleDi
     options.statusNotice = appViewUrl(QStringLiteral("views/recording/RecordingSaveNotice.qml"));
     options.statusNoticeProperties = { { QStringLiteral("flow"), QVariant::fromValue(flow) } };
     return showLectureSaveDialog(context, std::move(options));
-}
-
-async::Future<bool> showAiConsentDialog(QQuickItem *context)
-{
-    const async::Future<QVariant> closed = AppDialog::show(context, texts::consentTitle,
-        { AppDialogAction::closing(texts::consentDecline, false, AppDialogActionVariant::Ghost),
-            AppDialogAction::closing(texts::consentAccept, true, AppDialogActionVariant::Primary) });
-    return async::toFuture(consentAnswer(closed));
 }
 
 RecordingScreenParts recordingScreenPartsFor(RecordingController &controller)

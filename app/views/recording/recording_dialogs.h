@@ -18,9 +18,6 @@ async::Future<RecordingExitAction> showRecordingExitDialog(QQuickItem *context);
 async::Future<std::optional<LectureSaveResult>> showRecordingCompleteWithTitleDialog(
     QQuickItem *context, RecordingController *flow);
 
-/// The question for consent to AI processing: true for "동의하고 시작하기", false for "거절" and any dismissal.
-async::Future<bool> showAiConsentDialog(QQuickItem *context);
-
 /// The parts of a recording screen made by QML: the services of the run's container serving `controller`, the
 /// questions asked over the screen holding it, and the snack bars of that run. Leaving the screen is left to the
 /// controller, which knows its page. Throws when no container serves the controller.

@@ -34,8 +34,4 @@ inline const QString saveTitle = QStringLiteral("녹음을 완료할까요?");
 inline const QString saveHint = QStringLiteral("이번 강의의 제목을 정해주세요");
 inline const QString saveConfirm = QStringLiteral("저장");
 
-inline const QString consentTitle = QStringLiteral("AI 기능 이용 동의");
-inline const QString consentDecline = QStringLiteral("거절");
-inline const QString consentAccept = QStringLiteral("동의하고 시작하기");
-
 } // namespace tavoni::recording_texts

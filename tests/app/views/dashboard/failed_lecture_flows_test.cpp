@@ -196,7 +196,8 @@ public:
         LocalDatabaseTest::TearDown();
     }
 
-    template<class T> static void lend(state::Overrides &overrides, const state::ServiceProvider<T> &provider, T *object)
+    template<class T>
+    static void lend(state::Overrides &overrides, const state::ServiceProvider<T> &provider, T *object)
     {
         overrides.with(provider, [object](state::Ref &) { return state::Service<T>::borrowing(object); });
     }
@@ -276,9 +277,7 @@ public:
 
     std::size_t sent(const char *method, const QString &lectureId, const char *tail = "") const
     {
-        return server.backend
-            .requestsTo(method, "/api/v1/tasks/" + lectureId.toStdString() + std::string(tail))
-            .size();
+        return server.backend.requestsTo(method, "/api/v1/tasks/" + lectureId.toStdString() + std::string(tail)).size();
     }
 
     /// Lets the list syncs the flow asked for run to their end.
@@ -337,8 +336,7 @@ TEST_F(FailedLectureFlowsTest, theFailureActionChoosesTheFlowTheServerProposes)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const Lecture lecture = givenLecture("failed", c.action, c.sourceType);
-        const std::optional<E> job
-            = c.deviceCopy ? std::optional<E>(givenUploadedJob(lecture.id)) : std::optional<E>();
+        const std::optional<E> job = c.deviceCopy ? std::optional<E>(givenUploadedJob(lecture.id)) : std::optional<E>();
         if (!c.asked.isEmpty())
             dialogs->confirmNext(c.confirmed);
         starts.started.clear();

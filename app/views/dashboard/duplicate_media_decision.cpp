@@ -57,7 +57,8 @@ QString duplicateLectureDialogBody(const DuplicateFolders &folders)
         body = QStringLiteral("같은 파일로 만든 기존 강의가 있어요.");
     if (folders.chosenDiffers) {
         if (folders.chosenFolderName)
-            body += QStringLiteral(" 방금 고른 「") + *folders.chosenFolderName + QStringLiteral("」에는 넣지 않았어요.");
+            body += QStringLiteral(" 방금 고른 「") + *folders.chosenFolderName
+                + QStringLiteral("」에는 넣지 않았어요.");
         else
             body += QStringLiteral(" 방금 고른 폴더에는 넣지 않았어요.");
     }

@@ -125,13 +125,12 @@ QCoro::Task<bool> confirmDiscard(DashboardScope scope, Job job)
     const MediaJobSourceKind kind = readSourceKind(job.sourceKind.value());
     const bool recording = kind == MediaJobSourceKind::AppRecording || kind == MediaJobSourceKind::WebRecording;
     // Two different labels: one of the buttons deletes the upload for good.
-    QCoro::Task<bool> asked = recording
-        ? scope.dialogs->danger(QStringLiteral("이 녹음 업로드를 취소할까요?"),
-              QStringLiteral("Tavoni에서 녹음한 파일이 삭제됩니다. 이 작업은 되돌릴 수 없습니다."),
-              QStringLiteral("업로드 취소"), QStringLiteral("계속 올리기"))
-        : scope.dialogs->danger(QStringLiteral("이 업로드를 취소할까요?"),
-              QStringLiteral("컴퓨터의 원본 음성 파일은 삭제되지 않습니다."), QStringLiteral("업로드 취소"),
-              QStringLiteral("계속 올리기"));
+    QCoro::Task<bool> asked = recording ? scope.dialogs->danger(QStringLiteral("이 녹음 업로드를 취소할까요?"),
+                                  QStringLiteral("Tavoni에서 녹음한 파일이 삭제됩니다. 이 작업은 되돌릴 수 없습니다."),
+                                  QStringLiteral("업로드 취소"), QStringLiteral("계속 올리기"))
+                                        : scope.dialogs->danger(QStringLiteral("이 업로드를 취소할까요?"),
+                                            QStringLiteral("컴퓨터의 원본 음성 파일은 삭제되지 않습니다."),
+                                            QStringLiteral("업로드 취소"), QStringLiteral("계속 올리기"));
     co_return co_await std::move(asked);
 }
 
@@ -185,7 +184,8 @@ QCoro::Task<void> LocalUploadItemFlows::openPendingRecording(Lecture card, Dashb
         const std::optional<QString> user = signedInUser(m_run);
         if (job->localState.value() == MediaJobLocalState::available && user) {
             service(m_run, mediaUploadJobRecoveryTransitionsProvider)
-                ->requeueStorageRequired(*user, StorageRequeue { .freeBytes = std::nullopt, .onlyMediaJobId = localId });
+                ->requeueStorageRequired(
+                    *user, StorageRequeue { .freeBytes = std::nullopt, .onlyMediaJobId = localId });
             wakeUploads(m_run, *user);
         } else {
             requestLectureRefresh(m_run, tag);
@@ -273,7 +273,8 @@ QCoro::Task<bool> LocalUploadItemFlows::maybeHandleDuplicateMediaJob(
         requestLectureRefresh(m_run, tag);
         m_run->read(currentLectureIdProvider)->set(existingId);
         if (scope.router)
-            scope.router->pushPage(QStringLiteral("/detail/") + QString::fromLatin1(QUrl::toPercentEncoding(existingId)));
+            scope.router->pushPage(
+                QStringLiteral("/detail/") + QString::fromLatin1(QUrl::toPercentEncoding(existingId)));
         co_return true;
     }
 
@@ -374,7 +375,8 @@ QCoro::Task<void> LocalUploadItemFlows::replaceAndHandOver(QString mediaJobId, Q
         tell(scope, failure);
         co_return;
     }
-    handOver(m_run, HandOver { .file = replaced->localPath.value(), .title = title, .mediaJobId = replaced->mediaJobId.value() });
+    handOver(m_run,
+        HandOver { .file = replaced->localPath.value(), .title = title, .mediaJobId = replaced->mediaJobId.value() });
 }
 
 QCoro::Task<void> LocalUploadItemFlows::discardFailedUpload(Lecture card, DashboardScope scope)

@@ -46,7 +46,8 @@ TEST(DuplicateLectureDialogBody, namesTheExistingFolderAndTheChosenOneOnlyWhenTh
                 + ending },
         { "nothing chosen", lectures, "t-physics", std::nullopt,
             QStringLiteral("같은 파일로 만든 기존 강의가 「물리학」에 있어요.") + ending },
-        { "empty choice", lectures, "t-physics", "", QStringLiteral("같은 파일로 만든 기존 강의가 「물리학」에 있어요.") + ending },
+        { "empty choice", lectures, "t-physics", "",
+            QStringLiteral("같은 파일로 만든 기존 강의가 「물리학」에 있어요.") + ending },
         { "existing not listed, chosen", lectures, "t-gone", "f1",
             QStringLiteral("같은 파일로 만든 기존 강의가 있어요. 방금 고른 「물리학」에는 넣지 않았어요.") + ending },
         { "existing not listed, nothing chosen", lectures, "t-gone", std::nullopt,
@@ -54,10 +55,12 @@ TEST(DuplicateLectureDialogBody, namesTheExistingFolderAndTheChosenOneOnlyWhenTh
         { "lists not loaded", {}, "t-physics", "f2",
             QStringLiteral("같은 파일로 만든 기존 강의가 있어요. 방금 고른 폴더에는 넣지 않았어요.") + ending },
         { "chosen folder unknown", lectures, "t-physics", "f9",
-            QStringLiteral("같은 파일로 만든 기존 강의가 「물리학」에 있어요. 방금 고른 폴더에는 넣지 않았어요.") + ending },
+            QStringLiteral("같은 파일로 만든 기존 강의가 「물리학」에 있어요. 방금 고른 폴더에는 넣지 않았어요.")
+                + ending },
         { "existing without a folder", lectures, "t-loose", "f2",
             QStringLiteral("같은 파일로 만든 기존 강의가 있어요. 방금 고른 「화학」에는 넣지 않았어요.") + ending },
-        { "blank folder names", lectures, "t-blank", "f3", QStringLiteral("같은 파일로 만든 기존 강의가 있어요.") + ending },
+        { "blank folder names", lectures, "t-blank", "f3",
+            QStringLiteral("같은 파일로 만든 기존 강의가 있어요.") + ending },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -131,9 +131,7 @@ TEST_F(LocalUploadItemFlowsTest, aTapOnAWaitingCardTakesTheStepItsReasonCallsFor
             .stateAfter = "waiting",
             .titleAfter = "새 제목",
             .wakes = true },
-        { .name = "recovered, title cancelled",
-            .reason = "recoveredRecording",
-            .asked = { Kind::textInput } },
+        { .name = "recovered, title cancelled", .reason = "recoveredRecording", .asked = { Kind::textInput } },
         { .name = "cancelled by the user",
             .reason = "userCancelled",
             .typed = QStringLiteral("새 제목"),
@@ -216,7 +214,8 @@ TEST_F(LocalUploadItemFlowsTest, aCardWhoseFileIsGoneSaysSoAndARecordingWithoutA
         bool recordGone;
     } rows[] = {
         { "job", cardOf(job), false },
-        { "recording without a job", cardOf(recording.localId, QStringLiteral("오래된 녹음"), recording.filePath), true },
+        { "recording without a job", cardOf(recording.localId, QStringLiteral("오래된 녹음"), recording.filePath),
+            true },
     };
     for (const auto &c : rows) {
         SCOPED_TRACE(c.name);
@@ -267,8 +266,9 @@ TEST_F(LocalUploadItemFlowsTest, theDuplicateQuestionComesFirstAndClosingItLeave
         const AskedDialog &asked = dialogs->asked().front();
         EXPECT_EQ(asked.title, QStringLiteral("이미 올린 강의예요"));
         EXPECT_EQ(asked.body,
-            QStringLiteral("같은 파일로 만든 기존 강의가 「물리학」에 있어요. 방금 고른 「화학」에는 넣지 않았어요. 기존 "
-                           "결과를 열거나 새 강의로 다시 정리할 수 있어요."));
+            QStringLiteral(
+                "같은 파일로 만든 기존 강의가 「물리학」에 있어요. 방금 고른 「화학」에는 넣지 않았어요. 기존 "
+                "결과를 열거나 새 강의로 다시 정리할 수 있어요."));
         ASSERT_EQ(asked.rows.size(), 3);
         EXPECT_EQ(asked.rows[0].label, QStringLiteral("닫기"));
         EXPECT_EQ(asked.rows[1].label, QStringLiteral("새로 정리"));
@@ -489,7 +489,8 @@ TEST_F(LocalUploadItemFlowsTest, aDiscardRefusedBecauseTheUploadRestartedSaysSoA
         bool confirmed;
         QStringList messages;
     } rows[] = {
-        { "restarted meanwhile", "uploading", true, { QStringLiteral("업로드가 이미 다시 시작돼 취소하지 못했어요.") } },
+        { "restarted meanwhile", "uploading", true,
+            { QStringLiteral("업로드가 이미 다시 시작돼 취소하지 못했어요.") } },
         { "declined", "transientFailed", false, {} },
     };
     int index = 0;
@@ -497,8 +498,8 @@ TEST_F(LocalUploadItemFlowsTest, aDiscardRefusedBecauseTheUploadRestartedSaysSoA
         SCOPED_TRACE(c.name);
         nextRow();
         const QString id = QStringLiteral("media_%1").arg(++index);
-        const E job = givenWaitingJob(id, QStringLiteral("none"),
-            [&](E &job) { job.uploadState = QString::fromLatin1(c.uploadState); });
+        const E job = givenWaitingJob(
+            id, QStringLiteral("none"), [&](E &job) { job.uploadState = QString::fromLatin1(c.uploadState); });
         dialogs->confirmNext(c.confirmed);
 
         await(flows->discardFailedUpload(cardOf(job), scopeOf()));
@@ -537,7 +538,8 @@ TEST_F(LocalUploadItemFlowsTest, deletingARecoveredRecordingRemovesTheJobOrTheRe
 
         ASSERT_EQ(askedKinds(), QList<Kind> { Kind::danger });
         EXPECT_EQ(dialogs->asked().front().title, QStringLiteral("이 녹음을 삭제할까요?"));
-        EXPECT_EQ(dialogs->asked().front().body, QStringLiteral("서버에 올라가지 않은 녹음이라 삭제하면 복원할 수 없어요."));
+        EXPECT_EQ(
+            dialogs->asked().front().body, QStringLiteral("서버에 올라가지 않은 녹음이라 삭제하면 복원할 수 없어요."));
         EXPECT_EQ(dialogs->asked().front().confirmLabel, QStringLiteral("삭제"));
         EXPECT_EQ(QFileInfo::exists(c.file), !c.confirmed);
         if (!c.sidecar.isEmpty()) {

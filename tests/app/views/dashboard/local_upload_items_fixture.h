@@ -103,7 +103,8 @@ public:
         ++picks;
         co_return next;
     }
-    QCoro::Task<std::optional<BookUploadChoice>> showBookUploadSheet(QObject *, std::int64_t, QString, QString, int) override
+    QCoro::Task<std::optional<BookUploadChoice>> showBookUploadSheet(
+        QObject *, std::int64_t, QString, QString, int) override
     {
         co_return std::nullopt;
     }
@@ -147,6 +148,8 @@ protected:
 
     void TearDown() override
     {
+        // The notifier does not wait for its diagnostic events; they must be written before the store goes.
+        await(diagnostics.readRecentEventsForTest());
         host()->hideCurrent();
         flows.reset();
         router.reset();
@@ -199,7 +202,8 @@ protected:
         return overrides;
     }
 
-    template<class T> static void lend(state::Overrides &overrides, const state::ServiceProvider<T> &provider, T *object)
+    template<class T>
+    static void lend(state::Overrides &overrides, const state::ServiceProvider<T> &provider, T *object)
     {
         overrides.with(provider, [object](state::Ref &) { return state::Service<T>::borrowing(object); });
     }
@@ -227,8 +231,8 @@ protected:
     SnackBarHost *host() { return run->container.read(snackBarHostProvider); }
 
     /// A job of "u1" waiting for the user for `reason`, with its file in the inbox.
-    MediaUploadJobEntity givenWaitingJob(
-        const QString &mediaJobId, const QString &reason, const std::function<void(MediaUploadJobEntity &)> &change = {})
+    MediaUploadJobEntity givenWaitingJob(const QString &mediaJobId, const QString &reason,
+        const std::function<void(MediaUploadJobEntity &)> &change = {})
     {
         const QString file = folders.inboxDir() + u'/' + mediaJobId + QStringLiteral(".m4a");
         writeBytes(file, "audio");

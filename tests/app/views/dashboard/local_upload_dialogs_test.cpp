@@ -1,6 +1,7 @@
 #include "app/views/dashboard/duplicate_media_decision.h"
 #include "app/views/dashboard/lecture_title_dialog.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/scripted_screen_dialogs.h"
 
 #include <gtest/gtest.h>
@@ -52,8 +53,8 @@ TEST(DuplicateLectureDialogBody, namesTheExistingFolderAndTheChosenOneOnlyWhenTh
             QStringLiteral("같은 파일로 만든 기존 강의가 있어요. 방금 고른 「물리학」에는 넣지 않았어요.") + ending },
         { "existing not listed, nothing chosen", lectures, "t-gone", std::nullopt,
             QStringLiteral("같은 파일로 만든 기존 강의가 있어요.") + ending },
-        { "lists not loaded", {}, "t-physics", "f2",
-            QStringLiteral("같은 파일로 만든 기존 강의가 있어요. 방금 고른 폴더에는 넣지 않았어요.") + ending },
+        { "lecture list not loaded", {}, "t-physics", "f2",
+            QStringLiteral("같은 파일로 만든 기존 강의가 있어요. 방금 고른 「화학」에는 넣지 않았어요.") + ending },
         { "chosen folder unknown", lectures, "t-physics", "f9",
             QStringLiteral("같은 파일로 만든 기존 강의가 「물리학」에 있어요. 방금 고른 폴더에는 넣지 않았어요.")
                 + ending },

@@ -368,7 +368,8 @@ TEST_F(LocalUploadItemFlowsTest, aBookJobPicksItsFileAgainThroughThePdfPickOnly)
     const QString pdf = dataRoot() + QStringLiteral("/../downloads/교재.pdf");
     writeBytes(pdf, "%PDF-1.4 tiny");
     books.next = PickedPdf { pdf, QStringLiteral("교재.pdf"), 13, 12 };
-    const E job = givenWaitingJob(QStringLiteral("media_1"), QStringLiteral("fileMissing"), [](E &job) {
+    const E job = givenWaitingJob(QStringLiteral("media_1"), QStringLiteral("fileMissing"), [this](E &job) {
+        job.localPath = folders.inboxDir() + QStringLiteral("/media_1.pdf");
         job.sourceKind = QStringLiteral("pickedFile");
         job.pageCount = 10;
         job.title = QStringLiteral("교재");

@@ -101,7 +101,7 @@ public:
     QCoro::Task<std::optional<PickedPdf>> pickPdfForImport(QObject *) override
     {
         ++picks;
-        co_return next;
+        co_return std::optional<PickedPdf>(next);
     }
     QCoro::Task<std::optional<BookUploadChoice>> showBookUploadSheet(
         QObject *, std::int64_t, QString, QString, int) override
@@ -209,7 +209,8 @@ protected:
     }
 
     static QCoro::Task<void> nothing() { co_return; }
-    QCoro::Task<QList<Lecture>> listedCards() { co_return listed; }
+    // A copy: the task's promise moves from what it is given.
+    QCoro::Task<QList<Lecture>> listedCards() { co_return QList<Lecture>(listed); }
 
     QCoro::Task<QVariantMap> send(UploadFileRequest request)
     {

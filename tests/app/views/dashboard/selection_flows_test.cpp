@@ -12,6 +12,7 @@
 #include "tests/app/providers/hand_lecture_list.h"
 #include "tests/app/services/library/signed_in_library.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/recording_neighbours.h"
 #include "tests/support/scripted_screen_dialogs.h"
 #include "tests/support/served_container.h"

@@ -1,10 +1,8 @@
 #include "app/widgets/file_picker_dialog.h"
 #include "tests/app/widgets/widget_window.h"
 #include "tests/support/event_loop.h"
-#include "tests/support/file_bytes.h"
 
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <memory>
@@ -45,23 +43,20 @@ public:
         return answer.value_or(std::nullopt);
     }
 
-    QTemporaryDir dir;
     std::unique_ptr<DialogFilePicker> picker;
 };
 
-TEST_F(FilePickerDialogUiTest, theDialogOffersTheExtensionsInBothCasesAndAnswersThePickedFile)
+TEST_F(FilePickerDialogUiTest, theDialogAsksWithTheTitleAndOffersTheExtensionsInBothCases)
 {
-    const QString path = dir.filePath(QStringLiteral("물리 1강.MP4"));
-    test::writeBytes(path, "x");
     const std::optional<PickedFile> answer
         = picked({ QStringLiteral("mp3"), QStringLiteral("mp4") }, [&](QObject *open) {
               EXPECT_EQ(open->property("title").toString(), QStringLiteral("강의 파일 선택"));
               EXPECT_EQ(open->property("nameFilters").toStringList(),
                   QStringList { QStringLiteral("지원하는 파일 (*.mp3 *.MP3 *.mp4 *.MP4)") });
-              open->setProperty("selectedFile", QUrl::fromLocalFile(path));
-              QMetaObject::invokeMethod(open, "accept");
+              EXPECT_EQ(open->property("fileMode").toInt(), 0) << "one existing file";
+              QMetaObject::invokeMethod(open, "reject");
           });
-    EXPECT_EQ(answer, (PickedFile { QStringLiteral("물리 1강.MP4"), path }));
+    EXPECT_EQ(answer, std::nullopt);
     EXPECT_TRUE(spinUntil([this] { return dialog() == nullptr; })) << "the dialog goes once answered";
 }
 

@@ -147,14 +147,12 @@ protected:
         return scope;
     }
 
-    /// The screen goes away once a question of `kind` was asked, before it is answered.
+    /// The screen goes away while a question of `kind` is open; the question still answers as the user did.
     void goneWhenAsked(AskedDialog::Kind kind)
     {
         dialogs->setWhenAsked([this, kind](const AskedDialog &asked) {
-            if (asked.kind != kind)
-                return;
-            lifetime.reset();
-            dialogs->setMounted(false);
+            if (asked.kind == kind)
+                lifetime.reset();
         });
     }
 
@@ -391,7 +389,8 @@ TEST_F(NewLectureFlowsTest, aScreenGoneWhileAskingStoresNothing)
         lifetime = std::make_unique<QObject>();
         dialogs = std::make_unique<test::ScriptedScreenDialogs>(run->screen);
         goneWhenAsked(c.goneAt);
-        dialogs->confirmNext(true);
+        if (!c.consented)
+            dialogs->confirmNext(true);
         files.pickNext(given(QStringLiteral("lecture.mp3")));
         dialogs->saveNext(LectureSaveResult { QStringLiteral("제목"), std::nullopt });
         uploadMediaFile();

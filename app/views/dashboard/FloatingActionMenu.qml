@@ -122,6 +122,7 @@ Item {
 
                     Text {
                         id: chipText
+                        objectName: "addMenuItemLabel"
                         anchors.centerIn: parent
                         text: item.modelData.label
                         font.family: AppTheme.fontFamily

@@ -42,6 +42,31 @@ QCoro::Task<bool> openAiConsentRecovery(QPointer<ScreenDialogs> dialogs, QPointe
     co_return false;
 }
 
+QCoro::Task<bool> passAiConsentGate(DashboardScope scope, QPointer<state::Container> run)
+{
+    if (!run)
+        co_return false;
+    QCoro::Task<bool> asking = run->read(aiConsentChoiceProvider)->get()->hasAiConsent();
+    const bool consented = co_await std::move(asking);
+    if (consented)
+        co_return true;
+    if (!scope.mounted() || !run)
+        co_return false;
+    QCoro::Task<bool> question = scope.dialogs->askAiConsent();
+    const bool agreed = co_await std::move(question);
+    if (!scope.mounted() || !run)
+        co_return false;
+    AiConsentChoice *choice = run->read(aiConsentChoiceProvider)->get();
+    if (agreed) {
+        QCoro::Task<void> keeping = choice->setAiConsent();
+        co_await std::move(keeping);
+        co_return true;
+    }
+    QCoro::Task<void> declining = choice->declineAiConsent();
+    co_await std::move(declining);
+    co_return false;
+}
+
 void showAiConsentRequired(QPointer<ScreenDialogs> dialogs, QPointer<state::Container> run)
 {
     if (!dialogs || !dialogs->isMounted())

@@ -1,0 +1,46 @@
+#include "app/widgets/file_picker_dialog.h"
+
+#include "app/widgets/modal_host.h"
+
+#include <QQuickItem>
+
+namespace tavoni {
+
+DialogFilePicker::DialogFilePicker(QQuickItem *screen, QObject *parent)
+    : QObject(parent)
+    , m_screen(screen)
+{
+}
+
+QString DialogFilePicker::nameFilterFor(const QStringList &extensions)
+{
+    QStringList patterns;
+    for (const QString &extension : extensions) {
+        patterns.append(QStringLiteral("*.") + extension.toLower());
+        if (extension.toUpper() != extension.toLower())
+            patterns.append(QStringLiteral("*.") + extension.toUpper());
+    }
+    return QStringLiteral("지원하는 파일 (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+std::optional<PickedFile> DialogFilePicker::pickedFrom(const QUrl &url)
+{
+    if (url.isEmpty())
+        return std::nullopt;
+    return PickedFile { url.fileName(), url.isLocalFile() ? url.toLocalFile() : QString() };
+}
+
+QCoro::Task<std::optional<PickedFile>> DialogFilePicker::pickFile(QString title, QStringList extensions)
+{
+    if (!m_screen)
+        co_return std::nullopt;
+    async::Future<QVariant> closed = ModalHost::open(m_screen, QStringLiteral("FilePickerDialog.qml"),
+        { { QStringLiteral("title"), title },
+            { QStringLiteral("nameFilters"), QStringList { nameFilterFor(extensions) } } });
+    const QVariant picked = co_await closed;
+    if (!m_screen)
+        co_return std::nullopt;
+    co_return pickedFrom(picked.toUrl());
+}
+
+} // namespace tavoni

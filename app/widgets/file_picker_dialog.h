@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/widgets/file_picker.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+class QQuickItem;
+
+namespace tavoni {
+
+/// The desktop's file-open dialog over the window of one screen item, as one of the kit's modal surfaces (the
+/// screen's page counts as covered while it is open). Picks nothing once that item is gone.
+class DialogFilePicker final : public QObject, public FilePicker
+{
+    Q_OBJECT
+
+public:
+    explicit DialogFilePicker(QQuickItem *screen, QObject *parent = nullptr);
+
+    QCoro::Task<std::optional<PickedFile>> pickFile(QString title, QStringList extensions) override;
+
+    /// The dialog's one name filter for `extensions`. Desktop dialogs match patterns by case, so each extension
+    /// is offered in lower and in upper case: a "LECTURE.MP4" from a camera stays pickable.
+    static QString nameFilterFor(const QStringList &extensions);
+    /// What a pick of `url` answers: its file name, and its local path (empty for a remote location); none for an
+    /// empty URL (cancelled).
+    static std::optional<PickedFile> pickedFrom(const QUrl &url);
+
+private:
+    QPointer<QQuickItem> m_screen;
+};
+
+} // namespace tavoni

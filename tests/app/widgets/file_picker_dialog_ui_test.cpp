@@ -1,0 +1,83 @@
+#include "app/widgets/file_picker_dialog.h"
+#include "tests/app/widgets/widget_window.h"
+#include "tests/support/event_loop.h"
+
+#include <QQuickWindow>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+namespace tavoni {
+namespace {
+
+using test::spinUntil;
+
+// The desktop's file-open dialog behind a screen's file picker, in an offscreen window.
+class FilePickerDialogUiTest : public test::WidgetWindow
+{
+public:
+    FilePickerDialogUiTest()
+    {
+        load("Item { objectName: \"screen\"; anchors.fill: parent }");
+        picker = std::make_unique<DialogFilePicker>(find("screen"));
+    }
+
+    QObject *dialog() const { return window.contentItem()->findChild<QObject *>(QStringLiteral("filePickerDialog")); }
+
+    // Runs a pick to its answer; `act` answers the dialog once it is there.
+    std::optional<PickedFile> picked(const QStringList &extensions, const std::function<void(QObject *)> &act)
+    {
+        std::optional<std::optional<PickedFile>> answer;
+        auto take = [](QCoro::Task<std::optional<PickedFile>> asked,
+                        std::optional<std::optional<PickedFile>> *into) -> QCoro::Task<void> {
+            *into = co_await std::move(asked);
+        };
+        QCoro::Task<void> taking = take(picker->pickFile(QStringLiteral("강의 파일 선택"), extensions), &answer);
+        if (act) {
+            EXPECT_TRUE(spinUntil([this] { return dialog() != nullptr; }));
+            if (QObject *open = dialog())
+                act(open);
+        }
+        EXPECT_TRUE(spinUntil([&] { return answer.has_value(); }));
+        return answer.value_or(std::nullopt);
+    }
+
+    std::unique_ptr<DialogFilePicker> picker;
+};
+
+TEST_F(FilePickerDialogUiTest, theDialogAsksWithTheTitleAndOffersTheExtensionsInBothCases)
+{
+    const std::optional<PickedFile> answer
+        = picked({ QStringLiteral("mp3"), QStringLiteral("mp4") }, [&](QObject *open) {
+              EXPECT_EQ(open->property("title").toString(), QStringLiteral("강의 파일 선택"));
+              EXPECT_EQ(open->property("nameFilters").toStringList(),
+                  QStringList { QStringLiteral("지원하는 파일 (*.mp3 *.MP3 *.mp4 *.MP4)") });
+              EXPECT_EQ(open->property("fileMode").toInt(), 0) << "one existing file";
+              QMetaObject::invokeMethod(open, "reject");
+          });
+    EXPECT_EQ(answer, std::nullopt);
+    EXPECT_TRUE(spinUntil([this] { return dialog() == nullptr; })) << "the dialog goes once answered";
+}
+
+TEST_F(FilePickerDialogUiTest, aCancelledDialogOrAGoneScreenPicksNothing)
+{
+    EXPECT_EQ(picked({ QStringLiteral("mp3") }, [](QObject *open) { QMetaObject::invokeMethod(open, "reject"); }),
+        std::nullopt);
+    delete find("screen");
+    EXPECT_EQ(picked({ QStringLiteral("mp3") }, {}), std::nullopt);
+    EXPECT_EQ(dialog(), nullptr) << "no dialog opens for a gone screen";
+}
+
+TEST(FilePickerDialog, aPickAnswersTheFileNameAndOnlyALocalPath)
+{
+    EXPECT_EQ(DialogFilePicker::pickedFrom(QUrl::fromLocalFile(QStringLiteral("/home/me/a.b.mp3"))),
+        (PickedFile { QStringLiteral("a.b.mp3"), QStringLiteral("/home/me/a.b.mp3") }));
+    EXPECT_EQ(DialogFilePicker::pickedFrom(QUrl(QStringLiteral("sftp://host/share/a.mp3"))),
+        (PickedFile { QStringLiteral("a.mp3"), QString() }))
+        << "a remote pick has no path to copy from";
+    EXPECT_EQ(DialogFilePicker::pickedFrom(QUrl()), std::nullopt);
+}
+
+} // namespace
+} // namespace tavoni

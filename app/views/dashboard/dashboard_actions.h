@@ -8,8 +8,8 @@
 
 #include <QList>
 #include <QPointer>
-#include <QStringList>
 #include <QQuickItem>
+#include <QStringList>
 
 #include <functional>
 
@@ -65,24 +65,7 @@ public:
     virtual QCoro::Task<void> moveSelection(DashboardScope scope) = 0;
 };
 
-/// Until the lecture flows land the dashboard's actions do nothing.
-class NoDashboardActions final : public DashboardActions
-{
-public:
-    QCoro::Task<void> uploadMediaFile(DashboardScope) override { co_return; }
-    QCoro::Task<void> addYoutubeLink(DashboardScope) override { co_return; }
-    QCoro::Task<void> uploadPdf(DashboardScope) override { co_return; }
-    QCoro::Task<void> openPendingRecording(Lecture, DashboardScope) override { co_return; }
-    QCoro::Task<void> runFailureAction(Lecture, DashboardScope) override { co_return; }
-    QCoro::Task<void> deleteRecoveredRecording(Lecture, DashboardScope) override { co_return; }
-    QCoro::Task<void> discardFailedUpload(Lecture, DashboardScope) override { co_return; }
-    QCoro::Task<void> cancelQueuedTask(Lecture, DashboardScope) override { co_return; }
-    QCoro::Task<void> renameSelection(DashboardScope) override { co_return; }
-    QCoro::Task<void> deleteSelection(DashboardScope) override { co_return; }
-    QCoro::Task<void> moveSelection(DashboardScope) override { co_return; }
-};
-
-/// The run's dashboard actions: none until the composition root installs its own.
+/// The run's dashboard actions: the lecture flows over the run's services.
 extern const state::ServiceProvider<DashboardActions> dashboardActionsProvider;
 
 } // namespace tavoni

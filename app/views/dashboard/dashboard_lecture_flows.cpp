@@ -1,0 +1,68 @@
+#include "app/views/dashboard/dashboard_lecture_flows.h"
+
+namespace tavoni {
+
+DashboardLectureFlows::DashboardLectureFlows(QPointer<state::Container> run)
+    : m_newLectures(run)
+    , m_localItems(run)
+    , m_selection(run)
+    , m_failed(run, *this)
+{
+}
+
+QCoro::Task<void> DashboardLectureFlows::uploadMediaFile(DashboardScope scope)
+{
+    return m_newLectures.uploadMediaFile(std::move(scope));
+}
+
+QCoro::Task<void> DashboardLectureFlows::addYoutubeLink(DashboardScope)
+{
+    co_return;
+}
+
+QCoro::Task<void> DashboardLectureFlows::uploadPdf(DashboardScope scope)
+{
+    return m_newLectures.uploadPdf(std::move(scope));
+}
+
+QCoro::Task<void> DashboardLectureFlows::openPendingRecording(Lecture lecture, DashboardScope scope)
+{
+    return m_localItems.openPendingRecording(std::move(lecture), std::move(scope));
+}
+
+QCoro::Task<void> DashboardLectureFlows::runFailureAction(Lecture lecture, DashboardScope scope)
+{
+    return m_failed.runFailureAction(std::move(lecture), std::move(scope));
+}
+
+QCoro::Task<void> DashboardLectureFlows::deleteRecoveredRecording(Lecture lecture, DashboardScope scope)
+{
+    return m_localItems.deleteRecoveredRecording(std::move(lecture), std::move(scope));
+}
+
+QCoro::Task<void> DashboardLectureFlows::discardFailedUpload(Lecture lecture, DashboardScope scope)
+{
+    return m_localItems.discardFailedUpload(std::move(lecture), std::move(scope));
+}
+
+QCoro::Task<void> DashboardLectureFlows::cancelQueuedTask(Lecture lecture, DashboardScope scope)
+{
+    return m_failed.cancelQueuedTask(std::move(lecture), std::move(scope));
+}
+
+QCoro::Task<void> DashboardLectureFlows::renameSelection(DashboardScope scope)
+{
+    return m_selection.renameSelection(std::move(scope));
+}
+
+QCoro::Task<void> DashboardLectureFlows::deleteSelection(DashboardScope scope)
+{
+    return m_selection.deleteSelection(std::move(scope));
+}
+
+QCoro::Task<void> DashboardLectureFlows::moveSelection(DashboardScope scope)
+{
+    return m_selection.moveSelection(std::move(scope));
+}
+
+} // namespace tavoni

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/views/dashboard/dashboard_actions.h"
+#include "app/views/dashboard/failed_lecture_flows.h"
+#include "app/views/dashboard/local_upload_item_flows.h"
+#include "app/views/dashboard/new_lecture_flows.h"
+#include "app/views/dashboard/selection_flows.h"
+
+#include <QPointer>
+
+namespace tavoni {
+
+namespace state {
+class Container;
+}
+
+/// The run's dashboard actions: each entry hands over to the flow family that owns it. The video link flow has
+/// no family yet, so its entry and the re-upload of a video lecture do nothing.
+class DashboardLectureFlows final : public DashboardActions
+{
+public:
+    explicit DashboardLectureFlows(QPointer<state::Container> run);
+
+    QCoro::Task<void> uploadMediaFile(DashboardScope scope) override;
+    QCoro::Task<void> addYoutubeLink(DashboardScope scope) override;
+    QCoro::Task<void> uploadPdf(DashboardScope scope) override;
+    QCoro::Task<void> openPendingRecording(Lecture lecture, DashboardScope scope) override;
+    QCoro::Task<void> runFailureAction(Lecture lecture, DashboardScope scope) override;
+    QCoro::Task<void> deleteRecoveredRecording(Lecture lecture, DashboardScope scope) override;
+    QCoro::Task<void> discardFailedUpload(Lecture lecture, DashboardScope scope) override;
+    QCoro::Task<void> cancelQueuedTask(Lecture lecture, DashboardScope scope) override;
+    QCoro::Task<void> renameSelection(DashboardScope scope) override;
+    QCoro::Task<void> deleteSelection(DashboardScope scope) override;
+    QCoro::Task<void> moveSelection(DashboardScope scope) override;
+
+private:
+    NewLectureFlows m_newLectures;
+    LocalUploadItemFlows m_localItems;
+    SelectionFlows m_selection;
+    FailedLectureFlows m_failed;
+};
+
+} // namespace tavoni

@@ -22,6 +22,8 @@ public:
     void openSheet()
     {
         copyFolders();
+        // The sheet of a row before may still be fading out.
+        ASSERT_TRUE(spinUntil([this] { return !findInWindow("folderPickerCreate"); }));
         load("Item { objectName: \"screen\"; anchors.fill: parent }");
         dialogs = std::make_unique<ModalScreenDialogs>(find("screen"));
         answer.reset();
@@ -44,11 +46,11 @@ public:
     void createNamed(const char *name)
     {
         click(findInWindow("folderPickerCreate"));
-        QQuickItem *confirm = openedPopupItem("dialogAction1");
-        ASSERT_TRUE(confirm);
+        ASSERT_TRUE(openedPopupItem("textInputField"));
         EXPECT_EQ(findInWindow("dialogTitle")->property("text").toString(), QStringLiteral("새 폴더"));
         type(name);
-        click(confirm);
+        // The buttons are made anew when the typed name enables the confirming one.
+        click(findInWindow("dialogAction1"));
     }
 
     std::unique_ptr<ModalScreenDialogs> dialogs;
@@ -153,7 +155,8 @@ TEST_F(FolderPickerSheetUiTest, aFailedCreateLogsAndShowsWhyAndLeavesTheSheetOpe
         click(findInWindow("folderPickerCreate"));
         ASSERT_TRUE(openedPopupItem("dialogAction0"));
         click(findInWindow("dialogAction0"));
-        press(Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([this] { return !findInWindow("textInputField"); }));
+        click(QPoint(10, 10));
         ASSERT_TRUE(answered());
         EXPECT_EQ(*answer, std::nullopt);
     }

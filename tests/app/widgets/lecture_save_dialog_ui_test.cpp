@@ -32,6 +32,8 @@ public:
         options.fieldHint = QStringLiteral("강의를 구분할 제목을 입력하세요");
         options.initialTitle = initialTitle;
         answer.reset();
+        // The dialog of a row before may still be fading out.
+        ASSERT_TRUE(spinUntil([this] { return !findInWindow("lectureTitleField"); }));
         asking = take(showLectureSaveDialog(find("screen"), options), &answer);
         ASSERT_TRUE(openedPopupItem("lectureTitleField"));
         ASSERT_TRUE(spinUntil([this] { return allInWindow("folderChip").size() == 3; }));
@@ -47,6 +49,8 @@ public:
     {
         for (QQuickItem *chip : allInWindow("folderChip")) {
             if (chip->property("label").toString() == label) {
+                // Chips made anew for a new choice stand on the create chip until the row lays them out.
+                ASSERT_TRUE(spinUntil([chip] { return chip->x() > 0; }));
                 click(chip);
                 return;
             }
@@ -146,10 +150,9 @@ TEST_F(LectureSaveDialogUiTest, aFolderMadeFromTheChipsIsChosenAndAnswered)
 {
     openDialog(QStringLiteral("Lecture 1"));
     click(findInWindow("createFolderChip"));
-    QQuickItem *nameField = openedPopupItem("textInputField");
-    ASSERT_TRUE(nameField);
+    ASSERT_TRUE(openedPopupItem("textInputField"));
     type("Anatomy");
-    click(besides(nameField, "dialogAction1"));
+    click(besides(findInWindow("textInputField"), "dialogAction1"));
 
     ASSERT_TRUE(spinUntil([this] { return litChips() == QStringList { "Anatomy" }; }));
     std::optional<QString> madeId;

@@ -105,11 +105,13 @@ TEST_F(FolderPickerSheetTest, aCreateTheServerAnswersClosesWithTheNewFolderOrWit
         SCOPED_TRACE(c.name);
         server = {};
         chosen.clear();
-        dialogs->typeNext(QStringLiteral("해부학"));
+        // A name is ready for a second question too, which a second tap while the server works must not ask.
+        while (dialogs->pendingAnswers() < 2)
+            dialogs->typeNext(QStringLiteral("해부학"));
         sheet->createFolder();
-        // A second tap while the server works makes nothing.
         sheet->createFolder();
         ASSERT_EQ(createdNames.size(), 1);
+        EXPECT_EQ(dialogs->pendingAnswers(), 1);
         createdNames.clear();
 
         server.setValue(c.answered);

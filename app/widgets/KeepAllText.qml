@@ -6,8 +6,10 @@ import Tavoni.App
 Text {
     property string plainText
 
-    text: KeepAllBreaks.of(plainText)
+    // A text that never wraps gains nothing from joiners; screen readers get the text without them.
+    text: wrapMode === Text.NoWrap || maximumLineCount === 1 ? plainText : KeepAllBreaks.of(plainText)
     textFormat: Text.PlainText
+    Accessible.name: plainText
     // A word wider than the line still breaks rather than run past the edge.
     wrapMode: Text.Wrap
 }

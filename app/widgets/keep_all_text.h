@@ -6,9 +6,7 @@
 
 namespace tavoni {
 
-/// `text` with a word joiner (U+2060) between the characters of every word that holds Hangul, so a line breaks
-/// only at spaces; the text layout would otherwise break between any two syllables. Characters that draw as one
-/// (a syllable of conjoining jamo, a base and its marks, a surrogate pair) stay together.
+/// `keepAll` for the text views: Korean words keep their syllables on one line.
 QString keepAllBreaks(const QString &text);
 
 /// `keepAllBreaks` for QML: `KeepAllBreaks.of(title)`.

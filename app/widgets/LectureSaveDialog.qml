@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Templates as T
 import Tavoni.App
 
-// Asks for the title of a lecture about to be saved. A notice view may stand above the field; the confirming
-// button and Enter work only while the title holds more than white space. It closes with { title, folderId }
-// (the title trimmed), or with none when cancelled or dismissed.
+// Asks for the title of a lecture about to be saved and the folder it goes to. A notice view may stand above the
+// field, the folder chips below it; the confirming button and Enter work only while the title holds more than
+// white space. It closes with { title, folderId } (the title trimmed, the folder empty for the default), or with
+// none when cancelled or dismissed.
 AppDialog {
     id: dialog
 
@@ -16,13 +17,15 @@ AppDialog {
     // Made by the asking side and owned by the dialog; shown above the field.
     property Item statusNotice: null
     property string text: initialText
+    // The chosen folder; empty for the default folder.
+    property string folderId
     readonly property bool canSubmit: DialogAnswers.canSubmit(text)
 
     function submit() {
         if (canSubmit)
             closeWith({
                 "title": DialogAnswers.trimmed(text),
-                "folderId": ""
+                "folderId": folderId
             });
     }
 
@@ -60,59 +63,53 @@ AppDialog {
             visible: dialog.statusNotice !== null
         }
 
-        Column {
+        T.TextField {
+            id: field
+            objectName: "lectureTitleField"
             width: parent.width
-            spacing: 4
-
-            T.TextField {
-                id: field
-                objectName: "lectureTitleField"
-                width: parent.width
-                text: dialog.initialText
-                onTextChanged: dialog.text = text
-                onAccepted: dialog.submit()
-                maximumLength: dialog.maxLength
-                font: AppTypography.bodyMedium.font
-                color: AppTypography.bodyMedium.color
-                selectionColor: AppColors.withOpacity(AppColors.accent, 0.3)
-                selectedTextColor: color
-                leftPadding: 16
-                rightPadding: 16
-                topPadding: 12
-                bottomPadding: 12
-                implicitWidth: 200
-                implicitHeight: contentHeight + topPadding + bottomPadding
-                verticalAlignment: TextInput.AlignVCenter
-
-                Text {
-                    x: field.leftPadding
-                    y: field.topPadding
-                    width: field.width - field.leftPadding - field.rightPadding
-                    height: field.height - field.topPadding - field.bottomPadding
-                    verticalAlignment: Text.AlignVCenter
-                    visible: field.length === 0 && field.preeditText === ""
-                    text: dialog.hint
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font: AppTypography.bodyMedium.font
-                    color: AppColors.textHint
-                }
-
-                background: Rectangle {
-                    radius: 10
-                    color: AppColors.inputFill
-                    border.width: field.activeFocus ? 1.5 : 1
-                    border.color: field.activeFocus ? AppColors.accent : AppColors.softBorder
-                }
-            }
+            text: dialog.initialText
+            onTextChanged: dialog.text = text
+            onAccepted: dialog.submit()
+            maximumLength: dialog.maxLength
+            font: AppTypography.bodyMedium.font
+            color: AppTypography.bodyMedium.color
+            selectionColor: AppColors.withOpacity(AppColors.accent, 0.3)
+            selectedTextColor: color
+            leftPadding: 16
+            rightPadding: 16
+            topPadding: 12
+            bottomPadding: 12
+            implicitWidth: 200
+            implicitHeight: contentHeight + topPadding + bottomPadding
+            verticalAlignment: TextInput.AlignVCenter
 
             Text {
-                objectName: "lectureTitleCounter"
-                anchors.right: parent.right
-                text: field.length + "/" + dialog.maxLength
-                font: AppTypography.caption.font
-                color: AppColors.textSecondary
+                x: field.leftPadding
+                y: field.topPadding
+                width: field.width - field.leftPadding - field.rightPadding
+                height: field.height - field.topPadding - field.bottomPadding
+                verticalAlignment: Text.AlignVCenter
+                visible: field.length === 0 && field.preeditText === ""
+                text: dialog.hint
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: AppTypography.bodyMedium.font
+                color: AppColors.textHint
             }
+
+            background: Rectangle {
+                radius: 10
+                color: AppColors.inputFill
+                border.width: field.activeFocus ? 1.5 : 1
+                border.color: field.activeFocus ? AppColors.accent : AppColors.softBorder
+            }
+        }
+
+        FolderChipPicker {
+            objectName: "lectureSaveFolders"
+            width: parent.width
+            selectedFolderId: dialog.folderId
+            onChosen: folderId => dialog.folderId = folderId
         }
     }
 }

@@ -43,9 +43,10 @@ struct LectureSaveDialogOptions
 /// The longest title the field takes.
 inline constexpr int lectureTitleMaxLength = 500;
 
-/// Asks for the title of a lecture about to be saved, over the window of `context`: the notice, an auto-focused
-/// title field holding `initialTitle`, and the buttons. The confirming button (and Enter) works only while the
-/// trimmed title is not empty. None when cancelled or dismissed, or when there is no window to show in.
+/// Asks for the title of a lecture about to be saved and its folder, over the window of `context`: the notice, an
+/// auto-focused title field holding `initialTitle`, the folder chips (the default folder until one is picked), and
+/// the buttons. The confirming button (and Enter) works only while the trimmed title is not empty. None when
+/// cancelled or dismissed, or when there is no window to show in.
 async::Future<std::optional<LectureSaveResult>> showLectureSaveDialog(
     QQuickItem *context, LectureSaveDialogOptions options);
 

@@ -2,6 +2,7 @@
 
 #include "app/widgets/ai_consent_dialog.h"
 #include "app/widgets/app_dialog.h"
+#include "app/widgets/folder_picker_sheet.h"
 
 #include <QQuickItem>
 
@@ -103,8 +104,10 @@ QCoro::Task<std::optional<LectureSaveResult>> ModalScreenDialogs::saveLecture(Le
 
 QCoro::Task<std::optional<QString>> ModalScreenDialogs::pickFolder()
 {
-    // The folder picker sheet lands with the pickers; until then nothing is chosen.
-    co_return std::nullopt;
+    if (!m_screen)
+        co_return std::nullopt;
+    async::Future<std::optional<QString>> chosen = showFolderPicker(m_screen);
+    co_return co_await chosen;
 }
 
 QCoro::Task<bool> ModalScreenDialogs::askAiConsent()

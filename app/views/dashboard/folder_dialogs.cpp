@@ -1,12 +1,10 @@
 #include "app/views/dashboard/folder_dialogs.h"
 
-#include "app/core/app_exception.h"
 #include "app/core/request_error_mapping.h"
 #include "app/providers/folder_list_provider.h"
 #include "app/services/library/folder_repository.h"
 #include "app/shell/error_presenter.h"
 #include "app/widgets/screen_dialogs.h"
-#include "platform/async/spawn.h"
 #include "platform/http/request_failure.h"
 #include "platform/log/log.h"
 #include "platform/time/iso8601.h"
@@ -33,41 +31,8 @@ void showMessage(const QPointer<ScreenDialogs> &dialogs, const QString &message)
         ErrorPresenter::show(dialogs->context(), message);
 }
 
-// The request behind a failure: thrown by the client itself, or already wrapped for the user.
-const http::RequestFailure *requestFailureIn(const std::exception &failure)
-{
-    if (const auto *request = dynamic_cast<const http::RequestFailure *>(&failure))
-        return request;
-    if (const auto *app = dynamic_cast<const AppException *>(&failure))
-        return &app->cause();
-    return nullptr;
-}
-
-// A failed step, sorted as the dialogs treat it. The log text of a request failure is its kind, status, method and
-// path only: never a header, a token, a body or a query.
-struct StepFailure
-{
-    std::optional<http::RequestFailure> request;
-    QString logText;
-
-    QString userMessage() const { return toAppException(*request)->userMessage(); }
-};
-
-StepFailure sortFailure(const std::exception_ptr &caught)
-{
-    try {
-        std::rethrow_exception(caught);
-    } catch (const std::exception &failure) {
-        if (const http::RequestFailure *request = requestFailureIn(failure))
-            return { *request, request->toString() };
-        return { std::nullopt, QString::fromUtf8(failure.what()) };
-    } catch (...) {
-        return { std::nullopt, async::describeFailure(caught) };
-    }
-}
-
 // A failed create or delete: the server's sentence for a request failure, the fixed one for anything else.
-void reportFailure(const QPointer<ScreenDialogs> &dialogs, const StepFailure &failure, const QString &what,
+void reportFailure(const QPointer<ScreenDialogs> &dialogs, const FolderStepFailure &failure, const QString &what,
     const QString &fixedMessage)
 {
     if (failure.request) {
@@ -119,27 +84,6 @@ QCoro::Task<SendOutcome> sendRename(FolderRepository *folders, QString folderId,
 
 } // namespace
 
-void reportFolderCreateFailure(
-    const QPointer<ScreenDialogs> &dialogs, const QString &logTag, std::exception_ptr failure)
-{
-    const StepFailure sorted = sortFailure(failure);
-    if (sorted.request) {
-        log::write(logTag + QStringLiteral("폴더 생성 실패: ") + sorted.logText);
-        showMessage(dialogs, sorted.userMessage());
-        return;
-    }
-    log::write(logTag + QStringLiteral("폴더 생성 실패(unknown): ") + sorted.logText);
-    showMessage(dialogs, QStringLiteral("폴더를 만들지 못했어요. 잠시 후 다시 시도해주세요."));
-}
-
-QCoro::Task<std::optional<QString>> showFolderNameInput(
-    ScreenDialogs &dialogs, QString title, QString hint, QString confirmLabel, std::optional<QString> initialValue)
-{
-    QCoro::Task<std::optional<QString>> answer = dialogs.textInput(
-        TextInputRequest { title, hint, confirmLabel, std::move(initialValue), folderNameMaxLength });
-    co_return co_await std::move(answer);
-}
-
 QCoro::Task<void> showCreateFolderDialog(FolderDialogContext context)
 {
     const QPointer<ScreenDialogs> dialogs = context.dialogs;
@@ -158,7 +102,7 @@ QCoro::Task<void> showCreateFolderDialog(FolderDialogContext context)
         failed = std::current_exception();
     }
     if (failed) {
-        reportFailure(dialogs, sortFailure(failed), QStringLiteral("폴더 생성"),
+        reportFailure(dialogs, sortFolderStepFailure(failed), QStringLiteral("폴더 생성"),
             QStringLiteral("폴더를 만들지 못했어요. 잠시 후 다시 시도해주세요."));
     }
 }
@@ -173,7 +117,8 @@ QCoro::Task<void> showRenameFolderDialog(FolderDialogContext context, Folder fol
         const FreshFolder fresh = co_await std::move(fetch);
         if (!fresh.folder) {
             if (fresh.failure)
-                log::write(tag + QStringLiteral("폴더 정보 조회 실패: ") + sortFailure(fresh.failure).logText);
+                log::write(
+                    tag + QStringLiteral("폴더 정보 조회 실패: ") + sortFolderStepFailure(fresh.failure).logText);
             showMessage(dialogs, QStringLiteral("폴더 정보를 불러오지 못했어요. 연결을 확인하고 다시 시도해주세요."));
             co_return;
         }
@@ -207,7 +152,7 @@ QCoro::Task<void> showRenameFolderDialog(FolderDialogContext context, Folder fol
         if (!failed || !mounted(dialogs))
             co_return;
 
-        const StepFailure failure = sortFailure(failed);
+        const FolderStepFailure failure = sortFolderStepFailure(failed);
         QString message = QStringLiteral("입력한 이름은 남겨뒀어요. 이름을 확인하고 다시 시도해주세요.");
         if (failure.request) {
             log::write(tag + QStringLiteral("폴더 이름 변경 실패: ") + failure.logText);
@@ -250,7 +195,7 @@ QCoro::Task<void> showDeleteFolderDialog(FolderDialogContext context, Folder fol
         failed = std::current_exception();
     }
     if (failed) {
-        reportFailure(dialogs, sortFailure(failed), QStringLiteral("폴더 삭제"),
+        reportFailure(dialogs, sortFolderStepFailure(failed), QStringLiteral("폴더 삭제"),
             QStringLiteral("폴더를 삭제하지 못했어요. 잠시 후 다시 시도해주세요."));
     }
 }

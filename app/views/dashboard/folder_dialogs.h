@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/services/library/folder.h"
+#include "app/widgets/folder_name_input.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -16,9 +17,6 @@ class FolderRepository;
 class ScreenDialogs;
 class SidebarViewNotifier;
 
-/// The longest folder name the name field takes, in characters.
-inline constexpr int folderNameMaxLength = 100;
-
 /// What the folder dialogs of one screen work with.
 struct FolderDialogContext
 {
@@ -32,16 +30,6 @@ struct FolderDialogContext
 
 // Each flow below catches its own failures (they end as a message on the screen and a log line tagged
 // "[SidebarDialogs] " that holds no header, token or query), so callers may start them detached.
-
-/// Asks for a folder name: the entered text without surrounding white space, at most `folderNameMaxLength`
-/// characters; none when cancelled. An empty name cannot be confirmed.
-QCoro::Task<std::optional<QString>> showFolderNameInput(ScreenDialogs &dialogs, QString title, QString hint,
-    QString confirmLabel, std::optional<QString> initialValue = std::nullopt);
-
-/// Logs a failed folder create under `logTag` and shows the server's sentence for a request failure, the fixed one
-/// for anything else, while the dialogs' screen is mounted.
-void reportFolderCreateFailure(
-    const QPointer<ScreenDialogs> &dialogs, const QString &logTag, std::exception_ptr failure);
 
 /// Asks for a name and creates the folder; the server decides about duplicates. The new folder reaches the
 /// sidebar through the refreshed folder list.

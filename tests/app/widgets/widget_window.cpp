@@ -12,6 +12,12 @@ WidgetWindow::WidgetWindow()
     serveAppQml(engine, container);
 }
 
+WidgetWindow::WidgetWindow(state::Overrides overrides)
+    : container(std::move(overrides))
+{
+    serveAppQml(engine, container);
+}
+
 WidgetWindow::~WidgetWindow()
 {
     root.reset();

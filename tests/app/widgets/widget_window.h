@@ -17,6 +17,8 @@ class WidgetWindow : public ::testing::Test
 {
 public:
     WidgetWindow();
+    /// A window whose run serves what `overrides` hands in.
+    explicit WidgetWindow(state::Overrides overrides);
     ~WidgetWindow() override;
 
     /// Makes `qml` (the body of an Item filling the window, with QtQuick.Templates as T) and shows it; returns the root

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/http/request_failure.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+namespace tavoni {
+
+class ScreenDialogs;
+
+/// The longest folder name the name field takes, in characters.
+inline constexpr int folderNameMaxLength = 100;
+
+/// Asks for a folder name: the entered text without surrounding white space, at most `folderNameMaxLength`
+/// characters; none when cancelled. An empty name cannot be confirmed.
+QCoro::Task<std::optional<QString>> showFolderNameInput(ScreenDialogs &dialogs, QString title, QString hint,
+    QString confirmLabel, std::optional<QString> initialValue = std::nullopt);
+
+/// A failed folder step, sorted as the folder dialogs treat it. The log text of a request failure is its kind,
+/// status, method and path only: never a header, a token, a body or a query.
+struct FolderStepFailure
+{
+    /// The request behind the failure; none for anything else.
+    std::optional<http::RequestFailure> request;
+    QString logText;
+
+    /// The server's sentence for the request failure.
+    QString userMessage() const;
+};
+
+FolderStepFailure sortFolderStepFailure(const std::exception_ptr &caught);
+
+/// Logs a failed folder create under `logTag` and shows the server's sentence for a request failure, the fixed one
+/// for anything else, while the dialogs' screen is mounted.
+void reportFolderCreateFailure(
+    const QPointer<ScreenDialogs> &dialogs, const QString &logTag, std::exception_ptr failure);
+
+} // namespace tavoni

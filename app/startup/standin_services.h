@@ -135,7 +135,8 @@ public:
     {
         return standin::answer(std::optional<PickedPdf>());
     }
-    QCoro::Task<std::optional<BookUploadChoice>> showBookUploadSheet(QObject *, std::int64_t, QString, QString, int) override
+    QCoro::Task<std::optional<BookUploadChoice>> showBookUploadSheet(
+        QObject *, std::int64_t, QString, QString, int) override
     {
         return standin::answer(std::optional<BookUploadChoice>());
     }

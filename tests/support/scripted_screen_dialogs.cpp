@@ -79,7 +79,8 @@ QCoro::Task<bool> ScriptedScreenDialogs::danger(QString title, QString body, QSt
     co_return answerAs<bool>(ask(dialog), dialog).value_or(false);
 }
 
-QCoro::Task<std::optional<QString>> ScriptedScreenDialogs::alert(QString title, QString body, QList<AlertButton> buttons)
+QCoro::Task<std::optional<QString>> ScriptedScreenDialogs::alert(
+    QString title, QString body, QList<AlertButton> buttons)
 {
     QList<ActionSheetRow> rows;
     for (const AlertButton &button : buttons)

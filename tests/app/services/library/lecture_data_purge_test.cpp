@@ -25,7 +25,8 @@ public:
     QCoro::Task<void> evictBook(QString lectureId) override { return j.step("Book.evictBook", { lectureId }); }
     QCoro::Task<void> purge(QString lectureId) override { return j.step("Book.purge", { lectureId }); }
     QCoro::Task<std::optional<PickedPdf>> pickPdfForImport(QObject *) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<BookUploadChoice>> showBookUploadSheet(QObject *, std::int64_t, QString, QString, int) override
+    QCoro::Task<std::optional<BookUploadChoice>> showBookUploadSheet(
+        QObject *, std::int64_t, QString, QString, int) override
     {
         co_return std::nullopt;
     }

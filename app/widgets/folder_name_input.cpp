@@ -31,6 +31,27 @@ QCoro::Task<std::optional<QString>> showFolderNameInput(
     co_return co_await std::move(answer);
 }
 
+QCoro::Task<QuickFolderCreation> createFolderFromQuestion(QPointer<ScreenDialogs> dialogs,
+    std::function<QCoro::Task<std::optional<Folder>>(QString name)> create, std::function<bool()> named)
+{
+    QuickFolderCreation outcome;
+    if (!dialogs || !dialogs->isMounted())
+        co_return outcome;
+    QCoro::Task<std::optional<QString>> input = showFolderNameInput(
+        *dialogs, QStringLiteral("새 폴더"), QStringLiteral("폴더 이름 (예: 해부학)"), QStringLiteral("만들기"));
+    const std::optional<QString> name = co_await std::move(input);
+    if (!name || !dialogs || !dialogs->isMounted() || !named())
+        co_return outcome;
+    outcome.stopped = false;
+    try {
+        QCoro::Task<std::optional<Folder>> creating = create(*name);
+        outcome.folder = co_await std::move(creating);
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    co_return outcome;
+}
+
 QString FolderStepFailure::userMessage() const
 {
     return request ? toAppException(*request)->userMessage() : QString();

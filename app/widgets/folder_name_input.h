@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/services/library/folder.h"
 #include "platform/http/request_failure.h"
 
 #include <qcoro/qcorotask.h>
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace tavoni {
@@ -21,6 +23,22 @@ inline constexpr int folderNameMaxLength = 100;
 /// characters; none when cancelled. An empty name cannot be confirmed.
 QCoro::Task<std::optional<QString>> showFolderNameInput(ScreenDialogs &dialogs, QString title, QString hint,
     QString confirmLabel, std::optional<QString> initialValue = std::nullopt);
+
+/// What a quick folder creation came to.
+struct QuickFolderCreation
+{
+    /// No name was given, the dialogs' screen went, or `named` stopped it: nothing was sent.
+    bool stopped = true;
+    /// The new folder; none when the server's answer is not a folder.
+    std::optional<Folder> folder;
+    /// Why the creation failed; null when it did not.
+    std::exception_ptr failure;
+};
+
+/// The folder pickers' quick creation: asks "새 폴더" for a name and creates the folder with `create`. `named` runs
+/// once a name is given and the screen is still there; answering false stops before anything is sent.
+QCoro::Task<QuickFolderCreation> createFolderFromQuestion(QPointer<ScreenDialogs> dialogs,
+    std::function<QCoro::Task<std::optional<Folder>>(QString name)> create, std::function<bool()> named);
 
 /// A failed folder step, sorted as the folder dialogs treat it. The log text of a request failure is its kind,
 /// status, method and path only: never a header, a token, a body or a query.

@@ -135,39 +135,24 @@ void FolderPickerSheetController::createFolder()
 QCoro::Task<void> FolderPickerSheetController::runCreate(QPointer<FolderPickerSheetController> self)
 {
     const QPointer<ScreenDialogs> dialogs = self->m_parts.dialogs;
-    if (!mounted(dialogs)) {
+    QCoro::Task<QuickFolderCreation> run
+        = createFolderFromQuestion(dialogs, self->m_parts.createFolder, [self] { return !self.isNull(); });
+    const QuickFolderCreation outcome = co_await std::move(run);
+    if (self)
         self->m_createBusy = false;
-        co_return;
-    }
-    QCoro::Task<std::optional<QString>> input = showFolderNameInput(
-        *dialogs, QStringLiteral("새 폴더"), QStringLiteral("폴더 이름 (예: 해부학)"), QStringLiteral("만들기"));
-    const std::optional<QString> name = co_await std::move(input);
-    if (!self)
-        co_return;
-    if (!name || !mounted(dialogs)) {
-        self->m_createBusy = false;
-        co_return;
-    }
-    std::optional<Folder> created;
-    std::exception_ptr failed;
-    try {
-        QCoro::Task<std::optional<Folder>> create = self->m_parts.createFolder(*name);
-        created = co_await std::move(create);
-    } catch (...) {
-        failed = std::current_exception();
-    }
     if (!self || !mounted(dialogs)) {
         // The sheet is gone: the failure is still worth a log line, but there is nothing to show it on.
-        if (failed)
-            reportFolderCreateFailure({}, tag, failed);
+        if (outcome.failure)
+            reportFolderCreateFailure({}, tag, outcome.failure);
         co_return;
     }
-    self->m_createBusy = false;
-    if (failed) {
-        reportFolderCreateFailure(dialogs, tag, failed);
+    if (outcome.stopped)
+        co_return;
+    if (outcome.failure) {
+        reportFolderCreateFailure(dialogs, tag, outcome.failure);
         co_return;
     }
-    Q_EMIT self->chosen(created ? created->id : QString());
+    Q_EMIT self->chosen(outcome.folder ? outcome.folder->id : QString());
 }
 
 int FolderPickerSheetController::rowCount(const QModelIndex &parent) const

@@ -220,46 +220,31 @@ void FolderChipPickerController::setCreating(bool creating)
 QCoro::Task<void> FolderChipPickerController::runCreate(QPointer<FolderChipPickerController> self)
 {
     const QPointer<ScreenDialogs> dialogs = self->m_parts.dialogs;
-    if (!dialogs || !dialogs->isMounted()) {
-        self->m_createBusy = false;
-        co_return;
-    }
-    QCoro::Task<std::optional<QString>> input = showFolderNameInput(
-        *dialogs, QStringLiteral("새 폴더"), QStringLiteral("폴더 이름 (예: 해부학)"), QStringLiteral("만들기"));
-    const std::optional<QString> name = co_await std::move(input);
-    if (!self)
-        co_return;
-    if (!name || !dialogs || !dialogs->isMounted()) {
-        self->m_createBusy = false;
-        co_return;
-    }
-    self->setCreating(true);
-    std::optional<Folder> created;
-    std::exception_ptr failed;
-    try {
-        QCoro::Task<std::optional<Folder>> create = self->m_parts.createFolder(*name);
-        created = co_await std::move(create);
-    } catch (...) {
-        failed = std::current_exception();
-    }
+    QCoro::Task<QuickFolderCreation> run = createFolderFromQuestion(dialogs, self->m_parts.createFolder, [self] {
+        if (!self)
+            return false;
+        self->setCreating(true);
+        return true;
+    });
+    const QuickFolderCreation outcome = co_await std::move(run);
     if (!self) {
-        if (failed)
-            reportFolderCreateFailure({}, tag, failed);
+        if (outcome.failure)
+            reportFolderCreateFailure({}, tag, outcome.failure);
         co_return;
     }
     self->m_createBusy = false;
     self->setCreating(false);
-    if (failed) {
-        reportFolderCreateFailure(dialogs, tag, failed);
+    if (outcome.failure) {
+        reportFolderCreateFailure(dialogs, tag, outcome.failure);
         co_return;
     }
-    if (!created)
+    if (!outcome.folder)
         co_return;
-    self->m_justCreated = *created;
-    self->m_createdIds.removeAll(created->id);
-    self->m_createdIds.prepend(created->id);
+    self->m_justCreated = *outcome.folder;
+    self->m_createdIds.removeAll(outcome.folder->id);
+    self->m_createdIds.prepend(outcome.folder->id);
     self->rebuild();
-    Q_EMIT self->chosen(created->id);
+    Q_EMIT self->chosen(outcome.folder->id);
 }
 
 int FolderChipPickerController::rowCount(const QModelIndex &parent) const

@@ -1,0 +1,43 @@
+#include "app/widgets/keep_all_clipboard.h"
+
+#include "app/core/text/keep_all.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace tavoni {
+
+void stripOwnedJoiners(QClipboard &clipboard, QClipboard::Mode mode, bool ownedByApp)
+{
+    if (!ownedByApp)
+        return;
+    const QString text = clipboard.text(mode);
+    if (text.contains(QChar(wordJoiner)))
+        clipboard.setText(stripKeepAll(text), mode);
+}
+
+KeepAllClipboard::KeepAllClipboard(QObject *parent)
+    : QObject(parent)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    connect(clipboard, &QClipboard::changed, this, [clipboard](QClipboard::Mode mode) {
+        if (mode == QClipboard::Clipboard)
+            stripOwnedJoiners(*clipboard, mode, clipboard->ownsClipboard());
+        else if (mode == QClipboard::Selection)
+            stripOwnedJoiners(*clipboard, mode, clipboard->ownsSelection());
+    });
+}
+
+void KeepAllClipboard::copy(const QString &text) const
+{
+    QGuiApplication::clipboard()->setText(stripKeepAll(text), QClipboard::Clipboard);
+}
+
+void KeepAllClipboard::select(const QString &text) const
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection() && !text.isEmpty())
+        clipboard->setText(stripKeepAll(text), QClipboard::Selection);
+}
+
+} // namespace tavoni

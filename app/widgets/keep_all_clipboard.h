@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QClipboard>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace tavoni {
+
+/// Rewrites the text in `mode` without joiners when this app put it there (`ownedByApp`) and it holds any; text
+/// of other applications is never touched. The rewrite holds none, so a watcher calling this again stops there.
+void stripOwnedJoiners(QClipboard &clipboard, QClipboard::Mode mode, bool ownedByApp);
+
+/// What leaves the app through the clipboard or the primary selection carries no word joiners: they only keep
+/// Korean words on one line here and would break searching and pasting elsewhere. Once made, it also strips
+/// whatever the text views put there themselves (a mouse selection fills the primary selection on X11).
+class KeepAllClipboard : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    explicit KeepAllClipboard(QObject *parent = nullptr);
+
+    /// Puts `text` without joiners on the clipboard.
+    Q_INVOKABLE void copy(const QString &text) const;
+    /// Makes `text` without joiners the primary selection, where the desktop has one; nothing elsewhere.
+    Q_INVOKABLE void select(const QString &text) const;
+};
+
+} // namespace tavoni

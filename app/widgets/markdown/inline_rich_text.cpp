@@ -1,0 +1,48 @@
+#include "app/widgets/markdown/inline_rich_text.h"
+
+namespace tavoni {
+
+namespace {
+
+QString escaped(const QString &text)
+{
+    QString out = text.toHtmlEscaped();
+    out.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
+    return out;
+}
+
+} // namespace
+
+QString inlineRichText(const InlineRuns &runs)
+{
+    QString html = QStringLiteral("<span style=\"white-space:pre-wrap\">");
+    for (const InlineRun &run : runs) {
+        if (run.placeholder) {
+            html += QChar(0xFFFC);
+            continue;
+        }
+        QString open;
+        QString close;
+        const auto wrap = [&open, &close](const QString &tag) {
+            open += QLatin1Char('<') + tag + QLatin1Char('>');
+            close.prepend(QStringLiteral("</") + tag + QLatin1Char('>'));
+        };
+        if (!run.link.isEmpty()) {
+            open += QStringLiteral("<a href=\"") + run.link.toHtmlEscaped() + QStringLiteral("\">");
+            close.prepend(QStringLiteral("</a>"));
+        }
+        if (run.style.testFlag(InlineStyleFlag::bold))
+            wrap(QStringLiteral("b"));
+        if (run.style.testFlag(InlineStyleFlag::italic))
+            wrap(QStringLiteral("i"));
+        if (run.style.testFlag(InlineStyleFlag::strikethrough))
+            wrap(QStringLiteral("s"));
+        if (run.style.testFlag(InlineStyleFlag::code) || run.style.testFlag(InlineStyleFlag::math))
+            wrap(QStringLiteral("code"));
+        html += open + escaped(run.text) + close;
+    }
+    html += QStringLiteral("</span>");
+    return html;
+}
+
+} // namespace tavoni

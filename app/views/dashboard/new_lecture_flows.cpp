@@ -35,7 +35,8 @@ QCoro::Task<void> NewLectureFlows::uploadMediaFile(DashboardScope scope)
 {
     QCoro::Task<bool> gate = passAiConsentGate(scope, m_run);
     const bool passed = co_await std::move(gate);
-    if (!passed || !scope.mounted())
+    // A screen without a file dialog cannot pick anything.
+    if (!passed || !scope.mounted() || !scope.files)
         co_return;
     QCoro::Task<std::optional<PickedFile>> picking = scope.files->pickFile(kPickTitle, mediaUploadExtensions());
     const std::optional<PickedFile> picked = co_await std::move(picking);

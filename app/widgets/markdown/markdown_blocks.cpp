@@ -131,10 +131,10 @@ struct ListLevel
 class BlockCollector
 {
 public:
-    BlockCollector(const QByteArray &source, const QStringList &math, const MarkdownSpec &spec)
+    BlockCollector(const QByteArray &source, const QStringList &math, const MarkdownProfile &profile)
         : m_source(source)
         , m_math(math)
-        , m_spec(spec)
+        , m_profile(profile)
     {
     }
 
@@ -169,10 +169,10 @@ public:
             flush();
             startLeaf(MarkdownBlockKind::heading);
             int level = int(static_cast<MD_BLOCK_H_DETAIL *>(detail)->level);
-            if (level == 2 && m_spec.majorsAsSubheadings())
+            if (level == 2 && m_profile.majorsAsSubheadings())
                 level = 3;
             m_leaf->headingLevel = level;
-            m_leaf->hidden = level == 3 && m_spec.hideSubheadings();
+            m_leaf->hidden = level == 3 && m_profile.hideSubheadings();
             break;
         }
         case MD_BLOCK_CODE:
@@ -393,7 +393,7 @@ private:
 
     const QByteArray &m_source;
     const QStringList &m_math;
-    const MarkdownSpec &m_spec;
+    const MarkdownProfile &m_profile;
     QList<MarkdownBlock> m_blocks;
     std::optional<MarkdownBlock> m_leaf;
     bool m_measured = false;
@@ -413,11 +413,11 @@ BlockCollector &collector(void *userdata)
 
 } // namespace
 
-QList<MarkdownBlock> parseMarkdownBlocks(const QString &markdown, const MarkdownSpec &spec)
+QList<MarkdownBlock> parseMarkdownBlocks(const QString &markdown, const MarkdownProfile &profile)
 {
     const CutMath cut = cutMath(markdown);
     const QByteArray source = cut.text.toUtf8();
-    BlockCollector blocks(source, cut.math, spec);
+    BlockCollector blocks(source, cut.math, profile);
     MD_PARSER parser {};
     parser.abi_version = 0;
     parser.flags = MD_FLAG_NOHTML | MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/text/inline_run.h"
-#include "app/widgets/markdown/markdown_spec.h"
+#include "app/widgets/markdown/markdown_profile.h"
 
 #include <QList>
 #include <QString>
@@ -47,8 +47,8 @@ struct MarkdownBlock
     QList<MarkdownTableRow> rows;
 };
 
-/// The blocks of `markdown` (already prepared) as `spec` draws them. Raw HTML stays text, images show their alt
+/// The blocks of `markdown` (already prepared) as `profile` draws them. Raw HTML stays text, images show their alt
 /// text, and TeX between "\(" "\)" or "\[" "\]" outside code stays as its source in a math run.
-QList<MarkdownBlock> parseMarkdownBlocks(const QString &markdown, const MarkdownSpec &spec);
+QList<MarkdownBlock> parseMarkdownBlocks(const QString &markdown, const MarkdownProfile &profile);
 
 } // namespace tavoni

@@ -7,9 +7,9 @@ namespace {
 
 using Kind = MarkdownBlockKind;
 
-QList<MarkdownBlock> blocksOf(const char *markdown, MarkdownSpec spec = MarkdownSpec::note(0))
+QList<MarkdownBlock> blocksOf(const char *markdown, MarkdownProfile profile = MarkdownProfile::note(0))
 {
-    return parseMarkdownBlocks(QString::fromUtf8(markdown), spec);
+    return parseMarkdownBlocks(QString::fromUtf8(markdown), profile);
 }
 
 QString textOf(const MarkdownBlock &block)
@@ -21,17 +21,17 @@ TEST(MarkdownBlocksTest, HeadingLevelsFollowTheKindOfText)
 {
     struct Case
     {
-        MarkdownSpec spec;
+        MarkdownProfile profile;
         int level2;
         bool level3Hidden;
     };
     const Case cases[] = {
-        { MarkdownSpec::note(0), 2, false },
-        { MarkdownSpec::book(0, false, true), 3, false },
-        { MarkdownSpec::book(0, true, false), 2, true },
+        { MarkdownProfile::note(0), 2, false },
+        { MarkdownProfile::book(0, false, true), 3, false },
+        { MarkdownProfile::book(0, true, false), 2, true },
     };
     for (const Case &c : cases) {
-        const QList<MarkdownBlock> blocks = blocksOf("## 개요\n\n### 소제목", c.spec);
+        const QList<MarkdownBlock> blocks = blocksOf("## 개요\n\n### 소제목", c.profile);
         ASSERT_EQ(blocks.size(), 2);
         EXPECT_EQ(blocks[0].headingLevel, c.level2);
         EXPECT_EQ(textOf(blocks[0]), QStringLiteral("개요"));

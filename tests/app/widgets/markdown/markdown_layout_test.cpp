@@ -1,4 +1,4 @@
-#include "app/widgets/markdown/markdown_spec.h"
+#include "app/widgets/markdown/markdown_profile.h"
 #include "app/widgets/markdown/markdown_table_layout.h"
 
 #include <gtest/gtest.h>
@@ -8,48 +8,48 @@
 namespace tavoni {
 namespace {
 
-TEST(MarkdownSpecTest, EqualSpecsShareOneCacheEntry)
+TEST(MarkdownProfileTest, EqualProfilesShareOneCacheEntry)
 {
-    QHash<MarkdownSpec, int> parts;
-    parts.insert(MarkdownSpec::note(4), 1);
-    parts.insert(MarkdownSpec::note(4), 2);
-    parts.insert(MarkdownSpec::note(8), 3);
-    parts.insert(MarkdownSpec::book(4, false, false), 4);
-    parts.insert(MarkdownSpec::book(4, true, false), 5);
-    parts.insert(MarkdownSpec::book(4, false, true), 6);
-    parts.insert(MarkdownSpec::chat(), 7);
-    parts.insert(MarkdownSpec::chat(), 8);
-    parts.insert(MarkdownSpec::legal(), 9);
-    parts.insert(MarkdownSpec::help(), 10);
-    EXPECT_EQ(parts.value(MarkdownSpec::note(4)), 2);
-    EXPECT_EQ(parts.value(MarkdownSpec::chat()), 8);
+    QHash<MarkdownProfile, int> parts;
+    parts.insert(MarkdownProfile::note(4), 1);
+    parts.insert(MarkdownProfile::note(4), 2);
+    parts.insert(MarkdownProfile::note(8), 3);
+    parts.insert(MarkdownProfile::book(4, false, false), 4);
+    parts.insert(MarkdownProfile::book(4, true, false), 5);
+    parts.insert(MarkdownProfile::book(4, false, true), 6);
+    parts.insert(MarkdownProfile::chat(), 7);
+    parts.insert(MarkdownProfile::chat(), 8);
+    parts.insert(MarkdownProfile::legal(), 9);
+    parts.insert(MarkdownProfile::help(), 10);
+    EXPECT_EQ(parts.value(MarkdownProfile::note(4)), 2);
+    EXPECT_EQ(parts.value(MarkdownProfile::chat()), 8);
     EXPECT_EQ(parts.size(), 8);
-    EXPECT_NE(MarkdownSpec::note(4), MarkdownSpec::book(4, false, false));
+    EXPECT_NE(MarkdownProfile::note(4), MarkdownProfile::book(4, false, false));
 }
 
-TEST(MarkdownSpecTest, HeadingRolesFollowTheKindOfText)
+TEST(MarkdownProfileTest, HeadingRolesFollowTheKindOfText)
 {
     struct Case
     {
-        MarkdownSpec spec;
+        MarkdownProfile profile;
         ReadingRole level1, level2, level3, level5;
     };
     const Case cases[] = {
-        { MarkdownSpec::note(0), ReadingRole::heading, ReadingRole::heading, ReadingRole::subheading,
+        { MarkdownProfile::note(0), ReadingRole::heading, ReadingRole::heading, ReadingRole::subheading,
             ReadingRole::minorHeading },
-        { MarkdownSpec::legal(), ReadingRole::documentTitle, ReadingRole::documentHeading,
+        { MarkdownProfile::legal(), ReadingRole::documentTitle, ReadingRole::documentHeading,
             ReadingRole::documentSubheading, ReadingRole::documentMinorHeading },
-        { MarkdownSpec::help(), ReadingRole::helpTitle, ReadingRole::helpHeading, ReadingRole::helpSubheading,
+        { MarkdownProfile::help(), ReadingRole::helpTitle, ReadingRole::helpHeading, ReadingRole::helpSubheading,
             ReadingRole::documentMinorHeading },
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(c.spec.headingRole(1), c.level1);
-        EXPECT_EQ(c.spec.headingRole(2), c.level2);
-        EXPECT_EQ(c.spec.headingRole(3), c.level3);
-        EXPECT_EQ(c.spec.headingRole(5), c.level5);
+        EXPECT_EQ(c.profile.headingRole(1), c.level1);
+        EXPECT_EQ(c.profile.headingRole(2), c.level2);
+        EXPECT_EQ(c.profile.headingRole(3), c.level3);
+        EXPECT_EQ(c.profile.headingRole(5), c.level5);
     }
-    EXPECT_TRUE(MarkdownSpec::legal().isPlain());
-    EXPECT_FALSE(MarkdownSpec::chat().isPlain());
+    EXPECT_TRUE(MarkdownProfile::legal().isPlain());
+    EXPECT_FALSE(MarkdownProfile::chat().isPlain());
 }
 
 TEST(MarkdownTableLayoutTest, AFittedTableKeepsItsFirstColumnToAQuarter)

@@ -7,21 +7,21 @@
 namespace tavoni {
 
 /// What a Markdown text is, which decides how it is prepared and drawn: help and legal documents use the
-/// renderer's plain parts; books, chat answers and notes the reading parts. A value: equal specs share one entry
+/// renderer's plain parts; books, chat answers and notes the reading parts. A value: equal profiles share one entry
 /// of every cache keyed by them.
-class MarkdownSpec
+class MarkdownProfile
 {
 public:
     enum class Kind { help, legal, book, chat, note };
 
-    static MarkdownSpec help() { return MarkdownSpec(Kind::help, 0, false, false); }
-    static MarkdownSpec legal() { return MarkdownSpec(Kind::legal, 0, false, false); }
-    static MarkdownSpec chat() { return MarkdownSpec(Kind::chat, 0, false, false); }
+    static MarkdownProfile help() { return MarkdownProfile(Kind::help, 0, false, false); }
+    static MarkdownProfile legal() { return MarkdownProfile(Kind::legal, 0, false, false); }
+    static MarkdownProfile chat() { return MarkdownProfile(Kind::chat, 0, false, false); }
     /// `bulletGap`: logical pixels below every bulleted item.
-    static MarkdownSpec note(double bulletGap) { return MarkdownSpec(Kind::note, bulletGap, false, false); }
-    static MarkdownSpec book(double bulletGap, bool hideSubheadings, bool majorsAsSubheadings)
+    static MarkdownProfile note(double bulletGap) { return MarkdownProfile(Kind::note, bulletGap, false, false); }
+    static MarkdownProfile book(double bulletGap, bool hideSubheadings, bool majorsAsSubheadings)
     {
-        return MarkdownSpec(Kind::book, bulletGap, hideSubheadings, majorsAsSubheadings);
+        return MarkdownProfile(Kind::book, bulletGap, hideSubheadings, majorsAsSubheadings);
     }
 
     Kind kind() const { return m_kind; }
@@ -34,10 +34,10 @@ public:
     /// The reading role of each heading level (1 to 6).
     ReadingRole headingRole(int level) const;
 
-    bool operator==(const MarkdownSpec &) const = default;
+    bool operator==(const MarkdownProfile &) const = default;
 
 private:
-    MarkdownSpec(Kind kind, double bulletGap, bool hideSubheadings, bool majorsAsSubheadings)
+    MarkdownProfile(Kind kind, double bulletGap, bool hideSubheadings, bool majorsAsSubheadings)
         : m_kind(kind)
         , m_bulletGap(bulletGap)
         , m_hideSubheadings(hideSubheadings)
@@ -52,6 +52,6 @@ private:
     bool m_majorsAsSubheadings;
 };
 
-size_t qHash(const MarkdownSpec &spec, size_t seed = 0);
+size_t qHash(const MarkdownProfile &profile, size_t seed = 0);
 
 } // namespace tavoni

@@ -1,8 +1,8 @@
-#include "app/widgets/markdown/markdown_spec.h"
+#include "app/widgets/markdown/markdown_profile.h"
 
 namespace tavoni {
 
-ReadingRole MarkdownSpec::headingRole(int level) const
+ReadingRole MarkdownProfile::headingRole(int level) const
 {
     switch (m_kind) {
     case Kind::legal:
@@ -23,9 +23,10 @@ ReadingRole MarkdownSpec::headingRole(int level) const
     return level <= 2 ? ReadingRole::heading : level == 3 ? ReadingRole::subheading : ReadingRole::minorHeading;
 }
 
-size_t qHash(const MarkdownSpec &spec, size_t seed)
+size_t qHash(const MarkdownProfile &profile, size_t seed)
 {
-    return qHashMulti(seed, int(spec.kind()), spec.bulletGap(), spec.hideSubheadings(), spec.majorsAsSubheadings());
+    return qHashMulti(
+        seed, int(profile.kind()), profile.bulletGap(), profile.hideSubheadings(), profile.majorsAsSubheadings());
 }
 
 } // namespace tavoni

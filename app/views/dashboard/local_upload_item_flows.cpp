@@ -22,7 +22,7 @@
 #include "app/views/dashboard/duplicate_media_decision.h"
 #include "app/views/dashboard/lecture_refresh.h"
 #include "app/views/dashboard/lecture_title_dialog.h"
-#include "app/views/dashboard/upload_file_names.h"
+#include "app/views/dashboard/media_file_pick.h"
 #include "app/views/dashboard/upload_sign_in.h"
 #include "app/views/root/logout_flow.h"
 #include "app/widgets/file_picker.h"
@@ -316,17 +316,10 @@ QCoro::Task<void> LocalUploadItemFlows::reselectMediaJobFile(Lecture card, Job j
         co_await std::move(book);
         co_return;
     }
-    if (!scope.files)
-        co_return;
-    QCoro::Task<std::optional<PickedFile>> pick
-        = scope.files->pickFile(QStringLiteral("파일 다시 선택"), mediaUploadExtensions());
+    QCoro::Task<std::optional<PickedFile>> pick = pickMediaFile(scope, QStringLiteral("파일 다시 선택"), false);
     const std::optional<PickedFile> picked = co_await std::move(pick);
     if (!picked || !alive(scope))
         co_return;
-    if (!isSupportedMediaFileName(picked->name)) {
-        tell(scope, unsupportedMediaFileMessage);
-        co_return;
-    }
     QCoro::Task<std::optional<QString>> ask
         = showLectureTitleDialog(*scope.dialogs, card.title, LectureKindLabels(card.isBook()));
     const std::optional<QString> title = co_await std::move(ask);

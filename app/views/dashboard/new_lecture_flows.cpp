@@ -7,6 +7,7 @@
 #include "app/services/upload/upload_notifier.h"
 #include "app/shell/error_presenter.h"
 #include "app/views/dashboard/ai_consent_prompts.h"
+#include "app/views/dashboard/media_file_pick.h"
 #include "app/views/dashboard/upload_file_names.h"
 #include "app/views/root/logout_flow.h"
 #include "app/widgets/file_picker.h"
@@ -35,18 +36,12 @@ QCoro::Task<void> NewLectureFlows::uploadMediaFile(DashboardScope scope)
 {
     QCoro::Task<bool> gate = passAiConsentGate(scope, m_run);
     const bool passed = co_await std::move(gate);
-    // A screen without a file dialog cannot pick anything.
-    if (!passed || !scope.mounted() || !scope.files)
+    if (!passed)
         co_return;
-    QCoro::Task<std::optional<PickedFile>> picking = scope.files->pickFile(kPickTitle, mediaUploadExtensions());
+    QCoro::Task<std::optional<PickedFile>> picking = pickMediaFile(scope, kPickTitle, true);
     const std::optional<PickedFile> picked = co_await std::move(picking);
-    if (!scope.mounted() || !picked || picked->path.isEmpty())
+    if (!picked)
         co_return;
-    if (!isSupportedMediaFileName(picked->name)) {
-        // The snack bar host has no plain kind; a refused file is told like any other failure.
-        ErrorPresenter::show(scope.dialogs->context(), unsupportedMediaFileMessage);
-        co_return;
-    }
     const LectureKindLabels labels(false);
     LectureSaveDialogOptions options;
     options.dialogTitle = labels.titleDialogTitle();

@@ -1,6 +1,6 @@
 #include "app/widgets/keep_all_rich_text.h"
 
-#include "app/widgets/markdown/inline_rich_text.h"
+#include "app/widgets/inline_rich_text.h"
 
 #include <QAccessible>
 

@@ -10,7 +10,7 @@
 #include "platform/log/log.h"
 #include "platform/state/provider_handle.h"
 
-#include "app/widgets/markdown/inline_rich_text.h"
+#include "app/widgets/inline_rich_text.h"
 
 #include <QAccessible>
 #include <QTextDocument>

@@ -1,4 +1,4 @@
-#include "app/widgets/markdown/inline_rich_text.h"
+#include "app/widgets/inline_rich_text.h"
 
 namespace tavoni {
 

@@ -57,19 +57,19 @@ QList<NoteEditService::FenceRange> NoteEditService::fenceRanges(QStringView text
     // Fence lines pair strictly in order: what follows the backticks (an info string, more backticks) is ignored,
     // and an opening line without a partner hides everything to the end of the text.
     QList<FenceRange> ranges;
-    std::optional<qsizetype> open;
+    qsizetype open = -1;
     forEachLineStart(text, [&](qsizetype start) {
         if (!text.sliced(start).startsWith(fenceMarks))
             return;
-        if (open) {
-            ranges.append({ *open, start + fenceMarks.size() });
-            open.reset();
+        if (open >= 0) {
+            ranges.append({ open, start + fenceMarks.size() });
+            open = -1;
         } else {
             open = start;
         }
     });
-    if (open)
-        ranges.append({ *open, text.size() });
+    if (open >= 0)
+        ranges.append({ open, text.size() });
     return ranges;
 }
 

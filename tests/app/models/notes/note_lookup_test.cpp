@@ -139,6 +139,7 @@ TEST(NoteLookup, SourceLinesAreHiddenOnlyAtALineStart)
         { notesFixture("preamble_text.md").section(QStringLiteral("\n## "), 0, 0),
             QStringLiteral("오늘의 강의 안내\n자료 🔗 **출처** 안쪽에 있는 기호") },
         { QStringLiteral("🔗 **출처** 원본"), QString() },
+        { QStringLiteral("🔗 **링크** 원본"), QStringLiteral("🔗 **링크** 원본") },
     };
     for (const auto &c : cases)
         EXPECT_EQ(tavoni::hideSourceLine(c.markdown), c.expected) << c.markdown.toStdString();

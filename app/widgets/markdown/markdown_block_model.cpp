@@ -142,29 +142,17 @@ void MarkdownBlockModel::setKindName(const QString &name)
 
 void MarkdownBlockModel::setBulletGap(double gap)
 {
-    if (gap == m_bulletGap)
-        return;
-    m_bulletGap = gap;
-    rebuild();
-    Q_EMIT profileChanged();
+    changeProfile(m_bulletGap, gap);
 }
 
 void MarkdownBlockModel::setHideSubheadings(bool hide)
 {
-    if (hide == m_hideSubheadings)
-        return;
-    m_hideSubheadings = hide;
-    rebuild();
-    Q_EMIT profileChanged();
+    changeProfile(m_hideSubheadings, hide);
 }
 
 void MarkdownBlockModel::setMajorsAsSubheadings(bool majors)
 {
-    if (majors == m_majorsAsSubheadings)
-        return;
-    m_majorsAsSubheadings = majors;
-    rebuild();
-    Q_EMIT profileChanged();
+    changeProfile(m_majorsAsSubheadings, majors);
 }
 
 void MarkdownBlockModel::setPageLinks(BookPageLinks *links)
@@ -182,11 +170,7 @@ void MarkdownBlockModel::setPageLinks(BookPageLinks *links)
 
 void MarkdownBlockModel::setStripHeadingEmoji(bool strip)
 {
-    if (strip == m_stripHeadingEmoji)
-        return;
-    m_stripHeadingEmoji = strip;
-    rebuild();
-    Q_EMIT profileChanged();
+    changeProfile(m_stripHeadingEmoji, strip);
 }
 
 QString MarkdownBlockModel::tableMode() const
@@ -217,6 +201,15 @@ MarkdownProfile MarkdownBlockModel::profile() const
         break;
     }
     return MarkdownProfile::note(m_bulletGap);
+}
+
+template<class T> void MarkdownBlockModel::changeProfile(T &field, T value)
+{
+    if (field == value)
+        return;
+    field = value;
+    rebuild();
+    Q_EMIT profileChanged();
 }
 
 void MarkdownBlockModel::rebuild()

@@ -89,6 +89,7 @@ Q_SIGNALS:
     void pageLinksChanged();
 
 private:
+    template<class T> void changeProfile(T &field, T value);
     void rebuild();
 
     QString m_text;

@@ -138,7 +138,11 @@ TEST(NoteLookup, SourceLinesAreHiddenOnlyAtALineStart)
         { QStringLiteral("자료 🔗 **출처** 안쪽\n🔗 출처 강의"), QStringLiteral("자료 🔗 **출처** 안쪽\n🔗 출처 강의") },
         { notesFixture("preamble_text.md").section(QStringLiteral("\n## "), 0, 0),
             QStringLiteral("오늘의 강의 안내\n자료 🔗 **출처** 안쪽에 있는 기호") },
-        { QStringLiteral("🔗 **출처** 원본"), QString() },
+        { tavoni::resolveNoteSections(
+              notesFixture("preamble_source_only.md"), { Major { QStringLiteral("1. 도입"), 0, {} } }, {})
+                .sections.first()
+                .text,
+            QString() },
         { QStringLiteral("🔗 **링크** 원본"), QStringLiteral("🔗 **링크** 원본") },
     };
     for (const auto &c : cases)

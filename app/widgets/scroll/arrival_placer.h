@@ -22,7 +22,8 @@ namespace tavoni {
 /// yet: the placement then waits frame by frame and registration by registration until the anchor can be measured,
 /// after first jumping an indexed list to the target's row when the screen knows it. An anchor already in the upper
 /// part of the list stays put; any other is put a little below the list's top. A new placement or `cancelPending`
-/// (the user scrolls by hand, goes to the top) voids every step still waiting.
+/// (the user scrolls by hand, goes to the top) voids every step still waiting. Screens tell a hand scroll by the
+/// list's `movementStarted`: the placer's own jumps move `contentY` without starting a movement.
 class ArrivalPlacer : public QObject, public QQmlParserStatus
 {
     Q_OBJECT

@@ -59,8 +59,7 @@ void ScrollAnchorRegistry::unregisterAnchor(const QVariant &id, ScrollAnchor *an
     auto entry = std::find_if(m_anchors.begin(), m_anchors.end(), [&](const Entry &e) { return e.id == id; });
     if (entry == m_anchors.end())
         return;
-    std::erase_if(entry->anchors,
-        [anchor](const QPointer<ScrollAnchor> &standing) { return standing.isNull() || standing.data() == anchor; });
+    std::erase_if(entry->anchors, [anchor](const QPointer<ScrollAnchor> &standing) { return standing == anchor; });
     if (entry->anchors.empty())
         m_anchors.erase(entry);
 }
@@ -73,10 +72,7 @@ const ScrollAnchorRegistry::Entry *ScrollAnchorRegistry::entryOf(const QVariant 
 
 bool ScrollAnchorRegistry::isRegistered(const QVariant &id) const
 {
-    const Entry *entry = entryOf(id);
-    return entry && std::any_of(entry->anchors.begin(), entry->anchors.end(), [](const auto &anchor) {
-        return !anchor.isNull();
-    });
+    return entryOf(id) != nullptr;
 }
 
 std::optional<ScrollAnchorGeometry> ScrollAnchorRegistry::measure(const QVariant &id) const
@@ -86,7 +82,8 @@ std::optional<ScrollAnchorGeometry> ScrollAnchorRegistry::measure(const QVariant
         return std::nullopt;
     for (const QPointer<ScrollAnchor> &anchor : entry->anchors) {
         const QQuickItem *item = anchor ? anchor->item() : nullptr;
-        // A row the list has let go of is out of its window before it is deleted.
+        // A row the list has let go of leaves the window at once but is deleted only later, while its successor
+        // already stands under the same id.
         if (!item || !item->window())
             continue;
         QQuickItem *flickable = nearestVerticalFlickable(item);

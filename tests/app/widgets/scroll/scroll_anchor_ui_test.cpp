@@ -137,7 +137,7 @@ const QByteArray kLists = R"(
         contentHeight: 2000; topMargin: 20; bottomMargin: 30
         contentY: 500
         Item { y: 600; width: 10; height: 10; ScrollAnchor.anchorId: "direct"; ScrollAnchor.registry: marks }
-        Item { objectName: "firstTwin"; y: 700; ScrollAnchor.anchorId: "twin"; ScrollAnchor.registry: marks }
+        Item { y: 700; ScrollAnchor.anchorId: "twin"; ScrollAnchor.registry: marks }
         Item {
             objectName: "laterTwin"; y: 750
             property var key
@@ -192,11 +192,31 @@ TEST_F(ScrollAnchorMeasureTest, AnAnchorIsMeasuredAgainstTheNearestVerticalListA
         EXPECT_DOUBLE_EQ(geometry->position.minExtent, -20);
         EXPECT_DOUBLE_EQ(geometry->position.maxExtent, 1630);
     }
+}
 
-    // A row the list has let go of is no longer shown: its twin answers.
-    find("firstTwin")->setParentItem(nullptr);
-    ASSERT_TRUE(anchors->measure(QStringLiteral("twin")));
-    EXPECT_DOUBLE_EQ(anchors->measure(QStringLiteral("twin"))->anchorTop, 250);
+TEST_F(ScrollAnchorMeasureTest, ARebuiltListIsMeasuredAtItsNewRowsAtOnce)
+{
+    ASSERT_TRUE(load(R"(
+        ScrollAnchorRegistry { id: marks; objectName: "anchors" }
+        ListView {
+            objectName: "list"
+            anchors.fill: parent
+            model: ["a", "b", "c"]
+            delegate: Item {
+                width: 300; height: 100
+                ScrollAnchor.anchorId: modelData
+                ScrollAnchor.registry: marks
+            }
+        })"));
+    auto *anchors = qobject_cast<ScrollAnchorRegistry *>(findObject("anchors"));
+    ASSERT_TRUE(anchors);
+    ASSERT_TRUE(anchors->measure(QStringLiteral("c")));
+    EXPECT_DOUBLE_EQ(anchors->measure(QStringLiteral("c"))->anchorTop, 200);
+
+    // The rows let go of are deleted later; until then they stand first under the ids the new rows share.
+    find("list")->setProperty("model", QStringList { QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b") });
+    ASSERT_TRUE(anchors->measure(QStringLiteral("c")));
+    EXPECT_DOUBLE_EQ(anchors->measure(QStringLiteral("c"))->anchorTop, 0);
 }
 
 } // namespace

@@ -103,11 +103,8 @@ std::optional<ReadingPlace> placeOf(QQuickItem *list)
 
 void scrollBy(QQuickItem *list, double shift)
 {
-    // Within the list's ends, margins included; a list shorter than its view stays at its start.
-    const double origin = number(list, "originY");
-    const double first = origin - number(list, "topMargin");
-    const double last = origin + number(list, "contentHeight") + number(list, "bottomMargin") - list->height();
-    list->setProperty("contentY", std::clamp(number(list, "contentY") + shift, first, std::max(first, last)));
+    const auto [first, last] = ReadingPlaceKeeper::scrollRange(list);
+    list->setProperty("contentY", std::clamp(number(list, "contentY") + shift, first, last));
 }
 
 } // namespace
@@ -119,6 +116,14 @@ std::optional<double> readingPlaceShift(const ReadingSpot &spot, double top, dou
     if (std::abs(shift) < 0.5)
         return std::nullopt;
     return shift;
+}
+
+std::pair<double, double> ReadingPlaceKeeper::scrollRange(const QQuickItem *list)
+{
+    const double origin = number(list, "originY");
+    const double first = origin - number(list, "topMargin");
+    const double last = origin + number(list, "contentHeight") + number(list, "bottomMargin") - list->height();
+    return { first, std::max(first, last) };
 }
 
 bool ReadingPlaceKeeper::scrollsVertically(const QQuickItem *item)

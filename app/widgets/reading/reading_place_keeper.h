@@ -113,6 +113,9 @@ public:
     /// left the window is skipped.
     static void restore(const std::vector<ReadingPlace> &places);
 
+    /// The first and the last position (`contentY`) of a vertical Flickable, margins included; a list shorter than its
+    /// view ends where it starts.
+    static std::pair<double, double> scrollRange(const QQuickItem *list);
     /// Whether `item` is a Flickable that scrolls vertically, either way.
     static bool scrollsVertically(const QQuickItem *item);
     /// Whether `item` scrolls vertically with its start at the top (not a list running from the bottom up).

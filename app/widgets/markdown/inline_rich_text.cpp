@@ -28,7 +28,8 @@ QString inlineRichText(const InlineRuns &runs)
             close.prepend(QStringLiteral("</") + tag + QLatin1Char('>'));
         };
         if (!run.link.isEmpty()) {
-            open += QStringLiteral("<a href=\"") + run.link.toHtmlEscaped() + QStringLiteral("\">");
+            open += QStringLiteral("<a style=\"color:#10b981\" href=\"") + run.link.toHtmlEscaped()
+                + QStringLiteral("\">");
             close.prepend(QStringLiteral("</a>"));
         }
         if (run.style.testFlag(InlineStyleFlag::bold))

@@ -4,6 +4,7 @@
 
 #include <md4c.h>
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <optional>
@@ -32,6 +33,28 @@ qsizetype inlineCodeEnd(const QString &text, qsizetype at, qsizetype lineEnd)
     const QString fence = text.mid(at, openEnd - at);
     const qsizetype close = text.indexOf(fence, openEnd);
     return close >= 0 && close < lineEnd ? close + fence.size() : -1;
+}
+
+/// A table's delimiter row with every run of dashes at least three long. The parser takes "|--|" for text, while
+/// generated tables often use it.
+QString widenTableDelimiters(const QString &markdown)
+{
+    static const QRegularExpression delimiterRow(QStringLiteral("^ {0,3}\\|?(\\s*:?-+:?\\s*\\|)+(\\s*:?-+:?\\s*)?$"));
+    static const QRegularExpression shortDashes(QStringLiteral("(?<!-)-{1,2}(?!-)"));
+    QStringList lines = markdown.split(QLatin1Char('\n'));
+    const QList<bool> code = markdownCodeLines(lines);
+    bool changed = false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (code[i] || !lines[i - 1].contains(QLatin1Char('|')) || !delimiterRow.match(lines[i]).hasMatch())
+            continue;
+        QString widened = lines[i];
+        widened.replace(shortDashes, QStringLiteral("---"));
+        if (widened != lines[i]) {
+            lines[i] = widened;
+            changed = true;
+        }
+    }
+    return changed ? lines.join(QLatin1Char('\n')) : markdown;
 }
 
 CutMath cutMath(const QString &markdown)
@@ -415,7 +438,7 @@ BlockCollector &collector(void *userdata)
 
 QList<MarkdownBlock> parseMarkdownBlocks(const QString &markdown, const MarkdownProfile &profile)
 {
-    const CutMath cut = cutMath(markdown);
+    const CutMath cut = cutMath(widenTableDelimiters(markdown));
     const QByteArray source = cut.text.toUtf8();
     BlockCollector blocks(source, cut.math, profile);
     MD_PARSER parser {};

@@ -4,6 +4,9 @@
 
 namespace tavoni {
 
+/// The space between a table cell's border and its text, left and right, in logical pixels.
+inline constexpr double tableCellInset = 8;
+
 /// The widest a cell of a scrolling table grows before its text wraps, in logical pixels.
 inline constexpr double scrollableTableCellMaxWidth = 240;
 

@@ -32,7 +32,8 @@ TEST(InlineRichTextTest, StylesAndLinksBecomeTagsWithTheirTargetsEscaped)
     };
     const QString html = inlineRichText(runs);
     EXPECT_TRUE(html.contains(QStringLiteral("<b>굵게</b>")));
-    EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"https://a.kr/?q=&quot;x&quot;&amp;y\"><i> 링크</i></a>")));
+    EXPECT_TRUE(html.contains(
+        QStringLiteral("<a style=\"color:#10b981\" href=\"https://a.kr/?q=&quot;x&quot;&amp;y\"><i> 링크</i></a>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<code>\\(x^2\\)</code>")));
     // Offsets in the shown text count the placeholder once, as the runs do.
     EXPECT_EQ(plainOf(html).size(), plainTextOf(runs).size());

@@ -120,6 +120,15 @@ TEST(MarkdownBlocksTest, TablesGetEveryRowTheFullColumnCount)
     EXPECT_EQ(plainTextOf(table.rows[2].cells[1]), QStringLiteral("2"));
 }
 
+TEST(MarkdownBlocksTest, ShortDelimiterRowsStillMakeTablesOutsideCode)
+{
+    const QList<MarkdownBlock> blocks = blocksOf("| 가 | 나 |\n|--|:-:|\n| 1 | 2 |\n\n```\n| a |\n|-|\n```");
+    ASSERT_EQ(blocks.size(), 2);
+    EXPECT_EQ(blocks[0].kind, Kind::table);
+    EXPECT_EQ(blocks[0].columnAlignments, (QList<Qt::Alignment> { Qt::AlignLeft, Qt::AlignHCenter }));
+    EXPECT_EQ(blocks[1].code, QStringLiteral("| a |\n|-|\n"));
+}
+
 TEST(MarkdownBlocksTest, QuotesAndLooseItemsFlattenWithTheirDepth)
 {
     const QList<MarkdownBlock> blocks = blocksOf("> 인용\n\n- 항목\n\n  이어지는 문단\n\n---");

@@ -1,0 +1,68 @@
+#include "app/widgets/keep_all_rich_text.h"
+
+#include "app/widgets/markdown/inline_rich_text.h"
+
+#include <QAccessible>
+
+namespace tavoni {
+
+KeepAllRichTextSource::KeepAllRichTextSource(QObject *parent)
+    : QObject(parent)
+    , m_joined(!QAccessible::isActive())
+{
+    rebuild();
+}
+
+void KeepAllRichTextSource::setContent(const InlineText &content)
+{
+    if (content == m_content)
+        return;
+    m_content = content;
+    rebuild();
+    Q_EMIT contentChanged();
+}
+
+void KeepAllRichTextSource::setJoined(bool joined)
+{
+    if (joined == m_joined)
+        return;
+    m_joined = joined;
+    rebuild();
+    Q_EMIT contentChanged();
+}
+
+void KeepAllRichTextSource::setLineHeight(double lineHeight)
+{
+    if (lineHeight == m_lineHeight)
+        return;
+    m_lineHeight = lineHeight;
+    rebuild();
+    Q_EMIT contentChanged();
+}
+
+int KeepAllRichTextSource::toSource(int shownOffset) const
+{
+    return int(m_positions.toSource(shownOffset));
+}
+
+void KeepAllRichTextSource::rebuild()
+{
+    // Runs may arrive joined already (prepared Markdown); what a screen reader gets never carries joiners.
+    m_plainText = stripKeepAll(plainTextOf(m_content.runs));
+    QString html;
+    if (m_joined) {
+        auto [positions, runs] = keepAllSpan(m_content.runs);
+        m_positions = std::move(positions);
+        html = inlineRichText(runs);
+    } else {
+        m_positions = {};
+        html = inlineRichText(m_content.runs);
+    }
+    // A text edit has no line height of its own; the block format carries it.
+    m_richText = m_lineHeight > 0
+        ? QStringLiteral("<p style=\"margin:0; line-height:%1%\">").arg(qRound(m_lineHeight * 100)) + html
+            + QStringLiteral("</p>")
+        : html;
+}
+
+} // namespace tavoni

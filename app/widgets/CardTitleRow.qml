@@ -32,19 +32,14 @@ Item {
             color: AppColors.accent
         }
 
-        Text {
+        ReadingText {
             id: titleText
             objectName: "cardTitle"
             anchors.left: parent.left
             anchors.leftMargin: 12
             anchors.right: parent.right
-            text: row.title
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.family: AppTypography.titleMedium.family
-            font.pixelSize: 20
-            font.weight: 700
-            color: AppColors.textPrimary
+            plainText: row.title
+            role: "heading"
         }
 
         TapHandler {

@@ -5,9 +5,16 @@
 namespace tavoni {
 
 InheritedScopeAttached::InheritedScopeAttached(QObject *attachee)
+    : InheritedScopeAttached(attachee, InheritedScope::staticMetaObject)
+{
+}
+
+InheritedScopeAttached::InheritedScopeAttached(QObject *attachee, const QMetaObject &kind)
     : QObject(attachee)
     , m_item(qobject_cast<QQuickItem *>(attachee))
+    , m_kind(kind)
 {
+    Q_ASSERT(kind.inherits(&InheritedScope::staticMetaObject));
     resolve();
 }
 
@@ -27,8 +34,9 @@ void InheritedScopeAttached::resolve()
         // Every item up to the scope can be moved, and each move may put another scope (or none) above.
         m_chain.push_back(connect(m_item, &QQuickItem::parentChanged, this, &InheritedScopeAttached::resolve));
         for (QQuickItem *above = m_item->parentItem(); above && !found; above = above->parentItem()) {
-            found = qobject_cast<InheritedScope *>(above);
-            if (!found)
+            if (above->metaObject()->inherits(&m_kind))
+                found = static_cast<InheritedScope *>(above);
+            else
                 m_chain.push_back(connect(above, &QQuickItem::parentChanged, this, &InheritedScopeAttached::resolve));
         }
     }

@@ -14,7 +14,8 @@ class InheritedScope;
 
 /// What an item reads from the nearest `InheritedScope` above it, as `InheritedScope.value`. It follows the item
 /// and every ancestor being moved to another parent, and the scope's value changing; outside any scope it is
-/// undefined.
+/// undefined. A reader of one kind of scope (a class derived from `InheritedScope`) looks through scopes of other
+/// kinds, so scopes of different kinds nest without hiding each other; the plain reader takes the nearest of any.
 class InheritedScopeAttached : public QObject
 {
     Q_OBJECT
@@ -25,6 +26,8 @@ class InheritedScopeAttached : public QObject
 
 public:
     explicit InheritedScopeAttached(QObject *attachee);
+    /// A reader of the scopes of `kind`, which is `InheritedScope` or a class derived from it.
+    InheritedScopeAttached(QObject *attachee, const QMetaObject &kind);
 
     QVariant value() const { return m_value; }
     InheritedScope *scope() const;
@@ -38,6 +41,7 @@ private:
     void watchChain(QQuickItem *from);
 
     QPointer<QQuickItem> m_item;
+    const QMetaObject &m_kind;
     QPointer<InheritedScope> m_scope;
     QVariant m_value;
     std::vector<QMetaObject::Connection> m_chain;

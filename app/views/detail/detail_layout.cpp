@@ -44,8 +44,9 @@ DetailLayout detailLayout(bool hysteresis, std::optional<DetailShape> previous, 
     else
         wide = w - paneWidth >= kReadingMin;
 
-    const DetailShape shape
-        = !wide ? DetailShape::phone : userCollapsed ? DetailShape::wideCollapsed : DetailShape::wideOpen;
+    const DetailShape shape = !wide ? DetailShape::phone
+        : userCollapsed             ? DetailShape::wideCollapsed
+                                    : DetailShape::wideOpen;
     return { shape, w, paneWidth };
 }
 

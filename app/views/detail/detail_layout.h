@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QMarginsF>
 #include <QMetaType>
 #include <QObject>
 #include <QSizeF>
-#include <QMarginsF>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 

@@ -23,8 +23,7 @@ TEST(DetailLayoutTest, AWindowTurnsWideHigherThanItFallsBack)
     const Sweep sweeps[] = {
         { 360, 800, 1000, 880 }, // widened from phone
         { 360, 1000, 700, 839 }, // narrowed from wide
-        { 300, 700, 1000, 820 },
-        { 300, 1000, 700, 779 },
+        { 300, 700, 1000, 820 }, { 300, 1000, 700, 779 },
         { 200, 700, 1000, 820 }, // below the smallest pane: treated as 300
         { 700, 700, 1000, 880 }, // above the widest: treated as 560
     };

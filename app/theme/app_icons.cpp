@@ -67,6 +67,8 @@ char32_t iconCodePoint(IconRole role)
         return 0xE5CC; // chevron_right
     case IconRole::hint:
         return 0xE90F; // lightbulb_outline
+    case IconRole::readingWidth:
+        return 0xF8F7; // width_wide
     }
     return 0xE001;
 }

@@ -43,6 +43,7 @@ enum class IconRole {
     add, ///< add a new item
     chevronRight, ///< go on to the next screen
     hint, ///< a tip
+    readingWidth, ///< the width of the reading column
 };
 
 /// The code point of `role` in the icon font.
@@ -73,6 +74,7 @@ class AppIcons : public QObject
     Q_PROPERTY(QString search READ search CONSTANT)
     Q_PROPERTY(QString clear READ clear CONSTANT)
     Q_PROPERTY(QString sort READ sort CONSTANT)
+    Q_PROPERTY(QString readingWidth READ readingWidth CONSTANT)
     Q_PROPERTY(QString select READ select CONSTANT)
     Q_PROPERTY(QString moveToFolder READ moveToFolder CONSTANT)
     Q_PROPERTY(QString remove READ remove CONSTANT)
@@ -96,6 +98,7 @@ public:
 
     static QString family();
     static QString alert() { return iconGlyph(IconRole::alert); }
+    static QString readingWidth() { return iconGlyph(IconRole::readingWidth); }
     static QString warning() { return iconGlyph(IconRole::warning); }
     static QString success() { return iconGlyph(IconRole::success); }
     static QString notice() { return iconGlyph(IconRole::notice); }

@@ -2,10 +2,13 @@
 
 #include "app/models/sample_lecture_id.h"
 #include "app/services/library/lecture_repository.h"
+#include "platform/async/spawn.h"
+#include "platform/state/ref.h"
 
 #include <QScopeGuard>
 
 #include <exception>
+#include <memory>
 
 namespace tavoni {
 
@@ -35,5 +38,15 @@ QCoro::Task<void> LectureOpenedService::record(QString lectureId)
         // The report is best effort; the next opening tries again.
     }
 }
+
+const state::ServiceProvider<LectureOpenedRecorder> lectureOpenedRecorderProvider { QStringLiteral(
+                                                                                        "lectureOpenedRecorder"),
+    state::Lifetime::KeepAlive, [](state::Ref &ref) {
+        auto service = std::make_shared<LectureOpenedService>(*ref.watch(lectureRepositoryProvider));
+        return new state::Service<LectureOpenedRecorder>(
+            std::make_unique<LectureOpenedRecorder>([service](const QString &lectureId) {
+                async::spawn(service->record(lectureId), QStringLiteral("[LectureOpened] "));
+            }));
+    } };
 
 } // namespace tavoni

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "app/models/lecture.h"
+#include "platform/state/service.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tavoni {
@@ -29,5 +31,12 @@ private:
     LectureRepository &m_lectures;
     QSet<QString> m_inFlight;
 };
+
+/// Records that a lecture was opened, without waiting: what a screen calls once the lecture has been drawn.
+using LectureOpenedRecorder = std::function<void(const QString &lectureId)>;
+
+/// The run's recorder: `LectureOpenedService::record` over the run's lecture repository, one service for the run so
+/// a report under way is not sent twice.
+extern const state::ServiceProvider<LectureOpenedRecorder> lectureOpenedRecorderProvider;
 
 } // namespace tavoni

@@ -3,10 +3,12 @@
 #include "app/navigation/auth_state_source.h"
 #include "app/providers/lecture_list_provider.h"
 #include "app/providers/lecture_list_view.h"
+#include "platform/async/future.h"
 #include "platform/async/manual_timers.h"
 #include "platform/state/overrides.h"
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -28,6 +30,17 @@ public:
         time.advance(std::chrono::milliseconds(80));
     }
 
+    /// Composes wait from now until `release`: a list made meanwhile stays loading.
+    void hold() { m_gate.emplace(); }
+    void release()
+    {
+        if (!m_gate)
+            return;
+        async::Promise<void> gate = *m_gate;
+        m_gate.reset();
+        gate.setValue();
+    }
+
     state::Overrides &addTo(state::Overrides &overrides)
     {
         return overrides
@@ -41,6 +54,10 @@ public:
                 return new LectureListNotifier(
                     { source }, time.timers,
                     [this]() -> QCoro::Task<QList<Lecture>> {
+                        if (m_gate) {
+                            async::Future<void> opened = m_gate->future();
+                            co_await std::move(opened);
+                        }
                         if (std::exchange(m_failNext, false))
                             throw std::runtime_error("목록을 읽지 못함");
                         co_return m_cards;
@@ -55,6 +72,7 @@ public:
 private:
     QList<Lecture> m_cards;
     bool m_failNext = false;
+    std::optional<async::Promise<void>> m_gate;
     std::function<void()> m_changed = [] {};
 };
 

@@ -111,7 +111,7 @@ TEST_F(ThemeQmlTest, EveryIconRoleHasAGlyphInTheIconFont)
         IconRole::menu, IconRole::search, IconRole::clear, IconRole::sort, IconRole::select, IconRole::moveToFolder,
         IconRole::remove, IconRole::folder, IconRole::defaultFolder, IconRole::library, IconRole::chats,
         IconRole::unifiedChat, IconRole::trash, IconRole::settings, IconRole::add, IconRole::chevronRight,
-        IconRole::hint };
+        IconRole::hint, IconRole::readingWidth };
     for (IconRole role : roles)
         EXPECT_TRUE(raw.supportsCharacter(uint(iconCodePoint(role)))) << int(role);
 }

@@ -1,4 +1,6 @@
+#include "app/theme/app_icons.h"
 #include "app/views/detail/detail_layout.h"
+#include "app/views/detail/reading_width_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,36 @@ TEST(DetailLayoutTest, DerivedValuesAndTextForm)
     EXPECT_EQ(wide, (DetailLayout { Shape::wideOpen, 880, 360 }));
     EXPECT_NE(wide, (DetailLayout { Shape::wideOpen, 880, 361 }));
     EXPECT_EQ((DetailViewport { QSizeF(1280, 800), QMarginsF(10, 0, 20, 0) }).bodyWidth(), 1250);
+}
+
+TEST(ReadingWidthMenuTest, TheEntryIsOfferedWhereTheColumnCanWidenAndCheckedOnlyInWideMode)
+{
+    const struct
+    {
+        const char *name;
+        std::optional<DetailLayout> layout;
+        bool offered;
+    } cases[] = {
+        { "outside a detail screen", std::nullopt, false },
+        { "phone 599", DetailLayout { Shape::phone, 599, 360 }, false },
+        { "phone 600", DetailLayout { Shape::phone, 600, 360 }, true },
+        { "wide open", DetailLayout { Shape::wideOpen, 900, 360 }, true },
+        { "wide collapsed", DetailLayout { Shape::wideCollapsed, 880, 360 }, true },
+    };
+    for (const auto &c : cases) {
+        for (ReadingWidthMode mode : { ReadingWidthMode::readable, ReadingWidthMode::wide }) {
+            const std::optional<AppMenuEntry> entry = ReadingWidthMenu::entry(c.layout, mode);
+            ASSERT_EQ(entry.has_value(), c.offered) << c.name;
+            if (!entry)
+                continue;
+            EXPECT_EQ(entry->label, QStringLiteral("넓게 보기"));
+            EXPECT_EQ(entry->value, QVariant(QStringLiteral("readingWidth")));
+            EXPECT_EQ(entry->icon, iconGlyph(IconRole::readingWidth));
+            EXPECT_FALSE(entry->destructive);
+            EXPECT_FALSE(entry->dividerBefore);
+            EXPECT_EQ(entry->selected, std::optional(mode == ReadingWidthMode::wide)) << c.name;
+        }
+    }
 }
 
 } // namespace

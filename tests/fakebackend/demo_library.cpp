@@ -201,6 +201,7 @@ void seedDemoLibrary(FakeLibraryRoutes &library, const std::string &userId, std:
                   .toStdString();
         task.listGist = gist;
         task.result = resultOf(outline, task.durationSeconds);
+        task.audioPath = demoAudioPath;
         return task;
     };
 
@@ -259,6 +260,7 @@ void seedDemoLibrary(FakeLibraryRoutes &library, const std::string &userId, std:
         "작용기와 명명법 요약");
     pdf.filename = "유기화학_5장.pdf";
     pdf.sourceType = "pdf";
+    pdf.audioPath.reset();
     pdf.pageCount = 24;
     library.addTask(userId, pdf);
 

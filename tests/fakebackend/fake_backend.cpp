@@ -548,6 +548,8 @@ struct FakeBackend::Private
 
         if (reply.generatedJsonBytes > 0) {
             sendGenerated(reply, res);
+        } else if (reply.bytesPerSecond > 0 || reply.cutAt || reply.rangeOfBody) {
+            sendMeasured(reply, res);
         } else if (!reply.chunks.empty()) {
             res.set_chunked_content_provider(reply.contentType,
                 [this, chunks = reply.chunks, pauseLength = reply.chunkPause](size_t, httplib::DataSink &sink) {
@@ -605,6 +607,26 @@ struct FakeBackend::Private
                     return true;
                 });
         }
+    }
+
+    /// A plain body through a content provider, which the server cuts to the request's range, paced and cut short
+    /// as the reply asks.
+    void sendMeasured(const Reply &reply, httplib::Response &res)
+    {
+        const auto body = std::make_shared<const std::string>(reply.body);
+        const bool paced = reply.bytesPerSecond > 0;
+        // A tenth of a second's worth per piece, so the pace holds for small bodies too.
+        const std::size_t piece = paced ? std::max<std::size_t>(1, reply.bytesPerSecond / 10) : generatedPiece;
+        const std::size_t cut = std::min(reply.cutAt.value_or(body->size()), body->size());
+        res.set_content_provider(body->size(), reply.contentType,
+            [this, body, piece, cut, paced](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                if (offset >= cut)
+                    return false; // the server drops the connection here
+                const std::size_t count = std::min({ piece, length, cut - offset });
+                if (!sink.write(body->data() + offset, count))
+                    return false;
+                return !paced || pause(milliseconds(100));
+            });
     }
 
     /// A request without a body to read (GET, OPTIONS).

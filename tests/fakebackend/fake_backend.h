@@ -62,6 +62,14 @@ struct Reply
     /// When set, counts the bytes of a generated body that the connection took before it ended: how far a client
     /// let the body come.
     std::shared_ptr<std::atomic<std::uint64_t>> bodyBytesSent;
+    /// When not zero, `body` goes out with its full length announced at about this many bytes per second.
+    std::size_t bytesPerSecond = 0;
+    /// When set, the connection closes once the body reached this position (counted from the body's first byte,
+    /// whatever range was asked), its full length having been announced.
+    std::optional<std::size_t> cutAt;
+    /// A "Range" header of the request is applied to `body`: the route answers 206 with the whole body and the
+    /// server sends the asked bytes with their "Content-Range". The route must have checked the range.
+    bool rangeOfBody = false;
 
     static Reply json(int status, std::string body);
     /// A 5xx with an error body.

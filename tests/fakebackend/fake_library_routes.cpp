@@ -377,7 +377,12 @@ FakeLibraryRoutes::FakeLibraryRoutes(FakeBackend &backend, const FakeAuthService
             return ok(taskJson(task));
         });
     taskRoute("GET", "/api/v1/tasks/:taskId/audio-url",
-        [](State &, Library &, FakeTask &, const RecordedRequest &) { return error(404, "AUDIO_NOT_AVAILABLE"); });
+        [](State &, Library &, FakeTask &task, const RecordedRequest &request) {
+            const std::optional<std::string> host = request.header("Host");
+            if (!task.audioPath || !host)
+                return error(404, "AUDIO_NOT_AVAILABLE");
+            return ok({ { "url", qs("http://" + *host + *task.audioPath) }, { "ext", "m4a" } });
+        });
 
     route("PATCH", "/api/v1/lectures/:lectureId", [](State &state, Library &library, const RecordedRequest &request) {
         FakeTask *task = library.task(param(request, "lectureId"));

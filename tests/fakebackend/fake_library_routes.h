@@ -66,6 +66,9 @@ struct FakeTask
     std::optional<std::string> processingAttemptId;
     /// Only for a completed lecture.
     std::optional<FakeResult> result;
+    /// Where on this server the lecture's audio lies ("/media/…"); the audio link route answers it as an absolute
+    /// link on the port the request came to. None: the lecture has no audio (404).
+    std::optional<std::string> audioPath;
     /// What the initial sync hands out for the lecture: the wrong-answer notes (a JSON array text) and the study
     /// check (a JSON object text, none: null).
     std::string wrongNotesJson = "[]";

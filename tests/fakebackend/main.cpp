@@ -5,16 +5,43 @@
 // 503"), chances drawn from "--fault-seed N" or TAVONI_FAKE_FAULT_SEED.
 #include "tests/fakebackend/demo_library.h"
 #include "tests/fakebackend/fake_account_routes.h"
+#include "tests/fakebackend/fake_audio_files.h"
 #include "tests/fakebackend/fake_auth_service.h"
 #include "tests/fakebackend/fake_backend.h"
 #include "tests/fakebackend/fake_library_routes.h"
 #include "tests/fakebackend/fake_upload_routes.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
+
+namespace {
+
+/// The demo lectures' audio: a tone made once and kept in the temporary folder for later starts.
+void serveDemoAudio(tavoni::fakebackend::FakeAudioFiles &audio)
+{
+    const QString folder = QDir::temp().filePath(QStringLiteral("tavoni-fakebackend"));
+    const QString path = QDir(folder).filePath(QString::fromUtf8(tavoni::fakebackend::demoAudioName));
+    if (!QFile::exists(path)) {
+        const QString making = path + QStringLiteral(".making.m4a");
+        if (!QDir().mkpath(folder) || !tavoni::fakebackend::makeToneM4a(making.toStdString(), 90)
+            || !QFile::rename(making, path)) {
+            QFile::remove(making);
+            std::fprintf(stderr, "fakebackend: no demo audio (is ffmpeg installed?)\n");
+            return;
+        }
+    }
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        audio.add(tavoni::fakebackend::demoAudioName, file.readAll().toStdString());
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -55,6 +82,8 @@ int main(int argc, char **argv)
     // The app has no flow yet for a video link or a PDF: with their switches on, their menu items would do nothing.
     account.setFeatureSwitches({ .youtubeIngest = false, .pdfIngest = false });
     tavoni::fakebackend::seedDemoLibrary(library, auth.demoUser().id);
+    tavoni::fakebackend::FakeAudioFiles audio(backend);
+    serveDemoAudio(audio);
     try {
         backend.setFaults(tavoni::fakebackend::FaultScenario::parse(faults, seed.empty() ? 1 : std::stoull(seed)));
     } catch (const std::exception &e) {

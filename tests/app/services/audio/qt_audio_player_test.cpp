@@ -211,9 +211,20 @@ TEST_F(QtAudioPlayerTest, aFileCutAfterItsIndexPlaysWhatItHasAndStops)
 
 TEST_F(QtAudioPlayerTest, stopCutsAPendingOpenShort)
 {
-    auto opening = m_player->openFile(givenTone(Index::atEnd));
+    std::optional<bool> cutShort;
+    auto watch = [](QCoro::Task<void> opening, std::optional<bool> *outcome) -> QCoro::Task<void> {
+        try {
+            co_await std::move(opening);
+            *outcome = false;
+        } catch (const AudioPlayerError &) {
+            *outcome = true;
+        }
+    };
+    auto watching = watch(m_player->openFile(givenTone(Index::atEnd)), &cutShort);
     m_player->stop();
-    EXPECT_THROW(test::await(std::move(opening)), AudioPlayerError);
+    // A stopped player never finishes loading, so an open left waiting would wait for good.
+    ASSERT_TRUE(test::spinUntil([&] { return cutShort.has_value(); }, kPatience));
+    EXPECT_TRUE(*cutShort);
     EXPECT_FALSE(m_player->playing());
 }
 

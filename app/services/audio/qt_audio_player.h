@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/services/audio/audio_player.h"
+#include "platform/async/future.h"
+
+#include <QMediaPlayer>
+#include <QTimer>
+
+#include <optional>
+
+class QAudioOutput;
+
+namespace tavoni {
+
+/// The player on Qt's media player, with the default audio output.
+class QtAudioPlayer final : public AudioPlayer
+{
+    Q_OBJECT
+
+public:
+    explicit QtAudioPlayer(QObject *parent = nullptr);
+    ~QtAudioPlayer() override;
+
+    QCoro::Task<void> open(QUrl source) override;
+    void stop() override;
+    void play() override;
+    void pause() override;
+    QCoro::Task<void> seek(std::chrono::milliseconds target) override;
+    QCoro::Task<void> setSpeed(double speed) override;
+
+    bool playing() const override { return m_playing; }
+    std::chrono::milliseconds position() const override;
+    std::optional<std::chrono::milliseconds> duration() const override;
+    double speed() const override;
+
+private:
+    void onStatus(QMediaPlayer::MediaStatus status);
+    void onError(QMediaPlayer::Error error, const QString &text);
+    void updatePlaying();
+    void publishPosition();
+    void failOpen(const QString &message);
+    void settleSeek();
+
+    QMediaPlayer *m_player;
+    QAudioOutput *m_output;
+    QTimer m_poll;
+    bool m_playing = false;
+    /// The open source failed; the backend's repeats of the error and its "playing" are not believed until the
+    /// next open.
+    bool m_failed = false;
+    std::optional<std::chrono::milliseconds> m_lastPosition;
+    std::optional<async::Promise<void>> m_opening;
+    std::optional<async::Promise<void>> m_seeking;
+};
+
+} // namespace tavoni

@@ -25,12 +25,19 @@ bool canPlay(QMediaPlayer::MediaStatus status)
 
 } // namespace
 
-QtAudioPlayer::QtAudioPlayer(QObject *parent)
+QtAudioPlayer::QtAudioPlayer(milliseconds openLimit, QObject *parent)
     : AudioPlayer(parent)
     , m_player(new QMediaPlayer(this))
     , m_output(new QAudioOutput(this))
 {
     m_player->setAudioOutput(m_output);
+    m_openLimit.setSingleShot(true);
+    m_openLimit.setInterval(openLimit);
+    connect(&m_openLimit, &QTimer::timeout, this, [this] {
+        onError(QMediaPlayer::ResourceError, QStringLiteral("the media did not load in time"));
+        m_player->stop();
+        m_player->setSource(QUrl());
+    });
     m_poll.setInterval(kPositionPeriod);
     connect(&m_poll, &QTimer::timeout, this, &QtAudioPlayer::publishPosition);
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &QtAudioPlayer::onStatus);
@@ -66,6 +73,7 @@ QCoro::Task<void> QtAudioPlayer::open(QUrl source)
     async::Promise<void> opening;
     m_opening = opening;
     async::Future<void> ready = opening.future();
+    m_openLimit.start();
     m_player->setSource(source);
     // A backend that knew the answer at once has already settled the promise.
     co_await ready;
@@ -137,6 +145,7 @@ void QtAudioPlayer::onStatus(QMediaPlayer::MediaStatus status)
     }
     if (canPlay(status)) {
         if (m_opening) {
+            m_openLimit.stop();
             std::optional<async::Promise<void>> opening = std::exchange(m_opening, std::nullopt);
             opening->setValue();
         }
@@ -182,6 +191,7 @@ void QtAudioPlayer::publishPosition()
 
 void QtAudioPlayer::failOpen(const QString &message)
 {
+    m_openLimit.stop();
     if (!m_opening)
         return;
     std::optional<async::Promise<void>> opening = std::exchange(m_opening, std::nullopt);

@@ -18,7 +18,11 @@ class QtAudioPlayer final : public AudioPlayer
     Q_OBJECT
 
 public:
-    explicit QtAudioPlayer(QObject *parent = nullptr);
+    /// How long an open may wait for the media before it fails: the backend can stall for good on some broken files
+    /// without a word.
+    static constexpr std::chrono::milliseconds kOpenLimit { 30'000 };
+
+    explicit QtAudioPlayer(std::chrono::milliseconds openLimit = kOpenLimit, QObject *parent = nullptr);
     ~QtAudioPlayer() override;
 
     QCoro::Task<void> open(QUrl source) override;
@@ -44,6 +48,7 @@ private:
     QMediaPlayer *m_player;
     QAudioOutput *m_output;
     QTimer m_poll;
+    QTimer m_openLimit;
     bool m_playing = false;
     /// The open source failed; the backend's repeats of the error and its "playing" are not believed until the
     /// next open.

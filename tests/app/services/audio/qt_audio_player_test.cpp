@@ -185,7 +185,8 @@ TEST_F(QtAudioPlayerTest, aSourceThatCannotPlayFailsOnceAndDoesNotPlay)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        m_player = std::make_unique<QtAudioPlayer>();
+        // The backend sometimes stalls on a broken file without a word; the open then fails at its limit.
+        m_player = std::make_unique<QtAudioPlayer>(5s);
         m_reports = {};
         m_reports.listenTo(*m_player);
 

@@ -5,6 +5,8 @@
 #include "app/data/local_database.h"
 #include "app/navigation/auth_state_source.h"
 #include "app/navigation/window_app_lifecycle.h"
+#include "app/providers/audio/audio_fetch_settings.h"
+#include "app/providers/audio/audio_providers.h"
 #include "app/providers/auth_startup.h"
 #include "app/providers/folder_list_provider.h"
 #include "app/providers/lecture_sort.h"
@@ -58,6 +60,7 @@
 #include "app/services/upload/upload_recovery_callbacks.h"
 #include "app/services/upload/upload_remote_cleanup.h"
 #include "app/services/upload/upload_transfer.h"
+#include "app/shell/connectivity_client.h"
 #include "app/shell/error_presenter.h"
 #include "app/shell/force_update_gate.h"
 #include "app/startup/app_library_services.h"
@@ -181,7 +184,7 @@ private:
             .notifications = m_standIns,
             .lifecycle = *m_lifecycle,
             .auth = *m_auth,
-            .lifecycleServices = { m_standIns, m_playEvents, m_sweeps, m_lectureSync, m_standIns },
+            .lifecycleServices = { m_playback, m_playEvents, m_sweeps, m_lectureSync, m_standIns },
             .screens = *m_screens,
             .addServices = [this](state::Overrides &overrides) { addServices(overrides); },
         };
@@ -238,7 +241,7 @@ private:
         addLibraryServices(overrides);
     }
 
-    // The play event recorder and the storage saver are real; the player, the prefetch and the recordings sweep
+    // The play event recorder, the player and the storage saver are real; the prefetch and the recordings sweep
     // still stand in.
     void addPlaybackServices(state::Overrides &overrides)
     {
@@ -247,6 +250,18 @@ private:
                 [this](state::Ref &) { return state::Service<PlayEventFlush>::borrowing(&m_playEvents); })
             .with(playbackServicesProvider,
                 [this](state::Ref &) { return state::Service<PlaybackServices>::borrowing(&m_playback); })
+            .with(playStartRecorderProvider,
+                [this](state::Ref &) {
+                    return new state::Service<PlayStartRecorder>(
+                        std::make_unique<PlayStartRecorder>([this](const QString &source, const QString &taskId) {
+                            async::spawn(m_playEvents.recordPlayStart(source, taskId), QStringLiteral("[audio] "));
+                        }));
+                })
+            .with(audioFetchSettingsProvider,
+                [this](state::Ref &ref) {
+                    return new state::Service<AudioFetchSettings>(std::make_unique<AudioFetchSettings>(
+                        ref.watch(connectivityClientProvider)->get(), &m_preferences, systemConnectionMetered));
+                })
             .with(storageSweepsProvider,
                 [this](state::Ref &) { return state::Service<StorageSweeps>::borrowing(&m_sweeps); });
     }
@@ -561,7 +576,7 @@ private:
             co_return co_await std::move(freed);
         },
         .api = [this] { return usageReportClient(); } } };
-    RecordedPlayback m_playback { m_standIns.playback, m_playEvents };
+    RecordedPlayback m_playback { m_standIns.playback, m_playEvents, [this] { return m_startup.container(); } };
     SaverSweeps m_sweeps { m_storageSaver, m_audioStorage };
     UploadLedgerRetirement m_ledgerRetirement { m_uploadFolders, m_assetStore };
     // Made before the container, since start-up runs the cold pass before the container exists; the recorder's

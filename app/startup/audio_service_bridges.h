@@ -6,18 +6,26 @@
 #include "app/services/audio/playback_services.h"
 #include "app/services/audio/storage_saver_service.h"
 
+#include <functional>
+
+namespace tavoni::state {
+class Container;
+}
+
 namespace tavoni {
 
 // Playback and the storage sweeps are partly built: these join the real services to the stand-ins of the rest
 // until every part has landed.
 
-/// The player and the prefetch of `player`; the recorded play events are the recorder's.
-class RecordedPlayback final : public PlaybackServices
+/// Playback as the sign-in state and the lifecycle reach it: the player's state, the video state and the stream
+/// registry in the run's container, the recorded play events by the recorder, the prefetch still by `prefetch`.
+class RecordedPlayback final : public PlaybackServices, public AudioPlayback
 {
 public:
-    RecordedPlayback(PlaybackServices &player, AudioPlayRecorder &playEvents)
-        : m_player(player)
+    RecordedPlayback(PlaybackServices &prefetch, AudioPlayRecorder &playEvents, std::function<state::Container *()> run)
+        : m_prefetch(prefetch)
         , m_playEvents(playEvents)
+        , m_run(std::move(run))
     {
     }
 
@@ -25,16 +33,18 @@ public:
     {
         return m_playEvents.purgeLecture(std::move(lectureId));
     }
-    void startPrefetch() override { m_player.startPrefetch(); }
-    void stopPrefetch() override { m_player.stopPrefetch(); }
-    void clearStreamRegistry() override { m_player.clearStreamRegistry(); }
-    void invalidateAudioProvider() override { m_player.invalidateAudioProvider(); }
-    void invalidateVideoPlaybackProvider() override { m_player.invalidateVideoPlaybackProvider(); }
-    void invalidateVideoPlayStateProvider() override { m_player.invalidateVideoPlayStateProvider(); }
+    void startPrefetch() override { m_prefetch.startPrefetch(); }
+    void stopPrefetch() override { m_prefetch.stopPrefetch(); }
+    void clearStreamRegistry() override;
+    void invalidateAudioProvider() override;
+    void invalidateVideoPlaybackProvider() override;
+    void invalidateVideoPlayStateProvider() override;
+    QCoro::Task<void> pause() override;
 
 private:
-    PlaybackServices &m_player;
+    PlaybackServices &m_prefetch;
     AudioPlayRecorder &m_playEvents;
+    std::function<state::Container *()> m_run;
 };
 
 /// The run's storage sweeps, each answered by the service that owns it: the storage saver's sweep by the saver, the

@@ -60,7 +60,9 @@ public:
                         }
                         if (std::exchange(m_failNext, false))
                             throw std::runtime_error("목록을 읽지 못함");
-                        co_return m_cards;
+                        // A copy: GCC 12 moves out of a member named in co_return.
+                        QList<Lecture> cards = m_cards;
+                        co_return cards;
                     },
                     []() -> QCoro::Task<void> { co_return; });
             });

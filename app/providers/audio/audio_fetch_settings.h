@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/shell/connectivity_client.h"
+#include "platform/state/service.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+namespace tavoni {
+
+namespace prefs {
+class Preferences;
+}
+
+/// Whether lecture audio may be fetched on the connection there is now. Wi-Fi always may; so may wired, VPN, other
+/// and unnamed links unless the system reports the link metered (refusing a wired desk would be plainly wrong);
+/// mobile data and metered links only while the user allows fetching beyond Wi-Fi; no connection never.
+class AudioFetchSettings
+{
+public:
+    static inline const QString wifiOnlyKey = QStringLiteral("audio_fetch_wifi_only");
+
+    /// `client` may be null (this machine reports no links: counted as Wi-Fi); `preferences` may be null (nothing
+    /// remembered: not Wi-Fi only).
+    AudioFetchSettings(ConnectivityClient *client, prefs::Preferences *preferences, std::function<bool()> metered);
+
+    enum class Verdict {
+        allowed,
+        wifiNeeded, // only the Wi-Fi-only rule refuses
+        offline, // there is no link at all
+    };
+
+    /// The rule itself, for the links `results` and whether the system calls the connection metered.
+    static Verdict verdict(const ConnectivityResults &results, bool wifiOnly, bool metered);
+
+    QCoro::Task<Verdict> verdictNow();
+    QCoro::Task<bool> canFetchNow();
+    bool isWifiOnly() const;
+    void setWifiOnly(bool value);
+
+private:
+    QPointer<ConnectivityClient> m_client;
+    prefs::Preferences *m_preferences;
+    std::function<bool()> m_metered;
+    bool m_wifiOnlyInMemory = false;
+};
+
+/// The run's rule; the composition root hands it the preferences.
+extern const state::ServiceProvider<AudioFetchSettings> audioFetchSettingsProvider;
+
+/// Whether the system reports the current connection metered (QNetworkInformation); false when it cannot tell.
+bool systemConnectionMetered();
+
+} // namespace tavoni

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace tavoni {
+
+namespace player_phase {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(PlayerPhase)
+/// Where a lecture's audio stands for the player pill.
+enum class PlayerPhase { none, loading, failed, ready };
+Q_ENUM_NS(PlayerPhase)
+} // namespace player_phase
+
+namespace player_failure {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(PlayerFailure)
+/// Why a lecture's audio did not load.
+enum class PlayerFailure { wifiNeeded, offline, generic };
+Q_ENUM_NS(PlayerFailure)
+} // namespace player_failure
+
+using player_failure::PlayerFailure;
+using player_phase::PlayerPhase;
+
+/// The words the player shows for a failure.
+QString playerFailureText(PlayerFailure failure);
+
+/// A lecture's audio as the player pill and bar show it; the failure is set in the failed phase only.
+class PlayerStatus
+{
+    Q_GADGET
+    QML_VALUE_TYPE(playerStatus)
+    Q_PROPERTY(tavoni::PlayerPhase phase MEMBER phase CONSTANT)
+    /// The failure's words; empty unless failed.
+    Q_PROPERTY(QString failureText READ failureText CONSTANT)
+
+public:
+    PlayerPhase phase = PlayerPhase::none;
+    std::optional<PlayerFailure> failure;
+
+    QString failureText() const { return failure ? playerFailureText(*failure) : QString(); }
+    /// "PlayerStatus(failed, wifiNeeded)", for logs.
+    Q_INVOKABLE QString toString() const;
+
+    friend bool operator==(const PlayerStatus &, const PlayerStatus &) = default;
+};
+
+/// Loading wins, then a loaded source; a failure says Wi-Fi when the fetch rule refused, offline when there is no
+/// connection, else nothing more.
+PlayerStatus resolvePlayerStatus(bool loading, bool needsWifi, bool offline, bool ready);
+
+} // namespace tavoni
+
+Q_DECLARE_METATYPE(tavoni::PlayerStatus)

@@ -435,5 +435,17 @@ TEST_F(AudioNotifierTest, ADownloadThatEndsAfterTheAccountLeftLeavesNothingBehin
         EXPECT_FALSE(QFile::exists(left)) << left.toStdString();
 }
 
+TEST_F(AudioNotifierTest, ASecondLoadWhileTheLinkLivesReusesTheDownloadUnderWay)
+{
+    const QString id = addLecture("lecture-twice", { .bytesPerSecond = 32 * 1024 });
+    finish(audio->loadFromServer(id));
+    ASSERT_TRUE(audio->isLoaded());
+    finish(audio->loadFromServer(id));
+    ASSERT_TRUE(audio->isLoaded());
+    EXPECT_EQ(urlRequests(), 2);
+    EXPECT_EQ(server->backend.requestsTo("GET", "/media/lecture-twice.m4a").size(), 1u);
+    EXPECT_EQ(player().opened().size(), 2);
+}
+
 } // namespace
 } // namespace tavoni

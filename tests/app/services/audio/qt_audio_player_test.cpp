@@ -1,5 +1,9 @@
+#include "app/services/audio/audio_cache_relay.h"
+#include "app/services/audio/caching_audio_source.h"
 #include "app/services/audio/qt_audio_player.h"
 #include "tests/app/services/audio/fake_audio_player.h"
+#include "tests/fakebackend/fake_audio_files.h"
+#include "tests/fakebackend/fake_backend.h"
 #include "tests/host/recording/pulse_daemon.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/scoped_env.h"
@@ -236,6 +240,44 @@ TEST(AudioPlayerFactoryTest, aContainerMakesThePlayersItsOverrideGives)
     state::Container container(players.addTo(overrides));
     std::unique_ptr<AudioPlayer> player = container.read(audioPlayerFactoryProvider)->get()->make();
     EXPECT_EQ(player.get(), players.last());
+}
+
+TEST_F(QtAudioPlayerTest, aStreamWithItsIndexAtTheEndPlaysThroughTheRelayWhileItIsCached)
+{
+    QFile tone(givenTone(Index::atEnd));
+    ASSERT_TRUE(tone.open(QIODevice::ReadOnly));
+    const QByteArray served = tone.readAll();
+    fakebackend::FakeBackend backend;
+    backend.start();
+    fakebackend::FakeAudioFiles files(backend);
+    const std::string path = files.add("tone.m4a", served.toStdString());
+    // Slow enough that the player needs the index from beyond the downloaded part.
+    files.setServing("tone.m4a", { .bytesPerSecond = 16 * 1024 });
+
+    const QString cache = m_dir.filePath(QStringLiteral("stream.m4a"));
+    CachingAudioSource source(QUrl(QString::fromStdString(backend.baseUrl() + path)), cache);
+    source.start();
+    AudioCacheRelay relay;
+    const QUrl link = relay.serve(source);
+    ASSERT_FALSE(link.isEmpty());
+
+    test::await(m_player->open(link));
+    ASSERT_TRUE(test::spinUntil([&] { return m_player->duration().has_value(); }, kPatience));
+    EXPECT_NEAR(double(m_player->duration()->count()), double(milliseconds(kToneLength).count()), 100.0);
+    m_player->play();
+    ASSERT_TRUE(test::spinUntil([&] { return m_player->position() >= 300ms; }, kPatience));
+    test::await(m_player->seek(2s));
+    EXPECT_GE(m_player->position(), 1800ms);
+
+    ASSERT_TRUE(test::spinUntil([&] { return source.completion().isFinished(); }, kPatience));
+    QFile cached(cache);
+    ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cached.readAll(), served);
+    EXPECT_FALSE(files.sawAuthorization());
+    EXPECT_TRUE(m_reports.errors.isEmpty()) << m_reports.errors.join(", ").toStdString();
+    m_player->stop();
+    relay.stop();
+    backend.stop();
 }
 
 } // namespace

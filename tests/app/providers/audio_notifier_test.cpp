@@ -443,8 +443,30 @@ TEST_F(AudioNotifierTest, ASecondLoadWhileTheLinkLivesReusesTheDownloadUnderWay)
     finish(audio->loadFromServer(id));
     ASSERT_TRUE(audio->isLoaded());
     EXPECT_EQ(urlRequests(), 2);
+    AudioStreamRegistry &registry = *container->read(audioStreamRegistryProvider)->get();
+    ASSERT_TRUE(test::spinUntil([&] { return !registry.since(id); }));
     EXPECT_EQ(server->backend.requestsTo("GET", "/media/lecture-twice.m4a").size(), 1u);
     EXPECT_EQ(player().opened().size(), 2);
+}
+
+TEST_F(AudioNotifierTest, ALiveDownloadIsReusedWhileItsLinkLivesAndReplacedAfter)
+{
+    const QString id = addLecture("lecture-live", { .bytesPerSecond = 16 * 1024 });
+    const QUrl link(QString::fromStdString(server->backend.baseUrl() + "/media/lecture-live.m4a"));
+    const QString cache = QDir(storage.folder.path()).filePath(QStringLiteral("live.m4a"));
+    LiveStreamSources live;
+    const time::Instant asked = time.clock.now();
+
+    const auto [firstReused, first] = live.sourceFor(link, cache, asked, asked);
+    EXPECT_FALSE(firstReused);
+    const auto [againReused, again] = live.sourceFor(link, cache, asked, asked + 6599s);
+    EXPECT_TRUE(againReused);
+    EXPECT_EQ(again, first);
+    const auto [lateReused, late] = live.sourceFor(link, cache, asked + 6600s, asked + 6600s);
+    EXPECT_FALSE(lateReused) << "a link past its life is not reused";
+    EXPECT_NE(late, first);
+    first->source->cancel();
+    late->source->cancel();
 }
 
 } // namespace

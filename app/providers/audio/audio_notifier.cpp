@@ -14,6 +14,7 @@
 #include "platform/time/clock.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace tavoni {
 
@@ -377,26 +378,21 @@ void AudioNotifier::runSeek(milliseconds target)
 QCoro::Task<void> AudioNotifier::seekLoop()
 {
     const QPointer<AudioNotifier> self(this);
-    try {
-        while (self && m_pendingSeek && m_player) {
-            const milliseconds target = *std::exchange(m_pendingSeek, std::nullopt);
-            try {
-                QCoro::Task<void> seeking = m_player->seek(target);
-                co_await std::move(seeking);
-            } catch (const std::exception &) {
-                // A failed seek leaves the next one to try.
-            }
-        }
-    } catch (...) {
+    // However the loop ends, the next seek starts a new one.
+    const auto ended = qScopeGuard([self] {
         if (self) {
-            m_seeking = false;
-            m_seekDrained.setValue();
+            self->m_seeking = false;
+            self->m_seekDrained.setValue();
         }
-        throw;
-    }
-    if (self) {
-        m_seeking = false;
-        m_seekDrained.setValue();
+    });
+    while (self && m_pendingSeek && m_player) {
+        const milliseconds target = *std::exchange(m_pendingSeek, std::nullopt);
+        try {
+            QCoro::Task<void> seeking = m_player->seek(target);
+            co_await std::move(seeking);
+        } catch (const std::exception &) {
+            // A failed seek leaves the next one to try.
+        }
     }
 }
 

@@ -111,20 +111,27 @@ protected:
         return QString::fromStdString(id);
     }
 
+    /// Starts `task` without waiting; the flag turns true when it has ended.
+    static std::shared_ptr<bool> start(QCoro::Task<void> task)
+    {
+        auto done = std::make_shared<bool>(false);
+        auto run = [](QCoro::Task<void> work, std::shared_ptr<bool> flag) -> QCoro::Task<void> {
+            co_await std::move(work);
+            *flag = true;
+        };
+        async::spawn(run(std::move(task), done), QStringLiteral("[test] "));
+        return done;
+    }
+
     /// Runs `task` to its end, moving hand time only across pauses of at most two seconds (the back-off), never
     /// into the time-outs of a request under way.
     void finish(QCoro::Task<void> task)
     {
-        bool done = false;
-        auto run = [](QCoro::Task<void> work, bool &flag) -> QCoro::Task<void> {
-            co_await std::move(work);
-            flag = true;
-        };
-        async::spawn(run(std::move(task), done), QStringLiteral("[test] "));
+        const std::shared_ptr<bool> done = start(std::move(task));
         EXPECT_TRUE(test::spinUntil([&] {
             if (const std::optional<std::chrono::microseconds> due = time.timers.nextDueIn(); due && *due <= 2s)
                 time.advance(*due);
-            return done;
+            return *done;
         }));
     }
 
@@ -176,15 +183,10 @@ TEST_F(AudioNotifierTest, ALaterLoadWinsAndTheEarlierAnswerIsDropped)
     const QString second = addLecture("lecture-second");
     server->backend.setFaults(
         fakebackend::FaultScenario().at("GET", audioUrlRoute, { 1 }, fakebackend::Fault::slowHead(milliseconds(400))));
-    bool firstDone = false;
-    auto run = [](QCoro::Task<void> work, bool &flag) -> QCoro::Task<void> {
-        co_await std::move(work);
-        flag = true;
-    };
-    async::spawn(run(audio->loadFromServer(first), firstDone), QStringLiteral("[test] "));
+    const std::shared_ptr<bool> firstDone = start(audio->loadFromServer(first));
     EXPECT_TRUE(test::spinUntil([&] { return urlRequests() == 1; }));
     finish(audio->loadFromServer(second));
-    EXPECT_TRUE(test::spinUntil([&] { return firstDone; }));
+    EXPECT_TRUE(test::spinUntil([&] { return *firstDone; }));
 
     EXPECT_TRUE(audio->hasLoadedTask(second));
     EXPECT_FALSE(audio->hasLoadedTask(first));
@@ -211,12 +213,7 @@ TEST_F(AudioNotifierTest, RefusalsAreNotRetriedOtherFailuresGetThreeAttemptsWith
     // A 400 is one request per attempt, so the waits between attempts show on the hand-moved clock.
     server->library.clearCounts();
     server->library.failNext("GET", audioUrlRoute, 400, 10);
-    bool done = false;
-    auto run = [](QCoro::Task<void> work, bool &flag) -> QCoro::Task<void> {
-        co_await std::move(work);
-        flag = true;
-    };
-    async::spawn(run(audio->loadFromServer(id), done), QStringLiteral("[test] "));
+    const std::shared_ptr<bool> done = start(audio->loadFromServer(id));
     for (const auto [attempt, shortest] : { std::pair(1, 500ms), std::pair(2, 1000ms) }) {
         // The request's own time-outs lie far beyond the back-off.
         ASSERT_TRUE(test::spinUntil([&] {
@@ -228,7 +225,7 @@ TEST_F(AudioNotifierTest, RefusalsAreNotRetriedOtherFailuresGetThreeAttemptsWith
         EXPECT_LE(wait, shortest * 3 / 2) << attempt;
         time.advance(wait);
     }
-    EXPECT_TRUE(test::spinUntil([&] { return done; }));
+    EXPECT_TRUE(test::spinUntil([&] { return *done; }));
     EXPECT_EQ(urlRequests(), 3);
     EXPECT_FALSE(audio->isLoaded());
 }
@@ -237,13 +234,8 @@ TEST_F(AudioNotifierTest, SignOutDuringTheBackOffChangesNothingAndReleasesTheWai
 {
     const QString id = addLecture("lecture-leaving");
     server->library.failNext("GET", audioUrlRoute, 400, 10);
-    bool done = false;
-    auto run = [](QCoro::Task<void> work, bool &flag) -> QCoro::Task<void> {
-        co_await std::move(work);
-        flag = true;
-    };
     AudioNotifier *old = audio.get();
-    async::spawn(run(old->loadFromServer(id), done), QStringLiteral("[test] "));
+    const std::shared_ptr<bool> done = start(old->loadFromServer(id));
     ASSERT_TRUE(test::spinUntil([&] {
         const std::optional<std::chrono::microseconds> due = time.timers.nextDueIn();
         return urlRequests() == 1 && due && *due <= 2s;
@@ -251,7 +243,7 @@ TEST_F(AudioNotifierTest, SignOutDuringTheBackOffChangesNothingAndReleasesTheWai
 
     boundary.openBoundary();
     container->invalidate(audioProvider);
-    EXPECT_TRUE(test::spinUntil([&] { return done; })) << "the wait is released without time moving";
+    EXPECT_TRUE(test::spinUntil([&] { return *done; })) << "the wait is released without time moving";
     EXPECT_EQ(urlRequests(), 1);
     EXPECT_FALSE(audio->isLoaded());
     EXPECT_FALSE(audio->needsWifi());
@@ -403,16 +395,10 @@ TEST_F(AudioNotifierTest, APlayerErrorAfterTheLoadUnloadsButNotDuringIt)
     audio = {};
     container->invalidate(audioProvider);
     audio = container->listen(audioProvider);
-    bool done = false;
-    auto run = [](QCoro::Task<void> work, bool &flag) -> QCoro::Task<void> {
-        co_await std::move(work);
-        flag = true;
-    };
-    async::spawn(
-        run(audio->loadFile(QStringLiteral("/tmp/a.m4a"), QStringLiteral("a")), done), QStringLiteral("[test] "));
+    const std::shared_ptr<bool> done = start(audio->loadFile(QStringLiteral("/tmp/a.m4a"), QStringLiteral("a")));
     player().emitError();
     player().releaseOpen(10s);
-    ASSERT_TRUE(test::spinUntil([&] { return done; }));
+    ASSERT_TRUE(test::spinUntil([&] { return *done; }));
     EXPECT_TRUE(audio->isLoaded());
 
     player().emitError();

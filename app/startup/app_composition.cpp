@@ -6,6 +6,7 @@
 #include "app/navigation/auth_state_source.h"
 #include "app/navigation/window_app_lifecycle.h"
 #include "app/providers/audio/audio_fetch_settings.h"
+#include "app/providers/audio/audio_prefetch_service.h"
 #include "app/providers/audio/audio_providers.h"
 #include "app/providers/auth_startup.h"
 #include "app/providers/folder_list_provider.h"
@@ -241,8 +242,7 @@ private:
         addLibraryServices(overrides);
     }
 
-    // The play event recorder, the player and the storage saver are real; the prefetch and the recordings sweep
-    // still stand in.
+    // The play event recorder, the player, the prefetch and the storage sweeps are real.
     void addPlaybackServices(state::Overrides &overrides)
     {
         overrides
@@ -261,6 +261,14 @@ private:
                 [this](state::Ref &ref) {
                     return new state::Service<AudioFetchSettings>(std::make_unique<AudioFetchSettings>(
                         ref.watch(connectivityClientProvider)->get(), &m_preferences, systemConnectionMetered));
+                })
+            .with(audioPrefetchServiceProvider,
+                [this](state::Ref &ref) {
+                    AudioPrefetchService::Parts parts = audioPrefetchPartsOf(ref);
+                    parts.preferences = &m_preferences;
+                    parts.playedWithin7d = [this](QString taskId) { return m_playEvents.wasPlayedWithin7d(taskId); };
+                    return new state::Service<AudioPrefetchService>(
+                        std::make_unique<AudioPrefetchService>(std::move(parts)));
                 })
             .with(storageSweepsProvider,
                 [this](state::Ref &) { return state::Service<StorageSweeps>::borrowing(&m_sweeps); });
@@ -576,7 +584,7 @@ private:
             co_return co_await std::move(freed);
         },
         .api = [this] { return usageReportClient(); } } };
-    RecordedPlayback m_playback { m_standIns.playback, m_playEvents, [this] { return m_startup.container(); } };
+    RecordedPlayback m_playback { m_playEvents, [this] { return m_startup.container(); } };
     SaverSweeps m_sweeps { m_storageSaver, m_audioStorage };
     UploadLedgerRetirement m_ledgerRetirement { m_uploadFolders, m_assetStore };
     // Made before the container, since start-up runs the cold pass before the container exists; the recorder's

@@ -1,11 +1,24 @@
 #include "app/startup/audio_service_bridges.h"
 
+#include "app/providers/audio/audio_prefetch_service.h"
 #include "app/providers/audio/audio_providers.h"
 #include "app/providers/audio/audio_stream_registry.h"
 #include "app/providers/playback/youtube_playback.h"
 #include "platform/state/container.h"
 
 namespace tavoni {
+
+void RecordedPlayback::startPrefetch()
+{
+    if (state::Container *run = m_run())
+        run->read(audioPrefetchServiceProvider)->get()->start();
+}
+
+void RecordedPlayback::stopPrefetch()
+{
+    if (state::Container *run = m_run())
+        run->read(audioPrefetchServiceProvider)->get()->stop();
+}
 
 void RecordedPlayback::clearStreamRegistry()
 {

@@ -14,17 +14,13 @@ class Container;
 
 namespace tavoni {
 
-// Playback and the storage sweeps are partly built: these join the real services to the stand-ins of the rest
-// until every part has landed.
-
-/// Playback as the sign-in state and the lifecycle reach it: the player's state, the video state and the stream
-/// registry in the run's container, the recorded play events by the recorder, the prefetch still by `prefetch`.
+/// Playback as the sign-in state and the lifecycle reach it: the player's state, the video state, the stream
+/// registry and the prefetch in the run's container, the recorded play events by the recorder.
 class RecordedPlayback final : public PlaybackServices, public AudioPlayback
 {
 public:
-    RecordedPlayback(PlaybackServices &prefetch, AudioPlayRecorder &playEvents, std::function<state::Container *()> run)
-        : m_prefetch(prefetch)
-        , m_playEvents(playEvents)
+    RecordedPlayback(AudioPlayRecorder &playEvents, std::function<state::Container *()> run)
+        : m_playEvents(playEvents)
         , m_run(std::move(run))
     {
     }
@@ -33,8 +29,8 @@ public:
     {
         return m_playEvents.purgeLecture(std::move(lectureId));
     }
-    void startPrefetch() override { m_prefetch.startPrefetch(); }
-    void stopPrefetch() override { m_prefetch.stopPrefetch(); }
+    void startPrefetch() override;
+    void stopPrefetch() override;
     void clearStreamRegistry() override;
     void invalidateAudioProvider() override;
     void invalidateVideoPlaybackProvider() override;
@@ -42,7 +38,6 @@ public:
     QCoro::Task<void> pause() override;
 
 private:
-    PlaybackServices &m_prefetch;
     AudioPlayRecorder &m_playEvents;
     std::function<state::Container *()> m_run;
 };

@@ -123,6 +123,18 @@ FakeAccountRoutes::FakeAccountRoutes(FakeBackend &backend, const FakeAuthService
             return Reply::json(400, R"({"error":"INVALID_BODY"})");
         return Reply::json(200, "{}");
     });
+    route("POST", "/api/v1/metrics/prefetch-batch", [](State &, const std::string &, const RecordedRequest &request) {
+        const QJsonValue events = bodyOf(request).value("events");
+        if (!events.isArray() || events.toArray().isEmpty())
+            return Reply::json(400, R"({"error":"INVALID_BODY"})");
+        for (const QJsonValue &event : events.toArray()) {
+            const QJsonObject fields = event.toObject();
+            if (!fields.value("task_id").isString() || !fields.value("prefetched_at").isString()
+                || !fields.value("size_bytes").isDouble() || !fields.value("was_played_within_7d").isBool())
+                return Reply::json(400, R"({"error":"INVALID_BODY"})");
+        }
+        return Reply::json(200, "{}");
+    });
     route("POST", "/api/v1/metrics/storage-saver", [](State &, const std::string &, const RecordedRequest &request) {
         const QJsonObject report = bodyOf(request);
         if (!report.value("swept_at").isString() || !report.value("deleted_count").isDouble()

@@ -41,17 +41,23 @@ QCoro::Task<bool> AudioFetchSettings::canFetchNow()
 
 QCoro::Task<AudioFetchSettings::Verdict> AudioFetchSettings::verdictNow()
 {
-    if (!m_client)
+    return verdictNow(m_client, isWifiOnly(), m_metered);
+}
+
+QCoro::Task<AudioFetchSettings::Verdict> AudioFetchSettings::verdictNow(
+    QPointer<ConnectivityClient> client, bool wifiOnly, std::function<bool()> metered)
+{
+    if (!client)
         co_return Verdict::allowed;
     ConnectivityResults results;
     try {
-        QCoro::Task<ConnectivityResults> checking = m_client->checkConnectivity();
+        QCoro::Task<ConnectivityResults> checking = client->checkConnectivity();
         results = co_await std::move(checking);
     } catch (const std::exception &) {
         // A platform that cannot tell is not a reason to refuse the user's audio.
         co_return Verdict::allowed;
     }
-    co_return verdict(results, isWifiOnly(), m_metered && m_metered());
+    co_return verdict(results, wifiOnly, metered && metered());
 }
 
 bool AudioFetchSettings::isWifiOnly() const

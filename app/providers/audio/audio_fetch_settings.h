@@ -38,6 +38,9 @@ public:
     static Verdict verdict(const ConnectivityResults &results, bool wifiOnly, bool metered);
 
     QCoro::Task<Verdict> verdictNow();
+    /// The rule over the links `client` reports now; a machine that cannot tell counts as Wi-Fi.
+    static QCoro::Task<Verdict> verdictNow(
+        QPointer<ConnectivityClient> client, bool wifiOnly, std::function<bool()> metered);
     QCoro::Task<bool> canFetchNow();
     bool isWifiOnly() const;
     void setWifiOnly(bool value);

@@ -7,6 +7,7 @@
 #include "platform/async/manual_timers.h"
 #include "platform/async/spawn.h"
 #include "platform/state/container.h"
+#include "tests/app/providers/audio_test_parts.h"
 #include "tests/app/services/audio/fake_audio_player.h"
 #include "tests/app/services/library/signed_in_library.h"
 #include "tests/fakebackend/fake_audio_files.h"
@@ -26,41 +27,6 @@ using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 
 const char *const audioUrlRoute = "/api/v1/tasks/:taskId/audio-url";
-
-/// Links the test sets.
-class HandLinks final : public ConnectivityClient
-{
-public:
-    QCoro::Task<ConnectivityResults> checkConnectivity() override
-    {
-        // A copy: GCC 12 moves out of a member named in co_return.
-        ConnectivityResults now = results;
-        co_return now;
-    }
-    ConnectivityResults results { ConnectivityResult::wifi };
-};
-
-/// Cache files in a temporary folder; local files only where the test puts them.
-class FolderAudioStorage final : public AudioStorage
-{
-public:
-    QCoro::Task<void> clearUserData(std::optional<QString>, QSet<QString>) override { co_return; }
-    QCoro::Task<void> purgeLecture(QString) override { co_return; }
-    QCoro::Task<QSet<QString>> protectedPaths() override { co_return {}; }
-    QCoro::Task<bool> save(QString, QString) override { co_return false; }
-    QCoro::Task<QString> fileForSave(QString taskId, QString extension) override
-    {
-        co_return QDir(folder.path()).filePath(taskId + extension);
-    }
-    QCoro::Task<std::optional<QString>> resolve(QString taskId) override
-    {
-        co_return local.contains(taskId) ? std::optional(local.value(taskId)) : std::nullopt;
-    }
-    QCoro::Task<std::int64_t> deleteAudio(QString) override { co_return 0; }
-
-    QTemporaryDir folder;
-    QHash<QString, QString> local;
-};
 
 // The one player over a scripted media player, the app's backend service against the fake library on 127.0.0.1
 // serving the lectures' audio, the real caching source and relay, and hand-moved time for the back-off.
@@ -100,15 +66,7 @@ protected:
     /// A completed lecture whose audio the fake serves.
     QString addLecture(const std::string &id, fakebackend::AudioServing serving = {})
     {
-        fakebackend::FakeTask task;
-        task.id = id;
-        task.title = "음성 강의";
-        task.status = "completed";
-        task.createdAt = "2026-03-01T00:00:00Z";
-        task.audioPath = files.add(id + ".m4a", std::string(64 * 1024, 'a'));
-        files.setServing(id + ".m4a", serving);
-        server->library.addTask(server->user, task);
-        return QString::fromStdString(id);
+        return test::addServedLecture(*server, files, id, 64 * 1024, serving);
     }
 
     /// Starts `task` without waiting; the flag turns true when it has ended.
@@ -148,8 +106,8 @@ protected:
     std::unique_ptr<test::SignedInLibrary> server = std::make_unique<test::SignedInLibrary>();
     fakebackend::FakeAudioFiles files { server->backend };
     test::FakeAudioPlayers players;
-    FolderAudioStorage storage;
-    HandLinks links;
+    test::FolderAudioStorage storage;
+    test::HandLinks links;
     bool metered = false;
     std::unique_ptr<state::Container> container;
     state::Listener<AudioNotifier> audio;
@@ -214,7 +172,7 @@ TEST_F(AudioNotifierTest, RefusalsAreNotRetriedOtherFailuresGetThreeAttemptsWith
     server->library.clearCounts();
     server->library.failNext("GET", audioUrlRoute, 400, 10);
     const std::shared_ptr<bool> done = start(audio->loadFromServer(id));
-    for (const auto [attempt, shortest] : { std::pair(1, 500ms), std::pair(2, 1000ms) }) {
+    for (const auto &[attempt, shortest] : { std::pair(1, 500ms), std::pair(2, 1000ms) }) {
         // The request's own time-outs lie far beyond the back-off.
         ASSERT_TRUE(test::spinUntil([&] {
             const std::optional<std::chrono::microseconds> due = time.timers.nextDueIn();

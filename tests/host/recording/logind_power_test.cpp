@@ -4,11 +4,11 @@
 #include "platform/log/log.h"
 #include "tests/host/recording/recorder_fixture.h"
 #include "tests/host/recording/scripted_input.h"
+#include "tests/support/private_bus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
-#include <QProcess>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -77,7 +77,7 @@ private:
 };
 
 /// One bus for the whole run: the code reaches it as the system bus, which Qt connects to once per process.
-QProcess *bus = nullptr;
+test::PrivateBus *bus = nullptr;
 QString busAddress;
 
 class LogindPowerTest : public RecorderFixture
@@ -85,19 +85,13 @@ class LogindPowerTest : public RecorderFixture
 protected:
     static void SetUpTestSuite()
     {
-        bus = new QProcess;
-        bus->start(QStringLiteral("dbus-daemon"),
-            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address") });
-        ASSERT_TRUE(bus->waitForStarted()) << "dbus-daemon is missing";
-        while (!bus->canReadLine())
-            ASSERT_TRUE(bus->waitForReadyRead(10000));
-        busAddress = QString::fromUtf8(bus->readLine()).trimmed();
+        bus = new test::PrivateBus;
+        bus->start();
+        busAddress = bus->address();
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", busAddress.toUtf8());
     }
     static void TearDownTestSuite()
     {
-        bus->kill();
-        bus->waitForFinished();
         delete bus;
         bus = nullptr;
     }

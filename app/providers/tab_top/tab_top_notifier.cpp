@@ -1,0 +1,34 @@
+#include "app/providers/tab_top/tab_top_notifier.h"
+
+#include "platform/state/ref.h"
+
+namespace tavoni {
+
+TabTopNotifier::TabTopNotifier(QObject *parent)
+    : QObject(parent)
+{
+}
+
+TabTopRequest TabTopNotifier::request(const QString &lectureId, TabTopTarget tab)
+{
+    ++m_counter;
+    m_state = TabTopRequest { lectureId, m_counter, tab };
+    Q_EMIT requested();
+    return *m_state;
+}
+
+void TabTopNotifier::requestIfRetap(const QString &lectureId, TabTopTarget target, bool retap)
+{
+    if (retap && target != TabTopTarget::none)
+        request(lectureId, target);
+}
+
+void requestTabTopIfRetap(TabTopNotifier &tabTop, const QString &lectureId, TabTopTarget target, bool retap)
+{
+    tabTop.requestIfRetap(lectureId, target, retap);
+}
+
+const state::Provider<TabTopNotifier> tabTopProvider { QStringLiteral("tabTop"), state::Lifetime::KeepAlive,
+    [](state::Ref &) { return new TabTopNotifier(); } };
+
+} // namespace tavoni

@@ -78,6 +78,11 @@ void PositionedListController::jumpTo(int index, double alignment)
 
 void PositionedListController::scrollTo(int index, double alignment, int durationMs, int easing)
 {
+    scrollTo(index, alignment, durationMs, QEasingCurve(QEasingCurve::Type(easing)));
+}
+
+void PositionedListController::scrollTo(int index, double alignment, int durationMs, const QEasingCurve &curve)
+{
     stopGlide();
     const std::optional<double> target = targetFor(index, alignment);
     if (!target)
@@ -89,7 +94,7 @@ void PositionedListController::scrollTo(int index, double alignment, int duratio
     auto *glide = new QPropertyAnimation(m_list, "contentY", this);
     glide->setEndValue(*target);
     glide->setDuration(durationMs);
-    glide->setEasingCurve(QEasingCurve::Type(easing));
+    glide->setEasingCurve(curve);
     connect(glide, &QPropertyAnimation::finished, this, [this, glide] {
         if (m_glide == glide) {
             setProgrammatic(false);

@@ -56,6 +56,8 @@ public:
     /// motion or without a duration. A later move ends an earlier glide.
     Q_INVOKABLE void scrollTo(
         int index, double alignment = 0, int durationMs = 300, int easing = QEasingCurve::InOutCubic);
+    /// `scrollTo` along any curve, such as a cubic bezier.
+    void scrollTo(int index, double alignment, int durationMs, const QEasingCurve &curve);
 
     /// The rows laid out in the viewport, top to bottom.
     QList<PositionedListItem> visibleItems() const;

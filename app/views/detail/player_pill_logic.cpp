@@ -36,7 +36,9 @@ QString PlayerPillLogic::fmt(double milliseconds)
     if (milliseconds < 0 || std::isnan(milliseconds))
         return QStringLiteral("00:00");
     const auto seconds = static_cast<qint64>(milliseconds / 1000);
-    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 double PlayerPillLogic::nextSpeed(double speed)

@@ -1,6 +1,6 @@
+#include "app/providers/layout/pane_notifiers.h"
 #include "app/views/detail/player_pill_drag.h"
 #include "app/views/detail/player_pill_logic.h"
-#include "app/providers/layout/pane_notifiers.h"
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>

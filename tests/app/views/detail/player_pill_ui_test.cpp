@@ -26,7 +26,10 @@ constexpr auto lectureLength = 75min + 3s;
 class SteadyLinks final : public ConnectivityClient
 {
 public:
-    QCoro::Task<ConnectivityResults> checkConnectivity() override { co_return ConnectivityResults { ConnectivityResult::wifi }; }
+    QCoro::Task<ConnectivityResults> checkConnectivity() override
+    {
+        co_return ConnectivityResults { ConnectivityResult::wifi };
+    }
 };
 
 // Made before the window's container, so the players outlive the notifier that drives them.

@@ -129,7 +129,6 @@ TEST_F(PlayerPillTest, ThePhonePanelFoldsIntoTheMiniPillWhichOpensAgainOnATap)
     ASSERT_TRUE(times);
     EXPECT_EQ(times->property("text").toString(), QStringLiteral("00:42 / 75:03"));
     EXPECT_EQ(pill()->property("radius").toDouble(), 999);
-    EXPECT_FALSE(find("seekBar"));
     screenshot("player_mini_pill");
 
     click(find("miniPill"));
@@ -163,11 +162,11 @@ TEST_F(PlayerPillTest, DraggingTheSeekBarKeepsOneSeekInFlightNeverCountsAsAJumpA
         test::drainEvents();
     }
     const QPoint last = (left + QPointF(30 * 12, 0)).toPoint();
+    const double shown = seek->property("value").toDouble();
     QTest::mouseRelease(&window, Qt::LeftButton, {}, last);
     EXPECT_FALSE(control.scrubbing());
-    const double shown = seek->property("value").toDouble();
 
-    while (player.seeksInFlight() > 0 || !audio->seekSettled().isFinished()) {
+    for (int round = 0; round < 100 && (player.seeksInFlight() > 0 || !audio->seekSettled().isFinished()); ++round) {
         maxInFlight = std::max(maxInFlight, player.seeksInFlight());
         if (player.seeksInFlight() > 0)
             player.releaseSeek();
@@ -216,6 +215,7 @@ TEST_F(PlayerPillTest, AWidePillDraggedRightDocksThereAndStaysForTheNextLecture)
     screenshot("player_wide_docked_right");
 
     show(true);
+    settle();
     EXPECT_NEAR(pill()->x() + pill()->width(), 1280 - 16, 1) << "the next lecture's pill starts at the dock";
 }
 

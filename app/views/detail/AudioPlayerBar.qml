@@ -1,5 +1,6 @@
 import QtQuick
 import Tavoni.App
+import Tavoni.Platform
 
 // The note editor's fixed player: the phone controls without folding or dragging, centred and at most 480 wide.
 Item {

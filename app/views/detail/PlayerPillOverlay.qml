@@ -1,5 +1,6 @@
 import QtQuick
 import Tavoni.App
+import Tavoni.Platform
 
 // The floating player over the bottom of the reading area. On a phone-sized layout it is a full panel that folds
 // into a small pill while the text scrolls down; in the wide layout it is a slim pill the user drags to the left,

@@ -251,8 +251,9 @@ TEST_F(PlayerPillTest, NoAudioShowsNothingLoadingSpinsAndFailuresSayWhy)
             EXPECT_EQ(shown->property("text").toString(), c.status.failureText()) << c.name;
             QQuickItem *icon = find("playerFailureIcon");
             EXPECT_EQ(icon && icon->isVisible(), !c.icon.isEmpty()) << c.name;
-            if (icon && !c.icon.isEmpty())
+            if (icon && !c.icon.isEmpty()) {
                 EXPECT_EQ(icon->property("text").toString(), c.icon) << c.name;
+            }
         }
         if (c.screen)
             screenshot(c.screen);

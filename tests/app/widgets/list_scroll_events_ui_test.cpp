@@ -30,9 +30,9 @@ public:
     void onScrollStart(bool drag) override { said << (drag ? "drag" : "start"); }
     void onUserDirection(ScrollDirection direction) override
     {
-        said << (direction == ScrollDirection::idle ? "idle"
-                    : direction == ScrollDirection::forward ? "forward"
-                                                             : "reverse");
+        said << (direction == ScrollDirection::idle     ? "idle"
+                : direction == ScrollDirection::forward ? "forward"
+                                                        : "reverse");
     }
     void onUpdate(double delta, const ScrollMetrics &metrics) override
     {

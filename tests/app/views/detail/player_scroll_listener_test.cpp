@@ -200,7 +200,7 @@ TEST_F(PlayerScrollListenerTest, ADragPushesThePausedSlotOnlyWhereItMayMove)
         busy = c.busy;
         paused = c.paused;
         control.setYoutubeHidden(c.startHidden);
-        list.state = { 500, 0, c.scrollRange, 600 };
+        list.state = { 100, 0, c.scrollRange, 600 };
         list.corrections.clear();
 
         userStarts(true);

@@ -201,8 +201,7 @@ bool ListScrollEvents::userMoving() const
     return m_target && (flag(m_target, "dragging") || flag(m_target, "moving") || flag(m_target, "flicking"));
 }
 
-template<typename Call>
-void ListScrollEvents::tell(Call call)
+template<typename Call> void ListScrollEvents::tell(Call call)
 {
     // A sink may leave while it is told.
     const std::vector<ScrollEventSink *> sinks = m_sinks;

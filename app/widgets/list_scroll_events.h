@@ -96,8 +96,7 @@ private:
     void userMoved(double delta);
     bool userMoving() const;
     bool stopsAtBounds() const;
-    template<typename Call>
-    void tell(Call call);
+    template<typename Call> void tell(Call call);
 
     QPointer<QQuickItem> m_target;
     std::vector<QMetaObject::Connection> m_connections;

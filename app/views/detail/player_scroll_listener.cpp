@@ -42,7 +42,8 @@ void PlayerScrollListener::setTarget(QQuickItem *target)
         }
         PlayerScopeAttached *player = PlayerScope::of(target);
         auto *shown = qobject_cast<ShownScopeAttached *>(qmlAttachedPropertiesObject<ShownScope>(target, true));
-        m_connections.push_back(connect(player, &PlayerScopeAttached::changed, this, &PlayerScrollListener::readControl));
+        m_connections.push_back(
+            connect(player, &PlayerScopeAttached::changed, this, &PlayerScrollListener::readControl));
         m_connections.push_back(connect(shown, &ShownScopeAttached::changed, this, &PlayerScrollListener::readActive));
         m_connections.push_back(connect(target, &QQuickItem::visibleChanged, this, &PlayerScrollListener::readActive));
     }

@@ -46,8 +46,9 @@ TEST(TabTopNotifierTest, OnlyASecondTapOnATabWithAListAsks)
         const int before = tabTop->nonce();
         requestTabTopIfRetap(*tabTop, QStringLiteral("A"), c.target, c.retap);
         EXPECT_EQ(tabTop->nonce() > before, c.asks) << c.name;
-        if (c.asks)
+        if (c.asks) {
             EXPECT_EQ(tabTop->tab(), c.target) << c.name;
+        }
     }
 }
 

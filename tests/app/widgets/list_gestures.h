@@ -12,8 +12,7 @@ namespace tavoni::test {
 
 /// Drags with the mouse from `from` by `dy` window pixels in steps of 5, pausing before the release so the list
 /// does not fling; `beforeRelease` runs while the button is still down.
-template<typename BeforeRelease>
-void dragBy(QQuickWindow &window, QPoint from, int dy, BeforeRelease beforeRelease)
+template<typename BeforeRelease> void dragBy(QQuickWindow &window, QPoint from, int dy, BeforeRelease beforeRelease)
 {
     QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, from);
     const int step = dy > 0 ? 5 : -5;
@@ -36,8 +35,8 @@ inline void dragBy(QQuickWindow &window, QPoint from, int dy)
 /// One notch of a mouse wheel turned towards the user (later content) at `at`.
 inline void wheelDown(QQuickWindow &window, QPoint at)
 {
-    QWheelEvent wheel(at, window.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-        Qt::NoScrollPhase, false);
+    QWheelEvent wheel(
+        at, window.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(&window, &wheel);
 }
 

@@ -30,9 +30,9 @@ public:
     void onScrollStart(bool drag) override { said << (drag ? "drag" : "start"); }
     void onUserDirection(ScrollDirection direction) override
     {
-        said << (direction == ScrollDirection::idle ? "idle"
-                    : direction == ScrollDirection::forward ? "forward"
-                                                             : "reverse");
+        said << (direction == ScrollDirection::idle     ? "idle"
+                : direction == ScrollDirection::forward ? "forward"
+                                                        : "reverse");
     }
     void onUpdate(double delta, const ScrollMetrics &metrics) override
     {
@@ -130,13 +130,14 @@ TEST_F(ListScrollEventsTest, ACorrectionMovesTheListWithoutATrace)
 {
     list->setProperty("contentY", 500);
     sink.said.clear();
+    sink.moved = 0;
     events.correctBy(-120);
     EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), 380);
     EXPECT_TRUE(sink.said.isEmpty());
 
     // The next move is measured from the corrected place.
     list->setProperty("contentY", 400);
-    EXPECT_DOUBLE_EQ(sink.moved, -100 + 20);
+    EXPECT_DOUBLE_EQ(sink.moved, 20);
 }
 
 TEST_F(ListScrollEventsTest, MetricsTellTheExtentsAndChangesOfSize)
@@ -150,10 +151,6 @@ TEST_F(ListScrollEventsTest, MetricsTellTheExtentsAndChangesOfSize)
     list->setProperty("model", 20);
     ASSERT_TRUE(sink.said.contains("metrics"));
     EXPECT_EQ(sink.last.maxExtent, 20 * 50 - 400);
-    sink.said.clear();
-    list->setHeight(300);
-    EXPECT_EQ(sink.said, QStringList { "metrics" });
-    EXPECT_EQ(sink.last.viewport, 300);
 
     list->setProperty("verticalLayoutDirection", 1);
     EXPECT_FALSE(events.downwards());

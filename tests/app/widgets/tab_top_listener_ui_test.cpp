@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QQmlContext>
+
 namespace tavoni {
 namespace {
 
@@ -51,6 +53,7 @@ TEST(TabTopFilterTest, OnlyARequestForThisLecturesTabReachesAMountedTabInFront)
 // A script tab of the lecture `lecture` inside a page item whose `route` the test sets.
 const QByteArray kTab = R"(
     property string lecture: "A"
+    property int scriptTarget: scriptValue
     QtObject { id: probe; objectName: "probe"; property int heard: 0 }
     Item {
         objectName: "page"
@@ -59,7 +62,7 @@ const QByteArray kTab = R"(
             objectName: "loader"
             sourceComponent: Item {
                 objectName: "tab"
-                TabTopListener { lectureId: lecture; target: TabTopTarget.script; onTop: probe.heard++ }
+                TabTopListener { lectureId: lecture; target: scriptTarget; onTop: probe.heard++ }
             }
         }
     }
@@ -72,6 +75,7 @@ protected:
 
     void show()
     {
+        engine.rootContext()->setContextProperty(QStringLiteral("scriptValue"), int(TabTopTarget::script));
         ASSERT_TRUE(load(kTab));
         page = find("page");
         ASSERT_TRUE(page && find("tab"));

@@ -46,10 +46,7 @@ public:
         core.setControl(&control);
     }
 
-    void userStarts(bool drag)
-    {
-        core.onScrollStart(drag);
-    }
+    void userStarts(bool drag) { core.onScrollStart(drag); }
     /// One step of the user's scroll by `delta`, the list following it.
     void userMoves(double delta)
     {
@@ -94,8 +91,8 @@ TEST_F(PlayerScrollListenerTest, TheShrinkAccumulatorNeedsOneWayWithinOneGesture
         { "down 47 then up 1 then down 1", { { 47, false }, { -1, false }, { 1, false } } },
         { "down 48 in steps folds", { { 20, false }, { 20, false }, { 8, true } } },
         { "then up 19 stays, up 1 more opens", { { 48, true }, { -19, true }, { -1, false } } },
-        { "down after some up starts the down total afresh", { { 48, true }, { -10, true }, { 47, true },
-                                                                  { -20, false } } },
+        { "down after some up starts the down total afresh",
+            { { 48, true }, { -10, true }, { 47, true }, { -20, false } } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,7 +200,7 @@ TEST_F(PlayerScrollListenerTest, ADragPushesThePausedSlotOnlyWhereItMayMove)
         busy = c.busy;
         paused = c.paused;
         control.setYoutubeHidden(c.startHidden);
-        list.state = { 500, 0, c.scrollRange, 600 };
+        list.state = { 100, 0, c.scrollRange, 600 };
         list.corrections.clear();
 
         userStarts(true);

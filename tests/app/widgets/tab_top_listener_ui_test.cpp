@@ -4,6 +4,7 @@
 #include "platform/router/router.h"
 #include "tests/app/widgets/widget_window.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/two_page_router.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,6 @@ namespace tavoni {
 namespace {
 
 using router::Router;
-using router::RouterConfig;
-
-RouterConfig twoPages()
-{
-    RouterConfig config;
-    const QUrl page(QStringLiteral("data:text/plain,"));
-    config.routes = { { QStringLiteral("/dashboard"), QStringLiteral("dashboard"), page },
-        { QStringLiteral("/detail/:id"), QStringLiteral("detail"), page } };
-    config.initialLocation = QStringLiteral("/detail/A");
-    return config;
-}
 
 TEST(TabTopFilterTest, OnlyARequestForThisLecturesTabReachesAMountedTabInFront)
 {
@@ -89,7 +79,7 @@ protected:
 
     TabTopNotifier *tabTop = nullptr;
     QQuickItem *page = nullptr;
-    Router router { twoPages() };
+    Router router { test::twoPageRouter(QStringLiteral("/detail/A")) };
 };
 
 TEST_F(TabTopListenerTest, EveryNewRequestForItsLectureAndTabReachesItAndNoOther)

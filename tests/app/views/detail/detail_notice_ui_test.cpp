@@ -4,6 +4,7 @@
 #include "platform/router/router.h"
 #include "tests/app/widgets/widget_window.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/two_page_router.h"
 
 #include <QDir>
 #include <QJSEngine>
@@ -15,18 +16,6 @@ namespace tavoni {
 namespace {
 
 using router::Router;
-using router::RouterConfig;
-
-RouterConfig twoPages()
-{
-    RouterConfig config;
-    const QUrl page(QStringLiteral("data:text/plain,"));
-    config.routes = { { QStringLiteral("/dashboard"), QStringLiteral("dashboard"), page },
-        { QStringLiteral("/detail/:id"), QStringLiteral("detail"), page } };
-    config.initialLocation = QStringLiteral("/dashboard");
-    config.homeLocation = QStringLiteral("/dashboard");
-    return config;
-}
 
 class DetailNoticeTest : public test::WidgetWindow
 {
@@ -38,7 +27,7 @@ public:
             QByteArray(type) + " { objectName: 'notice'; anchors.fill: parent; router: testRouter }", QSize(390, 700));
     }
 
-    Router router { twoPages() };
+    Router router { test::twoPageRouter(QStringLiteral("/dashboard")) };
 };
 
 TEST_F(DetailNoticeTest, TheNoticesSayWhyAndTheButtonPopsOrElseGoesHome)

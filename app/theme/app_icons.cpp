@@ -69,6 +69,18 @@ char32_t iconCodePoint(IconRole role)
         return 0xE90F; // lightbulb_outline
     case IconRole::readingWidth:
         return 0xF8F7; // width_wide
+    case IconRole::play:
+        return 0xE037; // play_arrow
+    case IconRole::pause:
+        return 0xE034; // pause
+    case IconRole::replay5:
+        return 0xE05B; // replay_5
+    case IconRole::forward5:
+        return 0xE058; // forward_5
+    case IconRole::wifiOff:
+        return 0xE1DA; // wifi_off
+    case IconRole::cloudOff:
+        return 0xE2C1; // cloud_off
     }
     return 0xE001;
 }

@@ -44,6 +44,12 @@ enum class IconRole {
     chevronRight, ///< go on to the next screen
     hint, ///< a tip
     readingWidth, ///< the width of the reading column
+    play, ///< start playback
+    pause, ///< pause playback
+    replay5, ///< a circular arrow back, marked 5
+    forward5, ///< a circular arrow ahead, marked 5
+    wifiOff, ///< no wireless link
+    cloudOff, ///< no connection at all
 };
 
 /// The code point of `role` in the icon font.
@@ -88,6 +94,12 @@ class AppIcons : public QObject
     Q_PROPERTY(QString add READ add CONSTANT)
     Q_PROPERTY(QString chevronRight READ chevronRight CONSTANT)
     Q_PROPERTY(QString hint READ hint CONSTANT)
+    Q_PROPERTY(QString play READ play CONSTANT)
+    Q_PROPERTY(QString pause READ pause CONSTANT)
+    Q_PROPERTY(QString replay5 READ replay5 CONSTANT)
+    Q_PROPERTY(QString forward5 READ forward5 CONSTANT)
+    Q_PROPERTY(QString wifiOff READ wifiOff CONSTANT)
+    Q_PROPERTY(QString cloudOff READ cloudOff CONSTANT)
     /// The apple silhouette of the Apple sign-in button, white, as an image source.
     Q_PROPERTY(QUrl appleLogo READ appleLogo CONSTANT)
 
@@ -126,6 +138,12 @@ public:
     static QString add() { return iconGlyph(IconRole::add); }
     static QString chevronRight() { return iconGlyph(IconRole::chevronRight); }
     static QString hint() { return iconGlyph(IconRole::hint); }
+    static QString play() { return iconGlyph(IconRole::play); }
+    static QString pause() { return iconGlyph(IconRole::pause); }
+    static QString replay5() { return iconGlyph(IconRole::replay5); }
+    static QString forward5() { return iconGlyph(IconRole::forward5); }
+    static QString wifiOff() { return iconGlyph(IconRole::wifiOff); }
+    static QString cloudOff() { return iconGlyph(IconRole::cloudOff); }
     static QUrl appleLogo() { return QUrl(QStringLiteral("qrc:/tavoni/theme/apple_logo.svg")); }
 };
 

@@ -63,7 +63,13 @@ const QByteArray wideHarness = R"(
     }
 )";
 
-class DetailBarsUiTest : public test::WidgetWindow
+// Made before the window, whose run stores the pane in it.
+struct StoredPreferences
+{
+    prefs::MemoryPreferences stored;
+};
+
+class DetailBarsUiTest : protected StoredPreferences, public test::WidgetWindow
 {
 protected:
     DetailBarsUiTest()
@@ -71,8 +77,8 @@ protected:
     {
     }
 
-    NavigationNotifier &navigation() { return *container.read(navigationProvider)->get(); }
-    TabTopNotifier &tabTop() { return *container.read(tabTopProvider)->get(); }
+    NavigationNotifier &navigation() { return *container.read(navigationProvider); }
+    TabTopNotifier &tabTop() { return *container.read(tabTopProvider); }
 
     static void setLayout(QQuickItem *split, DetailShape shape, double paneWidth)
     {
@@ -84,8 +90,6 @@ protected:
         if (const QByteArray dir = qgetenv("TAVONI_SCREENSHOT_DIR"); !dir.isEmpty())
             window.grabWindow().save(QDir(QString::fromUtf8(dir)).filePath(QString::fromLatin1(name)));
     }
-
-    prefs::MemoryPreferences stored;
 };
 
 TEST_F(DetailBarsUiTest, TheHeaderDropsTheSubtitleThenTheFolderNameAsItNarrowsOrTheTextGrows)

@@ -13,7 +13,17 @@ namespace player_phase {
 Q_NAMESPACE
 QML_NAMED_ELEMENT(PlayerPhase)
 /// Where a lecture's audio stands for the player pill.
-enum class PlayerPhase { none, loading, failed, ready };
+enum class PlayerPhase {
+    none,
+    loading,
+    failed,
+    ready,
+    // QML reads only keys that start upper-case.
+    None = none,
+    Loading = loading,
+    Failed = failed,
+    Ready = ready
+};
 Q_ENUM_NS(PlayerPhase)
 } // namespace player_phase
 
@@ -21,7 +31,15 @@ namespace player_failure {
 Q_NAMESPACE
 QML_NAMED_ELEMENT(PlayerFailure)
 /// Why a lecture's audio did not load.
-enum class PlayerFailure { wifiNeeded, offline, generic };
+enum class PlayerFailure {
+    wifiNeeded,
+    offline,
+    generic,
+    // QML reads only keys that start upper-case.
+    WifiNeeded = wifiNeeded,
+    Offline = offline,
+    Generic = generic
+};
 Q_ENUM_NS(PlayerFailure)
 } // namespace player_failure
 

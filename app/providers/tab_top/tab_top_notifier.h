@@ -14,7 +14,19 @@ namespace tab_top_target {
 Q_NAMESPACE
 QML_NAMED_ELEMENT(TabTopTarget)
 /// The reading tabs whose list can be sent back to the top; `none` for tabs without one (chat, quiz).
-enum class TabTopTarget { none, glance, keyPoints, notes, script };
+enum class TabTopTarget {
+    none,
+    glance,
+    keyPoints,
+    notes,
+    script,
+    // QML reads only keys that start upper-case.
+    None = none,
+    Glance = glance,
+    KeyPoints = keyPoints,
+    Notes = notes,
+    Script = script
+};
 Q_ENUM_NS(TabTopTarget)
 } // namespace tab_top_target
 

@@ -18,10 +18,10 @@ PillScrollBar {
     signal pressed(int pill)
 
     objectName: "phonePillBar"
-    items: [PhonePill.glance, PhonePill.keyPoints, PhonePill.notes, PhonePill.script, PhonePill.chat, PhonePill.quiz].map(
+    items: [PhonePill.Glance, PhonePill.KeyPoints, PhonePill.Notes, PhonePill.Script, PhonePill.Chat, PhonePill.Quiz].map(
         pill => ({ key: DetailBars.phonePillKey(pill), label: DetailBars.phonePillLabel(pill) }))
     selectedIndex: lectureTabs.pill
-    overlay: lectureTabs.pill === PhonePill.chat ? chatOverlay : tocTabOverlay
+    overlay: lectureTabs.pill === PhonePill.Chat ? chatOverlay : tocTabOverlay
     onTapped: index => {
         lectureTabs.pressPhonePill(index);
         phoneBar.pressed(index);

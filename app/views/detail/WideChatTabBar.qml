@@ -14,12 +14,12 @@ AppTabBar {
     segmented: true
     tabs: [
         AppTab {
-            label: DetailBars.phonePillLabel(PhonePill.chat)
+            label: DetailBars.phonePillLabel(PhonePill.Chat)
             selected: chatBar.chatSelected
             onTapped: chatBar.chat()
         },
         AppTab {
-            label: DetailBars.phonePillLabel(PhonePill.quiz)
+            label: DetailBars.phonePillLabel(PhonePill.Quiz)
             selected: !chatBar.chatSelected
             onTapped: chatBar.quiz()
         }

@@ -17,22 +17,22 @@ AppTabBar {
     overlay: tocTabOverlay
     tabs: [
         AppTab {
-            label: DetailBars.phonePillLabel(PhonePill.glance)
+            label: DetailBars.phonePillLabel(PhonePill.Glance)
             selected: lectureTabs.readTab === 0
             onTapped: lectureTabs.selectRead(0)
         },
         AppTab {
-            label: DetailBars.phonePillLabel(PhonePill.keyPoints)
+            label: DetailBars.phonePillLabel(PhonePill.KeyPoints)
             selected: lectureTabs.readTab === 1
             onTapped: lectureTabs.selectRead(1)
         },
         AppTab {
-            label: DetailBars.phonePillLabel(PhonePill.notes)
+            label: DetailBars.phonePillLabel(PhonePill.Notes)
             selected: lectureTabs.readTab === 2
             onTapped: lectureTabs.selectRead(2)
         },
         AppTab {
-            label: DetailBars.phonePillLabel(PhonePill.script)
+            label: DetailBars.phonePillLabel(PhonePill.Script)
             selected: lectureTabs.readTab === 3
             onTapped: lectureTabs.selectRead(3)
         }

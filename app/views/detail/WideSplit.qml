@@ -12,7 +12,7 @@ WideReadingScope {
     // The pane's content; it may read `split.open`.
     property Component pane
 
-    readonly property bool open: layout.shape === DetailShape.wideOpen
+    readonly property bool open: layout.shape === DetailShape.WideOpen
     // The width the pane had while last open, kept while it slides away.
     property real lastPaneWidth: 360
     readonly property real paneWidth: open ? layout.paneWidth : lastPaneWidth

@@ -17,7 +17,15 @@ QML_NAMED_ELEMENT(DetailShape)
 
 /// How a lecture or book screen lays itself out: one pager of pages, or the reading side beside a side pane that
 /// is open or folded away.
-enum class DetailShape { phone, wideOpen, wideCollapsed };
+enum class DetailShape {
+    phone,
+    wideOpen,
+    wideCollapsed,
+    // QML reads only keys that start upper-case.
+    Phone = phone,
+    WideOpen = wideOpen,
+    WideCollapsed = wideCollapsed
+};
 Q_ENUM_NS(DetailShape)
 
 } // namespace detail_shape

@@ -14,7 +14,21 @@ namespace phone_pill {
 Q_NAMESPACE
 QML_NAMED_ELEMENT(PhonePill)
 /// The pages of a lecture on a phone-shaped screen, in the order of its pager and pill bar.
-enum class PhonePill { glance, keyPoints, notes, script, chat, quiz };
+enum class PhonePill {
+    glance,
+    keyPoints,
+    notes,
+    script,
+    chat,
+    quiz,
+    // QML reads only keys that start upper-case.
+    Glance = glance,
+    KeyPoints = keyPoints,
+    Notes = notes,
+    Script = script,
+    Chat = chat,
+    Quiz = quiz
+};
 Q_ENUM_NS(PhonePill)
 } // namespace phone_pill
 

@@ -35,6 +35,12 @@ char32_t iconCodePoint(IconRole role)
         return 0xE5CF; // expand_more
     case IconRole::menu:
         return 0xE5D2; // menu
+    case IconRole::back:
+        return 0xE5C4; // arrow_back
+    case IconRole::paneOpen:
+        return 0xF114; // view_sidebar
+    case IconRole::paneClosed:
+        return 0xE949; // vertical_split
     case IconRole::search:
         return 0xE8B6; // search
     case IconRole::clear:

@@ -27,6 +27,9 @@ enum class IconRole {
     expanded, ///< the chevron of an open section
     collapsed, ///< the chevron of a closed section
     menu, ///< the menu of a narrow screen's header
+    back, ///< back to the previous screen
+    paneOpen, ///< the side pane stands open (folds it away)
+    paneClosed, ///< the side pane is folded away (opens it)
     search, ///< a magnifier
     clear, ///< clear a field or close a panel
     sort, ///< the sort order of a list
@@ -77,6 +80,9 @@ class AppIcons : public QObject
     Q_PROPERTY(QString expanded READ expanded CONSTANT)
     Q_PROPERTY(QString collapsed READ collapsed CONSTANT)
     Q_PROPERTY(QString menu READ menu CONSTANT)
+    Q_PROPERTY(QString back READ back CONSTANT)
+    Q_PROPERTY(QString paneOpen READ paneOpen CONSTANT)
+    Q_PROPERTY(QString paneClosed READ paneClosed CONSTANT)
     Q_PROPERTY(QString search READ search CONSTANT)
     Q_PROPERTY(QString clear READ clear CONSTANT)
     Q_PROPERTY(QString sort READ sort CONSTANT)
@@ -122,6 +128,9 @@ public:
     static QString expanded() { return iconGlyph(IconRole::expanded); }
     static QString collapsed() { return iconGlyph(IconRole::collapsed); }
     static QString menu() { return iconGlyph(IconRole::menu); }
+    static QString back() { return iconGlyph(IconRole::back); }
+    static QString paneOpen() { return iconGlyph(IconRole::paneOpen); }
+    static QString paneClosed() { return iconGlyph(IconRole::paneClosed); }
     static QString search() { return iconGlyph(IconRole::search); }
     static QString clear() { return iconGlyph(IconRole::clear); }
     static QString sort() { return iconGlyph(IconRole::sort); }

@@ -20,7 +20,7 @@ Item {
     readonly property bool offline: offlineHandle.notifier ? offlineHandle.notifier.offline : false
     readonly property playerStatus status: audio ? PlayerPillLogic.barStatus(audio.needsWifi, offline, audio.isLoaded)
                                                  : PlayerPillLogic.barStatus(false, offline, false)
-    readonly property bool ready: status.phase === PlayerPhase.ready
+    readonly property bool ready: status.phase === PlayerPhase.Ready
 
     implicitHeight: surface.height
     implicitWidth: surface.width
@@ -47,7 +47,7 @@ Item {
             clip: true
             audio: bar.audio
             status: bar.status
-            mode: PillMode.phone
+            mode: PillMode.Phone
         }
     }
 }

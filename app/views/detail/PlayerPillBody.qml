@@ -6,7 +6,7 @@ Item {
     id: body
 
     property playerStatus status
-    property int mode: PillMode.phone
+    property int mode: PillMode.Phone
     required property AudioNotifier audio
 
     signal miniTapped()
@@ -21,9 +21,9 @@ Item {
     Loader {
         id: shown
         anchors.fill: parent
-        sourceComponent: body.phase === PlayerPhase.ready ? ready
-                       : body.phase === PlayerPhase.loading ? loading
-                       : body.phase === PlayerPhase.failed ? failed : null
+        sourceComponent: body.phase === PlayerPhase.Ready ? ready
+                       : body.phase === PlayerPhase.Loading ? loading
+                       : body.phase === PlayerPhase.Failed ? failed : null
     }
 
     Component {

@@ -15,16 +15,16 @@ Item {
     readonly property playerStatus status: PlayerScope.status
     readonly property PlayerScrollControl control: PlayerScope.scrollControl
     readonly property bool wide: PlayerScope.wide
-    readonly property bool ready: status.phase === PlayerPhase.ready
+    readonly property bool ready: status.phase === PlayerPhase.Ready
     readonly property bool collapsed: control !== null && control.collapsed
     readonly property bool scrubbing: control !== null && control.scrubbing
     readonly property int mode: PlayerPillLogic.mode(ready, collapsed, scrubbing, wide)
-    readonly property bool mini: mode === PillMode.mini
+    readonly property bool mini: mode === PillMode.Mini
     readonly property bool fullPanel: PlayerPillLogic.fullPanel(wide, ready, mini)
     readonly property real availableWidth: width
     readonly property real maxPillWidth: Math.max(0, (wide ? availableWidth : Math.min(availableWidth, 480 + 32)) - 32)
 
-    visible: inside && status.phase !== PlayerPhase.none
+    visible: inside && status.phase !== PlayerPhase.None
 
     ProviderHandle {
         id: audioHandle

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -10,7 +9,7 @@ Item {
     id: controls
 
     required property AudioNotifier audio
-    property int mode: PillMode.phone
+    property int mode: PillMode.Phone
 
     signal miniTapped()
     signal playPressed()
@@ -74,8 +73,8 @@ Item {
     Loader {
         id: layout
         anchors.fill: parent
-        sourceComponent: controls.mode === PillMode.mini ? mini
-                       : controls.mode === PillMode.wide ? wide : phone
+        sourceComponent: controls.mode === PillMode.Mini ? mini
+                       : controls.mode === PillMode.Wide ? wide : phone
     }
 
     component PlayButton: T.AbstractButton {

@@ -15,7 +15,15 @@ namespace pill_mode {
 Q_NAMESPACE
 QML_NAMED_ELEMENT(PillMode)
 /// How the ready player lays out its controls: one row (wide), a two-row panel (phone), or play and times (mini).
-enum class PillMode { wide, phone, mini };
+enum class PillMode {
+    wide,
+    phone,
+    mini,
+    // QML reads only keys that start upper-case.
+    Wide = wide,
+    Phone = phone,
+    Mini = mini
+};
 Q_ENUM_NS(PillMode)
 } // namespace pill_mode
 

@@ -1,0 +1,63 @@
+#include "app/views/detail/detail_bars.h"
+
+#include "app/views/detail/pane_resize.h"
+#include "app/views/detail/pill_row.h"
+
+namespace tavoni {
+
+QString DetailBars::paneShortcutHint()
+{
+    return tavoni::paneShortcutHint();
+}
+
+double DetailBars::paneGrab()
+{
+    return PaneResizeDrag::grab;
+}
+
+double DetailBars::clampPane(double bodyWidth, double width) const
+{
+    return tavoni::clampPane(bodyWidth, width);
+}
+
+bool DetailBars::isPaneShortcut(int key, int modifiers, bool autoRepeat) const
+{
+    return tavoni::isPaneShortcut(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), autoRepeat);
+}
+
+WideHeaderParts DetailBars::headerParts(double width, double textScale) const
+{
+    return wideHeaderParts(width, textScale);
+}
+
+QString DetailBars::paneToggleTooltip(bool paneOpen) const
+{
+    return tavoni::paneToggleTooltip(paneOpen);
+}
+
+bool DetailBars::pillRowFadesRight(double contentX, double contentWidth, double viewportWidth) const
+{
+    return tavoni::pillRowFadesRight(contentX, contentWidth, viewportWidth);
+}
+
+double DetailBars::pillRowCentredX(double pillX, double pillWidth, double viewportWidth, double contentWidth) const
+{
+    return tavoni::pillRowCentredX(pillX, pillWidth, viewportWidth, contentWidth);
+}
+
+int DetailBars::pillRevealDuration(bool firstReveal, bool reducedMotion) const
+{
+    return tavoni::pillRevealDuration(firstReveal, reducedMotion);
+}
+
+QString DetailBars::phonePillLabel(PhonePill pill) const
+{
+    return tavoni::phonePillLabel(pill);
+}
+
+QString DetailBars::phonePillKey(PhonePill pill) const
+{
+    return tavoni::phonePillKey(pill);
+}
+
+} // namespace tavoni

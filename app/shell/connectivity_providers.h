@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -45,6 +46,8 @@ private:
 class IsOfflineNotifier : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the provider container")
     Q_PROPERTY(bool offline READ offline NOTIFY offlineChanged)
 
 public:

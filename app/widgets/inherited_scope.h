@@ -48,6 +48,8 @@ private:
 };
 
 /// An item that hands `value` down to every item below it, however deep, without each level passing it on.
+/// Kinds derived from it name it `tavoni::InheritedScope`: the QML type registrar finds a base only by its full name,
+/// and without it QML tools see a kind as a bare object with no size or children.
 class InheritedScope : public QQuickItem
 {
     Q_OBJECT

@@ -54,7 +54,8 @@ class PlayerStatus
 {
     Q_GADGET
     QML_VALUE_TYPE(playerStatus)
-    Q_PROPERTY(tavoni::PlayerPhase phase MEMBER phase CONSTANT)
+    // QML reads the phase as int: Qt 6.4's compiled bindings fail on a property typed with the enum itself.
+    Q_PROPERTY(int phase READ phaseValue CONSTANT)
     /// The failure's words; empty unless failed.
     Q_PROPERTY(QString failureText READ failureText CONSTANT)
 
@@ -62,6 +63,7 @@ public:
     PlayerPhase phase = PlayerPhase::none;
     std::optional<PlayerFailure> failure;
 
+    int phaseValue() const { return int(phase); }
     QString failureText() const { return failure ? playerFailureText(*failure) : QString(); }
     /// "PlayerStatus(failed, wifiNeeded)", for logs.
     Q_INVOKABLE QString toString() const;

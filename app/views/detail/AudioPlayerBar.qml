@@ -17,7 +17,8 @@ Item {
         provider: "isOffline"
     }
     readonly property AudioNotifier audio: audioHandle.notifier as AudioNotifier
-    readonly property bool offline: offlineHandle.notifier ? offlineHandle.notifier.offline : false
+    readonly property IsOfflineNotifier offlineNotifier: offlineHandle.notifier as IsOfflineNotifier
+    readonly property bool offline: offlineNotifier ? offlineNotifier.offline : false
     readonly property playerStatus status: audio ? PlayerPillLogic.barStatus(audio.needsWifi, offline, audio.isLoaded)
                                                  : PlayerPillLogic.barStatus(false, offline, false)
     readonly property bool ready: status.phase === PlayerPhase.Ready

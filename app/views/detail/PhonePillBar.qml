@@ -18,8 +18,7 @@ PillScrollBar {
     signal pressed(int pill)
 
     objectName: "phonePillBar"
-    items: [PhonePill.Glance, PhonePill.KeyPoints, PhonePill.Notes, PhonePill.Script, PhonePill.Chat, PhonePill.Quiz].map(
-        pill => ({ key: DetailBars.phonePillKey(pill), label: DetailBars.phonePillLabel(pill) }))
+    items: DetailBars.phonePillItems()
     selectedIndex: lectureTabs.pill
     overlay: lectureTabs.pill === PhonePill.Chat ? chatOverlay : tocTabOverlay
     onTapped: index => {

@@ -26,15 +26,17 @@ Rectangle {
     color: AppColors.surface
 
     function reveal() {
-        if (bar.selectedIndex < 0 || bar.selectedIndex >= pillRepeater.count)
-            return;
-        const pill = pillRepeater.itemAt(bar.selectedIndex);
-        if (!pill)
+        if (bar.selectedIndex >= 0 && bar.selectedIndex < pillRepeater.count)
+            bar.centre(pillRepeater.itemAt(bar.selectedIndex));
+    }
+    // Typed, so the compiled code reads the pill as an item (Qt 6.4 misreads an untyped local holding one).
+    function centre(chosen: Item) {
+        if (!chosen)
             return;
         const first = bar.revealed < 0;
         bar.revealed = bar.selectedIndex;
         revealMotion.stop();
-        revealMotion.to = DetailBars.pillRowCentredX(pill.x, pill.width, row.width, row.contentWidth);
+        revealMotion.to = DetailBars.pillRowCentredX(chosen.x, chosen.width, row.width, row.contentWidth);
         revealMotion.duration = DetailBars.pillRevealDuration(first, AppMotion.reduced);
         if (revealMotion.duration === 0)
             row.contentX = revealMotion.to;

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tavoni.App
 
@@ -15,70 +16,66 @@ Item {
     signal scrubbing(bool held)
 
     readonly property int phase: status.phase
-    implicitWidth: shown.item ? shown.item.implicitWidth : 0
-    implicitHeight: shown.item ? shown.item.implicitHeight : 0
+    // The three faces stay made, so the controls keep their state across a reload; only the phase's face shows.
+    readonly property Item face: phase === PlayerPhase.Ready ? ready
+                               : phase === PlayerPhase.Loading ? loading
+                               : phase === PlayerPhase.Failed ? failed : null
+    implicitWidth: face ? face.implicitWidth : 0
+    implicitHeight: face ? face.implicitHeight : 0
 
-    Loader {
-        id: shown
-        anchors.fill: parent
-        sourceComponent: body.phase === PlayerPhase.Ready ? ready
-                       : body.phase === PlayerPhase.Loading ? loading
-                       : body.phase === PlayerPhase.Failed ? failed : null
-    }
-
-    Component {
+    Item {
         id: loading
-        Item {
-            implicitWidth: 40
-            implicitHeight: 40
-            AppSpinner {
-                objectName: "playerSpinner"
-                anchors.centerIn: parent
-                width: 20
-                height: 20
-            }
+        anchors.fill: parent
+        visible: body.face === loading
+        implicitWidth: 40
+        implicitHeight: 40
+        AppSpinner {
+            objectName: "playerSpinner"
+            anchors.centerIn: parent
+            width: 20
+            height: 20
         }
     }
 
-    Component {
+    Item {
         id: failed
-        Item {
-            implicitWidth: failure.implicitWidth + 24
-            implicitHeight: 40
-            Row {
-                id: failure
-                anchors.centerIn: parent
-                spacing: 6
-                Text {
-                    objectName: "playerFailureIcon"
-                    visible: text !== ""
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: PlayerPillLogic.failureIcon(body.status)
-                    font.family: AppIcons.family
-                    font.pixelSize: 16
-                    color: AppColors.textHint
-                }
-                Text {
-                    objectName: "playerFailureText"
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: body.status.failureText
-                    font.pixelSize: 12
-                    color: AppColors.textSecondary
-                    horizontalAlignment: Text.AlignHCenter
-                }
+        anchors.fill: parent
+        visible: body.face === failed
+        implicitWidth: failure.implicitWidth + 24
+        implicitHeight: 40
+        Row {
+            id: failure
+            anchors.centerIn: parent
+            spacing: 6
+            Text {
+                objectName: "playerFailureIcon"
+                visible: text !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                text: PlayerPillLogic.failureIcon(body.status)
+                font.family: AppIcons.family
+                font.pixelSize: 16
+                color: AppColors.textHint
+            }
+            Text {
+                objectName: "playerFailureText"
+                anchors.verticalCenter: parent.verticalCenter
+                text: body.status.failureText
+                font.pixelSize: 12
+                color: AppColors.textSecondary
+                horizontalAlignment: Text.AlignHCenter
             }
         }
     }
 
-    Component {
+    ReadyControls {
         id: ready
-        ReadyControls {
-            audio: body.audio
-            mode: body.mode
-            onMiniTapped: body.miniTapped()
-            onPlayPressed: body.playPressed()
-            onSeekPressed: body.seekPressed()
-            onScrubbing: held => body.scrubbing(held)
-        }
+        anchors.fill: parent
+        visible: body.face === ready
+        audio: body.audio
+        mode: body.mode
+        onMiniTapped: body.miniTapped()
+        onPlayPressed: body.playPressed()
+        onSeekPressed: body.seekPressed()
+        onScrubbing: held => body.scrubbing(held)
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
@@ -32,8 +33,10 @@ Item {
     }
     onShownValueChanged: lastShown = shownValue
 
-    implicitWidth: layout.item ? layout.item.implicitWidth : 0
-    implicitHeight: layout.item ? layout.item.implicitHeight : 0
+    // All three layouts stay made, so switching shape keeps the seek bar's state; only the current one is shown.
+    readonly property Item shownLayout: mode === PillMode.Mini ? miniLayout : mode === PillMode.Wide ? wideLayout : phoneLayout
+    implicitWidth: shownLayout.implicitWidth
+    implicitHeight: shownLayout.implicitHeight
 
     NumberAnimation {
         id: glide
@@ -69,12 +72,9 @@ Item {
     Component.onCompleted: lastShown = shownValue
     // The overlay must not stay stuck unfolded when the controls vanish under a held thumb.
     Component.onDestruction: if (dragging) scrubbing(false)
-
-    Loader {
-        id: layout
-        anchors.fill: parent
-        sourceComponent: controls.mode === PillMode.Mini ? mini
-                       : controls.mode === PillMode.Wide ? wide : phone
+    onVisibleChanged: if (!visible && dragging) {
+        dragging = false;
+        scrubbing(false);
     }
 
     component PlayButton: T.AbstractButton {
@@ -186,79 +186,79 @@ Item {
         }
     }
 
-    Component {
-        id: wide
+    RowLayout {
+        id: wideLayout
+        anchors.fill: parent
+        visible: controls.shownLayout === wideLayout
+        spacing: 4
+        SkipButton { size: 32 }
+        PlayButton { size: 36 }
+        SkipButton { size: 32; ahead: true }
+        TimeText { objectName: "positionText"; text: PlayerPillLogic.fmt(controls.positionMs); Layout.leftMargin: 4 }
+        SeekBar {
+            Layout.fillWidth: true
+            Layout.minimumWidth: 60
+            Layout.maximumWidth: 200
+            Layout.preferredWidth: 200
+        }
+        TimeText { text: PlayerPillLogic.fmt(controls.audio.durationSeconds * 1000) }
+        SpeedSelector { audio: controls.audio; Layout.leftMargin: 4 }
+    }
+
+    ColumnLayout {
+        id: phoneLayout
+        anchors.fill: parent
+        visible: controls.shownLayout === phoneLayout
+        spacing: 4
         RowLayout {
-            spacing: 4
-            SkipButton { size: 32 }
-            PlayButton { size: 36 }
-            SkipButton { size: 32; ahead: true }
-            TimeText { objectName: "positionText"; text: PlayerPillLogic.fmt(controls.positionMs); Layout.leftMargin: 4 }
-            SeekBar {
-                Layout.fillWidth: true
-                Layout.minimumWidth: 60
-                Layout.maximumWidth: 200
-                Layout.preferredWidth: 200
-            }
+            spacing: 8
+            Layout.fillWidth: true
+            TimeText { objectName: "positionText"; text: PlayerPillLogic.fmt(controls.positionMs) }
+            SeekBar { Layout.fillWidth: true; Layout.preferredWidth: 200 }
             TimeText { text: PlayerPillLogic.fmt(controls.audio.durationSeconds * 1000) }
-            SpeedSelector { audio: controls.audio; Layout.leftMargin: 4 }
         }
-    }
-
-    Component {
-        id: phone
-        ColumnLayout {
-            spacing: 4
-            RowLayout {
-                spacing: 8
-                Layout.fillWidth: true
-                TimeText { objectName: "positionText"; text: PlayerPillLogic.fmt(controls.positionMs) }
-                SeekBar { Layout.fillWidth: true; Layout.preferredWidth: 200 }
-                TimeText { text: PlayerPillLogic.fmt(controls.audio.durationSeconds * 1000) }
-            }
-            Item {
-                Layout.fillWidth: true
-                implicitHeight: 46
-                implicitWidth: buttons.implicitWidth + 2 * (speed.implicitWidth + 8)
-                Row {
-                    id: buttons
-                    anchors.centerIn: parent
-                    spacing: 16
-                    SkipButton { size: 40; anchors.verticalCenter: parent.verticalCenter }
-                    PlayButton { size: 46 }
-                    SkipButton { size: 40; ahead: true; anchors.verticalCenter: parent.verticalCenter }
-                }
-                SpeedSelector {
-                    id: speed
-                    audio: controls.audio
-                    anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-            }
-        }
-    }
-
-    Component {
-        id: mini
         Item {
-            implicitWidth: miniRow.implicitWidth + 8
-            implicitHeight: miniRow.implicitHeight
-            // Behind the play button, so a tap on the button plays and a tap anywhere else opens the panel.
-            MouseArea {
-                objectName: "miniPill"
-                anchors.fill: parent
-                onClicked: controls.miniTapped()
-            }
+            Layout.fillWidth: true
+            implicitHeight: 46
+            implicitWidth: buttons.implicitWidth + 2 * (speed.implicitWidth + 8)
             Row {
-                id: miniRow
-                spacing: 8
-                PlayButton { size: 36 }
-                TimeText {
-                    objectName: "miniTimes"
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: PlayerPillLogic.fmt(controls.positionMs) + " / "
-                          + PlayerPillLogic.fmt(controls.audio.durationSeconds * 1000)
-                }
+                id: buttons
+                anchors.centerIn: parent
+                spacing: 16
+                SkipButton { size: 40; anchors.verticalCenter: parent.verticalCenter }
+                PlayButton { size: 46 }
+                SkipButton { size: 40; ahead: true; anchors.verticalCenter: parent.verticalCenter }
+            }
+            SpeedSelector {
+                id: speed
+                audio: controls.audio
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+
+    Item {
+        id: miniLayout
+        anchors.fill: parent
+        visible: controls.shownLayout === miniLayout
+        implicitWidth: miniRow.implicitWidth + 8
+        implicitHeight: miniRow.implicitHeight
+        // Behind the play button, so a tap on the button plays and a tap anywhere else opens the panel.
+        MouseArea {
+            objectName: "miniPill"
+            anchors.fill: parent
+            onClicked: controls.miniTapped()
+        }
+        Row {
+            id: miniRow
+            spacing: 8
+            PlayButton { size: 36 }
+            TimeText {
+                objectName: "miniTimes"
+                anchors.verticalCenter: parent.verticalCenter
+                text: PlayerPillLogic.fmt(controls.positionMs) + " / "
+                      + PlayerPillLogic.fmt(controls.audio.durationSeconds * 1000)
             }
         }
     }

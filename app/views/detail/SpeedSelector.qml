@@ -9,14 +9,13 @@ T.AbstractButton {
 
     required property AudioNotifier audio
 
-    implicitWidth: label.implicitWidth + 16
+    implicitWidth: implicitContentWidth + 16
     implicitHeight: 26
     text: PlayerPillLogic.speedText(audio.speed)
     Accessible.name: PlayerPillLogic.speedLabel(audio.speed)
     onClicked: audio.setSpeed(PlayerPillLogic.nextSpeed(audio.speed))
 
     contentItem: Text {
-        id: label
         text: selector.text
         color: AppColors.textPrimary
         font.pixelSize: 12

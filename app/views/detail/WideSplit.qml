@@ -24,7 +24,8 @@ WideReadingScope {
     signal paneFullyOpen(bool fullyOpen)
 
     objectName: "wideSplit"
-    onLayoutChanged: if (open) lastPaneWidth = layout.paneWidth
+    // Read from the layout itself: `open` may not have followed the new layout yet when this runs.
+    onLayoutChanged: if (layout.shape === DetailShape.WideOpen) lastPaneWidth = layout.paneWidth
     onFullyOpenChanged: paneFullyOpen(fullyOpen)
     Component.onCompleted: {
         if (open)

@@ -55,9 +55,14 @@ QString DetailBars::phonePillLabel(PhonePill pill) const
     return tavoni::phonePillLabel(pill);
 }
 
-QString DetailBars::phonePillKey(PhonePill pill) const
+QVariantList DetailBars::phonePillItems() const
 {
-    return tavoni::phonePillKey(pill);
+    QVariantList items;
+    for (const PhonePill pill : { PhonePill::glance, PhonePill::keyPoints, PhonePill::notes, PhonePill::script,
+             PhonePill::chat, PhonePill::quiz })
+        items.append(QVariantMap { { QStringLiteral("key"), tavoni::phonePillKey(pill) },
+            { QStringLiteral("label"), tavoni::phonePillLabel(pill) } });
+    return items;
 }
 
 } // namespace tavoni

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace tavoni {
@@ -34,7 +35,8 @@ public:
     Q_INVOKABLE double pillRowCentredX(double pillX, double pillWidth, double viewportWidth, double contentWidth) const;
     Q_INVOKABLE int pillRevealDuration(bool firstReveal, bool reducedMotion) const;
     Q_INVOKABLE QString phonePillLabel(tavoni::PhonePill pill) const;
-    Q_INVOKABLE QString phonePillKey(tavoni::PhonePill pill) const;
+    /// The phone pill bar's pills in order, each as { key, label }.
+    Q_INVOKABLE QVariantList phonePillItems() const;
 };
 
 } // namespace tavoni

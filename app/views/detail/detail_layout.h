@@ -37,7 +37,8 @@ class DetailLayout
 {
     Q_GADGET
     QML_VALUE_TYPE(detailLayout)
-    Q_PROPERTY(tavoni::DetailShape shape MEMBER shape CONSTANT)
+    // QML reads the shape as int: Qt 6.4's compiled bindings fail on a property typed with the enum itself.
+    Q_PROPERTY(int shape READ shapeValue CONSTANT)
     Q_PROPERTY(double bodyWidth MEMBER bodyWidth CONSTANT)
     Q_PROPERTY(double paneWidth MEMBER paneWidth CONSTANT)
     Q_PROPERTY(bool isWide READ isWide CONSTANT)
@@ -49,6 +50,7 @@ public:
     double bodyWidth = 0;
     double paneWidth = 0;
 
+    int shapeValue() const { return int(shape); }
     bool isWide() const { return shape != DetailShape::phone; }
     /// A phone layout on a body of 600 px or more shows its reading column capped to a readable width.
     bool capsReadingWidth() const { return shape == DetailShape::phone && bodyWidth >= 600; }

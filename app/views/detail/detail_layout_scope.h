@@ -12,7 +12,7 @@ namespace tavoni {
 
 /// What an item reads from the nearest `DetailLayoutScope` above it, as `DetailLayoutScope.layout`: the screen's
 /// layout, or null outside a lecture or book screen. Bindings to it re-evaluate only when the layout changes.
-class DetailLayoutScopeAttached : public InheritedScopeAttached
+class DetailLayoutScopeAttached : public tavoni::InheritedScopeAttached
 {
     Q_OBJECT
     QML_ANONYMOUS
@@ -33,7 +33,7 @@ Q_SIGNALS:
 
 /// Placed by the lecture and book screens around their whole content: hands the layout chosen at the last build to
 /// the table of contents, the menus and the tab bodies below.
-class DetailLayoutScope : public InheritedScope
+class DetailLayoutScope : public tavoni::InheritedScope
 {
     Q_OBJECT
     QML_ELEMENT

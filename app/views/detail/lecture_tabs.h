@@ -56,7 +56,8 @@ class LectureTabs : public QObject
     /// The reading tab, by its position in the reading tab bar.
     Q_PROPERTY(int readTab READ readTab NOTIFY viewChanged)
     Q_PROPERTY(bool chatSelected READ chatSelected NOTIFY viewChanged)
-    Q_PROPERTY(tavoni::PhonePill pill READ pill NOTIFY viewChanged)
+    // QML reads the pill as int: Qt 6.4's compiled bindings fail on a property typed with the enum itself.
+    Q_PROPERTY(int pill READ pillValue NOTIFY viewChanged)
 
 public:
     using QObject::QObject;
@@ -71,6 +72,7 @@ public:
     int readTab() const { return int(m_view.readTab); }
     bool chatSelected() const { return m_view.studySub == StudySubTab::chat; }
     PhonePill pill() const { return phonePillOf(m_view); }
+    int pillValue() const { return int(pill()); }
 
     /// A tap on the reading tab at position `tab` of the wide tab bar; other positions are ignored.
     Q_INVOKABLE void selectRead(int tab);

@@ -12,7 +12,7 @@ namespace tavoni {
 /// What an item reads from the nearest `PlayerScope` above it: the lecture player's status, the shared scroll
 /// control, the layout, and the room to keep free at the bottom for the floating player (`reserve`). Outside a
 /// scope: no control, phase none, reserve 0.
-class PlayerScopeAttached : public InheritedScopeAttached
+class PlayerScopeAttached : public tavoni::InheritedScopeAttached
 {
     Q_OBJECT
     QML_ANONYMOUS
@@ -39,7 +39,7 @@ Q_SIGNALS:
 };
 
 /// Placed by the lecture screen around its whole page.
-class PlayerScope : public InheritedScope
+class PlayerScope : public tavoni::InheritedScope
 {
     Q_OBJECT
     QML_ELEMENT
@@ -86,7 +86,7 @@ private:
 
 /// What an item reads from the nearest `ShownScope` above it: whether its page of the phone pager is the one in
 /// view; true without a scope.
-class ShownScopeAttached : public InheritedScopeAttached
+class ShownScopeAttached : public tavoni::InheritedScopeAttached
 {
     Q_OBJECT
     QML_ANONYMOUS
@@ -101,7 +101,7 @@ Q_SIGNALS:
 };
 
 /// Put by the phone pager's kept-alive pages around their content.
-class ShownScope : public InheritedScope
+class ShownScope : public tavoni::InheritedScope
 {
     Q_OBJECT
     QML_ELEMENT

@@ -29,7 +29,7 @@ double readingSideGutter(double maxWidth, double available);
 /// What an item reads from the nearest `WideReadingScope` above it, as `WideReadingScope.maxWidth` and so on.
 /// Outside any scope it answers as wide mode does, with `inside` false. Scopes of other kinds in between are looked
 /// through.
-class WideReadingScopeAttached : public InheritedScopeAttached
+class WideReadingScopeAttached : public tavoni::InheritedScopeAttached
 {
     Q_OBJECT
     QML_ANONYMOUS
@@ -57,7 +57,7 @@ Q_SIGNALS:
 /// Placed once around a detail screen's layout: tells every item below how wide the reading column may be, following
 /// the run's reading width mode. When the mode changes, every vertical list below keeps the reader's place through
 /// the re-flow.
-class WideReadingScope : public InheritedScope
+class WideReadingScope : public tavoni::InheritedScope
 {
     Q_OBJECT
     QML_ELEMENT

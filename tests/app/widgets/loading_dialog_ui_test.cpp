@@ -200,8 +200,9 @@ TEST_F(LoadingDialogUiTest, TheAfterCommittedStageRunsOnceTheTaskSucceedsEvenAft
         drainEvents();
 
         EXPECT_EQ(stageRuns, c.stageRuns ? 1 : 0);
-        if (!c.callerTimesOut)
+        if (!c.callerTimesOut) {
             EXPECT_EQ(run.hasFailed(), !c.succeeds);
+        }
         EXPECT_TRUE(spinUntil([&] { return !spinner; }));
         EXPECT_TRUE(logLines.isEmpty()) << logLines.join('\n').toStdString();
     }

@@ -3,6 +3,7 @@
 #include "tests/support/event_loop.h"
 #include "tests/support/qml_scene.h"
 
+#include <QDir>
 #include <QTest>
 
 namespace tavoni::test {
@@ -129,6 +130,15 @@ void WidgetWindow::press(Qt::Key key)
 {
     QTest::keyClick(&window, key);
     drainEvents();
+}
+
+void WidgetWindow::saveScreenshot(const char *name)
+{
+    const QByteArray dir = qgetenv("TAVONI_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(QString::fromUtf8(dir));
+    window.grabWindow().save(QDir(QString::fromUtf8(dir)).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
 }
 
 } // namespace tavoni::test

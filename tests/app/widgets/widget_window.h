@@ -42,6 +42,9 @@ public:
     void press(Qt::Key key);
     /// Types `text` (ASCII) into the focused item.
     void type(const char *text);
+    /// Saves what the window shows as `name`.png under $TAVONI_SCREENSHOT_DIR, for a person to look at; does nothing
+    /// when it is unset.
+    void saveScreenshot(const char *name);
 
     /// The run's container, serving `engine` (the ledger, snack bars, gate and theme QML finds there). Declared
     /// before the engine, so the singletons the engine holds outlive it.

@@ -8,7 +8,6 @@
 #include "platform/state/container.h"
 #include "tests/support/event_loop.h"
 
-#include <QDir>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
@@ -84,12 +83,6 @@ protected:
     {
         split->setProperty("layout", QVariant::fromValue(DetailLayout { shape, split->width(), paneWidth }));
     }
-
-    void screenshot(const char *name)
-    {
-        if (const QByteArray dir = qgetenv("TAVONI_SCREENSHOT_DIR"); !dir.isEmpty())
-            window.grabWindow().save(QDir(QString::fromUtf8(dir)).filePath(QString::fromLatin1(name)));
-    }
 };
 
 TEST_F(DetailBarsUiTest, TheHeaderDropsTheSubtitleThenTheFolderNameAsItNarrowsOrTheTextGrows)
@@ -139,7 +132,7 @@ TEST_F(DetailBarsUiTest, ARetapOfTheSelectedWideTabAsksForItsTopAFirstTapOnlySel
     QQuickItem *bar = find("wideNotesTabBar");
     ASSERT_TRUE(bar);
     ASSERT_TRUE(test::spinUntil([&] { return split->property("fullyOpen").toBool(); }));
-    screenshot("bars-wide-open.png");
+    saveScreenshot("bars-wide-open");
 
     QQuickItem *notes = findIn(bar, "tab2");
     ASSERT_TRUE(notes);
@@ -162,8 +155,7 @@ TEST_F(DetailBarsUiTest, ARetapOfTheSelectedWideTabAsksForItsTopAFirstTapOnlySel
     EXPECT_EQ(tabTop().nonce(), 1) << "the study tabs never ask for a top";
 }
 
-// Off until the pane's slide-out keeps its last width on screen.
-TEST_F(DetailBarsUiTest, DISABLED_ThePaneSlidesOutAtItsLastWidthAndTheHandleIsThereOnlyWhileFullyOpen)
+TEST_F(DetailBarsUiTest, ThePaneSlidesOutAtItsLastWidthAndTheHandleIsThereOnlyWhileFullyOpen)
 {
     ASSERT_TRUE(load(wideHarness, QSize(1280, 800)));
     QQuickItem *split = find("split");
@@ -225,7 +217,7 @@ TEST_F(DetailBarsUiTest, SixPillsOnAPhoneFadeUntilTheRowEndsAndTheQuizPillIsBrou
     test::drainEvents();
     EXPECT_TRUE(find("pillFade")->isVisible());
     EXPECT_TRUE(find("toc")->isVisible());
-    screenshot("bars-phone-pills.png");
+    saveScreenshot("bars-phone-pills");
 
     navigation().selectStudy(QStringLiteral("L1"), StudySubTab::quiz);
     const double end = row->property("contentWidth").toDouble() - row->width();
@@ -241,7 +233,7 @@ TEST_F(DetailBarsUiTest, SixPillsOnAPhoneFadeUntilTheRowEndsAndTheQuizPillIsBrou
     EXPECT_TRUE(navigation().state().forLecture(QStringLiteral("L1")).onStudy);
     EXPECT_TRUE(find("pastChats")->isVisible());
     EXPECT_FALSE(find("toc") && find("toc")->isVisible());
-    screenshot("bars-phone-chat.png");
+    saveScreenshot("bars-phone-chat");
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include "tests/support/qt_printers.h"
 #include "tests/support/two_page_router.h"
 
-#include <QDir>
 #include <QJSEngine>
 #include <QQmlContext>
 
@@ -50,9 +49,9 @@ TEST_F(DetailNoticeTest, TheNoticesSayWhyAndTheButtonPopsOrElseGoesHome)
         EXPECT_TRUE(message->isVisible());
     }
 
-    if (const QByteArray dir = qgetenv("TAVONI_SCREENSHOT_DIR"); !dir.isEmpty()) {
+    if (qEnvironmentVariableIsSet("TAVONI_SCREENSHOT_DIR")) {
         showNotice("DetailNotFoundScaffold");
-        window.grabWindow().save(QDir(QString::fromUtf8(dir)).filePath(QStringLiteral("detail_not_found.png")));
+        saveScreenshot("detail_not_found");
     }
 
     router.pushPage(QStringLiteral("/detail/L1"));

@@ -10,7 +10,6 @@
 #include "tests/support/event_loop.h"
 #include "tests/support/qt_printers.h"
 
-#include <QDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -91,15 +90,24 @@ public:
     }
 
     QQuickItem *pill() const { return find("playerPill"); }
-    /// Lets size and place animations end.
-    void settle() { QTest::qWait(300); }
+    /// Lets size and place animations end: the pill's place follows its size, so it settles only after the size does.
+    void settle()
+    {
+        QRectF last;
+        for (int i = 0; i < 40; ++i) {
+            QTest::qWait(50);
+            const QQuickItem *shown = pill();
+            const QRectF now = shown ? QRectF(shown->position(), shown->size()) : QRectF();
+            if (i > 0 && now == last)
+                return;
+            last = now;
+        }
+    }
 
     void screenshot(const char *name)
     {
         settle();
-        const QString dir = QStringLiteral("/work/notes/screens");
-        QDir().mkpath(dir);
-        window.grabWindow().save(QDir(dir).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+        saveScreenshot(name);
     }
 
     PlayerScrollControl control;
@@ -180,8 +188,7 @@ TEST_F(PlayerPillTest, DraggingTheSeekBarKeepsOneSeekInFlightNeverCountsAsAJumpA
     EXPECT_EQ(audio->playEpoch(), epoch);
 }
 
-// Off until the pill's pointer handler sees presses that its children took first.
-TEST_F(PlayerPillTest, DISABLED_AWidePillDraggedRightDocksThereAndStaysForTheNextLecture)
+TEST_F(PlayerPillTest, AWidePillDraggedRightDocksThereAndStaysForTheNextLecture)
 {
     loadLecture();
     show(true);
@@ -272,17 +279,17 @@ TEST_F(PlayerPillTest, TheEditorBarSaysWhenNothingIsLoadedAndOpensFullWhenAnythi
 
     loadLecture();
     test::drainEvents();
-    EXPECT_FALSE(find("playerFailureText"));
+    EXPECT_FALSE(find("playerFailureText")->isVisible());
     EXPECT_TRUE(find("seekBar"));
     EXPECT_EQ(find("playerBar")->property("radius").toDouble(), 22);
     EXPECT_EQ(find("playerBar")->width(), 480);
 }
 
-// Off until a click on the selector reaches it through the pill's drag handler.
-TEST_F(PlayerPillTest, DISABLED_TheSpeedSelectorCyclesFromTheFastestBackToTheSlowest)
+TEST_F(PlayerPillTest, TheSpeedSelectorCyclesFromTheFastestBackToTheSlowest)
 {
     loadLecture();
     show(true);
+    settle();
     QQuickItem *speed = find("speedSelector");
     ASSERT_TRUE(speed);
     audio->setSpeed(2.0);

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QTest>
 
 namespace tavoni {
@@ -137,7 +136,7 @@ TEST_F(PlayerScrollPageTest, ADragHidingThePausedSlotKeepsTheContentUnderThePoin
     test::drainEvents();
     const double hiddenAfter = control->youtubeHidden();
     const double heldAfter = contentUnder(at);
-    window.grabWindow().save(QDir("/work/notes/screens").filePath("player_scroll_drag.png"));
+    saveScreenshot("player_scroll_drag");
     QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, at, 500);
     ASSERT_TRUE(test::waitUntilStill(list));
 

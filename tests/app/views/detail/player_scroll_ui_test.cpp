@@ -99,9 +99,7 @@ TEST_F(PlayerScrollPageTest, UserScrollsFoldThePillAndMovesByCodeDoNot)
     EXPECT_EQ(control->youtubeHidden(), 0);
 }
 
-// Disabled: on this page the wheel's steps do not yet add up to a fold (each notch seems to be a gesture of its
-// own); the wheel's notifications themselves are covered in list_scroll_events_ui_test.
-TEST_F(PlayerScrollPageTest, DISABLED_AWheelFoldsThePill)
+TEST_F(PlayerScrollPageTest, AWheelFoldsThePill)
 {
     controller->jumpTo(10);
     control->setCollapsed(false);

@@ -101,6 +101,11 @@ void ListScrollEvents::correctBy(double delta)
     m_correcting = false;
 }
 
+bool ListScrollEvents::held() const
+{
+    return m_target && flag(m_target, "dragging");
+}
+
 void ListScrollEvents::onDraggingChanged()
 {
     if (flag(m_target, "dragging")) {

@@ -53,6 +53,8 @@ public:
     virtual double anchor() const = 0;
     /// Moves the position by `delta` at once, without animation and without telling the sinks, as a user scroll.
     virtual void correctBy(double delta) = 0;
+    /// A finger or the mouse button is down on the list: a drag, not the fling it ends in.
+    virtual bool held() const = 0;
 };
 
 /// The vertical scrolling of one Flickable (a ListView included) told to sinks. A drag is a scroll start with a
@@ -78,6 +80,7 @@ public:
     bool downwards() const override;
     double anchor() const override { return 0; }
     void correctBy(double delta) override;
+    bool held() const override;
 
 Q_SIGNALS:
     void targetChanged();

@@ -136,7 +136,10 @@ void PlayerScrollListenerCore::youtubeFollow(double delta, const ScrollMetrics &
     if (moved == 0)
         return;
     // The list grows at its top by what the slot gave up (shrinks by what it took back); shifting the position by
-    // as much keeps the content where the pointer holds it.
+    // as much keeps the content where the pointer holds it. Once the pointer is up nothing holds the content, and
+    // setting a Flickable's position would end the fling the drag ended in.
+    if (!m_list.held())
+        return;
     const double anchor = std::clamp(m_list.anchor(), 0.0, 1.0);
     m_list.correctBy(-moved * (1 - anchor));
 }

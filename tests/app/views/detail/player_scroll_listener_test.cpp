@@ -18,6 +18,7 @@ public:
     ScrollMetrics metrics() const override { return state; }
     bool downwards() const override { return down; }
     double anchor() const override { return anchorAt; }
+    bool held() const override { return holding; }
     void correctBy(double delta) override
     {
         corrections.push_back(delta);
@@ -27,6 +28,7 @@ public:
     ScrollMetrics state { 500, 0, 2000, 600 };
     bool down = true;
     double anchorAt = 0;
+    bool holding = true;
     std::vector<double> corrections;
 };
 
@@ -238,11 +240,19 @@ TEST_F(PlayerScrollListenerTest, TheSlotFollowsTheDragBothWaysAndTheListKeepsIts
     userMoves(40);
     EXPECT_EQ(list.corrections.back(), -30);
 
+    // The fling the drag ends in still moves the slot, but leaves the list's position alone: nothing holds the
+    // content any more, and setting the position would stop the fling.
+    const std::size_t correctionsHeld = list.corrections.size();
+    list.holding = false;
+    userMoves(20);
+    EXPECT_EQ(control.youtubeHidden(), 130);
+    EXPECT_EQ(list.corrections.size(), correctionsHeld);
+
     // A wheel never moves the slot.
     userStops();
     userStarts(false);
     userMoves(40);
-    EXPECT_EQ(control.youtubeHidden(), 110);
+    EXPECT_EQ(control.youtubeHidden(), 130);
     EXPECT_EQ(dragStarts, 1);
 }
 

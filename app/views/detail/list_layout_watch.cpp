@@ -1,0 +1,61 @@
+#include "app/views/detail/list_layout_watch.h"
+
+#include "app/widgets/positioned_list_controller.h"
+
+#include <qcoro/qcorosignal.h>
+
+#include <QEasingCurve>
+#include <QQuickItem>
+
+#include <chrono>
+
+namespace tavoni {
+
+ListLayoutWatch::ListLayoutWatch(PositionedListController &controller, QObject *parent)
+    : QObject(parent)
+    , m_controller(&controller)
+{
+    connect(&controller, &PositionedListController::listChanged, this, &ListLayoutWatch::watchList);
+    watchList();
+}
+
+void ListLayoutWatch::watchList()
+{
+    for (const QMetaObject::Connection &connection : m_list)
+        disconnect(connection);
+    m_list.clear();
+    markRemounted();
+    QQuickItem *list = m_controller ? m_controller->list() : nullptr;
+    if (!list)
+        return;
+    for (const char *signal :
+        { SIGNAL(contentYChanged()), SIGNAL(contentHeightChanged()), SIGNAL(heightChanged()), SIGNAL(countChanged()) })
+        m_list.push_back(connect(list, signal, this, SLOT(positionsReported())));
+    positionsReported();
+}
+
+void ListLayoutWatch::positionsReported()
+{
+    if (m_controller && !m_controller->visibleItems().isEmpty())
+        m_laidOut = true;
+}
+
+QCoro::Task<> scrollOrJumpWhenUnlaid(
+    QPointer<PositionedListController> controller, bool laidOut, int index, bool reducedMotion, double alignment)
+{
+    if (!controller)
+        co_return;
+    if (!laidOut || reducedMotion) {
+        controller->jumpTo(index, alignment);
+        co_return;
+    }
+    controller->scrollTo(index, alignment, 300, QEasingCurve(QEasingCurve::Linear));
+    // Checked again after every wait, so a controller that goes ends the wait instead of leaving it hanging.
+    while (controller && controller->programmatic()) {
+        auto settled
+            = qCoro(controller.data(), &PositionedListController::programmaticChanged, std::chrono::seconds(1));
+        co_await std::move(settled);
+    }
+}
+
+} // namespace tavoni

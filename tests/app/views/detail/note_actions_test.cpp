@@ -1,3 +1,4 @@
+#include "app/models/sample_lecture_id.h"
 #include "app/providers/audio/audio_notifier.h"
 #include "app/providers/audio/audio_providers.h"
 #include "app/providers/navigation_state.h"
@@ -285,8 +286,9 @@ TEST_F(StandInEditableTest, NotesAreEditableUnlessTheSampleOrEveryLinkIsNone)
         EXPECT_EQ(test::await(study.ensureNoteEditable(run.screen, c.lectureId)), c.editable) << c.name;
         const bool told = c.editable == false && c.lectureId != kSampleLectureId;
         EXPECT_EQ(snacks()->visible(), told) << c.name;
-        if (told)
+        if (told) {
             EXPECT_EQ(snacks()->message(), QStringLiteral("노트를 고치려면 인터넷 연결이 필요해요")) << c.name;
+        }
     }
 }
 

@@ -133,13 +133,17 @@ TEST_F(ScriptRowsTest, AMajorCardNumbersItsTitlesRegistersItsAnchorsAndPassesTap
         "segmentGroups", QVariantList { QVariantList { segment(40, 600) }, QVariantList { segment(41, 725) } });
     test::drainEvents();
 
+    // Repeater rows are children in the visual tree only.
     QStringList headings;
     QStringList starts;
-    for (QQuickItem *item : card->findChildren<QQuickItem *>()) {
+    QList<QQuickItem *> pending { card };
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
         if (item->objectName() == QStringLiteral("subsectionHeading"))
             headings.append(item->property("plainText").toString());
         if (item->objectName() == QStringLiteral("subsectionStart"))
             starts.append(item->property("text").toString());
+        pending.append(item->childItems());
     }
     EXPECT_EQ(find("cardTitle")->property("plainText").toString(), QStringLiteral("3. Intro"));
     EXPECT_EQ(headings, (QStringList { "3-1. Start", "3-2. Title" }));

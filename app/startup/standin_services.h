@@ -100,7 +100,8 @@ public:
     void invalidateSectionJumpProvider() override { }
 };
 
-/// Notes without exports, local toggles or queued study-check writes; the gate runs each body at once.
+/// Notes without exports, local toggles or queued study-check writes; the gate runs each body at once. Notes may be
+/// edited as the editing service would allow it, but no editor exists yet, so opening one ends at once.
 class StandInStudyServices final : public StudyServices
 {
 public:
@@ -115,6 +116,8 @@ public:
     }
     void installStudyCheckQueueBridge() override { }
     void uninstallStudyCheckQueueBridge() override { }
+    QCoro::Task<bool> ensureNoteEditable(QPointer<QObject> context, QString lectureId) override;
+    QCoro::Task<void> openNoteEditor(QPointer<QObject>, NoteEditPageArgs) override { return standin::done(); }
 };
 
 /// A chat without conversations.

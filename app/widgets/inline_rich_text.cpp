@@ -1,8 +1,23 @@
 #include "app/widgets/inline_rich_text.h"
 
+#include "app/theme/palette.h"
+
+#include <QColor>
+
 namespace tavoni {
 
 namespace {
+
+// The text document draws a background with the alpha of its colour, so the accent is given with its opacity.
+QString backgroundOf(double opacity)
+{
+    const QColor accent = QColor::fromRgb(palette::accent);
+    return QStringLiteral("<span style=\"background-color:rgba(%1,%2,%3,%4)\">")
+        .arg(accent.red())
+        .arg(accent.green())
+        .arg(accent.blue())
+        .arg(qRound(opacity * 255));
+}
 
 QString escaped(const QString &text)
 {
@@ -40,6 +55,10 @@ QString inlineRichText(const InlineRuns &runs)
             wrap(QStringLiteral("s"));
         if (run.style.testFlag(InlineStyleFlag::code) || run.style.testFlag(InlineStyleFlag::math))
             wrap(QStringLiteral("code"));
+        if (run.style.testFlag(InlineStyleFlag::highlight) || run.style.testFlag(InlineStyleFlag::softHighlight)) {
+            open += backgroundOf(run.style.testFlag(InlineStyleFlag::highlight) ? 0.3 : 0.1);
+            close.prepend(QStringLiteral("</span>"));
+        }
         html += open + escaped(run.text) + close;
     }
     html += QStringLiteral("</span>");

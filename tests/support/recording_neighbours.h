@@ -267,6 +267,14 @@ public:
         QString lectureId, qint64 sequence, bool writeQueued, std::optional<qint64>) const override;
     void installStudyCheckQueueBridge() override { j.note(QStringLiteral("Study.installStudyCheckQueueBridge")); }
     void uninstallStudyCheckQueueBridge() override { j.note(QStringLiteral("Study.uninstallStudyCheckQueueBridge")); }
+    QCoro::Task<bool> ensureNoteEditable(QPointer<QObject>, QString lectureId) override
+    {
+        return j.answer(QStringLiteral("Study.ensureNoteEditable"), { lectureId }, true);
+    }
+    QCoro::Task<void> openNoteEditor(QPointer<QObject>, NoteEditPageArgs args) override
+    {
+        return j.step(QStringLiteral("Study.openNoteEditor"), { args.lectureId });
+    }
 
 private:
     NeighbourJournal &j;

@@ -13,7 +13,10 @@ enum class InlineStyleFlag {
     strikethrough = 0x4,
     code = 0x8,
     math = 0x10,
+    /// Marked strongly (the accent at 30 %).
     highlight = 0x20,
+    /// Marked lightly (the accent at 10 %).
+    softHighlight = 0x40,
 };
 Q_DECLARE_FLAGS(InlineStyle, InlineStyleFlag)
 Q_DECLARE_OPERATORS_FOR_FLAGS(InlineStyle)

@@ -1,16 +1,45 @@
 #pragma once
 
+#include "app/models/notes/core_box.h"
+#include "app/models/notes/note_edit_service.h"
 #include "platform/state/service.h"
+#include "platform/time/instant.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
 namespace tavoni {
+
+/// Which part of one major the note editor changes: its body or its key-point box.
+enum class NoteEditScope { body, box };
+
+/// What the full-screen note editor is opened with for one major of the detailed notes.
+struct NoteEditPageArgs
+{
+    QString lectureId;
+    bool isYoutube = false;
+    QString title;
+    QString notesMarkdown;
+    int majorIndex = 0;
+    /// One start in seconds (or none) per major index.
+    QList<std::optional<double>> majorStarts;
+    QList<CoreBox> boxes;
+    /// The major being edited, taken apart.
+    MajorBlock majorBlock;
+    std::optional<QString> boxMarkdown;
+    NoteEditScope scope = NoteEditScope::body;
+    /// The notes' update stamp the edit is based on, so a newer server copy is not overwritten unseen.
+    std::optional<time::Instant> baseUpdatedAt;
+
+    friend bool operator==(const NoteEditPageArgs &, const NoteEditPageArgs &) = default;
+};
 
 /// Note editing, self-checks and export as the sign-in state, the offline edit queue, the initial sync and the
 /// clean-ups use them. Until that subsystem lands, the stand-ins of the composition root answer as one with no
@@ -41,6 +70,12 @@ public:
     virtual void installStudyCheckQueueBridge() = 0;
     /// Empties the offline edit queue's acknowledgers, so no sent write of a leaving account touches local rows.
     virtual void uninstallStudyCheckQueueBridge() = 0;
+
+    /// Whether the lecture's notes may be edited now. Never for the sample lecture; not while the device is offline,
+    /// which it tells the user itself on `context`'s screen (nothing when that screen is gone).
+    virtual QCoro::Task<bool> ensureNoteEditable(QPointer<QObject> context, QString lectureId) = 0;
+    /// Pushes the full-screen note editor over `context`'s screen; ends when the editor closes.
+    virtual QCoro::Task<void> openNoteEditor(QPointer<QObject> context, NoteEditPageArgs args) = 0;
 };
 
 /// The run's study services; the composition root installs them (reading them from a container without them

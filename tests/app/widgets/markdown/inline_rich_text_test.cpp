@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTextBlock>
 #include <QTextDocument>
 
 namespace tavoni {
@@ -43,6 +44,24 @@ TEST(InlineRichTextTest, SpacesAndLineBreaksSurvive)
 {
     const InlineRuns runs { { QStringLiteral("가  나\n다"), {}, {}, false } };
     EXPECT_EQ(plainOf(inlineRichText(runs)), QString::fromUtf8("가  나\u2029다").replace(QChar(0x2029), QChar('\n')));
+}
+
+TEST(InlineRichTextTest, HighlightsFillTheirTextWithTheAccentAtTheirStrength)
+{
+    const InlineRuns runs {
+        { QStringLiteral("강"), InlineStyleFlag::highlight, {}, false },
+        { QStringLiteral("약"), InlineStyleFlag::softHighlight, {}, false },
+        { QStringLiteral("무"), {}, {}, false },
+    };
+    QTextDocument document;
+    document.setHtml(inlineRichText(runs));
+    QList<QBrush> backgrounds;
+    for (const QTextLayout::FormatRange &range : document.firstBlock().textFormats())
+        backgrounds.append(range.format.background());
+    ASSERT_EQ(backgrounds.size(), 3);
+    EXPECT_EQ(backgrounds[0].color(), QColor::fromRgb(16, 185, 129, qRound(0.3 * 255)));
+    EXPECT_EQ(backgrounds[1].color(), QColor::fromRgb(16, 185, 129, qRound(0.1 * 255)));
+    EXPECT_EQ(backgrounds[2].style(), Qt::NoBrush);
 }
 
 } // namespace

@@ -1,0 +1,125 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Tavoni.App
+
+// One major of a grouped script: a card with the major's numbered title and its copy button, then each subsection's
+// numbered heading and start time above the rows of its segments. Subsection blocks flash under the key
+// "sub:<id>" and stand in `anchorRegistry` under that key; each row stands there under its segment number.
+ReadingCard {
+    id: card
+
+    // Counted from 0; the title reads from 1.
+    required property int majorIndex
+    required property string title
+    // The major's subsections in order: {id, start, title}.
+    property var subsections: []
+    // One list of segments per subsection, in the same order: {id, start, text, words (a segmentWordMap)}.
+    property var segmentGroups: []
+    // The segment being played and its word; -1 for none.
+    property var currentSegmentId: -1
+    property int currentWordIndex: -1
+    // The segment numbers shown pressed and flashing after a tap.
+    property var pressedIds: []
+    property var flashingIds: []
+    property ScrollAnchorRegistry anchorRegistry: null
+    // Lights a subsection block after a jump lands on it.
+    property SubtopicFlashState flash: null
+
+    signal copyRequested
+    signal segmentTapped(var segmentId, int wordIndex)
+
+    CardTitleRow {
+        width: parent.width
+        title: ScriptRowLogic.majorTitle(card.majorIndex, card.title)
+        trailing: [
+            CopyIconButton {
+                objectName: "copyMajor"
+                onClicked: card.copyRequested()
+            }
+        ]
+    }
+
+    Repeater {
+        model: card.subsections
+
+        delegate: Item {
+            id: block
+
+            required property var modelData
+            required property int index
+            readonly property string key: ScriptRowLogic.subsectionKey(modelData.id)
+
+            width: parent.width
+            implicitHeight: flashBox.y + flashBox.height
+
+            SubtopicFlashBox {
+                id: flashBox
+                objectName: "subsectionBlock"
+                y: block.index === 0 ? 8 : 24
+                width: parent.width
+                flashKey: block.key
+                flash: card.flash
+                outsetX: 8
+                outsetY: 6
+                ScrollAnchor.anchorId: block.key
+                ScrollAnchor.registry: card.anchorRegistry
+
+                Column {
+                    width: parent.width
+
+                    Item {
+                        width: parent.width
+                        implicitHeight: Math.max(heading.implicitHeight, startBox.implicitHeight)
+
+                        ReadingText {
+                            id: heading
+                            objectName: "subsectionHeading"
+                            anchors.left: parent.left
+                            anchors.right: startBox.left
+                            anchors.rightMargin: 8
+                            role: "subheading"
+                            plainText: ScriptRowLogic.subsectionTitle(card.majorIndex, block.index,
+                                                                     block.modelData.title)
+                        }
+                        ReadingFirstLineTrailing {
+                            id: startBox
+                            anchors.right: parent.right
+                            role: "subheading"
+                            size: 18
+
+                            Text {
+                                objectName: "subsectionStart"
+                                text: ScriptRowLogic.subsectionStart(block.modelData.start)
+                                font.pixelSize: 12
+                                color: AppColors.textSecondary
+                            }
+                        }
+                    }
+
+                    Repeater {
+                        model: card.segmentGroups[block.index] ?? []
+
+                        delegate: ScriptSegmentRow {
+                            id: segmentRow
+
+                            required property var modelData
+
+                            objectName: "segmentRow"
+                            width: parent.width
+                            start: segmentRow.modelData.start
+                            segmentText: segmentRow.modelData.text
+                            words: segmentRow.modelData.words
+                            isCurrent: segmentRow.modelData.id === card.currentSegmentId
+                            wordIndex: card.currentWordIndex
+                            pressed: card.pressedIds.indexOf(segmentRow.modelData.id) >= 0
+                            flashing: card.flashingIds.indexOf(segmentRow.modelData.id) >= 0
+                            ScrollAnchor.anchorId: segmentRow.modelData.id
+                            ScrollAnchor.registry: card.anchorRegistry
+                            onTapped: wordIndex => card.segmentTapped(segmentRow.modelData.id, wordIndex)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,100 @@
+#include "app/views/detail/note_actions.h"
+
+#include "app/providers/audio/audio_notifier.h"
+#include "app/providers/navigation_state.h"
+#include "app/providers/playback/youtube_playback.h"
+#include "app/views/detail/detail_layout_scope.h"
+#include "platform/state/container.h"
+#include "platform/state/provider_handle.h"
+
+namespace tavoni {
+
+void seekLectureTo(state::Container &run, QObject *context, bool isYoutube, const QString &lectureId, double seconds)
+{
+    if (isYoutube) {
+        run.read(youtubeSeekBellProvider, lectureId)->ring(seconds);
+        // Inside a detail screen the video plays beside the tab being read; elsewhere the script shows where.
+        if (!context || !DetailLayoutScope::keepsTabOnYoutubeSeekNow(context))
+            run.read(navigationProvider)->selectRead(lectureId, ReadTab::script);
+        return;
+    }
+    AudioNotifier *audio = run.read(audioProvider);
+    audio->seekToSeconds(seconds);
+    if (!audio->isPlaying())
+        audio->play();
+}
+
+void pauseLecture(state::Container &run, bool isYoutube, const QString &lectureId)
+{
+    if (isYoutube) {
+        run.read(youtubePauseBellProvider, lectureId)->ring();
+        return;
+    }
+    AudioNotifier *audio = run.read(audioProvider);
+    if (audio->isPlaying())
+        audio->pause();
+}
+
+QString majorEditorTitle(NoteEditScope scope)
+{
+    return scope == NoteEditScope::box ? QStringLiteral("핵심요약 고치기") : QStringLiteral("상세노트 고치기");
+}
+
+std::optional<NoteEditPageArgs> majorEditorPage(const MajorEditorRequest &request)
+{
+    const NoteDoc doc = NoteEditService::splitMajors(request.notesMarkdown);
+    if (request.majorIndex < 0 || request.majorIndex >= doc.majors.size())
+        return std::nullopt;
+    return NoteEditPageArgs {
+        .lectureId = request.lectureId,
+        .isYoutube = request.isYoutube,
+        .title = majorEditorTitle(request.scope),
+        .notesMarkdown = request.notesMarkdown,
+        .majorIndex = request.majorIndex,
+        .majorStarts = request.majorStarts,
+        .boxes = request.boxes,
+        .majorBlock = NoteEditService::splitBlock(doc.majors.at(request.majorIndex)),
+        .boxMarkdown = request.boxMarkdown,
+        .scope = request.scope,
+        .baseUpdatedAt = request.notesUpdatedAt,
+    };
+}
+
+QCoro::Task<void> openMajorEditor(QPointer<QObject> context, MajorEditorRequest request)
+{
+    state::Container *run = context ? state::containerServing(context.data()) : nullptr;
+    if (!run)
+        co_return;
+    StudyServices *study = run->read(studyServicesProvider)->get();
+    QCoro::Task<bool> asking = study->ensureNoteEditable(context, request.lectureId);
+    const bool editable = co_await std::move(asking);
+    // The screen, and with it the run, may have gone while the answer came.
+    run = context ? state::containerServing(context.data()) : nullptr;
+    if (!editable || !run)
+        co_return;
+    std::optional<NoteEditPageArgs> page = majorEditorPage(request);
+    if (!page)
+        co_return;
+    study = run->read(studyServicesProvider)->get();
+    QCoro::Task<void> editing = study->openNoteEditor(context, std::move(*page));
+    co_await std::move(editing);
+}
+
+NoteActions::NoteActions(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void NoteActions::seekLectureTo(QObject *context, bool isYoutube, const QString &lectureId, double seconds)
+{
+    if (state::Container *run = state::containerServing(context))
+        tavoni::seekLectureTo(*run, context, isYoutube, lectureId, seconds);
+}
+
+void NoteActions::pauseLecture(QObject *context, bool isYoutube, const QString &lectureId)
+{
+    if (state::Container *run = state::containerServing(context))
+        tavoni::pauseLecture(*run, isYoutube, lectureId);
+}
+
+} // namespace tavoni

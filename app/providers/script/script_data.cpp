@@ -12,8 +12,8 @@ namespace {
 
 /// Loads through `load` only while the lecture is completed; the notifier is rebuilt when its result is rewritten.
 template<class Notifier, class T>
-Notifier *loadResult(state::Ref &ref, const QString &lectureId,
-    QCoro::Task<std::optional<T>> (ResultDataService::*load)(QString))
+Notifier *loadResult(
+    state::Ref &ref, const QString &lectureId, QCoro::Task<std::optional<T>> (ResultDataService::*load)(QString))
 {
     ResultDataService *results = ref.watch(resultDataServiceProvider)->get();
     auto *notifier = new Notifier;

@@ -27,7 +27,8 @@ ScriptSegment segment(qint64 id, double start, double end, QList<WordTimestamp> 
 }
 
 // Segment 10 from 0 to 5 with two words, 11 from 5 to 9, a gap, 12 from 12 to 20.
-const QList<ScriptSegment> script { segment(10, 0, 5, { { QStringLiteral("문장"), 0.5, 1.0 }, { QStringLiteral("10"), 2.0, 2.5 } }),
+const QList<ScriptSegment> script { segment(10, 0, 5,
+                                        { { QStringLiteral("문장"), 0.5, 1.0 }, { QStringLiteral("10"), 2.0, 2.5 } }),
     segment(11, 5, 9), segment(12, 12, 20) };
 
 TEST(PlaybackRecordTest, TheYoutubeTimeWinsAndSegmentsEndExclusively)
@@ -53,8 +54,8 @@ TEST(PlaybackRecordTest, TheYoutubeTimeWinsAndSegmentsEndExclusively)
 
     EXPECT_EQ(playbackRecordAt({}, std::nullopt, 3, true), (PlaybackRecord { true, std::nullopt, std::nullopt }));
     // Out of order segments are not searched past one that starts later than the time.
-    EXPECT_EQ(playbackRecordAt({ segment(2, 10, 20), segment(1, 0, 5) }, std::nullopt, 3, false).segmentId,
-        std::nullopt);
+    EXPECT_EQ(
+        playbackRecordAt({ segment(2, 10, 20), segment(1, 0, 5) }, std::nullopt, 3, false).segmentId, std::nullopt);
 }
 
 QCoro::Task<std::optional<QList<ScriptSegment>>> ready(QList<ScriptSegment> segments)

@@ -22,8 +22,6 @@ struct ScriptGrouping
     /// The major that owns the subsection at flat position `subsection`: the last major whose first position is
     /// not greater than it (so a major without subsections never owns a segment). -1 when there is none.
     int majorOfSubsection(int subsection) const;
-
-    friend bool operator==(const ScriptGrouping &, const ScriptGrouping &) = default;
 };
 
 /// Puts every segment under the subsection with the latest start not after the segment's own; of subsections

@@ -1,0 +1,147 @@
+#include "app/services/export/export_service.h"
+
+#include "app/core/formatters.h"
+#include "app/core/text/ecma_text.h"
+#include "app/models/notes/note_edit_service.h"
+#include "app/services/export/clipboard.h"
+#include "app/services/export/script_grouping.h"
+
+#include <QStringView>
+
+#include <algorithm>
+
+namespace tavoni {
+
+namespace {
+
+/// One heading of a text as numbering sees it.
+struct ExportHeading
+{
+    qsizetype start = 0;
+    /// From the heading's start to the end of its line, line break left out.
+    QString line;
+    /// "##" and its blanks for a major, "### " for a sub heading: kept in front of the number.
+    qsizetype prefixLength = 0;
+    bool isMajor = false;
+    int major = 0;
+    /// 0 for a major heading.
+    int sub = 0;
+};
+
+/// The majors and sub headings of `text` in text order, numbered.
+QList<ExportHeading> headings(QStringView text, int startMajor)
+{
+    QList<ExportHeading> found;
+    for (const HeadingMatch &match : NoteEditService::majorHeadings(text))
+        found.append({ match.start, match.match, match.match.size() - match.title.size(), true });
+    for (const HeadingMatch &match : NoteEditService::subHeadings(text)) {
+        const qsizetype end = ecma::lineEnd(text, match.start);
+        found.append(
+            { match.start, text.sliced(match.start, end - match.start).toString(), match.match.size(), false });
+    }
+    std::sort(
+        found.begin(), found.end(), [](const ExportHeading &a, const ExportHeading &b) { return a.start < b.start; });
+
+    int major = startMajor;
+    int sub = 0;
+    for (ExportHeading &heading : found) {
+        if (heading.isMajor) {
+            ++major;
+            sub = 0;
+        } else {
+            ++sub;
+        }
+        heading.major = major;
+        heading.sub = heading.isMajor ? 0 : sub;
+    }
+    return found;
+}
+
+bool isEmojiCodePoint(char32_t c)
+{
+    return (c >= 0x1F000 && c <= 0x1FFFF) || (c >= 0x2600 && c <= 0x27BF) || (c >= 0x2B00 && c <= 0x2BFF)
+        || (c >= 0xFE00 && c <= 0xFE0F);
+}
+
+/// The run of emoji, each with the white space after it, that opens `text`.
+QStringView leadingEmoji(QStringView text)
+{
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const bool pair = end + 1 < text.size() && text[end].isHighSurrogate() && text[end + 1].isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(text[end], text[end + 1]) : text[end].unicode();
+        if (!isEmojiCodePoint(c))
+            break;
+        end += pair ? 2 : 1;
+        while (end < text.size() && ecma::isWhiteSpace(text[end]))
+            ++end;
+    }
+    return text.first(end);
+}
+
+/// `line` with `number` after its marks and after any emoji that open its title.
+QString prefixHeadingNumber(QStringView line, qsizetype prefixLength, const QString &number)
+{
+    const QStringView rest = line.sliced(prefixLength);
+    const QStringView emoji = leadingEmoji(rest);
+    QString numbered;
+    numbered.reserve(line.size() + number.size() + 1);
+    numbered.append(line.first(prefixLength))
+        .append(emoji)
+        .append(number)
+        .append(u' ')
+        .append(rest.sliced(emoji.size()));
+    return numbered;
+}
+
+} // namespace
+
+QString ExportService::numberHeadings(const QString &text, int startMajor)
+{
+    QString numbered;
+    numbered.reserve(text.size() + text.size() / 16);
+    qsizetype copied = 0;
+    for (const ExportHeading &heading : headings(text, startMajor)) {
+        const QString number = heading.isMajor ? QStringLiteral("%1.").arg(heading.major)
+                                               : QStringLiteral("%1-%2.").arg(heading.major).arg(heading.sub);
+        numbered.append(QStringView(text).sliced(copied, heading.start - copied));
+        numbered += prefixHeadingNumber(heading.line, heading.prefixLength, number);
+        copied = heading.start + heading.line.size();
+    }
+    numbered.append(QStringView(text).sliced(copied));
+    return numbered;
+}
+
+QString ExportService::segmentLine(const ScriptSegment &segment)
+{
+    return QStringLiteral("**[") + formatters::timestamp(segment.start) + QStringLiteral("]** ") + segment.text;
+}
+
+QString ExportService::scriptMajorToMarkdown(
+    const Major &major, int position, const QList<Major> &majors, const QList<ScriptSegment> &segments)
+{
+    QString markdown = QStringLiteral("## ") + major.title + QStringLiteral("\n\n");
+    const ScriptGrouping grouping = groupScript(majors, segments);
+    if (!grouping.grouped())
+        return ecma::trimmedEnd(markdown) + u'\n';
+
+    // A position outside the list names no subsections of the grouping, so no segment can be listed there.
+    const bool placed = position >= 0 && position < grouping.firstSubsectionOfMajor.size();
+    for (qsizetype k = 0; k < major.subsections.size(); ++k) {
+        markdown += QStringLiteral("### ") + major.subsections[k].title + QStringLiteral("\n\n");
+        const int owner = placed ? grouping.firstSubsectionOfMajor[position] + int(k) : -1;
+        for (qsizetype i = 0; i < segments.size(); ++i) {
+            if (grouping.subsectionOfSegment[i] == owner)
+                markdown += segmentLine(segments[i]) + u'\n';
+        }
+        markdown += u'\n';
+    }
+    return numberHeadings(ecma::trimmedEnd(markdown) + u'\n', position);
+}
+
+QCoro::Task<> ExportService::copyToClipboard(Clipboard &clipboard, QString text)
+{
+    return clipboard.setText(std::move(text));
+}
+
+} // namespace tavoni

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/models/notes/major.h"
+#include "app/models/script_segment.h"
+
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+namespace tavoni {
+
+class Clipboard;
+
+/// The Markdown texts of a lecture's exports and of the detail screen's copy buttons. Every format of an export
+/// (the file, the copied text, the document) starts from these texts, so they are built in one place and nowhere
+/// else.
+class ExportService
+{
+public:
+    /// Numbers the headings outside fenced code: majors read "N." counting on from `startMajor`, sub headings
+    /// "N-k."; a sub heading before any major carries `startMajor` itself. Emoji opening a title stay in front of
+    /// the number. Everything else is copied unchanged.
+    static QString numberHeadings(const QString &text, int startMajor = 0);
+
+    /// "**[mm:ss]** text".
+    static QString segmentLine(const ScriptSegment &segment);
+
+    /// The script of `major`, the major at `position` among `majors`: its heading, then each of its subsections
+    /// with the lines of the segments it owns, numbered as that major. When no major has subsections, the
+    /// unnumbered heading alone.
+    static QString scriptMajorToMarkdown(
+        const Major &major, int position, const QList<Major> &majors, const QList<ScriptSegment> &segments);
+
+    /// Puts `text` on `clipboard`; its failure reaches the caller.
+    static QCoro::Task<> copyToClipboard(Clipboard &clipboard, QString text);
+};
+
+} // namespace tavoni

@@ -1,0 +1,24 @@
+#include "app/services/export/clipboard.h"
+#include "platform/state/container.h"
+#include "tests/support/event_loop.h"
+#include "tests/support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace {
+
+TEST(DesktopClipboard, TheRunsClipboardWritesToTheDesktopClipboard)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("이전 글"));
+    tavoni::state::Container container;
+    tavoni::Clipboard &clipboard = *container.read(tavoni::clipboardProvider)->get();
+
+    tavoni::test::await(clipboard.setText(QStringLiteral("## 1. 도입\n\n**[00:00]** 인사\n")));
+
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("## 1. 도입\n\n**[00:00]** 인사\n"));
+}
+
+} // namespace

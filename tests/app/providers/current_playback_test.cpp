@@ -71,18 +71,11 @@ protected:
     CurrentPlaybackTest()
     {
         state::Overrides overrides;
-        players.addTo(overrides)
-            .with(audioProvider,
-                [](state::Ref &ref) {
-                    AudioNotifier::Parts parts;
-                    parts.players = *ref.watch(audioPlayerFactoryProvider)->get();
-                    return new AudioNotifier(ref, std::move(parts));
-                })
-            .with(scriptDataProvider, [](state::Ref &, const QString &) {
-                auto *notifier = new ScriptDataNotifier;
-                notifier->start(ready(script));
-                return notifier;
-            });
+        players.addWithAudioTo(overrides).with(scriptDataProvider, [](state::Ref &, const QString &) {
+            auto *notifier = new ScriptDataNotifier;
+            notifier->start(ready(script));
+            return notifier;
+        });
         container = std::make_unique<state::Container>(std::move(overrides));
         audio = container->listen(audioProvider);
         playback = container->listen(currentPlaybackProvider, lecture);

@@ -18,11 +18,7 @@ protected:
     FollowResumeTest()
     {
         state::Overrides overrides;
-        players.addTo(overrides).with(audioProvider, [this](state::Ref &ref) {
-            AudioNotifier::Parts parts;
-            parts.players = *ref.watch(audioPlayerFactoryProvider)->get();
-            return new AudioNotifier(ref, std::move(parts));
-        });
+        players.addWithAudioTo(overrides);
         container = std::make_unique<state::Container>(std::move(overrides));
         audio = container->listen(audioProvider);
     }

@@ -1,5 +1,7 @@
 #include "tests/app/services/audio/fake_audio_player.h"
 
+#include "app/providers/audio/audio_notifier.h"
+
 #include <algorithm>
 
 namespace tavoni::test {
@@ -183,6 +185,15 @@ void FakeAudioPlayer::cutOpenShort(const QString &why)
 void FakeAudioPlayer::applySpeed(double speed)
 {
     m_speed = speed;
+}
+
+state::Overrides &FakeAudioPlayers::addWithAudioTo(state::Overrides &overrides)
+{
+    return addTo(overrides).with(audioProvider, [](state::Ref &ref) {
+        AudioNotifier::Parts parts;
+        parts.players = *ref.watch(audioPlayerFactoryProvider)->get();
+        return new AudioNotifier(ref, std::move(parts));
+    });
 }
 
 state::Overrides &FakeAudioPlayers::addTo(state::Overrides &overrides)

@@ -134,6 +134,8 @@ class FakeAudioPlayers
 public:
     /// Installs the factory into `overrides`; this object must outlive the container.
     state::Overrides &addTo(state::Overrides &overrides);
+    /// Installs the factory and the app's one audio notifier over it, made with nothing else of the run.
+    state::Overrides &addWithAudioTo(state::Overrides &overrides);
     /// The players made so far, oldest first; a player its owner has deleted is null.
     const QList<QPointer<FakeAudioPlayer>> &made() const { return m_made; }
     /// The newest player, or null when none was made.

@@ -62,15 +62,8 @@ struct Neighbours
 state::Overrides actionOverrides(Neighbours &n)
 {
     state::Overrides overrides;
-    n.players.addTo(overrides)
-        .with(audioProvider,
-            [](state::Ref &ref) {
-                AudioNotifier::Parts parts;
-                parts.players = *ref.watch(audioPlayerFactoryProvider)->get();
-                return new AudioNotifier(ref, std::move(parts));
-            })
-        .with(
-            studyServicesProvider, [&n](state::Ref &) { return state::Service<StudyServices>::borrowing(&n.editing); });
+    n.players.addWithAudioTo(overrides).with(
+        studyServicesProvider, [&n](state::Ref &) { return state::Service<StudyServices>::borrowing(&n.editing); });
     return overrides;
 }
 

@@ -21,15 +21,6 @@ constexpr double kSameStart = 0.001;
 constexpr double kGroupedTop = 12;
 constexpr double kFlatTop = 16;
 
-bool anySubsections(const QList<Major> &majors)
-{
-    for (const Major &major : majors) {
-        if (!major.subsections.isEmpty())
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 std::optional<int> scriptIndexForSection(const QList<ScriptSegment> &segments, double seconds)
@@ -60,11 +51,11 @@ void ScriptFollow::setData(const QList<ScriptSegment> &segments, const QList<Maj
     m_segments = segments;
     m_majors = majors;
     m_hasData = true;
-    m_grouped = anySubsections(majors);
+    const ScriptGrouping grouping = groupScript(majors, segments);
+    m_grouped = grouping.grouped();
     m_rowBySegment.clear();
     m_majorBySegment.clear();
     if (m_grouped) {
-        const ScriptGrouping grouping = groupScript(majors, segments);
         for (int i = 0; i < segments.size(); ++i)
             m_majorBySegment.insert(segments[i].id, grouping.majorOfSubsection(grouping.subsectionOfSegment.value(i)));
     } else {

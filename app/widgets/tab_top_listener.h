@@ -25,7 +25,8 @@ class TabTopListener : public QObject, public QQmlParserStatus
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QString lectureId READ lectureId WRITE setLectureId NOTIFY lectureIdChanged)
-    Q_PROPERTY(tavoni::TabTopTarget target READ target WRITE setTarget NOTIFY targetChanged)
+    // An int for QML (`TabTopTarget.Script`): Qt 6.4's QML tooling cannot type a property with the enum itself.
+    Q_PROPERTY(int target READ targetValue WRITE setTargetValue NOTIFY targetChanged)
 
 public:
     explicit TabTopListener(QObject *parent = nullptr);
@@ -34,6 +35,8 @@ public:
     void setLectureId(const QString &lectureId);
     TabTopTarget target() const { return m_target; }
     void setTarget(TabTopTarget target);
+    int targetValue() const { return int(m_target); }
+    void setTargetValue(int target) { setTarget(TabTopTarget(target)); }
 
     void classBegin() override { }
     void componentComplete() override;

@@ -49,7 +49,8 @@ ReadingCard {
             required property int index
             readonly property string key: ScriptRowLogic.subsectionKey(modelData.id)
 
-            width: parent.width
+            // The card's column, which is not its parent yet while the Repeater makes it.
+            width: card.contentWidth
             implicitHeight: flashBox.y + flashBox.height
 
             SubtopicFlashBox {
@@ -105,7 +106,7 @@ ReadingCard {
                             required property var modelData
 
                             objectName: "segmentRow"
-                            width: parent.width
+                            width: block.width
                             start: segmentRow.modelData.start
                             segmentText: segmentRow.modelData.text
                             words: segmentRow.modelData.words

@@ -2,7 +2,8 @@
 
 #include "app/widgets/positioned_list_controller.h"
 
-#include <qcoro/qcorosignal.h>
+#include "platform/async/future.h"
+#include "platform/async/timers.h"
 
 #include <QEasingCurve>
 #include <QQuickItem>
@@ -10,6 +11,24 @@
 #include <chrono>
 
 namespace tavoni {
+
+namespace {
+
+/// Ends at the controller's next change of `programmatic`, when it goes, or after a second at the latest. Our own
+/// wait rather than a signal awaiter with a time limit: that one's queued call can outlive it and crash.
+QCoro::Task<> nextProgrammaticChange(QPointer<PositionedListController> controller)
+{
+    async::Promise<void> changed;
+    QObject listening;
+    const auto done = [changed]() mutable { changed.setValue(); };
+    QObject::connect(controller.data(), &PositionedListController::programmaticChanged, &listening, done);
+    QObject::connect(controller.data(), &QObject::destroyed, &listening, done);
+    const async::Timers::Id limit = async::timers().start(std::chrono::seconds(1), done);
+    co_await changed.future();
+    async::timers().cancel(limit);
+}
+
+} // namespace
 
 ListLayoutWatch::ListLayoutWatch(PositionedListController &controller, QObject *parent)
     : QObject(parent)
@@ -52,8 +71,7 @@ QCoro::Task<> scrollOrJumpWhenUnlaid(
     controller->scrollTo(index, alignment, 300, QEasingCurve(QEasingCurve::Linear));
     // Checked again after every wait, so a controller that goes ends the wait instead of leaving it hanging.
     while (controller && controller->programmatic()) {
-        auto settled
-            = qCoro(controller.data(), &PositionedListController::programmaticChanged, std::chrono::seconds(1));
+        QCoro::Task<> settled = nextProgrammaticChange(controller);
         co_await std::move(settled);
     }
 }

@@ -11,11 +11,16 @@ namespace tavoni {
 
 void seekLectureTo(state::Container &run, QObject *context, bool isYoutube, const QString &lectureId, double seconds)
 {
+    seekLecturePlayer(run, isYoutube, lectureId, seconds);
+    // Inside a detail screen the video plays beside the tab being read; elsewhere the script shows where.
+    if (isYoutube && (!context || !DetailLayoutScope::keepsTabOnYoutubeSeekNow(context)))
+        run.read(navigationProvider)->selectRead(lectureId, ReadTab::script);
+}
+
+void seekLecturePlayer(state::Container &run, bool isYoutube, const QString &lectureId, double seconds)
+{
     if (isYoutube) {
         run.read(youtubeSeekBellProvider, lectureId)->ring(seconds);
-        // Inside a detail screen the video plays beside the tab being read; elsewhere the script shows where.
-        if (!context || !DetailLayoutScope::keepsTabOnYoutubeSeekNow(context))
-            run.read(navigationProvider)->selectRead(lectureId, ReadTab::script);
         return;
     }
     AudioNotifier *audio = run.read(audioProvider);

@@ -21,6 +21,9 @@ class Container;
 /// detail screen (`context` has no detail layout above it), also shows the script tab; an audio lecture seeks the
 /// app's player and starts it when it is not playing.
 void seekLectureTo(state::Container &run, QObject *context, bool isYoutube, const QString &lectureId, double seconds);
+/// Moves the lecture's player to `seconds` and keeps it playing: a video lecture's by its screen, the audio player
+/// here (started when it is not playing). Shows no other tab.
+void seekLecturePlayer(state::Container &run, bool isYoutube, const QString &lectureId, double seconds);
 /// Pauses the lecture: a video lecture asks its screen's player; the audio player is paused only while it plays.
 void pauseLecture(state::Container &run, bool isYoutube, const QString &lectureId);
 

@@ -17,6 +17,15 @@ namespace {
 constexpr int kRevealMs = 300;
 constexpr auto kRevealName = "scriptRowReveal";
 
+/// Stops a reveal still gliding `list`, so that it does not carry the list away from where a later move put it.
+void stopReveal(QQuickItem *list)
+{
+    if (!list)
+        return;
+    if (auto *running = list->findChild<QPropertyAnimation *>(QLatin1String(kRevealName), Qt::FindDirectChildrenOnly))
+        running->stop();
+}
+
 } // namespace
 
 ScriptListMover::ScriptListMover(Parts parts)
@@ -31,12 +40,16 @@ bool ScriptListMover::attached() const
 
 void ScriptListMover::jumpTo(int index, double alignment)
 {
-    if (m_parts.controller)
-        m_parts.controller->jumpTo(index, alignment);
+    if (!m_parts.controller)
+        return;
+    stopReveal(m_parts.controller->list());
+    m_parts.controller->jumpTo(index, alignment);
 }
 
 QCoro::Task<> ScriptListMover::scrollOrJump(int index, double alignment)
 {
+    if (m_parts.controller)
+        stopReveal(m_parts.controller->list());
     return scrollOrJumpWhenUnlaid(
         m_parts.controller, m_parts.watch && m_parts.watch->laidOut(), index, reduced(), alignment);
 }
@@ -51,8 +64,7 @@ void ScriptListMover::moveTo(double offset)
     QQuickItem *list = m_parts.controller ? m_parts.controller->list() : nullptr;
     if (!list)
         return;
-    if (auto *running = list->findChild<QPropertyAnimation *>(QLatin1String(kRevealName), Qt::FindDirectChildrenOnly))
-        running->stop();
+    stopReveal(list);
     if (reduced()) {
         list->setProperty("contentY", offset);
         return;
@@ -69,6 +81,8 @@ void ScriptListMover::moveTo(double offset)
 
 bool ScriptListMover::glideToTop(double topPadding)
 {
+    if (m_parts.controller)
+        stopReveal(m_parts.controller->list());
     return m_parts.controller && TabTopGlide::glideListToTop(m_parts.context, m_parts.controller, topPadding);
 }
 
@@ -76,6 +90,8 @@ void ScriptListMover::placeSubsection(qint64 subsection, int majorIndex, std::fu
 {
     if (!m_parts.placer)
         return;
+    if (m_parts.controller)
+        stopReveal(m_parts.controller->list());
     m_parts.placer->place(ScriptRowLogic::subsectionKey(subsection), std::move(onArrived),
         ArrivalPlacer::IndexedJump { majorIndex, m_parts.controller });
 }

@@ -19,6 +19,8 @@ Item {
     property real rightPadding: sideInset
     property real topPadding: ReadingMetrics.cardVerticalInset()
     property real bottomPadding: ReadingMetrics.cardVerticalInset()
+    // The width the content has, for pieces made before they join the column (a Repeater's).
+    readonly property real contentWidth: column.width
 
     implicitWidth: leftMargin + leftPadding + column.implicitWidth + rightPadding + rightMargin
     implicitHeight: topMargin + topPadding + column.height + bottomPadding + bottomMargin

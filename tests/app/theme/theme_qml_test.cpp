@@ -106,14 +106,11 @@ TEST_F(ThemeQmlTest, EveryIconRoleHasAGlyphInTheIconFont)
     QFont font(AppFonts::iconFamily());
     font.setPixelSize(24);
     const QRawFont raw = QRawFont::fromFont(font);
-    const IconRole roles[] = { IconRole::alert, IconRole::warning, IconRole::success, IconRole::notice, IconRole::edit,
-        IconRole::copy, IconRole::check, IconRole::ticked, IconRole::unticked, IconRole::expanded, IconRole::collapsed,
-        IconRole::menu, IconRole::search, IconRole::clear, IconRole::sort, IconRole::select, IconRole::moveToFolder,
-        IconRole::remove, IconRole::folder, IconRole::defaultFolder, IconRole::library, IconRole::chats,
-        IconRole::unifiedChat, IconRole::trash, IconRole::settings, IconRole::add, IconRole::chevronRight,
-        IconRole::hint, IconRole::readingWidth };
-    for (IconRole role : roles)
-        EXPECT_TRUE(raw.supportsCharacter(uint(iconCodePoint(role)))) << int(role);
+    // Every role from the first to the last one declared.
+    for (int value = int(IconRole::alert); value <= int(IconRole::audioFile); ++value) {
+        const auto role = IconRole(value);
+        EXPECT_TRUE(raw.supportsCharacter(uint(iconCodePoint(role)))) << value;
+    }
 }
 
 TEST_F(ThemeQmlTest, ReadingTextFollowsTheReadingScaleExceptDocumentRoles)

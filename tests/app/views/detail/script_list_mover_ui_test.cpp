@@ -123,5 +123,26 @@ TEST_F(ScriptListMoverTest, ASubsectionIsPlacedUnderItsKeyAfterAJumpToItsMajor)
     EXPECT_NEAR(block->anchorTop, 0.05 * 500, 1);
 }
 
+TEST_F(ScriptListMoverTest, AJumpOrAPlacementStopsARevealStillGliding)
+{
+    // Longer than a reveal lasts.
+    const auto outlastAReveal = [] { test::spinUntil([] { return false; }, std::chrono::milliseconds(400)); };
+    mover->moveTo(1000);
+    mover->jumpTo(2, 0);
+    outlastAReveal();
+    EXPECT_EQ(contentY(), 100) << "the reveal did not carry the list on";
+
+    mover->moveTo(0);
+    bool arrived = false;
+    mover->placeSubsection(60, 60, [&] { arrived = true; });
+    for (int frame = 0; frame < 5 && !arrived; ++frame) {
+        frames.pump();
+        test::drainEvents();
+    }
+    outlastAReveal();
+    ASSERT_TRUE(arrived);
+    EXPECT_NEAR(contentY(), 60 * 50 - 0.05 * 500, 1) << "still where the placement put it";
+}
+
 } // namespace
 } // namespace tavoni

@@ -1,28 +1,9 @@
 #include "app/providers/script/script_data.h"
 
-#include "app/providers/lecture_completed_provider.h"
 #include "app/providers/rebuild_on.h"
-#include "app/services/library/result_data_service.h"
-#include "platform/state/ref.h"
-#include "platform/state/service.h"
+#include "app/providers/script/load_lecture_result.h"
 
 namespace tavoni {
-
-namespace {
-
-/// Loads through `load` only while the lecture is completed; the notifier is rebuilt when its result is rewritten.
-template<class Notifier, class T>
-Notifier *loadResult(
-    state::Ref &ref, const QString &lectureId, QCoro::Task<std::optional<T>> (ResultDataService::*load)(QString))
-{
-    ResultDataService *results = ref.watch(resultDataServiceProvider)->get();
-    auto *notifier = new Notifier;
-    notifier->start(loadResultIfCompleted<T>(ref, notifier, lectureId,
-        [results, lectureId, load] { return results ? (results->*load)(lectureId) : detail::noResult<T>(); }));
-    return notifier;
-}
-
-} // namespace
 
 ScriptWordsNotifier::ScriptWordsNotifier(const QList<ScriptSegment> &segments)
 {
@@ -39,12 +20,12 @@ const SegmentWords *ScriptWordsNotifier::wordsOf(qint64 segment) const
 
 const state::Family<ScriptDataNotifier, QString> scriptDataProvider { QStringLiteral("scriptData"),
     state::Lifetime::AutoDispose, [](state::Ref &ref, const QString &lectureId) {
-        return loadResult<ScriptDataNotifier>(ref, lectureId, &ResultDataService::loadScript);
+        return loadLectureResult<ScriptDataNotifier>(ref, lectureId, &ResultDataService::loadScript);
     } };
 
 const state::Family<MajorsDataNotifier, QString> majorsDataProvider { QStringLiteral("majorsData"),
     state::Lifetime::AutoDispose, [](state::Ref &ref, const QString &lectureId) {
-        return loadResult<MajorsDataNotifier>(ref, lectureId, &ResultDataService::loadMajors);
+        return loadLectureResult<MajorsDataNotifier>(ref, lectureId, &ResultDataService::loadMajors);
     } };
 
 const state::Family<ScriptWordsNotifier, QString> scriptWordsProvider { QStringLiteral("scriptWords"),

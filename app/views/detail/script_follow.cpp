@@ -1,6 +1,7 @@
 #include "app/views/detail/script_follow.h"
 
 #include "app/services/export/script_grouping.h"
+#include "app/views/detail/script_row_logic.h"
 #include "app/widgets/frame_scheduler.h"
 #include "platform/async/spawn.h"
 
@@ -15,6 +16,8 @@ const QString tag = QStringLiteral("[ScriptFollow] ");
 // Where rows and cards are brought: a followed row's top at 30 % of the viewport, a major card's at 5 %.
 constexpr double kRowLine = 0.3;
 constexpr double kMajorLine = 0.05;
+// A row within the same major moves a short way, easing in and out.
+constexpr int kRevealMs = 300;
 // Section starts match when they differ by less than this, in seconds.
 constexpr double kSameStart = 0.001;
 // The list's top padding: grouped cards sit under 12, flat rows under 16.
@@ -33,7 +36,7 @@ std::optional<int> scriptIndexForSection(const QList<ScriptSegment> &segments, d
 }
 
 ScriptFollow::ScriptFollow(
-    ScriptFollowList &list, FrameScheduler &frames, async::Timers &timers, Hooks hooks, QObject *parent)
+    ReadingList &list, FrameScheduler &frames, async::Timers &timers, Hooks hooks, QObject *parent)
     : QObject(parent)
     , m_list(list)
     , m_frames(frames)
@@ -134,12 +137,12 @@ QCoro::Task<> ScriptFollow::jumpToMajorThenSegment(int major)
 
 bool ScriptFollow::revealSegmentRow(qint64 segment, bool skipIfInReadingZone)
 {
-    const std::optional<ScrollAnchorGeometry> row = m_list.measureRow(segment);
+    const std::optional<ScrollAnchorGeometry> row = m_list.measure(QVariant(segment));
     if (!row)
         return false;
     if (skipIfInReadingZone && row->anchorTop >= 0 && row->anchorTop <= row->viewportHeight / 2)
         return true;
-    m_list.moveTo(row->targetFor(kRowLine * row->viewportHeight));
+    m_list.moveTo(row->targetFor(kRowLine * row->viewportHeight), kRevealMs, QEasingCurve(QEasingCurve::InOutCubic));
     return true;
 }
 
@@ -219,7 +222,7 @@ void ScriptFollow::arriveAtSubsection(int major, qint64 subsection)
 {
     ++m_epoch;
     const QPointer<ScriptFollow> self(this);
-    m_list.placeSubsection(subsection, major, [self, subsection] {
+    m_list.place(ScriptRowLogic::subsectionKey(subsection), major, [self, subsection] {
         if (self)
             Q_EMIT self->arrivedAtSubsection(subsection);
     });

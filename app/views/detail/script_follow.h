@@ -4,6 +4,7 @@
 #include "app/models/script_segment.h"
 #include "app/providers/navigation_state.h"
 #include "app/views/detail/follow_gate.h"
+#include "app/views/detail/reading_list.h"
 #include "app/widgets/scroll/scroll_anchor_registry.h"
 
 #include <qcoro/qcorotask.h>
@@ -20,31 +21,6 @@
 namespace tavoni {
 
 class FrameScheduler;
-
-/// The script list as following moves it.
-class ScriptFollowList
-{
-public:
-    virtual ~ScriptFollowList() = default;
-
-    /// A list is there to move.
-    virtual bool attached() const = 0;
-    /// Puts row `index` at `alignment` of the viewport's height at once.
-    virtual void jumpTo(int index, double alignment) = 0;
-    /// Brings row `index` to `alignment`: a jump while the list has not laid out rows or under reduced motion, else a
-    /// short glide; ends when it has arrived.
-    virtual QCoro::Task<> scrollOrJump(int index, double alignment) = 0;
-    /// Where a segment's row stands; none when it is not built or not laid out.
-    virtual std::optional<ScrollAnchorGeometry> measureRow(qint64 segment) const = 0;
-    /// Moves the list to `offset`: 300 ms easing in and out, a jump under reduced motion.
-    virtual void moveTo(double offset) = 0;
-    /// Glides the list back to its top; false when there is no laid-out list.
-    virtual bool glideToTop(double topPadding) = 0;
-    /// Brings subsection `subsection`'s block to the arrival line (jumping to major `majorIndex` first while the
-    /// block is not built) and calls `onArrived` there.
-    virtual void placeSubsection(qint64 subsection, int majorIndex, std::function<void()> onArrived) = 0;
-    virtual void cancelPlacement() = 0;
-};
 
 /// The index of the first segment that starts at or after `seconds`; none when every one starts before.
 std::optional<int> scriptIndexForSection(const QList<ScriptSegment> &segments, double seconds);
@@ -70,7 +46,7 @@ public:
     };
 
     ScriptFollow(
-        ScriptFollowList &list, FrameScheduler &frames, async::Timers &timers, Hooks hooks, QObject *parent = nullptr);
+        ReadingList &list, FrameScheduler &frames, async::Timers &timers, Hooks hooks, QObject *parent = nullptr);
 
     /// The item whose frames the after-frame steps wait for; they are dropped once it goes.
     void setItem(QQuickItem *item) { m_item = item; }
@@ -108,7 +84,7 @@ private:
     void afterFrame(std::function<void()> step);
     void arriveAtSubsection(int major, qint64 subsection);
 
-    ScriptFollowList &m_list;
+    ReadingList &m_list;
     FrameScheduler &m_frames;
     Hooks m_hooks;
     FollowGate m_gate;

@@ -14,8 +14,8 @@
 #include "app/views/detail/list_layout_watch.h"
 #include "app/views/detail/note_actions.h"
 #include "app/views/detail/player_scope.h"
+#include "app/views/detail/reading_list_mover.h"
 #include "app/views/detail/script_follow.h"
-#include "app/views/detail/script_list_mover.h"
 #include "app/views/detail/script_row_logic.h"
 #include "app/views/detail/segment_tap_marks.h"
 #include "app/views/detail/subtopic_flash_state.h"
@@ -159,7 +159,7 @@ void ScriptTabController::attach(state::Container &run)
     m_run = &run;
     FrameScheduler *frames = run.read(frameSchedulerProvider)->get();
     m_placer = new ArrivalPlacer(m_registry, frames, m_tab, this);
-    m_mover = std::make_unique<ScriptListMover>(ScriptListMover::Parts {
+    m_mover = std::make_unique<ReadingListMover>(ReadingListMover::Parts {
         &m_listController, m_watch.get(), m_registry, m_placer, m_tab, [this] { return reducedMotion(); } });
     ScriptFollow::Hooks hooks {
         .currentSegment = [this] { return m_playback ? m_playback->record().segmentId : std::nullopt; },

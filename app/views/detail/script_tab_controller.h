@@ -39,7 +39,7 @@ class ListLayoutWatch;
 class MajorsDataNotifier;
 class ScriptDataNotifier;
 class ScriptFollow;
-class ScriptListMover;
+class ReadingListMover;
 class ScriptWordsNotifier;
 class ScrollAnchorRegistry;
 class SectionJumpNotifier;
@@ -154,7 +154,7 @@ private:
 
     QPointer<state::Container> m_run;
     ArrivalPlacer *m_placer = nullptr;
-    std::unique_ptr<ScriptListMover> m_mover;
+    std::unique_ptr<ReadingListMover> m_mover;
     std::unique_ptr<ScriptFollow> m_follow;
 
     state::Listener<ScriptDataNotifier> m_script;

@@ -1,9 +1,8 @@
 #include "app/views/detail/script_follow.h"
 #include "app/widgets/frame_scheduler.h"
 #include "platform/async/manual_timers.h"
+#include "tests/app/views/detail/fake_reading_list.h"
 #include "tests/support/event_loop.h"
-
-#include <qcoro/qcorosignal.h>
 
 #include <gtest/gtest.h>
 
@@ -13,79 +12,6 @@ namespace tavoni {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct Move
-{
-    int index = 0;
-    double alignment = 0;
-    bool glide = false;
-    friend bool operator==(const Move &, const Move &) = default;
-};
-
-std::ostream &operator<<(std::ostream &out, const Move &move)
-{
-    return out << (move.glide ? "glide " : "jump ") << move.index << " to " << move.alignment;
-}
-
-/// A list that records how it is moved. Glides end at once unless `holdGlides`, then when `endGlides` is called.
-class FakeList final : public ScriptFollowList
-{
-public:
-    bool attached() const override { return isAttached; }
-    void jumpTo(int index, double alignment) override { moves.push_back({ index, alignment, false }); }
-    QCoro::Task<> scrollOrJump(int index, double alignment) override
-    {
-        moves.push_back({ index, alignment, true });
-        if (!holdGlides)
-            co_return;
-        // A glide ends when its token is renamed.
-        QObject *glide = glides.emplace_back(std::make_unique<QObject>()).get();
-        auto ended = qCoro(glide, &QObject::objectNameChanged);
-        co_await std::move(ended);
-    }
-    std::optional<ScrollAnchorGeometry> measureRow(qint64 segment) const override
-    {
-        const auto found = rowTops.constFind(segment);
-        if (found == rowTops.constEnd())
-            return std::nullopt;
-        ScrollAnchorGeometry geometry;
-        geometry.position.pixels = 1000;
-        geometry.position.maxExtent = 5000;
-        geometry.anchorTop = *found;
-        geometry.viewportHeight = 600;
-        return geometry;
-    }
-    void moveTo(double offset) override { offsets.push_back(offset); }
-    bool glideToTop(double topPadding) override
-    {
-        topPaddings.push_back(topPadding);
-        return isAttached;
-    }
-    void placeSubsection(qint64 subsection, int majorIndex, std::function<void()> onArrived) override
-    {
-        placed.push_back({ subsection, majorIndex });
-        if (onArrived)
-            onArrived();
-    }
-    void cancelPlacement() override { ++cancels; }
-
-    void endGlides()
-    {
-        for (const std::unique_ptr<QObject> &glide : glides)
-            glide->setObjectName(QStringLiteral("ended"));
-        test::drainEvents();
-    }
-
-    bool isAttached = true;
-    bool holdGlides = false;
-    std::vector<std::unique_ptr<QObject>> glides;
-    std::vector<Move> moves;
-    QHash<qint64, double> rowTops;
-    std::vector<double> offsets;
-    std::vector<double> topPaddings;
-    std::vector<std::pair<qint64, int>> placed;
-    int cancels = 0;
-};
 
 ScriptSegment segment(qint64 id, double start)
 {
@@ -149,7 +75,7 @@ protected:
     }
 
     QQuickItem item;
-    FakeList list;
+    test::FakeReadingList list;
     ManualFrameScheduler frames;
     async::ManualTime time;
     std::unique_ptr<ScriptFollow> follow;
@@ -165,7 +91,7 @@ TEST_F(ScriptFollowTest, FlatRowsGlideToThirtyPercentOncePerSegment)
     play(3);
     play(3);
     play(4);
-    EXPECT_EQ(list.moves, (std::vector<Move> { { 2, 0.3, true }, { 3, 0.3, true } }));
+    EXPECT_EQ(list.moves, (std::vector<test::Move> { { 2, 0.3, true }, { 3, 0.3, true } }));
 
     list.isAttached = false;
     play(5);
@@ -174,12 +100,12 @@ TEST_F(ScriptFollowTest, FlatRowsGlideToThirtyPercentOncePerSegment)
 
 TEST_F(ScriptFollowTest, AChangeOfMajorJumpsToItThenRevealsTheRowAfterTheFrame)
 {
-    list.rowTops = { { 2, 700 }, { 3, 450 }, { 5, 200 } };
+    list.anchorTops = { { "2", 700 }, { "3", 450 }, { "5", 200 } };
     show(groupedMajors);
     ASSERT_TRUE(follow->grouped());
 
     play(2);
-    EXPECT_EQ(list.moves, (std::vector<Move> { { 0, 0.05, true } }));
+    EXPECT_EQ(list.moves, (std::vector<test::Move> { { 0, 0.05, true } }));
     EXPECT_TRUE(list.offsets.empty()) << "the row waits for the frame after the jump";
     frames.pump();
     // 1000 + 700 − 0.3 × 600.
@@ -194,7 +120,7 @@ TEST_F(ScriptFollowTest, AChangeOfMajorJumpsToItThenRevealsTheRowAfterTheFrame)
     // A new major whose row already sits in the top half of the viewport is left there.
     play(5);
     frames.pump();
-    EXPECT_EQ(list.moves.back(), (Move { 1, 0.05, true }));
+    EXPECT_EQ(list.moves.back(), (test::Move { 1, 0.05, true }));
     EXPECT_EQ(list.offsets.size(), 2u);
 }
 
@@ -209,7 +135,7 @@ TEST_F(ScriptFollowTest, ARowThatCannotBeMeasuredFallsBackToItsMajorAndAStaleRev
 
     // Another major starts a newer jump before the first one ends: the first one's reveal is stale.
     play(5);
-    list.rowTops = { { 2, 700 }, { 5, 700 } };
+    list.anchorTops = { { "2", 700 }, { "5", 700 } };
     list.endGlides();
     frames.pump();
     EXPECT_EQ(list.offsets, std::vector<double> { 1520 }) << "only the newer jump's row";
@@ -218,9 +144,9 @@ TEST_F(ScriptFollowTest, ARowThatCannotBeMeasuredFallsBackToItsMajorAndAStaleRev
     // A return to the top between a jump and its frame makes that jump's reveal stale too.
     list.holdGlides = false;
     list.offsets.clear();
-    list.rowTops.insert(1, 700);
+    list.anchorTops.insert("1", 700);
     play(1);
-    ASSERT_EQ(list.moves.back(), (Move { 0, 0.05, true }));
+    ASSERT_EQ(list.moves.back(), (test::Move { 0, 0.05, true }));
     follow->goToTop();
     frames.pump();
     EXPECT_TRUE(list.offsets.empty());
@@ -229,9 +155,9 @@ TEST_F(ScriptFollowTest, ARowThatCannotBeMeasuredFallsBackToItsMajorAndAStaleRev
 
     // Same major, row not measurable: the major is jumped to again.
     list.holdGlides = false;
-    list.rowTops.clear();
+    list.anchorTops.clear();
     play(6);
-    EXPECT_EQ(list.moves.back(), (Move { 1, 0.05, true }));
+    EXPECT_EQ(list.moves.back(), (test::Move { 1, 0.05, true }));
 }
 
 TEST_F(ScriptFollowTest, ScrollingByHandStopsFollowingUntilThreeSecondsAfterItEnds)
@@ -264,7 +190,7 @@ TEST_F(ScriptFollowTest, ASectionJumpWaitsForTheTabRunsOnceAndHoldsTheFollow)
     EXPECT_EQ(holds, 1);
     frames.pump();
     EXPECT_EQ(consumed, std::vector<int> { 1 });
-    EXPECT_EQ(list.moves, (std::vector<Move> { { 1, 0.05, false } }));
+    EXPECT_EQ(list.moves, (std::vector<test::Move> { { 1, 0.05, false } }));
 
     // Held: playback does not move the list until released; the release follows after the frame.
     play(2);
@@ -272,7 +198,7 @@ TEST_F(ScriptFollowTest, ASectionJumpWaitsForTheTabRunsOnceAndHoldsTheFollow)
     follow->releaseHold();
     frames.pump();
     test::drainEvents();
-    EXPECT_EQ(list.moves.back(), (Move { 0, 0.05, true }));
+    EXPECT_EQ(list.moves.back(), (test::Move { 0, 0.05, true }));
 
     // Off by 0.002 s: consumed without a move. Another lecture's or tab's requests are not looked at.
     list.moves.clear();
@@ -299,14 +225,14 @@ TEST_F(ScriptFollowTest, ASectionJumpFindsTheSubsectionByIdOrFromAnotherTabByIts
     byStart.fromOtherTab = true;
     follow->handleSectionJump(byStart, QStringLiteral("L1"), true);
     frames.pump();
-    EXPECT_EQ(list.placed, (std::vector<std::pair<qint64, int>> { { 102, 0 }, { 102, 0 } }));
+    EXPECT_EQ(list.placed, (std::vector<std::pair<QString, int>> { { "sub:102", 0 }, { "sub:102", 0 } }));
     EXPECT_EQ(flashed, (QList<qint64> { 102, 102 }));
 
     // Flat: the first segment at or after the seconds, at 30 %.
     show(flatMajors);
     follow->handleSectionJump(jump(3, 40, std::nullopt, 25), QStringLiteral("L1"), true);
     frames.pump();
-    EXPECT_EQ(list.moves, (std::vector<Move> { { 3, 0.3, false } }));
+    EXPECT_EQ(list.moves, (std::vector<test::Move> { { 3, 0.3, false } }));
     EXPECT_EQ(scriptIndexForSection(segments, 60), std::nullopt);
 }
 

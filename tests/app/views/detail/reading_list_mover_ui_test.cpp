@@ -1,5 +1,5 @@
 #include "app/views/detail/list_layout_watch.h"
-#include "app/views/detail/script_list_mover.h"
+#include "app/views/detail/reading_list_mover.h"
 #include "app/widgets/frame_scheduler.h"
 #include "app/widgets/positioned_list_controller.h"
 #include "app/widgets/scroll/arrival_placer.h"
@@ -39,10 +39,10 @@ const QByteArray kList = R"(
     ArrivalPlacer { objectName: "placer"; registry: marks }
 )";
 
-class ScriptListMoverTest : public test::WidgetWindow
+class ReadingListMoverTest : public test::WidgetWindow
 {
 public:
-    ScriptListMoverTest()
+    ReadingListMoverTest()
         : WidgetWindow(state::Overrides().with(frameSchedulerProvider,
             [this](state::Ref &) { return state::Service<FrameScheduler>::borrowing(&frames); }))
     {
@@ -55,7 +55,7 @@ public:
         controller = qobject_cast<PositionedListController *>(findObject("controller"));
         ASSERT_TRUE(list && controller);
         watch = std::make_unique<ListLayoutWatch>(*controller);
-        mover = std::make_unique<ScriptListMover>(ScriptListMover::Parts { controller, watch.get(),
+        mover = std::make_unique<ReadingListMover>(ReadingListMover::Parts { controller, watch.get(),
             qobject_cast<ScrollAnchorRegistry *>(findObject("anchors")),
             qobject_cast<ArrivalPlacer *>(findObject("placer")), root.get(), [this] { return reduced; } });
         test::drainEvents();
@@ -67,29 +67,29 @@ public:
     QQuickItem *list = nullptr;
     PositionedListController *controller = nullptr;
     std::unique_ptr<ListLayoutWatch> watch;
-    std::unique_ptr<ScriptListMover> mover;
+    std::unique_ptr<ReadingListMover> mover;
     bool reduced = false;
 };
 
-TEST_F(ScriptListMoverTest, RowsAreMeasuredByTheirSegmentNumberAndRevealedWithAGlideOrAJump)
+TEST_F(ReadingListMoverTest, RowsAreMeasuredByTheirSegmentNumberAndRevealedWithAGlideOrAJump)
 {
     ASSERT_TRUE(mover->attached());
     ASSERT_TRUE(watch->laidOut()) << "the list has laid out rows";
-    const std::optional<ScrollAnchorGeometry> third = mover->measureRow(3);
+    const std::optional<ScrollAnchorGeometry> third = mover->measure(3);
     ASSERT_TRUE(third);
     EXPECT_EQ(third->anchorTop, 100);
-    EXPECT_FALSE(mover->measureRow(50)) << "not built";
+    EXPECT_FALSE(mover->measure(50)) << "not built";
 
-    mover->moveTo(400);
+    mover->moveTo(400, 300, QEasingCurve(QEasingCurve::InOutCubic));
     EXPECT_LT(contentY(), 400) << "a glide, not a jump";
     EXPECT_TRUE(test::spinUntil([&] { return qAbs(contentY() - 400) < 0.5; }));
 
     reduced = true;
-    mover->moveTo(100);
+    mover->moveTo(100, 300, QEasingCurve(QEasingCurve::InOutCubic));
     EXPECT_EQ(contentY(), 100);
 }
 
-TEST_F(ScriptListMoverTest, AListNotLaidOutSinceItCameIsJumpedTo)
+TEST_F(ReadingListMoverTest, AListNotLaidOutSinceItCameIsJumpedTo)
 {
     watch->markRemounted();
     QCoro::Task<> moving = mover->scrollOrJump(40, 0);
@@ -107,10 +107,10 @@ TEST_F(ScriptListMoverTest, AListNotLaidOutSinceItCameIsJumpedTo)
     EXPECT_NEAR(contentY(), 20 * 50, 0.5);
 }
 
-TEST_F(ScriptListMoverTest, ASubsectionIsPlacedUnderItsKeyAfterAJumpToItsMajor)
+TEST_F(ReadingListMoverTest, ASubsectionIsPlacedUnderItsKeyAfterAJumpToItsMajor)
 {
     bool arrived = false;
-    mover->placeSubsection(60, 60, [&] { arrived = true; });
+    mover->place(QStringLiteral("sub:60"), 60, [&] { arrived = true; });
     for (int frame = 0; frame < 5 && !arrived; ++frame) {
         frames.pump();
         test::drainEvents();
@@ -123,18 +123,18 @@ TEST_F(ScriptListMoverTest, ASubsectionIsPlacedUnderItsKeyAfterAJumpToItsMajor)
     EXPECT_NEAR(block->anchorTop, 0.05 * 500, 1);
 }
 
-TEST_F(ScriptListMoverTest, AJumpOrAPlacementStopsARevealStillGliding)
+TEST_F(ReadingListMoverTest, AJumpOrAPlacementStopsARevealStillGliding)
 {
     // Longer than a reveal lasts.
     const auto outlastAReveal = [] { test::spinUntil([] { return false; }, std::chrono::milliseconds(400)); };
-    mover->moveTo(1000);
+    mover->moveTo(1000, 300, QEasingCurve(QEasingCurve::InOutCubic));
     mover->jumpTo(2, 0);
     outlastAReveal();
     EXPECT_EQ(contentY(), 100) << "the reveal did not carry the list on";
 
-    mover->moveTo(0);
+    mover->moveTo(0, 300, QEasingCurve(QEasingCurve::InOutCubic));
     bool arrived = false;
-    mover->placeSubsection(60, 60, [&] { arrived = true; });
+    mover->place(QStringLiteral("sub:60"), 60, [&] { arrived = true; });
     for (int frame = 0; frame < 5 && !arrived; ++frame) {
         frames.pump();
         test::drainEvents();

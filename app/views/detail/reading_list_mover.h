@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/views/detail/script_follow.h"
+#include "app/views/detail/reading_list.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -14,9 +14,9 @@ class ListLayoutWatch;
 class PositionedListController;
 class ScrollAnchorRegistry;
 
-/// The script tab's list as its follow moves it: rows by index through the positioned-list controller, rows by
-/// segment number and subsection blocks ("sub:<id>") through the tab's anchor registry and arrival placer.
-class ScriptListMover final : public ScriptFollowList
+/// A reading tab's list as its follow and jumps move it: rows by index through the positioned-list controller,
+/// anchors through the tab's registry and arrival placer.
+class ReadingListMover final : public ReadingList
 {
 public:
     struct Parts
@@ -30,15 +30,15 @@ public:
         std::function<bool()> reducedMotion;
     };
 
-    explicit ScriptListMover(Parts parts);
+    explicit ReadingListMover(Parts parts);
 
     bool attached() const override;
     void jumpTo(int index, double alignment) override;
     QCoro::Task<> scrollOrJump(int index, double alignment) override;
-    std::optional<ScrollAnchorGeometry> measureRow(qint64 segment) const override;
-    void moveTo(double offset) override;
+    std::optional<ScrollAnchorGeometry> measure(const QVariant &anchor) const override;
+    void moveTo(double offset, int durationMs, const QEasingCurve &curve) override;
     bool glideToTop(double topPadding) override;
-    void placeSubsection(qint64 subsection, int majorIndex, std::function<void()> onArrived) override;
+    void place(const QVariant &anchor, int index, std::function<void()> onArrived) override;
     void cancelPlacement() override;
 
 private:

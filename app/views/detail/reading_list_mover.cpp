@@ -1,7 +1,6 @@
-#include "app/views/detail/script_list_mover.h"
+#include "app/views/detail/reading_list_mover.h"
 
 #include "app/views/detail/list_layout_watch.h"
-#include "app/views/detail/script_row_logic.h"
 #include "app/views/detail/tab_top_glide.h"
 #include "app/widgets/positioned_list_controller.h"
 #include "app/widgets/scroll/arrival_placer.h"
@@ -14,8 +13,7 @@ namespace tavoni {
 
 namespace {
 
-constexpr int kRevealMs = 300;
-constexpr auto kRevealName = "scriptRowReveal";
+constexpr auto kRevealName = "readingListReveal";
 
 /// Stops a reveal still gliding `list`, so that it does not carry the list away from where a later move put it.
 void stopReveal(QQuickItem *list)
@@ -28,17 +26,17 @@ void stopReveal(QQuickItem *list)
 
 } // namespace
 
-ScriptListMover::ScriptListMover(Parts parts)
+ReadingListMover::ReadingListMover(Parts parts)
     : m_parts(std::move(parts))
 {
 }
 
-bool ScriptListMover::attached() const
+bool ReadingListMover::attached() const
 {
     return m_parts.controller && m_parts.controller->attached();
 }
 
-void ScriptListMover::jumpTo(int index, double alignment)
+void ReadingListMover::jumpTo(int index, double alignment)
 {
     if (!m_parts.controller)
         return;
@@ -46,7 +44,7 @@ void ScriptListMover::jumpTo(int index, double alignment)
     m_parts.controller->jumpTo(index, alignment);
 }
 
-QCoro::Task<> ScriptListMover::scrollOrJump(int index, double alignment)
+QCoro::Task<> ReadingListMover::scrollOrJump(int index, double alignment)
 {
     if (m_parts.controller)
         stopReveal(m_parts.controller->list());
@@ -54,12 +52,12 @@ QCoro::Task<> ScriptListMover::scrollOrJump(int index, double alignment)
         m_parts.controller, m_parts.watch && m_parts.watch->laidOut(), index, reduced(), alignment);
 }
 
-std::optional<ScrollAnchorGeometry> ScriptListMover::measureRow(qint64 segment) const
+std::optional<ScrollAnchorGeometry> ReadingListMover::measure(const QVariant &anchor) const
 {
-    return m_parts.registry ? m_parts.registry->measure(QVariant(segment)) : std::nullopt;
+    return m_parts.registry ? m_parts.registry->measure(anchor) : std::nullopt;
 }
 
-void ScriptListMover::moveTo(double offset)
+void ReadingListMover::moveTo(double offset, int durationMs, const QEasingCurve &curve)
 {
     QQuickItem *list = m_parts.controller ? m_parts.controller->list() : nullptr;
     if (!list)
@@ -72,31 +70,30 @@ void ScriptListMover::moveTo(double offset)
     auto *reveal = new QPropertyAnimation(list, "contentY", list);
     reveal->setObjectName(QLatin1String(kRevealName));
     reveal->setEndValue(offset);
-    reveal->setDuration(kRevealMs);
-    reveal->setEasingCurve(QEasingCurve::InOutCubic);
+    reveal->setDuration(durationMs);
+    reveal->setEasingCurve(curve);
     // The user's own scroll takes the list over.
     QObject::connect(list, SIGNAL(movementStarted()), reveal, SLOT(stop()));
     reveal->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-bool ScriptListMover::glideToTop(double topPadding)
+bool ReadingListMover::glideToTop(double topPadding)
 {
     if (m_parts.controller)
         stopReveal(m_parts.controller->list());
     return m_parts.controller && TabTopGlide::glideListToTop(m_parts.context, m_parts.controller, topPadding);
 }
 
-void ScriptListMover::placeSubsection(qint64 subsection, int majorIndex, std::function<void()> onArrived)
+void ReadingListMover::place(const QVariant &anchor, int index, std::function<void()> onArrived)
 {
     if (!m_parts.placer)
         return;
     if (m_parts.controller)
         stopReveal(m_parts.controller->list());
-    m_parts.placer->place(ScriptRowLogic::subsectionKey(subsection), std::move(onArrived),
-        ArrivalPlacer::IndexedJump { majorIndex, m_parts.controller });
+    m_parts.placer->place(anchor, std::move(onArrived), ArrivalPlacer::IndexedJump { index, m_parts.controller });
 }
 
-void ScriptListMover::cancelPlacement()
+void ReadingListMover::cancelPlacement()
 {
     if (m_parts.placer)
         m_parts.placer->cancelPending();

@@ -89,6 +89,8 @@ char32_t iconCodePoint(IconRole role)
         return 0xE2C1; // cloud_off
     case IconRole::audioFile:
         return 0xEB82; // audio_file
+    case IconRole::toc:
+        return 0xE8DE; // toc
     }
     return 0xE001;
 }

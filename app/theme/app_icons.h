@@ -54,6 +54,7 @@ enum class IconRole {
     wifiOff, ///< no wireless link
     cloudOff, ///< no connection at all
     audioFile, ///< a sound recording as a file
+    toc, ///< a table of contents
 };
 
 /// The code point of `role` in the icon font.
@@ -108,6 +109,7 @@ class AppIcons : public QObject
     Q_PROPERTY(QString wifiOff READ wifiOff CONSTANT)
     Q_PROPERTY(QString cloudOff READ cloudOff CONSTANT)
     Q_PROPERTY(QString audioFile READ audioFile CONSTANT)
+    Q_PROPERTY(QString toc READ toc CONSTANT)
     /// The apple silhouette of the Apple sign-in button, white, as an image source.
     Q_PROPERTY(QUrl appleLogo READ appleLogo CONSTANT)
 
@@ -156,6 +158,7 @@ public:
     static QString wifiOff() { return iconGlyph(IconRole::wifiOff); }
     static QString cloudOff() { return iconGlyph(IconRole::cloudOff); }
     static QString audioFile() { return iconGlyph(IconRole::audioFile); }
+    static QString toc() { return iconGlyph(IconRole::toc); }
     static QUrl appleLogo() { return QUrl(QStringLiteral("qrc:/tavoni/theme/apple_logo.svg")); }
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/views/detail/toc_logic.h"
+#include "tests/app/views/detail/toc_fixture.h"
 
 namespace tavoni {
 namespace {
@@ -74,13 +75,9 @@ TEST(TocLogicTest, TheTargetIsTheReadingTabExceptTheGlanceAndThePhonesStudySide)
         EXPECT_EQ(tocTargetTab(c.view, c.shape), c.expected) << c.name;
 }
 
-// Three majors: the first with two subsections, the second without, the third with no heading in the notes.
-const QList<Major> majors {
-    { QStringLiteral("극한"), 0, { { 3, 0.5, QStringLiteral("정의") }, { 7, 30, QStringLiteral("성질") } } },
-    { QStringLiteral("미분"), 60, {} },
-    { QStringLiteral("적분"), 120, {} },
-};
-const QString notes = QStringLiteral("## 1. 극한\n본문\n### 정의\n가\n## 2. 미분\n나\n");
+// The first major with two subsections, the second without, the third with no heading in the notes.
+const QList<Major> majors = test::tocMajors();
+const QString notes = test::tocNotes();
 // The second major's box is blank.
 const QList<CoreBox> boxes { { 0, QStringLiteral("- 요점") }, { 60, QStringLiteral("  \n") } };
 
@@ -149,14 +146,14 @@ TEST(TocLogicTest, RowsNumberMajorsAndSubsectionsAndGoToTheFirstSubsectionOrTheM
             .time = "",
             .segmentId = 3,
             .majorStart = 0,
-            .seconds = 0.5 },
+            .seconds = 1 },
         { .isMajor = false,
             .majorIndex = 0,
             .label = "1-1. 정의",
-            .time = "00:00",
+            .time = "00:01",
             .segmentId = 3,
             .majorStart = 0,
-            .seconds = 0.5,
+            .seconds = 1,
             .subId = 3 },
         { .isMajor = false,
             .majorIndex = 0,

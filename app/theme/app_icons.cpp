@@ -91,6 +91,8 @@ char32_t iconCodePoint(IconRole role)
         return 0xEB82; // audio_file
     case IconRole::notes:
         return 0xE873; // description
+    case IconRole::toc:
+        return 0xE8DE; // toc
     }
     return 0xE001;
 }

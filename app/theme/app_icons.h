@@ -55,6 +55,7 @@ enum class IconRole {
     cloudOff, ///< no connection at all
     audioFile, ///< a sound recording as a file
     notes, ///< written notes
+    toc, ///< a table of contents
 };
 
 /// The code point of `role` in the icon font.
@@ -110,6 +111,7 @@ class AppIcons : public QObject
     Q_PROPERTY(QString cloudOff READ cloudOff CONSTANT)
     Q_PROPERTY(QString audioFile READ audioFile CONSTANT)
     Q_PROPERTY(QString notes READ notes CONSTANT)
+    Q_PROPERTY(QString toc READ toc CONSTANT)
     /// The apple silhouette of the Apple sign-in button, white, as an image source.
     Q_PROPERTY(QUrl appleLogo READ appleLogo CONSTANT)
 
@@ -159,6 +161,7 @@ public:
     static QString cloudOff() { return iconGlyph(IconRole::cloudOff); }
     static QString audioFile() { return iconGlyph(IconRole::audioFile); }
     static QString notes() { return iconGlyph(IconRole::notes); }
+    static QString toc() { return iconGlyph(IconRole::toc); }
     static QUrl appleLogo() { return QUrl(QStringLiteral("qrc:/tavoni/theme/apple_logo.svg")); }
 };
 

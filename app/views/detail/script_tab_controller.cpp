@@ -10,17 +10,13 @@
 #include "app/services/export/export_service.h"
 #include "app/services/library/result_data_service.h"
 #include "app/shell/snack_bar_host.h"
-#include "app/theme/app_motion.h"
-#include "app/views/detail/list_layout_watch.h"
 #include "app/views/detail/note_actions.h"
 #include "app/views/detail/player_scope.h"
-#include "app/views/detail/reading_list_mover.h"
+#include "app/views/detail/reading_tab_list.h"
 #include "app/views/detail/script_follow.h"
 #include "app/views/detail/script_row_logic.h"
 #include "app/views/detail/segment_tap_marks.h"
 #include "app/views/detail/subtopic_flash_state.h"
-#include "app/widgets/frame_scheduler.h"
-#include "app/widgets/scroll/arrival_placer.h"
 #include "app/widgets/scroll/scroll_anchor_registry.h"
 #include "platform/async/spawn.h"
 #include "platform/state/container.h"
@@ -49,41 +45,14 @@ QCoro::Task<> copyAndSay(QPointer<QObject> context, Clipboard *clipboard, QStrin
 
 } // namespace
 
-/// A scroll by hand voids the placement still waiting to arrive, before the follow's gate hears of it.
-class ScriptTabController::PlacementCanceller final : public ScrollEventSink
-{
-public:
-    explicit PlacementCanceller(ScriptTabController &tab)
-        : m_tab(tab)
-    {
-    }
-
-    void onScrollStart(bool) override
-    {
-        if (m_tab.m_mover)
-            m_tab.m_mover->cancelPlacement();
-    }
-    void onUserDirection(ScrollDirection) override { }
-    void onUpdate(double, const ScrollMetrics &) override { }
-    void onOverscroll(double, const ScrollMetrics &) override { }
-    void onEnd(const ScrollMetrics &) override { }
-    void onMetrics(const ScrollMetrics &) override { }
-
-private:
-    ScriptTabController &m_tab;
-};
-
 ScriptTabController::ScriptTabController(QObject *parent)
     : QObject(parent)
-    , m_registry(new ScrollAnchorRegistry(this))
+    , m_list(new ReadingTabList(this))
     , m_arrivalFlash(new SubtopicFlashState(this))
     , m_marks(new SegmentTapMarks(this))
-    , m_watch(std::make_unique<ListLayoutWatch>(m_listController))
-    , m_canceller(std::make_unique<PlacementCanceller>(*this))
 {
     connect(m_marks, &SegmentTapMarks::changed, this, &ScriptTabController::marksChanged);
-    connect(&m_listController, &PositionedListController::listChanged, this, &ScriptTabController::listChanged);
-    m_scrollEvents.addSink(m_canceller.get());
+    connect(m_list, &ReadingTabList::listChanged, this, &ScriptTabController::listChanged);
 }
 
 ScriptTabController::~ScriptTabController()
@@ -92,10 +61,8 @@ ScriptTabController::~ScriptTabController()
         disconnect(connection);
     for (const QMetaObject::Connection &connection : m_tabConnections)
         disconnect(connection);
-    m_scrollEvents.setTarget(nullptr);
     if (m_follow)
-        m_scrollEvents.removeSink(&m_follow->gate());
-    m_scrollEvents.removeSink(m_canceller.get());
+        m_list->removeSink(&m_follow->gate());
     m_follow.reset();
 }
 
@@ -142,10 +109,19 @@ void ScriptTabController::setTab(QQuickItem *tab)
     visibilityChanged();
 }
 
+QQuickItem *ScriptTabController::list() const
+{
+    return m_list->list();
+}
+
+ScrollAnchorRegistry *ScriptTabController::anchorRegistry() const
+{
+    return m_list->registry();
+}
+
 void ScriptTabController::setList(QQuickItem *list)
 {
-    m_listController.setList(list);
-    m_scrollEvents.setTarget(list);
+    m_list->setList(list);
 }
 
 void ScriptTabController::componentComplete()
@@ -157,10 +133,7 @@ void ScriptTabController::componentComplete()
 void ScriptTabController::attach(state::Container &run)
 {
     m_run = &run;
-    FrameScheduler *frames = run.read(frameSchedulerProvider)->get();
-    m_placer = new ArrivalPlacer(m_registry, frames, m_tab, this);
-    m_mover = std::make_unique<ReadingListMover>(ReadingListMover::Parts {
-        &m_listController, m_watch.get(), m_registry, m_placer, m_tab, [this] { return reducedMotion(); } });
+    m_list->attach(run, m_tab);
     ScriptFollow::Hooks hooks {
         .currentSegment = [this] { return m_playback ? m_playback->record().segmentId : std::nullopt; },
         .consumeJump =
@@ -174,12 +147,12 @@ void ScriptTabController::attach(state::Container &run)
                     m_resume->markHoldBaseline();
             },
     };
-    m_follow = std::make_unique<ScriptFollow>(*m_mover, *frames, async::timers(), std::move(hooks));
+    m_follow = std::make_unique<ScriptFollow>(*m_list->mover(), *m_list->frames(), async::timers(), std::move(hooks));
     m_follow->setItem(m_tab);
     connect(m_follow.get(), &ScriptFollow::arrivedAtSubsection, this, [this](qint64 subsection) {
         m_arrivalFlash->trigger(ScriptRowLogic::subsectionKey(subsection), SubtopicFlashKind::arrival);
     });
-    m_scrollEvents.addSink(&m_follow->gate());
+    m_list->addSink(&m_follow->gate());
 
     const auto again = [self = QPointer<ScriptTabController>(this)] {
         if (self)
@@ -327,11 +300,6 @@ void ScriptTabController::takeSectionJump()
 bool ScriptTabController::shown() const
 {
     return m_tab && m_tab->isVisible() && ShownScope::of(m_tab);
-}
-
-bool ScriptTabController::reducedMotion() const
-{
-    return m_run && m_run->read(appMotionProvider)->reduced();
 }
 
 void ScriptTabController::tapSegment(qint64 segmentId, int wordIndex)

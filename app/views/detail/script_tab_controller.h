@@ -3,8 +3,6 @@
 #include "app/models/notes/major.h"
 #include "app/models/script_segment.h"
 #include "app/views/detail/script_tab_rows.h"
-#include "app/widgets/list_scroll_events.h"
-#include "app/widgets/positioned_list_controller.h"
 #include "platform/state/subscription.h"
 
 #include <QList>
@@ -31,15 +29,13 @@ class Container;
 }
 
 class AppLifecycleSource;
-class ArrivalPlacer;
 class AudioNotifier;
 class CurrentPlaybackNotifier;
 class FollowResumeNotifier;
-class ListLayoutWatch;
 class MajorsDataNotifier;
 class ScriptDataNotifier;
 class ScriptFollow;
-class ReadingListMover;
+class ReadingTabList;
 class ScriptWordsNotifier;
 class ScrollAnchorRegistry;
 class SectionJumpNotifier;
@@ -86,9 +82,9 @@ public:
     void setYoutube(bool youtube);
     QQuickItem *tab() const { return m_tab; }
     void setTab(QQuickItem *tab);
-    QQuickItem *list() const { return m_listController.list(); }
+    QQuickItem *list() const;
     void setList(QQuickItem *list);
-    ScrollAnchorRegistry *anchorRegistry() const { return m_registry; }
+    ScrollAnchorRegistry *anchorRegistry() const;
     SubtopicFlashState *arrivalFlash() const { return m_arrivalFlash; }
 
     QString body() const { return scriptBodyName(m_body); }
@@ -126,8 +122,6 @@ Q_SIGNALS:
     void marksChanged();
 
 private:
-    class PlacementCanceller;
-
     void attach(state::Container &run);
     void listenLecture();
     void connectAll();
@@ -137,24 +131,17 @@ private:
     void takeSectionJump();
     void onLifecycle(int state);
     bool shown() const;
-    bool reducedMotion() const;
 
     QString m_lectureId;
     bool m_youtube = false;
     QPointer<QQuickItem> m_tab;
     std::vector<QMetaObject::Connection> m_tabConnections;
 
-    PositionedListController m_listController;
-    ListScrollEvents m_scrollEvents;
-    ScrollAnchorRegistry *m_registry;
+    ReadingTabList *m_list;
     SubtopicFlashState *m_arrivalFlash;
     SegmentTapMarks *m_marks;
-    std::unique_ptr<ListLayoutWatch> m_watch;
-    std::unique_ptr<PlacementCanceller> m_canceller;
 
     QPointer<state::Container> m_run;
-    ArrivalPlacer *m_placer = nullptr;
-    std::unique_ptr<ReadingListMover> m_mover;
     std::unique_ptr<ScriptFollow> m_follow;
 
     state::Listener<ScriptDataNotifier> m_script;

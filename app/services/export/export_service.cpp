@@ -2,6 +2,7 @@
 
 #include "app/core/formatters.h"
 #include "app/core/text/ecma_text.h"
+#include "app/models/notes/core_box_pairing.h"
 #include "app/models/notes/note_edit_service.h"
 #include "app/services/export/clipboard.h"
 #include "app/services/export/script_grouping.h"
@@ -94,6 +95,15 @@ QString prefixHeadingNumber(QStringView line, qsizetype prefixLength, const QStr
     return numbered;
 }
 
+/// The box as a block quote under the "핵심 요약" label.
+QString quoteBlock(const QString &box)
+{
+    QString quoted = QStringLiteral("> **핵심 요약**\n>");
+    for (const QString &line : ecma::trimmed(box).split(u'\n'))
+        quoted += line.isEmpty() ? QStringLiteral("\n>") : QStringLiteral("\n> ") + line;
+    return ecma::trimmedEnd(quoted);
+}
+
 } // namespace
 
 QString ExportService::numberHeadings(const QString &text, int startMajor)
@@ -137,6 +147,35 @@ QString ExportService::scriptMajorToMarkdown(
         markdown += u'\n';
     }
     return numberHeadings(ecma::trimmedEnd(markdown) + u'\n', position);
+}
+
+QString ExportService::sectionToMarkdown(const NoteSection &section, int major)
+{
+    // A blank box would only add an empty quote.
+    if (!section.boxMd || ecma::isBlankText(*section.boxMd))
+        return section.text;
+    QString box = *section.boxMd;
+    if (major > 0)
+        box = pairCoreBox(box, major, countSubtopics(section.text)).boxMarkdown;
+
+    QString markdown;
+    if (NoteEditService::startsWithMajorHeading(section.text)) {
+        const QString text = ecma::trimmedStart(section.text);
+        const qsizetype lineFeed = ecma::firstLineFeed(text);
+        const QString rest = lineFeed < 0 ? QString() : ecma::trimmedStart(QStringView(text).sliced(lineFeed + 1));
+        markdown = ecma::trimmed(QStringView(text).first(lineFeed < 0 ? text.size() : lineFeed))
+            + QStringLiteral("\n\n") + quoteBlock(box);
+        if (!rest.isEmpty())
+            markdown += QStringLiteral("\n\n") + rest;
+    } else {
+        markdown = quoteBlock(box) + QStringLiteral("\n\n") + section.text;
+    }
+    return ecma::trimmedEnd(markdown);
+}
+
+int ExportService::countSubtopics(const QString &sectionText)
+{
+    return int(NoteEditService::subHeadings(sectionText).size());
 }
 
 QCoro::Task<> ExportService::copyToClipboard(Clipboard &clipboard, QString text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/notes/major.h"
+#include "app/models/notes/note_sections.h"
 #include "app/models/script_segment.h"
 
 #include <QList>
@@ -31,6 +32,15 @@ public:
     /// unnumbered heading alone.
     static QString scriptMajorToMarkdown(
         const Major &major, int position, const QList<Major> &majors, const QList<ScriptSegment> &segments);
+
+    /// One notes section as it is exported and copied: its text with the key-point box quoted under the heading
+    /// (in front of the text when there is no heading). With `major` above 0, a box whose numbered items match the
+    /// section's sub headings one for one has them renumbered under that major ("**2.**" reads "**3-2.**" in the
+    /// third). Without a box, the text unchanged.
+    static QString sectionToMarkdown(const NoteSection &section, int major = 0);
+
+    /// How many sub headings ("### ") `sectionText` holds outside fenced code.
+    static int countSubtopics(const QString &sectionText);
 
     /// Puts `text` on `clipboard`; its failure reaches the caller.
     static QCoro::Task<> copyToClipboard(Clipboard &clipboard, QString text);

@@ -9,6 +9,7 @@
 
 #include <QList>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -16,6 +17,7 @@ namespace {
 using tavoni::ExportService;
 using tavoni::Major;
 using tavoni::MessageError;
+using tavoni::NoteSection;
 using tavoni::ScriptSegment;
 using tavoni::Subsection;
 
@@ -125,6 +127,51 @@ TEST(ScriptMajorToMarkdown, WithoutAnySubsectionsOnlyTheBareHeadingIsCopied)
         major.subsections.clear();
     EXPECT_EQ(ExportService::scriptMajorToMarkdown(script.majors[1], 1, script.majors, script.segments),
         QStringLiteral("## 본론\n"));
+}
+
+TEST(SectionToMarkdown, TheBoxIsQuotedUnderTheHeadingAndItsItemsFollowTheSubHeadings)
+{
+    const QString section = QStringLiteral("## 3. 미분\n\n도입\n### 3-1. 정의\n### 3-2. 예\n### 3-3. 응용");
+    const QString threeItems = QStringLiteral("**1.** 정의\n**2.** 예\n**3.** 응용");
+    const QString renumbered = QStringLiteral("> **3-1.** 정의\n> **3-2.** 예\n> **3-3.** 응용");
+    const QString label = QStringLiteral("> **핵심 요약**\n>\n");
+    const QString intro = QStringLiteral("도입\n### 3-1. 정의\n### 3-2. 예\n### 3-3. 응용");
+    const struct
+    {
+        const char *name;
+        QString text;
+        std::optional<QString> box;
+        int major;
+        QString markdown;
+    } cases[] = {
+        { "without a box the text stays as it is", section + u'\n', std::nullopt, 3, section + u'\n' },
+        { "a blank box counts as none", section, QStringLiteral(" \n "), 3, section },
+        { "items matching the sub headings take the major's number", section, threeItems, 3,
+            QStringLiteral("## 3. 미분\n\n") + label + renumbered + QStringLiteral("\n\n") + intro },
+        { "with major 0 the items keep their numbers", section, threeItems, 0,
+            QStringLiteral("## 3. 미분\n\n") + label + QStringLiteral("> **1.** 정의\n> **2.** 예\n> **3.** 응용\n\n")
+                + intro },
+        { "a different count of items keeps their numbers", section, QStringLiteral("**1.** 정의\n**2.** 예"), 3,
+            QStringLiteral("## 3. 미분\n\n") + label + QStringLiteral("> **1.** 정의\n> **2.** 예\n\n") + intro },
+        { "a sub heading in fenced code is not counted",
+            QStringLiteral("## 2. 적분\n### 2-1. 가\n```\n### 코드\n```\n### 2-2. 나"),
+            QStringLiteral("**1.** 가\n**2.** 나"), 2,
+            QStringLiteral("## 2. 적분\n\n") + label
+                + QStringLiteral("> **2-1.** 가\n> **2-2.** 나\n\n### 2-1. 가\n```\n### 코드\n```\n### 2-2. 나") },
+        { "a heading alone is followed by the quote only", QStringLiteral("## 1. 개요"), QStringLiteral("요점"), 1,
+            QStringLiteral("## 1. 개요\n\n") + label + QStringLiteral("> 요점") },
+        { "the box is trimmed and its empty lines quoted bare", QStringLiteral("## 1. 개요\n본문"),
+            QStringLiteral("\n 첫째\n\n둘째  \n\n"), 1,
+            QStringLiteral("## 1. 개요\n\n") + label + QStringLiteral("> 첫째\n>\n> 둘째\n\n본문") },
+        { "text without a heading follows the quote", QStringLiteral("들어가며\n### 가"), QStringLiteral("요점"), 0,
+            label + QStringLiteral("> 요점\n\n들어가며\n### 가") },
+    };
+    for (const auto &c : cases) {
+        NoteSection s;
+        s.text = c.text;
+        s.boxMd = c.box;
+        EXPECT_EQ(ExportService::sectionToMarkdown(s, c.major), c.markdown) << c.name;
+    }
 }
 
 TEST(CopyToClipboard, TheTextReachesTheClipboardAndItsFailureTheCaller)

@@ -3,7 +3,11 @@
 #include "app/providers/audio/audio_notifier.h"
 #include "app/providers/navigation_state.h"
 #include "app/providers/playback/youtube_playback.h"
+#include "app/services/export/clipboard.h"
+#include "app/services/export/export_service.h"
+#include "app/shell/snack_bar_host.h"
 #include "app/views/detail/detail_layout_scope.h"
+#include "platform/async/spawn.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
 
@@ -27,6 +31,29 @@ void seekLecturePlayer(state::Container &run, bool isYoutube, const QString &lec
     audio->seekToSeconds(seconds);
     if (!audio->isPlaying())
         audio->play();
+}
+
+namespace {
+
+QCoro::Task<> copyAndSay(QPointer<QObject> context, Clipboard *clipboard, QString markdown)
+{
+    QCoro::Task<> copying = ExportService::copyToClipboard(*clipboard, std::move(markdown));
+    co_await std::move(copying);
+    if (SnackBarHost *bars = context ? SnackBarHost::of(context.data()) : nullptr) {
+        bars->show({ .kind = SnackBarHost::Kind::Success,
+            .message = QStringLiteral("이 대주제를 복사했어요"),
+            .duration = std::chrono::seconds(4) });
+    }
+}
+
+} // namespace
+
+void copyMajorText(state::Container &run, QObject *context, QString markdown)
+{
+    Clipboard *clipboard = run.read(clipboardProvider)->get();
+    if (!clipboard)
+        return;
+    async::spawn(copyAndSay(context, clipboard, std::move(markdown)), QStringLiteral("[copy] "));
 }
 
 void pauseLecture(state::Container &run, bool isYoutube, const QString &lectureId)

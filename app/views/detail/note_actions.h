@@ -24,6 +24,9 @@ void seekLectureTo(state::Container &run, QObject *context, bool isYoutube, cons
 /// Moves the lecture's player to `seconds` and keeps it playing: a video lecture's by its screen, the audio player
 /// here (started when it is not playing). Shows no other tab.
 void seekLecturePlayer(state::Container &run, bool isYoutube, const QString &lectureId, double seconds);
+/// Puts the Markdown of one major on the run's clipboard and, when `context` is still there, says
+/// "이 대주제를 복사했어요" for 4 s. A failed copy is logged and says nothing.
+void copyMajorText(state::Container &run, QObject *context, QString markdown);
 /// Pauses the lecture: a video lecture asks its screen's player; the audio player is paused only while it plays.
 void pauseLecture(state::Container &run, bool isYoutube, const QString &lectureId);
 

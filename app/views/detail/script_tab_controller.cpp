@@ -6,10 +6,8 @@
 #include "app/providers/playback/current_playback.h"
 #include "app/providers/playback/follow_resume.h"
 #include "app/providers/script/script_data.h"
-#include "app/services/export/clipboard.h"
 #include "app/services/export/export_service.h"
 #include "app/services/library/result_data_service.h"
-#include "app/shell/snack_bar_host.h"
 #include "app/views/detail/note_actions.h"
 #include "app/views/detail/player_scope.h"
 #include "app/views/detail/reading_tab_list.h"
@@ -26,24 +24,6 @@
 #include <chrono>
 
 namespace tavoni {
-
-namespace {
-
-constexpr std::chrono::seconds kCopiedShownFor { 4 };
-
-QCoro::Task<> copyAndSay(QPointer<QObject> context, Clipboard *clipboard, QString markdown)
-{
-    // A failed copy reaches the run's error log and shows no bar.
-    QCoro::Task<> copying = ExportService::copyToClipboard(*clipboard, std::move(markdown));
-    co_await std::move(copying);
-    if (SnackBarHost *bars = context ? SnackBarHost::of(context.data()) : nullptr) {
-        bars->show({ .kind = SnackBarHost::Kind::Success,
-            .message = QStringLiteral("이 대주제를 복사했어요"),
-            .duration = kCopiedShownFor });
-    }
-}
-
-} // namespace
 
 ScriptTabController::ScriptTabController(QObject *parent)
     : QObject(parent)
@@ -320,12 +300,8 @@ void ScriptTabController::copyMajor(int majorIndex)
 {
     if (!m_run || !m_shownScript || majorIndex < 0 || majorIndex >= m_shownMajors.size())
         return;
-    const QString markdown
-        = ExportService::scriptMajorToMarkdown(m_shownMajors.at(majorIndex), majorIndex, m_shownMajors, *m_shownScript);
-    Clipboard *clipboard = m_run->read(clipboardProvider)->get();
-    if (!clipboard)
-        return;
-    async::spawn(copyAndSay(this, clipboard, markdown), QStringLiteral("[ScriptTab] copy: "));
+    copyMajorText(*m_run, this,
+        ExportService::scriptMajorToMarkdown(m_shownMajors.at(majorIndex), majorIndex, m_shownMajors, *m_shownScript));
 }
 
 void ScriptTabController::retryScript()

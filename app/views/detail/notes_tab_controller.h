@@ -1,0 +1,178 @@
+#pragma once
+
+#include "app/models/notes/core_box.h"
+#include "app/models/notes/lecture_notes.h"
+#include "app/models/notes/major.h"
+#include "app/models/notes/note_sections.h"
+#include "platform/state/subscription.h"
+
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QQuickItem>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+Q_MOC_INCLUDE("app/views/detail/subtopic_flash_state.h")
+Q_MOC_INCLUDE("app/widgets/scroll/scroll_anchor_registry.h")
+
+namespace tavoni {
+
+namespace state {
+class Container;
+}
+
+class BoxesDataNotifier;
+class CurrentPlaybackNotifier;
+class FollowResumeNotifier;
+class LectureNotesNotifier;
+class MajorsDataNotifier;
+class NoteJumpNotifier;
+class NotesFollow;
+class ReadingTabList;
+class ScriptDataNotifier;
+class ScrollAnchorRegistry;
+class SectionJumpNotifier;
+class SegmentTapMarks;
+class SubtopicFlashState;
+
+/// The state of a lecture's notes tab: what its body shows (the cards of its sections, or the whole text), the
+/// follow of the section being played, the jumps sent to it, and what a tap on a card does. It listens to the notes,
+/// the script, the majors, the boxes, the playing segment, the resume signal and both jump kinds of the run serving
+/// it; the tab hands in its own item and its list once the list is made.
+class NotesTabController : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(QString lectureId READ lectureId WRITE setLectureId NOTIFY lectureIdChanged)
+    /// A video lecture: play and pause go to its video.
+    Q_PROPERTY(bool youtube READ youtube WRITE setYoutube NOTIFY youtubeChanged)
+    Q_PROPERTY(QQuickItem *tab READ tab WRITE setTab NOTIFY tabChanged)
+    /// The cards' list view; null while the body shows something else.
+    Q_PROPERTY(QQuickItem *list READ list WRITE setList NOTIFY listChanged)
+    Q_PROPERTY(tavoni::ScrollAnchorRegistry *anchorRegistry READ anchorRegistry CONSTANT)
+    Q_PROPERTY(tavoni::SubtopicFlashState *flash READ flash CONSTANT)
+    /// "loading", "failed", "empty" (no notes result), "blank" (no detailed notes), "whole" or "cards".
+    Q_PROPERTY(QString body READ body NOTIFY bodyChanged)
+    /// The notes as they stand, for the whole layout.
+    Q_PROPERTY(QString markdown READ markdown NOTIFY bodyChanged)
+    /// One `noteCard` per section.
+    Q_PROPERTY(QVariantList cards READ cards NOTIFY cardsChanged)
+    /// The notes have loaded with a value: the lecture counts as opened once it is drawn.
+    Q_PROPERTY(bool notesShown READ notesShown NOTIFY bodyChanged)
+    /// The notes may be edited from here.
+    Q_PROPERTY(bool canEdit READ canEdit NOTIFY cardsChanged)
+    Q_PROPERTY(QVariantList pressedCards READ pressedCards NOTIFY pressedChanged)
+    /// The card that pulses after a play, -1 for none; `pulseRun` changes at each play so the pulse starts over.
+    Q_PROPERTY(int pulseCard READ pulseCard NOTIFY pulseChanged)
+    Q_PROPERTY(int pulseRun READ pulseRun NOTIFY pulseChanged)
+
+public:
+    explicit NotesTabController(QObject *parent = nullptr);
+    ~NotesTabController() override;
+
+    QString lectureId() const { return m_lectureId; }
+    void setLectureId(const QString &lectureId);
+    bool youtube() const { return m_youtube; }
+    void setYoutube(bool youtube);
+    QQuickItem *tab() const { return m_tab; }
+    void setTab(QQuickItem *tab);
+    QQuickItem *list() const;
+    void setList(QQuickItem *list);
+    ScrollAnchorRegistry *anchorRegistry() const;
+    SubtopicFlashState *flash() const { return m_flash; }
+
+    QString body() const;
+    QString markdown() const { return m_notes ? m_notes->detailedMarkdown : QString(); }
+    QVariantList cards() const { return m_cards; }
+    bool notesShown() const { return m_notes.has_value(); }
+    bool canEdit() const;
+    QVariantList pressedCards() const;
+    int pulseCard() const { return m_pulseCard.value_or(-1); }
+    int pulseRun() const { return m_pulseRun; }
+
+    /// A tap on the card at `card` (one that can play): plays from its section.
+    Q_INVOKABLE void playCard(int card);
+    /// A tap on the text of subtopic `subtopic` of the card at `card`: plays from the subtopic.
+    Q_INVOKABLE void playSubtopic(int card, int subtopic);
+    /// A tap on a subtopic's heading: pauses and shows the script there.
+    Q_INVOKABLE void openScript(int card, int subtopic);
+    Q_INVOKABLE void editCard(int card);
+    Q_INVOKABLE void copyCard(int card);
+    /// Loads the notes again (the error's retry).
+    Q_INVOKABLE void retryNotes();
+    /// Loads the majors and boxes again (the drop banner's retry).
+    Q_INVOKABLE void reloadSections();
+    /// A second tap on the tab: back to the top.
+    Q_INVOKABLE void goToTop();
+
+    void classBegin() override { }
+    void componentComplete() override;
+
+Q_SIGNALS:
+    void lectureIdChanged();
+    void youtubeChanged();
+    void tabChanged();
+    void listChanged();
+    void bodyChanged();
+    void cardsChanged();
+    void pressedChanged();
+    void pulseChanged();
+
+private:
+    enum class Body { loading, failed, empty, blank, whole, cards };
+
+    void attach(state::Container &run);
+    void listenLecture();
+    void connectAll();
+    void takeJumps();
+    void followPlaying();
+    std::optional<NoteSection> sectionAt(int card) const;
+
+private Q_SLOTS:
+    void rebuild();
+
+private:
+
+    QString m_lectureId;
+    bool m_youtube = false;
+    QPointer<QQuickItem> m_tab;
+
+    ReadingTabList *m_list;
+    SubtopicFlashState *m_flash;
+    SegmentTapMarks *m_presses;
+    QPointer<state::Container> m_run;
+    std::unique_ptr<NotesFollow> m_follow;
+
+    state::Listener<LectureNotesNotifier> m_notesData;
+    state::Listener<ScriptDataNotifier> m_script;
+    state::Listener<MajorsDataNotifier> m_majors;
+    state::Listener<BoxesDataNotifier> m_boxes;
+    state::Listener<CurrentPlaybackNotifier> m_playback;
+    state::Listener<FollowResumeNotifier> m_resume;
+    state::Listener<SectionJumpNotifier> m_sectionJumps;
+    state::Listener<NoteJumpNotifier> m_noteJumps;
+    std::vector<QMetaObject::Connection> m_connections;
+
+    Body m_body = Body::loading;
+    std::optional<LectureNotes> m_notes;
+    QList<NoteSection> m_sections;
+    QList<Major> m_shownMajors;
+    QList<CoreBox> m_shownBoxes;
+    QVariantList m_cards;
+    std::optional<qint64> m_playingSegment;
+    bool m_following = false;
+    std::optional<int> m_pulseCard;
+    int m_pulseRun = 0;
+};
+
+} // namespace tavoni

@@ -53,6 +53,7 @@ enum class IconRole {
     forward5, ///< a circular arrow ahead, marked 5
     wifiOff, ///< no wireless link
     cloudOff, ///< no connection at all
+    script, ///< the lecture's script: a page of text lines
     audioFile, ///< a sound recording as a file
 };
 
@@ -107,6 +108,7 @@ class AppIcons : public QObject
     Q_PROPERTY(QString forward5 READ forward5 CONSTANT)
     Q_PROPERTY(QString wifiOff READ wifiOff CONSTANT)
     Q_PROPERTY(QString cloudOff READ cloudOff CONSTANT)
+    Q_PROPERTY(QString script READ script CONSTANT)
     Q_PROPERTY(QString audioFile READ audioFile CONSTANT)
     /// The apple silhouette of the Apple sign-in button, white, as an image source.
     Q_PROPERTY(QUrl appleLogo READ appleLogo CONSTANT)
@@ -155,6 +157,7 @@ public:
     static QString forward5() { return iconGlyph(IconRole::forward5); }
     static QString wifiOff() { return iconGlyph(IconRole::wifiOff); }
     static QString cloudOff() { return iconGlyph(IconRole::cloudOff); }
+    static QString script() { return iconGlyph(IconRole::script); }
     static QString audioFile() { return iconGlyph(IconRole::audioFile); }
     static QUrl appleLogo() { return QUrl(QStringLiteral("qrc:/tavoni/theme/apple_logo.svg")); }
 };

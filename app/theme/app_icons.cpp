@@ -87,6 +87,8 @@ char32_t iconCodePoint(IconRole role)
         return 0xE1DA; // wifi_off
     case IconRole::cloudOff:
         return 0xE2C1; // cloud_off
+    case IconRole::script:
+        return 0xE8D2; // subject
     case IconRole::audioFile:
         return 0xEB82; // audio_file
     case IconRole::notes:

@@ -53,6 +53,7 @@ enum class IconRole {
     forward5, ///< a circular arrow ahead, marked 5
     wifiOff, ///< no wireless link
     cloudOff, ///< no connection at all
+    script, ///< the lecture's script: a page of text lines
     audioFile, ///< a sound recording as a file
     notes, ///< written notes
     toc, ///< a table of contents
@@ -109,6 +110,7 @@ class AppIcons : public QObject
     Q_PROPERTY(QString forward5 READ forward5 CONSTANT)
     Q_PROPERTY(QString wifiOff READ wifiOff CONSTANT)
     Q_PROPERTY(QString cloudOff READ cloudOff CONSTANT)
+    Q_PROPERTY(QString script READ script CONSTANT)
     Q_PROPERTY(QString audioFile READ audioFile CONSTANT)
     Q_PROPERTY(QString notes READ notes CONSTANT)
     Q_PROPERTY(QString toc READ toc CONSTANT)
@@ -159,6 +161,7 @@ public:
     static QString forward5() { return iconGlyph(IconRole::forward5); }
     static QString wifiOff() { return iconGlyph(IconRole::wifiOff); }
     static QString cloudOff() { return iconGlyph(IconRole::cloudOff); }
+    static QString script() { return iconGlyph(IconRole::script); }
     static QString audioFile() { return iconGlyph(IconRole::audioFile); }
     static QString notes() { return iconGlyph(IconRole::notes); }
     static QString toc() { return iconGlyph(IconRole::toc); }

@@ -32,6 +32,8 @@ Item {
         id: hover
     }
     TapHandler {
+        // Takes the press for itself, so a tappable card around the button does not take the tap as well.
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: button.clicked()
     }
 

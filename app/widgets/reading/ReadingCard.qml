@@ -8,6 +8,8 @@ Item {
 
     // The content, top to bottom; give each piece `width: parent.width` to fill the card.
     default property alias content: column.data
+    // Drawn over the card's surface and under its content, in the surface's box (a tint, for example).
+    property alias underlay: underlayHolder.data
     // Space outside the card.
     property real topMargin: 0
     property real bottomMargin: 0
@@ -35,6 +37,11 @@ Item {
         border.width: 1
         border.color: AppColors.border
         radius: 10
+
+        Item {
+            id: underlayHolder
+            anchors.fill: parent
+        }
 
         Column {
             id: column

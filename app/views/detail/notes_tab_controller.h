@@ -142,7 +142,6 @@ private Q_SLOTS:
     void rebuild();
 
 private:
-
     QString m_lectureId;
     bool m_youtube = false;
     QPointer<QQuickItem> m_tab;

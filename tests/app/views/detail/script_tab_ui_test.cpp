@@ -1,4 +1,3 @@
-#include "app/core/list_parse_ledger.h"
 #include "app/models/sample_lecture_id.h"
 #include "app/providers/audio/audio_notifier.h"
 #include "app/providers/navigation_state.h"
@@ -11,12 +10,10 @@
 #include "platform/async/future.h"
 #include "platform/state/service.h"
 #include "tests/app/services/audio/fake_audio_player.h"
+#include "tests/app/views/detail/sample_lecture_data.h"
 #include "tests/app/widgets/widget_window.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_clipboard.h"
-
-#include <QFile>
-#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -24,31 +21,6 @@ namespace tavoni {
 namespace {
 
 using namespace std::chrono_literals;
-
-QVariantList bundledList(const char *file, const char *key)
-{
-    QFile bundled(QStringLiteral(":/assets/sample_lecture/") + QLatin1String(file));
-    EXPECT_TRUE(bundled.open(QIODevice::ReadOnly)) << file;
-    return QJsonDocument::fromJson(bundled.readAll()).toVariant().toMap().value(QLatin1String(key)).toList();
-}
-
-QList<ScriptSegment> sampleScript()
-{
-    ListParseLedger ledger;
-    QList<ScriptSegment> segments;
-    for (const QVariant &item : bundledList("script.json", "segments"))
-        segments.append(ScriptSegment::fromJson(ledger, item));
-    return segments;
-}
-
-QList<Major> sampleMajors()
-{
-    ListParseLedger ledger;
-    QList<Major> majors;
-    for (const QVariant &item : bundledList("sections.json", "sections"))
-        majors.append(Major::fromJson(ledger, item));
-    return majors;
-}
 
 template<class T> QCoro::Task<std::optional<T>> settled(std::optional<T> value)
 {
@@ -68,7 +40,7 @@ QCoro::Task<std::optional<QList<ScriptSegment>>> loadScript(ScriptLoad load, asy
 {
     switch (load) {
     case ScriptLoad::sample:
-        co_return sampleScript();
+        co_return test::sampleScript();
     case ScriptLoad::none:
         co_return std::nullopt;
     case ScriptLoad::empty:
@@ -104,7 +76,7 @@ state::Overrides tabOverrides(Neighbours &n)
             })
         .with(majorsDataProvider,
             [&n](state::Ref &, const QString &) {
-                QList<Major> majors = sampleMajors();
+                QList<Major> majors = test::sampleMajors();
                 if (n.flat) {
                     for (Major &major : majors)
                         major.subsections.clear();

@@ -1,0 +1,214 @@
+#include "app/models/sample_lecture_id.h"
+#include "app/providers/audio/audio_notifier.h"
+#include "app/providers/navigation_state.h"
+#include "app/providers/notes/notes_data.h"
+#include "app/providers/script/script_data.h"
+#include "app/services/library/lecture_opened_service.h"
+#include "app/services/library/result_data_service.h"
+#include "app/shell/snack_bar_host.h"
+#include "app/views/detail/notes_tab_controller.h"
+#include "app/views/detail/subtopic_flash_state.h"
+#include "platform/state/service.h"
+#include "tests/app/services/audio/fake_audio_player.h"
+#include "tests/app/views/detail/sample_lecture_data.h"
+#include "tests/app/widgets/widget_window.h"
+#include "tests/support/event_loop.h"
+#include "tests/support/fake_clipboard.h"
+
+#include <gtest/gtest.h>
+
+namespace tavoni {
+namespace {
+
+using namespace std::chrono_literals;
+
+template<class T> QCoro::Task<std::optional<T>> settled(std::optional<T> value)
+{
+    co_return value;
+}
+
+template<class Notifier, class T> Notifier *loaded(T value)
+{
+    auto *notifier = new Notifier;
+    notifier->start(settled<T>(std::move(value)));
+    return notifier;
+}
+
+// Made before the window's container, so what the run borrows outlives it.
+struct Neighbours
+{
+    test::FakeAudioPlayers players;
+    test::FakeClipboard clipboard;
+    QStringList opened;
+    LectureOpenedRecorder recordOpened = [this](const QString &lectureId) { opened.append(lectureId); };
+};
+
+state::Overrides tabOverrides(Neighbours &n)
+{
+    state::Overrides overrides;
+    n.players.addWithAudioTo(overrides)
+        .with(lectureNotesProvider,
+            [](state::Ref &, const QString &) {
+                return loaded<LectureNotesNotifier>(LectureNotes { test::sampleDetailedNotes(), {}, std::nullopt });
+            })
+        .with(scriptDataProvider,
+            [](state::Ref &, const QString &) { return loaded<ScriptDataNotifier>(test::sampleScript()); })
+        .with(majorsDataProvider,
+            [](state::Ref &, const QString &) { return loaded<MajorsDataNotifier>(test::sampleMajors()); })
+        .with(boxesDataProvider,
+            [](state::Ref &, const QString &) { return loaded<BoxesDataNotifier>(test::sampleBoxes()); })
+        .with(clipboardProvider, [&n](state::Ref &) { return state::Service<Clipboard>::borrowing(&n.clipboard); })
+        .with(lectureOpenedRecorderProvider,
+            [&n](state::Ref &) { return state::Service<LectureOpenedRecorder>::borrowing(&n.recordOpened); })
+        .with(resultDataServiceProvider,
+            [](state::Ref &) { return state::Service<ResultDataService>::borrowing(nullptr); });
+    return overrides;
+}
+
+void collect(QQuickItem *from, const char *name, QList<QQuickItem *> &found)
+{
+    for (QQuickItem *child : from->childItems()) {
+        if (child->objectName() == QLatin1String(name) && child->isVisible())
+            found.append(child);
+        collect(child, name, found);
+    }
+}
+
+// The sample lecture's notes tab over the one audio player on a scripted media player.
+class NotesTabTest : public Neighbours, public test::WidgetWindow
+{
+protected:
+    NotesTabTest()
+        : test::WidgetWindow(tabOverrides(*this))
+    {
+    }
+
+    void open(QSize size = QSize(1280, 800))
+    {
+        audio = container.listen(audioProvider);
+        ASSERT_TRUE(load(R"(
+            NotesTab { objectName: "tab"; anchors.fill: parent; lectureId: "sample_lecture"; isActive: true }
+        )",
+            size));
+        tab = qobject_cast<NotesTabController *>(find("tab")->property("controller").value<QObject *>());
+        ASSERT_TRUE(tab);
+        ASSERT_TRUE(test::spinUntil(
+            [&] { return tab->body() == QLatin1String("cards") && !visible("noteTitleRow").isEmpty(); }));
+    }
+
+    QList<QQuickItem *> visible(const char *name)
+    {
+        QList<QQuickItem *> found;
+        collect(root.get(), name, found);
+        return found;
+    }
+
+    /// Where `item`'s top stands in the list's viewport, as a share of its height.
+    double placeInList(QQuickItem *item)
+    {
+        QQuickItem *list = find("notesList");
+        return item->mapToItem(list, QPointF(0, 0)).y() / list->height();
+    }
+
+    /// The title row of the card whose title starts with `number`.
+    QQuickItem *titleOf(const QString &number)
+    {
+        for (QQuickItem *title : visible("noteTitleRow")) {
+            if (findIn(title, "cardTitle")->property("plainText").toString().startsWith(number))
+                return title;
+        }
+        return nullptr;
+    }
+
+    void playAt(std::chrono::milliseconds position)
+    {
+        players.last()->emitPlaying(true);
+        players.last()->emitPosition(position);
+    }
+
+    state::Listener<AudioNotifier> audio;
+    NotesTabController *tab = nullptr;
+};
+
+TEST_F(NotesTabTest, TheSampleLecturesCardsAreNumberedAndFollowThePlayingSection)
+{
+    open();
+    const QList<QQuickItem *> titles = visible("noteTitleRow");
+    EXPECT_EQ(
+        findIn(titles[0], "cardTitle")->property("plainText").toString(), QStringLiteral("1. 세포 주기의 큰 그림"));
+    const QList<QQuickItem *> headings = visible("subtopicHeading");
+    ASSERT_GE(headings.size(), 2);
+    EXPECT_EQ(headings[1]->property("plainText").toString(), QStringLiteral("1-2. 세포 주기의 두 단계: 간기와 분열기"));
+    EXPECT_EQ(visible("subtopicStart")[1]->property("text").toString(), QStringLiteral("(01:15~)"));
+    EXPECT_TRUE(visible("editSection").isEmpty()) << "the sample lecture is not edited";
+    EXPECT_FALSE(visible("copySection").isEmpty());
+    EXPECT_TRUE(test::spinUntil([&] { return opened == QStringList { kSampleLectureId }; }))
+        << "drawn while active: the lecture counts as opened";
+
+    // 150 s plays the second major ("간기"): its card comes to 10 % of the list (its title row a little below).
+    playAt(150000ms);
+    EXPECT_TRUE(test::spinUntil([&] {
+        QQuickItem *title = titleOf(QStringLiteral("2. "));
+        return title && placeInList(title) > 0.1 && placeInList(title) < 0.16;
+    }));
+    saveScreenshot("notes-tab");
+}
+
+TEST_F(NotesTabTest, TapsPlayFromASubtopicOpenTheScriptThereAndCopyAMajor)
+{
+    open();
+    // The second subtopic of the first major starts at 75.39 s.
+    QQuickItem *text = visible("subtopicText")[1];
+    const qsizetype before = players.last()->calls().size();
+    click(text);
+    ASSERT_TRUE(test::spinUntil([&] { return !players.last()->seeks().empty(); }));
+    EXPECT_NEAR(double(players.last()->seeks().back().count()), 75390, 1);
+    EXPECT_TRUE(players.last()->calls().mid(before).contains(QStringLiteral("play")));
+
+    click(visible("subtopicHeading")[1]);
+    NavigationNotifier *navigation = container.read(navigationProvider);
+    EXPECT_EQ(navigation->state().forLecture(kSampleLectureId).readTab, ReadTab::script);
+    const std::optional<SectionJumpRequest> &jump = container.read(sectionJumpProvider)->state();
+    ASSERT_TRUE(jump);
+    EXPECT_EQ(jump->tab, SectionJumpTab::script);
+    EXPECT_TRUE(jump->fromOtherTab);
+    EXPECT_EQ(jump->subId, 8);
+    EXPECT_DOUBLE_EQ(jump->seconds, 75.39);
+
+    click(visible("copySection")[0]);
+    ASSERT_TRUE(test::spinUntil([&] { return !clipboard.texts.isEmpty(); }));
+    EXPECT_TRUE(clipboard.texts[0].startsWith(QStringLiteral("## 1. 세포 주기의 큰 그림")))
+        << clipboard.texts[0].toStdString();
+    SnackBarHost *bars = container.read(snackBarHostProvider);
+    ASSERT_TRUE(test::spinUntil([&] { return bars->visible(); }));
+    EXPECT_EQ(bars->message(), QStringLiteral("이 대주제를 복사했어요"));
+}
+
+TEST_F(NotesTabTest, ANoteJumpThatFindsNothingSaysSoAndOneThatFindsItsPlaceFlashesIt)
+{
+    open();
+    NoteJumpNotifier *jumps = container.read(noteJumpProvider);
+    jumps->jumpTo(kSampleLectureId, QStringLiteral("없는 대주제"), std::nullopt);
+    SnackBarHost *bars = container.read(snackBarHostProvider);
+    ASSERT_TRUE(test::spinUntil([&] { return bars->visible(); }));
+    EXPECT_EQ(bars->message(), QStringLiteral("노트에서 해당 부분을 찾지 못했어요"));
+    EXPECT_FALSE(jumps->state()) << "consumed";
+
+    jumps->jumpTo(kSampleLectureId, QStringLiteral("세포질 분열"), QStringLiteral("식물 세포: 안에서 자라나는 세포판"));
+    ASSERT_TRUE(test::spinUntil([&] { return !jumps->state(); }));
+    EXPECT_TRUE(tab->flash()->key().isValid()) << "the subtopic it found flashes";
+}
+
+TEST_F(NotesTabTest, ANarrowWindowShowsTheSameCards)
+{
+    open(QSize(480, 800));
+    playAt(150000ms);
+    EXPECT_TRUE(test::spinUntil([&] {
+        QQuickItem *title = titleOf(QStringLiteral("2. "));
+        return title && placeInList(title) > 0.1 && placeInList(title) < 0.16;
+    }));
+    saveScreenshot("notes-tab-narrow");
+}
+
+} // namespace
+} // namespace tavoni

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QTest>
 
+#include <functional>
+
 namespace tavoni::test {
 
 WidgetWindow::WidgetWindow()
@@ -71,6 +73,23 @@ QQuickItem *WidgetWindow::find(const char *name) const
 QQuickItem *WidgetWindow::findIn(QQuickItem *from, const char *name)
 {
     return from ? findVisual(from, QString::fromLatin1(name)) : nullptr;
+}
+
+QList<QQuickItem *> WidgetWindow::findAllVisible(const char *name) const
+{
+    QList<QQuickItem *> found;
+    if (!root)
+        return found;
+    // Depth first in child order, so items come in the order they are laid out.
+    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *from) {
+        for (QQuickItem *child : from->childItems()) {
+            if (child->objectName() == QLatin1String(name) && child->isVisible())
+                found.append(child);
+            walk(child);
+        }
+    };
+    walk(root.get());
+    return found;
 }
 
 QObject *WidgetWindow::findObject(const char *name) const

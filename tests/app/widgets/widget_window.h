@@ -28,6 +28,8 @@ public:
     QQuickItem *find(const char *name) const;
     /// The item named `name` under `from` in the visual tree, a visible one first.
     static QQuickItem *findIn(QQuickItem *from, const char *name);
+    /// Every visible item named `name` under the root, in layout order.
+    QList<QQuickItem *> findAllVisible(const char *name) const;
     QObject *findObject(const char *name) const;
     /// The first item with `name` anywhere in the window, popups included.
     QQuickItem *findInWindow(const char *name) const;

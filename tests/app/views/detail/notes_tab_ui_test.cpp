@@ -65,15 +65,6 @@ state::Overrides tabOverrides(Neighbours &n)
     return overrides;
 }
 
-void collect(QQuickItem *from, const char *name, QList<QQuickItem *> &found)
-{
-    for (QQuickItem *child : from->childItems()) {
-        if (child->objectName() == QLatin1String(name) && child->isVisible())
-            found.append(child);
-        collect(child, name, found);
-    }
-}
-
 // The sample lecture's notes tab over the one audio player on a scripted media player.
 class NotesTabTest : public Neighbours, public test::WidgetWindow
 {
@@ -96,12 +87,7 @@ protected:
             [&] { return tab->body() == QLatin1String("cards") && !visible("noteTitleRow").isEmpty(); }));
     }
 
-    QList<QQuickItem *> visible(const char *name)
-    {
-        QList<QQuickItem *> found;
-        collect(root.get(), name, found);
-        return found;
-    }
+    QList<QQuickItem *> visible(const char *name) const { return findAllVisible(name); }
 
     /// Where `item`'s top stands in the list's viewport, as a share of its height.
     double placeInList(QQuickItem *item)

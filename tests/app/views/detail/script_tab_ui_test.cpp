@@ -92,15 +92,6 @@ state::Overrides tabOverrides(Neighbours &n)
     return overrides;
 }
 
-void collect(QQuickItem *from, const char *name, QList<QQuickItem *> &found)
-{
-    for (QQuickItem *child : from->childItems()) {
-        if (child->objectName() == QLatin1String(name) && child->isVisible())
-            found.append(child);
-        collect(child, name, found);
-    }
-}
-
 // The sample lecture's script tab in a 1280×800 window, under a visibility scope, over the one audio player on a
 // scripted media player.
 class ScriptTabTest : public Neighbours, public test::WidgetWindow
@@ -129,12 +120,7 @@ protected:
 
     bool showsList() { return tab->body() == QLatin1String("list") && !visible("segmentRow").isEmpty(); }
 
-    QList<QQuickItem *> visible(const char *name)
-    {
-        QList<QQuickItem *> found;
-        collect(root.get(), name, found);
-        return found;
-    }
+    QList<QQuickItem *> visible(const char *name) const { return findAllVisible(name); }
 
     /// The rows inside the list's viewport whose property `flag` is set.
     QQuickItem *rowWhere(const char *flag)

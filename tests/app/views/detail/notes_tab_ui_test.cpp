@@ -8,6 +8,7 @@
 #include "app/shell/snack_bar_host.h"
 #include "app/views/detail/notes_tab_controller.h"
 #include "app/views/detail/subtopic_flash_state.h"
+#include "platform/async/future.h"
 #include "platform/state/service.h"
 #include "tests/app/services/audio/fake_audio_player.h"
 #include "tests/app/views/detail/sample_lecture_data.h"
@@ -27,6 +28,12 @@ template<class T> QCoro::Task<std::optional<T>> settled(std::optional<T> value)
     co_return value;
 }
 
+QCoro::Task<std::optional<LectureNotes>> notesAfter(async::Future<void> ready)
+{
+    co_await ready;
+    co_return LectureNotes { test::sampleDetailedNotes(), {}, std::nullopt };
+}
+
 template<class Notifier, class T> Notifier *loaded(T value)
 {
     auto *notifier = new Notifier;
@@ -40,6 +47,8 @@ struct Neighbours
     test::FakeAudioPlayers players;
     test::FakeClipboard clipboard;
     QStringList opened;
+    /// While set, the notes load until it is released.
+    std::optional<async::Promise<void>> notesReady;
     LectureOpenedRecorder recordOpened = [this](const QString &lectureId) { opened.append(lectureId); };
 };
 
@@ -48,8 +57,12 @@ state::Overrides tabOverrides(Neighbours &n)
     state::Overrides overrides;
     n.players.addWithAudioTo(overrides)
         .with(lectureNotesProvider,
-            [](state::Ref &, const QString &) {
-                return loaded<LectureNotesNotifier>(LectureNotes { test::sampleDetailedNotes(), {}, std::nullopt });
+            [&n](state::Ref &, const QString &) {
+                if (!n.notesReady)
+                    return loaded<LectureNotesNotifier>(LectureNotes { test::sampleDetailedNotes(), {}, std::nullopt });
+                auto *notes = new LectureNotesNotifier;
+                notes->start(notesAfter(n.notesReady->future()));
+                return notes;
             })
         .with(scriptDataProvider,
             [](state::Ref &, const QString &) { return loaded<ScriptDataNotifier>(test::sampleScript()); })
@@ -74,7 +87,7 @@ protected:
     {
     }
 
-    void open(QSize size = QSize(1280, 800))
+    void open(QSize size = QSize(1280, 800), bool untilCards = true)
     {
         audio = container.listen(audioProvider);
         ASSERT_TRUE(load(R"(
@@ -83,8 +96,10 @@ protected:
             size));
         tab = qobject_cast<NotesTabController *>(find("tab")->property("controller").value<QObject *>());
         ASSERT_TRUE(tab);
-        ASSERT_TRUE(test::spinUntil(
-            [&] { return tab->body() == QLatin1String("cards") && !visible("noteTitleRow").isEmpty(); }));
+        if (untilCards) {
+            ASSERT_TRUE(test::spinUntil(
+                [&] { return tab->body() == QLatin1String("cards") && !visible("noteTitleRow").isEmpty(); }));
+        }
     }
 
     QList<QQuickItem *> visible(const char *name) const { return findAllVisible(name); }
@@ -183,6 +198,24 @@ TEST_F(NotesTabTest, ANoteJumpThatFindsNothingSaysSoAndOneThatFindsItsPlaceFlash
     jumps->jumpTo(kSampleLectureId, QStringLiteral("세포질 분열"), QStringLiteral("식물 세포: 안에서 자라나는 세포판"));
     ASSERT_TRUE(test::spinUntil([&] { return !jumps->state(); }));
     EXPECT_TRUE(tab->flash()->key().isValid()) << "the subtopic it found flashes";
+}
+
+TEST_F(NotesTabTest, ASectionJumpSentWhileTheNotesLoadIsTakenOnceTheCardsShow)
+{
+    notesReady.emplace();
+    open(QSize(1280, 800), false);
+    EXPECT_EQ(tab->body(), QStringLiteral("loading"));
+    EXPECT_FALSE(visible("notesLoading").isEmpty());
+    // To "2-1." (subsection 15 of the second major).
+    SectionJumpNotifier *jumps = container.read(sectionJumpProvider);
+    jumps->request(kSampleLectureId, SectionJumpTab::notes, 146.72, 146.72, 15, 15);
+    test::drainEvents();
+    EXPECT_TRUE(jumps->state()) << "waits for the text";
+
+    notesReady->setValue();
+    ASSERT_TRUE(test::spinUntil([&] { return !jumps->state(); })) << "taken once the cards show";
+    EXPECT_TRUE(test::spinUntil([&] { return tab->flash()->key() == QVariant(QStringLiteral("1#0")); }))
+        << "the subtopic it arrived at flashes";
 }
 
 TEST_F(NotesTabTest, ANarrowWindowShowsTheSameCards)

@@ -208,14 +208,12 @@ void NotesTabController::connectAll()
     for (const QMetaObject::Connection &connection : m_connections)
         disconnect(connection);
     m_connections.clear();
-    const auto data = [this](QObject *notifier) {
-        if (notifier)
-            m_connections.push_back(connect(notifier, SIGNAL(changed()), this, SLOT(rebuild())));
-    };
-    data(m_notesData.get());
-    data(m_script.get());
-    data(m_majors.get());
-    data(m_boxes.get());
+    for (ResultLoadState *data :
+        { static_cast<ResultLoadState *>(m_notesData.get()), static_cast<ResultLoadState *>(m_script.get()),
+            static_cast<ResultLoadState *>(m_majors.get()), static_cast<ResultLoadState *>(m_boxes.get()) }) {
+        if (data)
+            m_connections.push_back(connect(data, &ResultLoadState::changed, this, &NotesTabController::rebuild));
+    }
     if (CurrentPlaybackNotifier *playback = m_playback.get()) {
         m_connections.push_back(connect(playback, &CurrentPlaybackNotifier::changed, this, [this] {
             // A word changing within the segment changes nothing here.

@@ -136,12 +136,9 @@ private:
     void connectAll();
     void takeJumps();
     void followPlaying();
+    void rebuild();
     std::optional<NoteSection> sectionAt(int card) const;
 
-private Q_SLOTS:
-    void rebuild();
-
-private:
     QString m_lectureId;
     bool m_youtube = false;
     QPointer<QQuickItem> m_tab;

@@ -7,6 +7,7 @@
 #include "app/startup/standin_services.h"
 #include "app/views/detail/note_actions.h"
 #include "tests/app/services/audio/fake_audio_player.h"
+#include "tests/app/views/detail/scripted_note_editing.h"
 #include "tests/app/widgets/widget_window.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/served_container.h"
@@ -19,44 +20,11 @@ namespace {
 
 const QString lecture = QStringLiteral("L1");
 
-// The editing side of the notes as the test answers it: each question waits for the test's answer, each editor
-// stays open until the test closes it.
-class ScriptedNoteEditing final : public StudyServices
-{
-public:
-    QCoro::Task<void> clearSharedFiles(std::optional<QString>) override { co_return; }
-    QCoro::Task<void> retryPendingSharedFiles() override { co_return; }
-    QCoro::Task<void> runInEditWriteGate(QString, std::function<QCoro::Task<void>()>) override { co_return; }
-    QCoro::Task<void> saveStudyCheck(QString, QList<qint64>) override { co_return; }
-    qint64 studyCheckToggleSequence() const override { return 0; }
-    bool allowsServerSnapshot(QString, qint64, bool, std::optional<qint64>) const override { return true; }
-    void installStudyCheckQueueBridge() override { }
-    void uninstallStudyCheckQueueBridge() override { }
-
-    QCoro::Task<bool> ensureNoteEditable(QPointer<QObject>, QString lectureId) override
-    {
-        asked.append(lectureId);
-        async::Future<bool> answer = editable.future();
-        co_return co_await answer;
-    }
-    QCoro::Task<void> openNoteEditor(QPointer<QObject>, NoteEditPageArgs args) override
-    {
-        opened.append(args);
-        async::Future<void> closing = closed.future();
-        co_await closing;
-    }
-
-    QStringList asked;
-    async::Promise<bool> editable;
-    QList<NoteEditPageArgs> opened;
-    async::Promise<void> closed;
-};
-
 // Made before the window's container, so the players and the editing side outlive what drives them.
 struct Neighbours
 {
     test::FakeAudioPlayers players;
-    ScriptedNoteEditing editing;
+    test::ScriptedNoteEditing editing;
 };
 
 state::Overrides actionOverrides(Neighbours &n)

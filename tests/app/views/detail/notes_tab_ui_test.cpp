@@ -5,13 +5,16 @@
 #include "app/providers/script/script_data.h"
 #include "app/services/library/lecture_opened_service.h"
 #include "app/services/library/result_data_service.h"
+#include "app/services/study/study_services.h"
 #include "app/shell/snack_bar_host.h"
 #include "app/views/detail/notes_tab_controller.h"
+#include "app/views/detail/player_scope.h"
 #include "app/views/detail/subtopic_flash_state.h"
 #include "platform/async/future.h"
 #include "platform/state/service.h"
 #include "tests/app/services/audio/fake_audio_player.h"
 #include "tests/app/views/detail/sample_lecture_data.h"
+#include "tests/app/views/detail/scripted_note_editing.h"
 #include "tests/app/widgets/widget_window.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_clipboard.h"
@@ -34,6 +37,8 @@ QCoro::Task<std::optional<LectureNotes>> notesAfter(async::Future<void> ready)
     co_return LectureNotes { test::sampleDetailedNotes(), {}, std::nullopt };
 }
 
+const QString editedLecture = QStringLiteral("L1");
+
 template<class Notifier, class T> Notifier *loaded(T value)
 {
     auto *notifier = new Notifier;
@@ -46,7 +51,10 @@ struct Neighbours
 {
     test::FakeAudioPlayers players;
     test::FakeClipboard clipboard;
+    test::ScriptedNoteEditing editing;
     QStringList opened;
+    /// The notes' update stamp: only notes edited on the server before can be edited again.
+    std::optional<time::Instant> notesStamp;
     /// While set, the notes load until it is released.
     std::optional<async::Promise<void>> notesReady;
     LectureOpenedRecorder recordOpened = [this](const QString &lectureId) { opened.append(lectureId); };
@@ -59,7 +67,7 @@ state::Overrides tabOverrides(Neighbours &n)
         .with(lectureNotesProvider,
             [&n](state::Ref &, const QString &) {
                 if (!n.notesReady)
-                    return loaded<LectureNotesNotifier>(LectureNotes { test::sampleDetailedNotes(), {}, std::nullopt });
+                    return loaded<LectureNotesNotifier>(LectureNotes { test::sampleDetailedNotes(), {}, n.notesStamp });
                 auto *notes = new LectureNotesNotifier;
                 notes->start(notesAfter(n.notesReady->future()));
                 return notes;
@@ -73,6 +81,8 @@ state::Overrides tabOverrides(Neighbours &n)
         .with(clipboardProvider, [&n](state::Ref &) { return state::Service<Clipboard>::borrowing(&n.clipboard); })
         .with(lectureOpenedRecorderProvider,
             [&n](state::Ref &) { return state::Service<LectureOpenedRecorder>::borrowing(&n.recordOpened); })
+        .with(
+            studyServicesProvider, [&n](state::Ref &) { return state::Service<StudyServices>::borrowing(&n.editing); })
         .with(resultDataServiceProvider,
             [](state::Ref &) { return state::Service<ResultDataService>::borrowing(nullptr); });
     return overrides;
@@ -87,13 +97,20 @@ protected:
     {
     }
 
-    void open(QSize size = QSize(1280, 800), bool untilCards = true)
+    void open(QSize size = QSize(1280, 800), bool untilCards = true, const QString &lectureId = kSampleLectureId)
     {
         audio = container.listen(audioProvider);
-        ASSERT_TRUE(load(R"(
-            NotesTab { objectName: "tab"; anchors.fill: parent; lectureId: "sample_lecture"; isActive: true }
-        )",
+        ASSERT_TRUE(load(QStringLiteral(R"(
+            PlayerScope {
+                objectName: "scope"
+                anchors.fill: parent
+                NotesTab { objectName: "tab"; anchors.fill: parent; lectureId: "%1"; isActive: true }
+            }
+        )")
+                             .arg(lectureId)
+                             .toUtf8(),
             size));
+        scope = qobject_cast<PlayerScope *>(find("scope"));
         tab = qobject_cast<NotesTabController *>(find("tab")->property("controller").value<QObject *>());
         ASSERT_TRUE(tab);
         if (untilCards) {
@@ -128,6 +145,7 @@ protected:
     }
 
     state::Listener<AudioNotifier> audio;
+    PlayerScope *scope = nullptr;
     NotesTabController *tab = nullptr;
 };
 
@@ -183,6 +201,74 @@ TEST_F(NotesTabTest, TapsPlayFromASubtopicOpenTheScriptThereAndCopyAMajor)
     SnackBarHost *bars = container.read(snackBarHostProvider);
     ASSERT_TRUE(test::spinUntil([&] { return bars->visible(); }));
     EXPECT_EQ(bars->message(), QStringLiteral("이 대주제를 복사했어요"));
+}
+
+TEST_F(NotesTabTest, TheListKeepsRoomForThePlayerAndACardPlayedFromPulses)
+{
+    open();
+    QQuickItem *list = find("notesList");
+    struct Case
+    {
+        PlayerPhase phase;
+        bool wide;
+        double tour;
+        double bottom;
+    };
+    const Case cases[] = {
+        { PlayerPhase::none, false, 0, 16 },
+        { PlayerPhase::ready, false, 0, 144 },
+        { PlayerPhase::ready, true, 0, 96 },
+        { PlayerPhase::ready, false, 200, 216 },
+    };
+    for (const Case &c : cases) {
+        PlayerStatus status;
+        status.phase = c.phase;
+        scope->setStatus(status);
+        scope->setWide(c.wide);
+        scope->setTourReserve(c.tour);
+        EXPECT_EQ(list->property("bottomMargin").toDouble(), c.bottom)
+            << status.toString().toStdString() << " wide " << c.wide << " tour " << c.tour;
+    }
+
+    // Tapping the second card's title plays from its start and pulses that card only, up and back to nothing.
+    QQuickItem *second = titleOf(QStringLiteral("2. "));
+    ASSERT_TRUE(second);
+    click(second);
+    QQuickItem *card = second;
+    while (card && !card->property("pulse").isValid())
+        card = card->parentItem();
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(test::spinUntil([&] { return card->property("pulse").toDouble() > 0.5; }));
+    for (QQuickItem *title : visible("noteTitleRow")) {
+        QQuickItem *other = title;
+        while (other && !other->property("pulse").isValid())
+            other = other->parentItem();
+        if (other != card)
+            EXPECT_EQ(other->property("pulse").toDouble(), 0);
+    }
+    EXPECT_TRUE(test::spinUntil([&] { return card->property("pulse").toDouble() == 0; }));
+    ASSERT_FALSE(players.last()->seeks().empty());
+}
+
+TEST_F(NotesTabTest, ANoteEditedBeforeOpensItsMajorInTheEditorOnceEditingIsAllowed)
+{
+    notesStamp = time::Instant::fromSeconds(1760000000);
+    open(QSize(1280, 800), true, editedLecture);
+    const QList<QQuickItem *> edits = visible("editSection");
+    ASSERT_GE(edits.size(), 2);
+    click(edits[1]);
+    ASSERT_TRUE(test::spinUntil([&] { return editing.asked == QStringList { editedLecture }; }));
+    EXPECT_TRUE(editing.opened.isEmpty()) << "not before the answer";
+
+    editing.editable.setValue(true);
+    ASSERT_TRUE(test::spinUntil([&] { return editing.opened.size() == 1; }));
+    const NoteEditPageArgs &page = editing.opened[0];
+    EXPECT_EQ(page.lectureId, editedLecture);
+    EXPECT_EQ(page.majorIndex, 1);
+    EXPECT_EQ(page.scope, NoteEditScope::body);
+    EXPECT_EQ(page.baseUpdatedAt, notesStamp);
+    EXPECT_EQ(page.notesMarkdown, test::sampleDetailedNotes());
+    editing.closed.setValue();
 }
 
 TEST_F(NotesTabTest, ANoteJumpThatFindsNothingSaysSoAndOneThatFindsItsPlaceFlashesIt)

@@ -126,6 +126,8 @@ class StandInChatServices final : public ChatServices
 public:
     QCoro::Task<void> clearLecture(QString) override { return standin::done(); }
     void invalidateChatProvider() override { }
+    QCoro::Task<bool> openConversation(QString, QString) override { return standin::answer(false); }
+    void invalidateLectureChats(QString) override { }
 };
 
 /// Books with nothing cached; no PDF can be picked yet, so no book is started.
@@ -201,6 +203,7 @@ public:
     QCoro::Task<void> clearListParseDiagnostics() override { return standin::done(); }
     void setConsentedAccount(std::optional<QString>) override { }
     void recordAppOpen() override { }
+    void recordView(QString) override { }
     bool hasPendingNavigation() const override { return false; }
     void consumePendingNavigation() override { }
 };

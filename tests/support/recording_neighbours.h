@@ -293,6 +293,15 @@ public:
         return j.step(QStringLiteral("Chat.clearLecture"), { lectureId });
     }
     void invalidateChatProvider() override { j.note(QStringLiteral("Chat.invalidateChatProvider")); }
+    QCoro::Task<bool> openConversation(QString lectureId, QString conversationId) override
+    {
+        j.note(QStringLiteral("Chat.openConversation"), { lectureId, conversationId });
+        co_return true;
+    }
+    void invalidateLectureChats(QString lectureId) override
+    {
+        j.note(QStringLiteral("Chat.invalidateLectureChats"), { lectureId });
+    }
 
 private:
     NeighbourJournal &j;
@@ -379,6 +388,7 @@ public:
         j.note(QStringLiteral("Telemetry.setConsentedAccount"), { shown(account) });
     }
     void recordAppOpen() override { j.note(QStringLiteral("Telemetry.recordAppOpen"), {}); }
+    void recordView(QString lectureId) override { j.note(QStringLiteral("Telemetry.recordView"), { lectureId }); }
     bool hasPendingNavigation() const override { return false; }
     void consumePendingNavigation() override { j.note(QStringLiteral("Telemetry.consumePendingNavigation"), {}); }
 

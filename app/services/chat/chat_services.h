@@ -33,6 +33,11 @@ public:
     virtual QCoro::Task<void> clearLecture(QString lectureId) = 0;
     /// Drops the chat screens' state; it is made anew on the next read.
     virtual void invalidateChatProvider() = 0;
+    /// Shows that conversation of the lecture (from the server's list) and syncs it; false when the chat state's
+    /// load cycle is closed.
+    virtual QCoro::Task<bool> openConversation(QString lectureId, QString conversationId) = 0;
+    /// Reloads the lecture's list of conversations.
+    virtual void invalidateLectureChats(QString lectureId) = 0;
 };
 
 /// The run's chat services; the composition root installs them (reading them from a container without them

@@ -40,6 +40,9 @@ public:
     virtual void setConsentedAccount(std::optional<QString> accountId) = 0;
     /// Counts the app's opening for the signed-in account, at most once a day and account; never fails.
     virtual void recordAppOpen() = 0;
+    /// Counts a view of the lecture's notes, at most once a day per lecture and account; nothing for the sample
+    /// lecture; never fails.
+    virtual void recordView(QString lectureId) = 0;
     /// A notification's navigation waits to be performed.
     virtual bool hasPendingNavigation() const = 0;
     /// Performs the waiting notification navigation, if any.

@@ -27,48 +27,6 @@ Item {
     objectName: "wideDetailHeader"
     implicitHeight: 44
 
-    component HeaderIconButton: Item {
-        id: iconButton
-
-        required property string icon
-        property int iconSize: 20
-        property string tooltip
-        property color tint: AppColors.textSecondary
-
-        signal clicked
-
-        implicitWidth: Math.max(32, glyph.implicitWidth + 12)
-        implicitHeight: Math.max(32, glyph.implicitHeight + 12)
-
-        Accessible.role: Accessible.Button
-        Accessible.name: tooltip
-        Accessible.onPressAction: clicked()
-
-        Rectangle {
-            anchors.fill: parent
-            radius: 8
-            color: iconHover.hovered ? AppColors.inputFill : "transparent"
-        }
-        Text {
-            id: glyph
-            anchors.centerIn: parent
-            text: iconButton.icon
-            font.family: AppIcons.family
-            font.pixelSize: iconButton.iconSize
-            color: iconButton.tint
-        }
-        HoverHandler {
-            id: iconHover
-        }
-        TapHandler {
-            onTapped: iconButton.clicked()
-        }
-        AppToolTip {
-            visible: iconHover.hovered && iconButton.tooltip !== ""
-            text: iconButton.tooltip
-        }
-    }
-
     RowLayout {
         anchors.fill: parent
         anchors.rightMargin: 8
@@ -77,7 +35,7 @@ Item {
         MacWindowControlsGap {
             gap: 16
         }
-        HeaderIconButton {
+        AppIconButton {
             objectName: "headerBack"
             icon: AppIcons.back
             iconSize: 24
@@ -168,7 +126,7 @@ Item {
         Item {
             Layout.fillWidth: true
         }
-        HeaderIconButton {
+        AppIconButton {
             objectName: "headerPaneToggle"
             icon: header.paneOpen ? AppIcons.paneOpen : AppIcons.paneClosed
             tooltip: DetailBars.paneToggleTooltip(header.paneOpen)

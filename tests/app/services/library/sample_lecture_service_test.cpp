@@ -27,6 +27,8 @@ public:
         co_return;
     }
     void invalidateChatProvider() override { }
+    QCoro::Task<bool> openConversation(QString, QString) override { co_return false; }
+    void invalidateLectureChats(QString) override { }
     QStringList cleared;
 };
 

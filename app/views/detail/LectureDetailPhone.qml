@@ -1,0 +1,286 @@
+import QtQuick
+import Tavoni.App
+import Tavoni.Platform
+
+// The lecture on a phone-shaped window: a header, the pill bar and a pager of six pages (the four reading tabs, the
+// chat and the quiz). Every page stays made while another shows. The pager and the navigation state follow each
+// other through the controller: a swipe selects the page's tab, a selected tab moves the pager.
+Column {
+    id: phone
+
+    required property LectureDetailController detail
+    required property LectureMenuController menu
+    required property Router router
+
+    objectName: "lecturePhone"
+
+    // Header: back, the title over the date and length, the lecture's menu.
+    Rectangle {
+        width: phone.width
+        height: 56
+        color: AppColors.surface
+
+        MacWindowDragArea {
+            anchors.fill: parent
+
+            Row {
+                anchors.fill: parent
+                spacing: 0
+
+                MacWindowControlsGap {
+                    gap: 16
+                }
+                AppIconButton {
+                    objectName: "phoneBack"
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: AppIcons.back
+                    iconSize: 24
+                    minimumSize: 44
+                    tooltip: "뒤로가기"
+                    tint: AppColors.textPrimary
+                    onClicked: phone.router.popOrGoHome()
+                }
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: phone.width - 16 - 44 - phoneMenu.width - 8
+
+                    Text {
+                        objectName: "phoneTitle"
+                        width: parent.width
+                        text: phone.detail.title
+                        textFormat: Text.PlainText
+                        maximumLineCount: 1
+                        elide: Text.ElideRight
+                        font: AppTypography.reweighted(AppTypography.bodyLarge, 700).font
+                        color: AppColors.textPrimary
+                    }
+                    Text {
+                        objectName: "phoneSubtitle"
+                        width: parent.width
+                        text: phone.detail.subtitle
+                        textFormat: Text.PlainText
+                        maximumLineCount: 1
+                        elide: Text.ElideRight
+                        font: AppTypography.caption.font
+                        color: AppColors.textSecondary
+                    }
+                }
+                LectureMenuButton {
+                    id: phoneMenu
+                    anchors.verticalCenter: parent.verticalCenter
+                    lectureId: phone.detail.lectureId
+                    minimumSize: 44
+                }
+            }
+        }
+
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: AppColors.border
+        }
+    }
+
+    PhonePillBar {
+        id: pills
+        width: phone.width
+        lectureId: phone.detail.lectureId
+        chatOverlay: phone.detail.isSample ? null : pastChatsButton
+        tocTabOverlay: tocButton.present ? tocButton : null
+        onPressed: pill => phone.detail.phonePillPressed(pill)
+    }
+
+    AppTabBarOverlay {
+        id: pastChatsButton
+        icon: AppIcons.chats
+        key: "pastChatsButton"
+        tooltip: phone.detail.pastChatsOpen ? "지난 채팅 닫기" : "지난 채팅 보기"
+        active: phone.detail.pastChatsOpen
+        onTapped: phone.detail.toggleChatPanel()
+    }
+
+    LectureTocButton {
+        id: tocButton
+        lectureId: phone.detail.lectureId
+        shape: DetailShape.Phone
+        labeled: false
+    }
+
+    TocSources {
+        lectureId: phone.detail.lectureId
+        model: tocPanel.toc
+        button: tocButton.button
+    }
+
+    Rectangle {
+        id: body
+        width: phone.width
+        height: phone.height - y
+        color: AppColors.background
+        clip: true
+
+        WideReadingScope {
+            anchors.fill: parent
+
+            Flickable {
+                id: pager
+                objectName: "phonePager"
+
+                // The page the screen's own glide is heading for; -1 while none runs.
+                property int gliding: -1
+
+                function pageAt(x) {
+                    return Math.max(0, Math.min(5, Math.round(x / Math.max(1, width))));
+                }
+
+                function show(page, animated) {
+                    glide.stop();
+                    if (!animated || width <= 0) {
+                        contentX = page * width;
+                        return;
+                    }
+                    gliding = page;
+                    glide.to = page * width;
+                    glide.start();
+                }
+
+                anchors.fill: parent
+                contentWidth: width * 6
+                contentHeight: height
+                flickableDirection: Flickable.HorizontalFlick
+                boundsBehavior: Flickable.StopAtBounds
+                // Pages stand still while a page moves up and down; the pager takes only clear sideways swipes.
+                flickDeceleration: 8000
+                pressDelay: 0
+                Component.onCompleted: contentX = phone.detail.initialPage * width
+                onWidthChanged: if (!glide.running && !moving) contentX = pageAt(phone.detail.pagerPosition * width) * width
+                onContentXChanged: phone.detail.pagerPosition = width > 0 ? contentX / width : -1
+                onMovementEnded: {
+                    // Settle on the nearest page, then tell the controller which one the user chose.
+                    settle.to = pageAt(contentX) * width;
+                    settle.start();
+                }
+
+                NumberAnimation {
+                    id: glide
+                    target: pager
+                    property: "contentX"
+                    duration: 350
+                    easing.type: Easing.OutCubic
+                    onStopped: {
+                        pager.gliding = -1;
+                        phone.detail.pageAnimationEnded();
+                    }
+                }
+
+                NumberAnimation {
+                    id: settle
+                    target: pager
+                    property: "contentX"
+                    duration: 200
+                    easing.type: Easing.OutCubic
+                    onStopped: phone.detail.pagerReported(pager.pageAt(pager.contentX))
+                }
+
+                Connections {
+                    target: phone.detail
+                    function onPageRequested(page, animated) {
+                        pager.show(page, animated);
+                    }
+                }
+
+                Row {
+                    KeepAlivePage {
+                        objectName: "phone_page_glance"
+                        width: pager.width
+                        height: pager.height
+                        shown: phone.detail.pill === PhonePill.Glance
+
+                        GlanceTab {
+                            anchors.fill: parent
+                            lectureId: phone.detail.lectureId
+                            isYoutube: phone.detail.isYoutube
+                            isActive: phone.detail.pill === PhonePill.Glance
+                        }
+                    }
+                    KeepAlivePage {
+                        objectName: "phone_page_keyPoints"
+                        width: pager.width
+                        height: pager.height
+                        shown: phone.detail.pill === PhonePill.KeyPoints
+
+                        KeyPointsView {
+                            anchors.fill: parent
+                            lectureId: phone.detail.lectureId
+                            isYoutube: phone.detail.isYoutube
+                            isActive: phone.detail.pill === PhonePill.KeyPoints
+                        }
+                    }
+                    KeepAlivePage {
+                        objectName: "phone_page_notes"
+                        width: pager.width
+                        height: pager.height
+                        shown: phone.detail.pill === PhonePill.Notes
+
+                        NotesTab {
+                            anchors.fill: parent
+                            lectureId: phone.detail.lectureId
+                            isYoutube: phone.detail.isYoutube
+                            isActive: phone.detail.pill === PhonePill.Notes
+                        }
+                    }
+                    KeepAlivePage {
+                        objectName: "phone_page_script"
+                        width: pager.width
+                        height: pager.height
+                        shown: phone.detail.pill === PhonePill.Script
+
+                        ScriptTab {
+                            anchors.fill: parent
+                            lectureId: phone.detail.lectureId
+                            youtubeSource: phone.detail.youtubeSource
+                        }
+                    }
+                    KeepAlivePage {
+                        objectName: "phone_page_chat"
+                        width: pager.width
+                        height: pager.height
+                        shown: phone.detail.pill === PhonePill.Chat
+
+                        StudyBody {
+                            anchors.fill: parent
+                            detail: phone.detail
+                            quiz: false
+                        }
+                    }
+                    KeepAlivePage {
+                        objectName: "phone_page_quiz"
+                        width: pager.width
+                        height: pager.height
+                        shown: phone.detail.pill === PhonePill.Quiz
+
+                        StudyBody {
+                            anchors.fill: parent
+                            detail: phone.detail
+                            quiz: true
+                        }
+                    }
+                }
+            }
+        }
+
+        LectureTocPanel {
+            id: tocPanel
+            anchors.fill: parent
+            lectureId: phone.detail.lectureId
+            isYoutube: phone.detail.isYoutube
+        }
+
+        PlayerPillOverlay {
+            anchors.fill: parent
+            visible: !phone.detail.studyShown
+            backdrop: pager
+        }
+    }
+}

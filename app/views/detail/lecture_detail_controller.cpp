@@ -1,0 +1,684 @@
+#include "app/views/detail/lecture_detail_controller.h"
+
+#include "app/models/lecture_actions.h"
+#include "app/models/sample_lecture_id.h"
+#include "app/navigation/app_lifecycle.h"
+#include "app/navigation/front_route.h"
+#include "app/providers/audio/audio_notifier.h"
+#include "app/providers/audio/audio_providers.h"
+#include "app/providers/layout/pane_notifiers.h"
+#include "app/providers/lecture_list_provider.h"
+#include "app/providers/navigation_state.h"
+#include "app/providers/playback/youtube_playback.h"
+#include "app/providers/tab_top/tab_top_notifier.h"
+#include "app/services/chat/chat_services.h"
+#include "app/services/telemetry/review_prompt.h"
+#include "app/theme/app_motion.h"
+#include "app/views/dashboard/lecture_refresh.h"
+#include "app/views/detail/player_scroll_control.h"
+#include "app/widgets/frame_scheduler.h"
+#include "platform/async/spawn.h"
+#include "platform/async/timers.h"
+#include "platform/router/route_page.h"
+#include "platform/router/router.h"
+#include "platform/state/container.h"
+#include "platform/state/provider_handle.h"
+
+#include <chrono>
+
+namespace tavoni {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kReviewDelay = 5s;
+
+std::optional<ReadTab> readTabOf(PhonePill pill)
+{
+    switch (pill) {
+    case PhonePill::glance:
+        return ReadTab::glance;
+    case PhonePill::keyPoints:
+        return ReadTab::keyPoints;
+    case PhonePill::notes:
+        return ReadTab::notes;
+    case PhonePill::script:
+        return ReadTab::script;
+    case PhonePill::chat:
+    case PhonePill::quiz:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+LectureDetailController::LectureDetailController(QQuickItem *parent)
+    : QQuickItem(parent)
+    , m_scrollControl(new PlayerScrollControl(this))
+{
+}
+
+LectureDetailController::~LectureDetailController()
+{
+    for (const QMetaObject::Connection &connection : m_connections)
+        disconnect(connection);
+    if (AudioNotifier *audio = m_audio.get())
+        audio->pause();
+    if (m_reviewTimer)
+        async::timers().cancel(*m_reviewTimer);
+    if (NoteJumpNotifier *jumps = m_noteJumps.get())
+        jumps->discardForLecture(m_args.lectureId);
+    if (SectionJumpNotifier *jumps = m_sectionJumps.get())
+        jumps->discardForLecture(m_args.lectureId);
+}
+
+void LectureDetailController::setRoute(router::RoutePage *route)
+{
+    if (route == m_route)
+        return;
+    // The parameters act once, when the screen is made; a later page changes nothing of them.
+    if (!m_route && route)
+        m_args = detailRouteArgsOf(route->params(), route->query(), route->extra());
+    m_route = route;
+    Q_EMIT routeChanged();
+}
+
+void LectureDetailController::setViewportWidth(double width)
+{
+    if (width == m_viewport.width())
+        return;
+    m_viewport.setWidth(width);
+    Q_EMIT viewportChanged();
+    decideLayout();
+}
+
+void LectureDetailController::setViewportHeight(double height)
+{
+    if (height == m_viewport.height())
+        return;
+    m_viewport.setHeight(height);
+    Q_EMIT viewportChanged();
+    decideLayout();
+    Q_EMIT tourChanged();
+}
+
+void LectureDetailController::componentComplete()
+{
+    QQuickItem::componentComplete();
+    start();
+}
+
+void LectureDetailController::start()
+{
+    m_run = state::containerServing(this);
+    if (!m_run || m_args.lectureId.isEmpty())
+        return;
+    state::Container &run = *m_run;
+    m_frames = run.read(frameSchedulerProvider)->get();
+    m_tourOn = m_args.tourRequest && isSampleLectureId(m_args.lectureId);
+
+    m_navigation = run.listen(navigationProvider);
+    m_view = m_navigation->state().forLecture(m_args.lectureId);
+    m_initialPill = initialPhonePill(m_args, m_view);
+    m_lastPill = phonePillOf(m_view);
+    m_noteJumps = run.listen(noteJumpProvider);
+    m_sectionJumps = run.listen(sectionJumpProvider);
+    m_lastNoteJump = m_noteJumps->state() ? m_noteJumps->state()->nonce : 0;
+    m_tabTop = run.listen(tabTopProvider);
+    m_lastTabTop = m_tabTop->nonce();
+    m_list = run.listen(lectureListProvider, [self = QPointer(this)] {
+        if (self)
+            self->listen();
+    });
+    m_pane = run.listen(detailPaneProvider);
+    m_audio = run.listen(audioProvider);
+    listen();
+
+    if (AppLifecycleSource *lifecycle = run.read(appLifecycleProvider)->get()) {
+        connect(lifecycle, &AppLifecycleSource::stateChanged, this, [this](AppLifecycleState state) {
+            // Once the app has left the foreground this screen never asks for a review.
+            if (state == AppLifecycleState::resumed)
+                return;
+            m_backgrounded = true;
+            if (m_reviewTimer)
+                async::timers().cancel(*std::exchange(m_reviewTimer, std::nullopt));
+        });
+    }
+    if (m_route) {
+        connect(m_route, &router::RoutePage::currentChanged, this, &LectureDetailController::followAudio);
+        connect(m_route, &router::RoutePage::coveredChanged, this, &LectureDetailController::followAudio);
+    }
+
+    // The route's chat and note jump act once, right after the screen is made.
+    const QString lectureId = m_args.lectureId;
+    if (m_args.chat) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, lectureId, chat = *m_args.chat] {
+                m_navigation->selectStudy(lectureId, StudySubTab::chat);
+                ChatServices *chats = m_run ? m_run->read(chatServicesProvider)->get() : nullptr;
+                if (chats) {
+                    async::spawn([](QCoro::Task<bool> opening) -> QCoro::Task<void> { co_await std::move(opening); }(
+                                                                   chats->openConversation(lectureId, chat)),
+                        QStringLiteral("[Detail] open chat: "));
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    if (const std::optional<RouteNoteJump> jump = routeNoteJumpOf(m_args)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, lectureId, jump = *jump] {
+                if (NoteJumpNotifier *jumps = m_noteJumps.get())
+                    jumps->jumpTo(lectureId, jump.majorTitle, jump.subtopicTitle);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void LectureDetailController::listen()
+{
+    for (const QMetaObject::Connection &connection : m_connections)
+        disconnect(connection);
+    m_connections.clear();
+    if (LectureListNotifier *list = m_list.get())
+        m_connections.push_back(connect(list, &LectureListNotifier::stateChanged, this, [this] { takeList(); }));
+    if (NavigationNotifier *navigation = m_navigation.get())
+        m_connections.push_back(connect(navigation, &NavigationNotifier::stateChanged, this, [this] { takeView(); }));
+    if (DetailPaneNotifier *pane = m_pane.get())
+        m_connections.push_back(connect(pane, &DetailPaneNotifier::stateChanged, this, [this] { takePane(); }));
+    if (NoteJumpNotifier *jumps = m_noteJumps.get())
+        m_connections.push_back(connect(jumps, &NoteJumpNotifier::stateChanged, this, [this] { noteJumpArrived(); }));
+    if (TabTopNotifier *tabTop = m_tabTop.get())
+        m_connections.push_back(connect(tabTop, &TabTopNotifier::requested, this, [this] { tabTopArrived(); }));
+    takeList();
+    decideLayout();
+}
+
+void LectureDetailController::takeList()
+{
+    LectureListNotifier *list = m_list.get();
+    std::optional<Lecture> lecture;
+    QString content = m_content;
+    if (list && list->hasValue()) {
+        for (const Lecture &candidate : list->lectures()) {
+            if (candidate.id == m_args.lectureId) {
+                lecture = candidate;
+                break;
+            }
+        }
+        content = lecture ? QStringLiteral("ready") : QStringLiteral("missing");
+    } else if (list && list->failure()) {
+        content = QStringLiteral("failed");
+    } else {
+        content = QStringLiteral("loading");
+    }
+    // A reload keeps the last list on screen, and so does a failure that follows it.
+    if (list && !list->hasValue() && m_lecture) {
+        lecture = m_lecture;
+        content = QStringLiteral("ready");
+    }
+    m_lecture = lecture;
+    m_content = content;
+    Q_EMIT lectureChanged();
+    if (m_lecture) {
+        scheduleReview();
+        openYoutubeOnce();
+    }
+    followAudio();
+}
+
+void LectureDetailController::takeView()
+{
+    if (!m_navigation)
+        return;
+    const LectureViewState view = m_navigation->state().forLecture(m_args.lectureId);
+    const bool readTabChanged = view.readTab != m_view.readTab;
+    m_view = view;
+    Q_EMIT viewChanged();
+    updateBlocksPop();
+    if (readTabChanged)
+        m_scrollControl->setCollapsed(false);
+    const PhonePill pill = phonePillOf(view);
+    if (pill != m_lastPill) {
+        m_lastPill = pill;
+        m_scrollControl->setCollapsed(false);
+        movePageTo(pill);
+    }
+    decideLayout();
+}
+
+void LectureDetailController::takePane()
+{
+    decideLayout();
+}
+
+void LectureDetailController::decideLayout()
+{
+    if (!m_run || !m_pane || m_viewport.width() <= 0)
+        return;
+    const bool sideCard
+        = m_args.tourRequest && introTourPlacementFor(m_viewport) == IntroTourPlacement::side && m_tourOn;
+    const DetailPaneState &pane = m_pane->state();
+    const DetailLayout layout
+        = detailLayout(true, m_shape, pane.userCollapsed, m_viewport.width(), pane.widthPx, sideCard);
+    const std::optional<DetailShape> previous = m_shape;
+    m_shape = layout.shape;
+    const bool changed = !(layout == m_layout);
+    m_layout = layout;
+    m_scrollControl->isPhone = layout.shape == DetailShape::phone;
+    if (changed) {
+        Q_EMIT layoutChanged();
+        Q_EMIT tourChanged();
+        updateBlocksPop();
+    }
+    if (previous && *previous != layout.shape)
+        shapeChanged(previous);
+
+    // A study side asked for while the pane is collapsed (a chat link, a chat chosen elsewhere) opens the pane.
+    if (layout.shape == DetailShape::wideCollapsed && m_view.onStudy && !m_paneReopenScheduled) {
+        m_paneReopenScheduled = true;
+        afterFrame([this] {
+            m_paneReopenScheduled = false;
+            if (DetailPaneNotifier *pane = m_pane.get())
+                pane->setUserCollapsed(false);
+        });
+    }
+}
+
+void LectureDetailController::shapeChanged(std::optional<DetailShape>)
+{
+    m_scrollControl->setYoutubeHidden(0);
+    m_paneFullyOpen = false;
+    if (m_layout.shape != DetailShape::phone)
+        return;
+    // The pager always comes back on the navigation state's page.
+    const PhonePill pill = phonePillOf(m_view);
+    m_pagerPosition = int(pill);
+    Q_EMIT pageRequested(int(pill), false);
+    if (pill == PhonePill::chat || pill == PhonePill::quiz)
+        afterFrame([this] { pauseAudio(); });
+}
+
+bool LectureDetailController::isCompleted() const
+{
+    return m_lecture && m_lecture->status == QLatin1String("completed");
+}
+
+bool LectureDetailController::inFront() const
+{
+    // A page pushed over the screen stops what it loads and watches; its last player status stays.
+    return !m_route || m_route->isCurrent();
+}
+
+void LectureDetailController::followAudio()
+{
+    if (!m_run || !m_lecture)
+        return;
+    if (!inFront())
+        return;
+    const bool playable = isCompleted() && !m_lecture->isYoutube();
+    if (playable && !m_audioLoad)
+        m_audioLoad = m_run->listen(audioLoadProvider, m_args.lectureId);
+    else if (!playable)
+        m_audioLoad.reset();
+    if (m_statusEnabled != playable) {
+        m_statusEnabled = playable;
+        m_playerStatus = m_run->listen(playerStatusProvider, std::pair(m_args.lectureId, playable));
+        if (PlayerStatusNotifier *status = m_playerStatus.get()) {
+            connect(status, &PlayerStatusNotifier::statusChanged, this, [this, status] {
+                if (!inFront() || m_playerStatus.get() != status)
+                    return;
+                m_lastPlayerStatus = status->status();
+                Q_EMIT playerStatusChanged();
+                Q_EMIT tourChanged();
+            });
+        }
+    }
+    if (PlayerStatusNotifier *status = m_playerStatus.get()) {
+        m_lastPlayerStatus = status->status();
+        Q_EMIT playerStatusChanged();
+        Q_EMIT tourChanged();
+    }
+}
+
+void LectureDetailController::openYoutubeOnce()
+{
+    if (m_youtubeOpened || !m_lecture || !m_lecture->isYoutube())
+        return;
+    m_youtubeOpened = true;
+    pauseAudio();
+    const QString lectureId = m_args.lectureId;
+    afterFrame([this, lectureId] {
+        if (m_run)
+            m_run->read(youtubePlaybackProvider)->registerLecture(lectureId);
+    });
+}
+
+void LectureDetailController::scheduleReview()
+{
+    if (m_reviewScheduled || m_backgrounded || !isCompleted())
+        return;
+    m_reviewScheduled = true;
+    m_reviewTimer
+        = async::timers().start(std::chrono::duration_cast<time::Micros>(kReviewDelay), [self = QPointer(this)] {
+              if (!self)
+                  return;
+              self->m_reviewTimer.reset();
+              self->askForReviewIfEarned();
+          });
+}
+
+bool LectureDetailController::canRequestReview() const
+{
+    if (m_backgrounded || !m_run)
+        return false;
+    AppLifecycleSource *lifecycle = m_run->read(appLifecycleProvider)->get();
+    const bool resumed = !lifecycle || lifecycle->state() == AppLifecycleState::resumed;
+    return resumed && (!m_route || m_route->isCurrent());
+}
+
+void LectureDetailController::askForReviewIfEarned()
+{
+    LectureListNotifier *list = m_list.get();
+    if (!canRequestReview() || !list || !list->hasValue())
+        return;
+    ReviewPromptService *prompt = m_run->read(reviewPromptServiceProvider)->get();
+    const ReviewPromptMaterials materials = ReviewPromptService::materialsFrom(list->lectures(), m_args.lectureId);
+    auto confirm = [self = QPointer(this)] {
+        if (!self || !self->canRequestReview())
+            return false;
+        LectureListNotifier *list = self->m_list.get();
+        if (!list || !list->hasValue())
+            return false;
+        const ReviewPromptMaterials now = ReviewPromptService::materialsFrom(list->lectures(), self->lectureId());
+        return now.lectureQualifies && now.qualifying >= 2;
+    };
+    async::spawn(prompt->maybeAsk(materials, std::move(confirm)), QStringLiteral("[Detail] review: "));
+}
+
+QString LectureDetailController::title() const
+{
+    return m_lecture ? m_lecture->title : QString();
+}
+
+QString LectureDetailController::subtitle() const
+{
+    return m_lecture ? detailSubtitle(*m_lecture) : QString();
+}
+
+QVariant LectureDetailController::folderId() const
+{
+    return m_lecture && m_lecture->folderId ? QVariant(*m_lecture->folderId) : QVariant();
+}
+
+bool LectureDetailController::folderTappable() const
+{
+    return m_lecture && LectureActions::canEditServerMeta(*m_lecture);
+}
+
+bool LectureDetailController::isYoutube() const
+{
+    return m_lecture && m_lecture->isYoutube();
+}
+
+QString LectureDetailController::youtubeSource() const
+{
+    return isYoutube() ? m_lecture->sourceUrl.value_or(QString()) : QString();
+}
+
+bool LectureDetailController::isSample() const
+{
+    return isSampleLectureId(m_args.lectureId);
+}
+
+bool LectureDetailController::paneOpen() const
+{
+    return m_pane && !m_pane->state().userCollapsed;
+}
+
+PhonePill LectureDetailController::pill() const
+{
+    return phonePillOf(m_view);
+}
+
+int LectureDetailController::readTab() const
+{
+    return int(m_view.readTab);
+}
+
+bool LectureDetailController::chatSelected() const
+{
+    return m_view.studySub == StudySubTab::chat;
+}
+
+bool LectureDetailController::studyShown() const
+{
+    return m_view.onStudy;
+}
+
+void LectureDetailController::setPagerPosition(double position)
+{
+    if (position == m_pagerPosition)
+        return;
+    m_pagerPosition = position;
+    Q_EMIT pagerPositionChanged();
+}
+
+QVariant LectureDetailController::tourRequestValue() const
+{
+    return m_args.tourRequest ? QVariant::fromValue(*m_args.tourRequest) : QVariant();
+}
+
+IntroTourPlacement LectureDetailController::tourPlacement() const
+{
+    const IntroTourPlacement placement = introTourPlacementFor(m_viewport);
+    return tourFloats() ? IntroTourPlacement::floating : placement;
+}
+
+bool LectureDetailController::tourFloats() const
+{
+    return m_shape && tourCardFloats(*m_shape, m_tourOn, introTourPlacementFor(m_viewport));
+}
+
+void LectureDetailController::setTourCardHeight(double height)
+{
+    if (height == m_tourCardHeight)
+        return;
+    m_tourCardHeight = height;
+    Q_EMIT tourChanged();
+}
+
+double LectureDetailController::tourReserve() const
+{
+    return tourReserveOf(tourFloats(), m_tourCardHeight, m_lastPlayerStatus.phase);
+}
+
+double LectureDetailController::tourCardBottom() const
+{
+    return floatingTourBottom(m_lastPlayerStatus.phase);
+}
+
+bool LectureDetailController::blocksPop() const
+{
+    return m_blocksPop;
+}
+
+void LectureDetailController::updateBlocksPop()
+{
+    const bool blocks = m_shape && backKeyBlocked(*m_shape, m_view);
+    if (blocks == m_blocksPop)
+        return;
+    m_blocksPop = blocks;
+    Q_EMIT blocksPopChanged();
+}
+
+void LectureDetailController::popBlocked()
+{
+    if (m_navigation)
+        m_navigation->setQuizState(m_args.lectureId, QuizViewState::list);
+}
+
+void LectureDetailController::phonePillPressed(int value)
+{
+    const auto pill = PhonePill(value);
+    if (pill == PhonePill::quiz)
+        closePastChats();
+    if (pill == PhonePill::chat || pill == PhonePill::quiz)
+        pauseAudio();
+}
+
+void LectureDetailController::applyPill(PhonePill pill)
+{
+    if (!m_navigation)
+        return;
+    if (const std::optional<ReadTab> tab = readTabOf(pill)) {
+        m_navigation->selectRead(m_args.lectureId, *tab);
+        return;
+    }
+    if (pill == PhonePill::quiz)
+        closePastChats();
+    m_navigation->selectStudy(m_args.lectureId, pill == PhonePill::quiz ? StudySubTab::quiz : StudySubTab::chat);
+    pauseAudio();
+}
+
+void LectureDetailController::pagerReported(int page)
+{
+    // The screen's own glides pass over pages on the way; only the user's swipes change the navigation.
+    if (m_pageMoves > 0 || m_shape != DetailShape::phone || page < 0 || page > int(PhonePill::quiz))
+        return;
+    const auto pill = PhonePill(page);
+    if (pill != phonePillOf(m_view))
+        applyPill(pill);
+}
+
+void LectureDetailController::movePageTo(PhonePill pill)
+{
+    if (m_shape != DetailShape::phone)
+        return;
+    const int nearest = m_pagerPosition < 0 ? -1 : int(std::lround(m_pagerPosition));
+    if (nearest == int(pill))
+        return;
+    const bool reduced = m_run && m_run->read(appMotionProvider)->reduced();
+    if (reduced) {
+        Q_EMIT pageRequested(int(pill), false);
+        return;
+    }
+    ++m_pageMoves;
+    Q_EMIT pageRequested(int(pill), true);
+}
+
+void LectureDetailController::pageAnimationEnded()
+{
+    if (m_pageMoves > 0)
+        --m_pageMoves;
+}
+
+void LectureDetailController::toggleChatPanel()
+{
+    if (!m_pastChatsOpen && m_navigation) {
+        if (m_shape == DetailShape::phone)
+            m_navigation->selectStudy(m_args.lectureId, StudySubTab::chat);
+        else
+            m_navigation->setStudySubOnly(m_args.lectureId, StudySubTab::chat);
+        pauseAudio();
+        if (ChatServices *chats = m_run ? m_run->read(chatServicesProvider)->get() : nullptr)
+            chats->invalidateLectureChats(m_args.lectureId);
+    }
+    m_pastChatsOpen = !m_pastChatsOpen;
+    m_chatPanelBuilt = true;
+    Q_EMIT pastChatsChanged();
+}
+
+void LectureDetailController::closePastChats()
+{
+    if (!m_pastChatsOpen)
+        return;
+    m_pastChatsOpen = false;
+    Q_EMIT pastChatsChanged();
+}
+
+void LectureDetailController::chatTabChosen()
+{
+    if (m_navigation)
+        m_navigation->setStudySubOnly(m_args.lectureId, StudySubTab::chat);
+    pauseAudio();
+}
+
+void LectureDetailController::quizTabChosen()
+{
+    closePastChats();
+    if (m_navigation)
+        m_navigation->setStudySubOnly(m_args.lectureId, StudySubTab::quiz);
+    pauseAudio();
+}
+
+void LectureDetailController::setPaneCollapsed(bool collapsed)
+{
+    if (collapsed && m_view.onStudy && m_navigation)
+        m_navigation->selectRead(m_args.lectureId, m_view.readTab);
+    if (DetailPaneNotifier *pane = m_pane.get())
+        pane->setUserCollapsed(collapsed);
+}
+
+bool LectureDetailController::paneShortcut()
+{
+    if (!m_shape || *m_shape == DetailShape::phone || !isFrontRoute(this))
+        return false;
+    setPaneCollapsed(*m_shape == DetailShape::wideOpen);
+    return true;
+}
+
+void LectureDetailController::setPaneFullyOpen(bool fullyOpen)
+{
+    m_paneFullyOpen = fullyOpen;
+}
+
+void LectureDetailController::retryList()
+{
+    requestLectureRefresh(m_run, QStringLiteral("[Detail] "));
+}
+
+void LectureDetailController::closeTour()
+{
+    m_tourOn = false;
+    m_tourCardHeight = 0;
+    Q_EMIT tourChanged();
+}
+
+void LectureDetailController::noteJumpArrived()
+{
+    const std::optional<NoteJumpRequest> &jump = m_noteJumps->state();
+    if (!jump || jump->nonce == m_lastNoteJump)
+        return;
+    m_lastNoteJump = jump->nonce;
+    if (jump->lectureId == m_args.lectureId && m_navigation)
+        m_navigation->selectRead(m_args.lectureId, ReadTab::notes);
+}
+
+void LectureDetailController::tabTopArrived()
+{
+    const int nonce = m_tabTop->nonce();
+    if (nonce == m_lastTabTop)
+        return;
+    m_lastTabTop = nonce;
+    if (m_tabTop->lectureId() == m_args.lectureId && isFrontRoute(this))
+        m_scrollControl->setCollapsed(false);
+}
+
+void LectureDetailController::pauseAudio()
+{
+    if (AudioNotifier *audio = m_audio.get())
+        audio->pause();
+}
+
+void LectureDetailController::afterFrame(std::function<void()> action)
+{
+    if (!m_frames)
+        return;
+    m_frames->afterNextFrame(this, std::move(action));
+}
+
+} // namespace tavoni

@@ -1,0 +1,224 @@
+#include "app/core/list_parse_ledger.h"
+#include "app/models/sample_lecture_id.h"
+#include "app/providers/audio/audio_notifier.h"
+#include "app/providers/folder_list_provider.h"
+#include "app/providers/layout/pane_notifiers.h"
+#include "app/providers/navigation_state.h"
+#include "app/providers/tab_top/tab_top_notifier.h"
+#include "app/services/export/export_service.h"
+#include "app/services/library/folder_repository.h"
+#include "app/services/library/lecture_repository.h"
+#include "app/views/detail/lecture_detail_controller.h"
+#include "platform/router/route_page.h"
+#include "platform/router/router.h"
+#include "tests/app/data/local_database_fixture.h"
+#include "tests/app/providers/hand_lecture_list.h"
+#include "tests/app/services/audio/fake_audio_player.h"
+#include "tests/app/services/library/signed_in_library.h"
+#include "tests/app/views/detail/sample_lecture_overrides.h"
+#include "tests/app/widgets/widget_window.h"
+#include "tests/support/event_loop.h"
+#include "tests/support/fake_clipboard.h"
+
+#include <gtest/gtest.h>
+
+#include <QQmlContext>
+#include <QTest>
+
+#include <memory>
+
+namespace tavoni {
+namespace {
+
+router::RouterConfig detailRoutes()
+{
+    router::RouterConfig config;
+    const QUrl page(QStringLiteral("data:text/plain,"));
+    config.routes = { { QStringLiteral("/dashboard"), QStringLiteral("dashboard"), page },
+        { QStringLiteral("/detail/:lectureId"), QStringLiteral("detail"), page },
+        { QStringLiteral("/recording"), QStringLiteral("recording"), page } };
+    config.initialLocation = QStringLiteral("/dashboard");
+    config.homeLocation = QStringLiteral("/dashboard");
+    return config;
+}
+
+Lecture sampleCard()
+{
+    Lecture lecture;
+    lecture.id = kSampleLectureId;
+    lecture.title = QStringLiteral("세포 분열의 원리");
+    lecture.status = QStringLiteral("completed");
+    lecture.sourceType = QStringLiteral("audio");
+    lecture.durationSeconds = 1530;
+    lecture.createdAt = time::Instant::fromSeconds(1760000000);
+    return lecture;
+}
+
+// The sample lecture's detail screen on a page of a real router: its results from the bundled files, its card in a
+// lecture list the test hands in, folders from the fake library through the real folder repository, and the one
+// audio player on a scripted media player.
+class LectureDetailScreenTest : public test::LocalDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        LocalDatabaseTest::SetUp();
+        initialized();
+        server = std::make_unique<test::SignedInLibrary>();
+        server->library.addFolder(server->user, { "f0", "강의함", true, 0, "2026-01-05T10:00:00Z" });
+        lectures = std::make_unique<LectureRepository>(*server->api, ledger);
+        folders = std::make_unique<FolderRepository>(*server->api, ledger, *lectures);
+    }
+
+    void TearDown() override
+    {
+        ui.reset();
+        folders.reset();
+        lectures.reset();
+        server.reset();
+        LocalDatabaseTest::TearDown();
+    }
+
+    /// Opens the sample lecture's screen in a window of `size`, on the page the navigation state names.
+    void open(QSize size)
+    {
+        state::Overrides overrides;
+        players.addWithAudioTo(overrides);
+        hand.addTo(overrides)
+            .with(folderRepositoryProvider,
+                [this](state::Ref &) { return state::Service<FolderRepository>::borrowing(folders.get()); })
+            .with(clipboardProvider, [this](state::Ref &) { return state::Service<Clipboard>::borrowing(&clipboard); })
+            .with(detailPaneProvider, [](state::Ref &) {
+                return new DetailPaneNotifier({ 360, false }, nullptr);
+            });
+        test::addSampleResults(overrides);
+        ui = std::make_unique<test::WidgetWindow>(std::move(overrides));
+        audio = ui->container.listen(audioProvider);
+        if (before)
+            before(*navigation());
+        router.pushPage(QStringLiteral("/detail/") + kSampleLectureId);
+        ui->engine.rootContext()->setContextProperty(QStringLiteral("testRoute"), router.top());
+        ASSERT_TRUE(ui->load(R"(
+            Item {
+                anchors.fill: parent
+                property bool probeOn: false
+                property int heard: 0
+                objectName: "root"
+                LectureDetailScreen { objectName: "screen"; anchors.fill: parent; route: testRoute }
+                // Hears the pane shortcut only where the screen leaves it to others.
+                Shortcut {
+                    sequence: "Ctrl+\\"
+                    enabled: parent.probeOn
+                    onActivated: parent.heard += 1
+                }
+            }
+        )",
+            size));
+        hand.show({ sampleCard() });
+        detail = qobject_cast<LectureDetailController *>(ui->find("lectureDetail"));
+        ASSERT_TRUE(detail);
+        ASSERT_TRUE(test::spinUntil([&] { return detail->content() == QLatin1String("ready"); }));
+    }
+
+    NavigationNotifier *navigation() { return ui->container.read(navigationProvider); }
+    LectureViewState view() { return navigation()->state().forLecture(kSampleLectureId); }
+    DetailPaneNotifier *pane() { return ui->container.read(detailPaneProvider); }
+    QQuickItem *pill(PhonePill which) { return ui->find(phonePillKey(which).toUtf8().constData()); }
+    void ctrlBackslash() { QTest::keyClick(&ui->window, Qt::Key_Backslash, Qt::ControlModifier); }
+    bool pagerOn(PhonePill page)
+    {
+        QQuickItem *pager = ui->find("phonePager");
+        return pager && !pager->property("moving").toBool()
+            && qAbs(pager->property("contentX").toDouble() - int(page) * pager->width()) < 1;
+    }
+
+    std::unique_ptr<test::SignedInLibrary> server;
+    std::unique_ptr<LectureRepository> lectures;
+    std::unique_ptr<FolderRepository> folders;
+    ListParseLedger ledger;
+    test::FakeAudioPlayers players;
+    test::HandLectureList hand;
+    test::FakeClipboard clipboard;
+    router::Router router { detailRoutes() };
+    std::function<void(NavigationNotifier &)> before;
+    std::unique_ptr<test::WidgetWindow> ui;
+    state::Listener<AudioNotifier> audio;
+    LectureDetailController *detail = nullptr;
+};
+
+TEST_F(LectureDetailScreenTest, OnAPhoneSwipesAndPillsMoveBetweenPagesAndTheNavigation)
+{
+    before = [](NavigationNotifier &navigation) { navigation.selectRead(kSampleLectureId, ReadTab::keyPoints); };
+    open(QSize(480, 800));
+    ASSERT_TRUE(test::spinUntil([&] { return pagerOn(PhonePill::keyPoints); }));
+    ui->saveScreenshot("detail-phone-key-points");
+
+    // A swipe to the next page shows the notes: its pill and its tab.
+    QQuickItem *pager = ui->find("phonePager");
+    const QPoint middle = pager->mapToScene(QPointF(pager->width() / 2, pager->height() / 2)).toPoint();
+    QTest::mousePress(&ui->window, Qt::LeftButton, Qt::NoModifier, middle);
+    for (int moved = 0; moved < 300; moved += 10)
+        QTest::mouseMove(&ui->window, middle - QPoint(moved, 0), 5);
+    QTest::mouseRelease(&ui->window, Qt::LeftButton, Qt::NoModifier, middle - QPoint(300, 0), 5);
+    ASSERT_TRUE(test::spinUntil([&] { return view().readTab == ReadTab::notes; }));
+    EXPECT_EQ(detail->pill(), PhonePill::notes);
+    EXPECT_TRUE(test::spinUntil([&] { return pagerOn(PhonePill::notes); }));
+
+    // The selected notes pill again asks the notes back to the top, once; another pill only switches.
+    TabTopNotifier *tabTop = ui->container.read(tabTopProvider);
+    const int nonce = tabTop->nonce();
+    ui->click(pill(PhonePill::notes));
+    EXPECT_EQ(tabTop->nonce(), nonce + 1);
+    EXPECT_EQ(tabTop->tab(), TabTopTarget::notes);
+    ui->click(pill(PhonePill::script));
+    EXPECT_EQ(tabTop->nonce(), nonce + 1);
+    EXPECT_EQ(view().readTab, ReadTab::script);
+    EXPECT_TRUE(test::spinUntil([&] { return pagerOn(PhonePill::script); }));
+
+    // The chat pill while the audio plays: the chat page, the audio paused.
+    players.last()->emitPlaying(true);
+    const qsizetype pauses = players.last()->calls().count(QStringLiteral("pause"));
+    ui->click(pill(PhonePill::chat));
+    EXPECT_TRUE(view().onStudy);
+    EXPECT_EQ(view().studySub, StudySubTab::chat);
+    EXPECT_EQ(players.last()->calls().count(QStringLiteral("pause")), pauses + 1);
+    EXPECT_TRUE(test::spinUntil([&] { return pagerOn(PhonePill::chat); }));
+}
+
+TEST_F(LectureDetailScreenTest, CtrlBackslashFoldsThePaneOnlyOnAWideScreenInFront)
+{
+    open(QSize(1280, 800));
+    ASSERT_EQ(detail->layout().shape, DetailShape::wideOpen);
+    ASSERT_TRUE(test::spinUntil([&] { return !ui->findAllVisible("wideChatTabBar").isEmpty(); }));
+    ui->saveScreenshot("detail-wide-glance");
+
+    navigation()->selectStudy(kSampleLectureId, StudySubTab::chat);
+    ctrlBackslash();
+    EXPECT_TRUE(pane()->userCollapsed());
+    EXPECT_FALSE(view().onStudy) << "a shown study side turns to the reading side";
+    ctrlBackslash();
+    EXPECT_FALSE(pane()->userCollapsed());
+
+    QObject *root = ui->find("root");
+    root->setProperty("probeOn", true);
+    const int cover = router.beginDialog();
+    ctrlBackslash();
+    EXPECT_FALSE(pane()->userCollapsed()) << "under a dialog";
+    EXPECT_EQ(root->property("heard").toInt(), 1) << "the key passes on";
+    router.endDialog(cover);
+
+    router.pushPage(QStringLiteral("/recording"));
+    ctrlBackslash();
+    EXPECT_FALSE(pane()->userCollapsed()) << "under a pushed page";
+    EXPECT_EQ(root->property("heard").toInt(), 2);
+    router.pop();
+
+    ui->window.resize(480, 800);
+    ASSERT_TRUE(test::spinUntil([&] { return detail->layout().shape == DetailShape::phone; }));
+    ctrlBackslash();
+    EXPECT_FALSE(pane()->userCollapsed()) << "a phone layout";
+    EXPECT_EQ(root->property("heard").toInt(), 3);
+}
+
+} // namespace
+} // namespace tavoni

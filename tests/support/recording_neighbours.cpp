@@ -108,6 +108,17 @@ bool RecordingStudy::allowsServerSnapshot(
     return snapshotAllowed && !writeQueued;
 }
 
+QCoro::Task<void> RecordingStudy::showExportPicker(QPointer<QObject>, QString lectureId, std::optional<QRectF> origin)
+{
+    const QString where = origin ? QStringLiteral("%1,%2 %3x%4")
+                                       .arg(origin->x())
+                                       .arg(origin->y())
+                                       .arg(origin->width())
+                                       .arg(origin->height())
+                                 : QStringLiteral("none");
+    return j.step(QStringLiteral("Study.showExportPicker"), { lectureId, where });
+}
+
 RefreshTicket RecordingQuizzes::captureAllRefresh()
 {
     j.note(QStringLiteral("Quiz.captureAllRefresh"));

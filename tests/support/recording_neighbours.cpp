@@ -110,12 +110,9 @@ bool RecordingStudy::allowsServerSnapshot(
 
 QCoro::Task<void> RecordingStudy::showExportPicker(QPointer<QObject>, QString lectureId, std::optional<QRectF> origin)
 {
-    const QString where = origin ? QStringLiteral("%1,%2 %3x%4")
-                                       .arg(origin->x())
-                                       .arg(origin->y())
-                                       .arg(origin->width())
-                                       .arg(origin->height())
-                                 : QStringLiteral("none");
+    const QString where = origin
+        ? QStringLiteral("%1x%2+%3+%4").arg(origin->width()).arg(origin->height()).arg(origin->x()).arg(origin->y())
+        : QStringLiteral("none");
     return j.step(QStringLiteral("Study.showExportPicker"), { lectureId, where });
 }
 

@@ -275,7 +275,7 @@ public:
     {
         return j.step(QStringLiteral("Study.openNoteEditor"), { args.lectureId });
     }
-    /// Journals the lecture and the origin as "x,y wxh" (or "none").
+    /// Journals the lecture and the origin as "wxh+x+y" (or "none").
     QCoro::Task<void> showExportPicker(QPointer<QObject>, QString lectureId, std::optional<QRectF> origin) override;
 
 private:

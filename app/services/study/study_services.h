@@ -79,7 +79,8 @@ public:
     virtual QCoro::Task<void> openNoteEditor(QPointer<QObject> context, NoteEditPageArgs args) = 0;
     /// Offers the lecture's notes for export over `context`'s screen. `origin` is the on-screen rectangle of the
     /// control that asked (none when it was not laid out): the save or share dialog rises from there.
-    virtual QCoro::Task<void> showExportPicker(QPointer<QObject> context, QString lectureId, std::optional<QRectF> origin)
+    virtual QCoro::Task<void> showExportPicker(
+        QPointer<QObject> context, QString lectureId, std::optional<QRectF> origin)
         = 0;
 };
 

@@ -88,8 +88,8 @@ QCoro::Task<void> renameLecture(Flow flow)
     if (flow.running->rename || !mounted(flow))
         co_return;
     const RunningMark mark(flow.running->rename);
-    QCoro::Task<bool> rename = showLectureRenameFlow(flow.parts.dialogs, flow.lecture.title,
-        LectureKindLabels(flow.lecture.isBook()), flow.lecture.id, flow.run);
+    QCoro::Task<bool> rename = showLectureRenameFlow(
+        flow.parts.dialogs, flow.lecture.title, LectureKindLabels(flow.lecture.isBook()), flow.lecture.id, flow.run);
     co_await std::move(rename);
 }
 
@@ -268,36 +268,49 @@ void LectureMenuController::componentComplete()
         auto *button = qobject_cast<QQuickItem *>(parent());
         if (!container || !button)
             return;
-        // Questions and messages belong to the screen, not to the button: a header rebuilt for another layout
-        // must not end a flow that waits for the server.
-        QPointer<router::RoutePage> page;
-        QQuickItem *screen = pageItemOf(button, &page);
+        m_button = button;
         LectureMenuParts parts;
-        parts.dialogs = screen ? new ModalScreenDialogs(screen, screen) : new ModalScreenDialogs(button, this);
         parts.anchor = button;
         QPointer<QQuickItem> anchor(button);
-        QPointer<QQuickItem> sheetOver(screen ? screen : button);
         parts.layout = [anchor]() -> std::optional<DetailLayout> {
             return anchor ? DetailLayoutScope::peekOf(anchor) : std::nullopt;
         };
         parts.origin = [anchor] { return onScreenRect(anchor); };
-        parts.showTextSize = [sheetOver] {
-            if (sheetOver)
-                showReadingScaleSheet(sheetOver);
-        };
-        // Only the screen's own page leaves, and only while it is the top one: a page pushed over it meanwhile
-        // stays where it is.
-        parts.leave = [page] {
-            if (page && page->isCurrent() && page->router())
-                page->router()->popOrGoHome();
-        };
         QPointer<state::Container> run(container);
         parts.refreshList = [run] { requestLectureRefresh(run, tag); };
         setParts(std::move(parts));
+        placeOnScreen();
         m_layoutConnection = connect(DetailLayoutScope::of(button), &DetailLayoutScopeAttached::changed, this,
             &LectureMenuController::entriesChanged);
         attach(*container);
     });
+}
+
+void LectureMenuController::placeOnScreen()
+{
+    if (!m_button || m_onPage)
+        return;
+    // Questions and messages belong to the screen, not to the button: a header rebuilt for another layout must
+    // not end a flow that waits for the server. A header still being put together has no page above it yet, so
+    // the page is looked for again until it is found.
+    QPointer<router::RoutePage> page;
+    QQuickItem *screen = pageItemOf(m_button, &page);
+    if (!screen && m_parts.dialogs)
+        return;
+    m_onPage = screen != nullptr;
+    QQuickItem *over = screen ? screen : m_button.data();
+    m_parts.dialogs = new ModalScreenDialogs(over, screen ? static_cast<QObject *>(screen) : this);
+    QPointer<QQuickItem> sheetOver(over);
+    m_parts.showTextSize = [sheetOver] {
+        if (sheetOver)
+            showReadingScaleSheet(sheetOver);
+    };
+    // Only the screen's own page leaves, and only while it is the top one: a page pushed over it meanwhile stays
+    // where it is.
+    m_parts.leave = [page] {
+        if (page && page->isCurrent() && page->router())
+            page->router()->popOrGoHome();
+    };
 }
 
 void LectureMenuController::setParts(LectureMenuParts parts)
@@ -391,6 +404,7 @@ void LectureMenuController::moveToFolder()
 
 QCoro::Task<void> LectureMenuController::showMenu()
 {
+    placeOnScreen();
     const std::optional<Lecture> card = lecture();
     if (!card || !m_parts.dialogs)
         co_return;
@@ -410,6 +424,7 @@ QCoro::Task<void> LectureMenuController::showMenu()
 
 QCoro::Task<void> LectureMenuController::run(QString value)
 {
+    placeOnScreen();
     const std::optional<Lecture> card = lecture();
     if (!card)
         co_return;

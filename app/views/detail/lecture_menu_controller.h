@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/lecture.h"
+#include "app/theme/reading_scale.h"
 #include "app/views/detail/detail_layout.h"
 #include "app/widgets/app_action_menu.h"
 #include "platform/state/subscription.h"
@@ -107,11 +108,16 @@ Q_SIGNALS:
 
 private:
     void follow();
+    /// Asks over the page the button is part of, once it is found.
+    void placeOnScreen();
     std::optional<DetailLayout> layout() const;
     ReadingWidthMode widthMode() const;
 
     QString m_lectureId;
     LectureMenuParts m_parts;
+    /// The button a controller made by QML sits in; null for one given its parts.
+    QPointer<QQuickItem> m_button;
+    bool m_onPage = false;
     QPointer<state::Container> m_run;
     state::Listener<LectureListNotifier> m_list;
     state::Listener<ReadingWidthNotifier> m_width;

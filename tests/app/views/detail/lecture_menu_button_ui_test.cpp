@@ -73,7 +73,7 @@ TEST_F(LectureMenuButtonUiTest, TheButtonIsAToolTippedMenuIconAtTheSizeItsHeader
     }
 }
 
-TEST_F(LectureMenuButtonUiTest, AWideScreenDropsTheMenuFromTheButtonAndTextSizeOpensItsSheet)
+TEST_F(LectureMenuButtonUiTest, AWideScreenDropsTheMenuFromTheButtonWhichGetsTheFocusBackAndTextSizeOpensItsSheet)
 {
     layOut(DetailShape::wideOpen, 640);
     QQuickItem *button = find("wideMenu");
@@ -83,6 +83,12 @@ TEST_F(LectureMenuButtonUiTest, AWideScreenDropsTheMenuFromTheButtonAndTextSizeO
     EXPECT_GE(textSize->mapToScene(QPointF(0, 0)).y(), button->mapToScene(QPointF(0, button->height())).y());
     EXPECT_TRUE(findInWindow("menuDivider")) << "the trash entry is set apart";
 
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([button] { return button->hasActiveFocus(); })) << "a dismissed menu gives the focus back";
+
+    click(button);
+    textSize = openedPopupItem("menuEntry0");
+    ASSERT_TRUE(textSize);
     click(textSize);
     QQuickItem *title = openedPopupItem("sheetTitle");
     ASSERT_TRUE(title);
@@ -90,7 +96,7 @@ TEST_F(LectureMenuButtonUiTest, AWideScreenDropsTheMenuFromTheButtonAndTextSizeO
     EXPECT_TRUE(findInWindow("readingScaleSlider"));
 }
 
-TEST_F(LectureMenuButtonUiTest, APhoneScreenOffersTheMenuAsASheetTitledWithTheLectureAndADismissalGivesTheFocusBack)
+TEST_F(LectureMenuButtonUiTest, APhoneScreenOffersTheMenuAsASheetTitledWithTheLecture)
 {
     layOut(DetailShape::phone, 640);
     QQuickItem *button = find("phoneMenu");
@@ -99,9 +105,7 @@ TEST_F(LectureMenuButtonUiTest, APhoneScreenOffersTheMenuAsASheetTitledWithTheLe
     ASSERT_TRUE(title);
     EXPECT_EQ(title->property("text").toString(), QStringLiteral("세포 주기"));
     EXPECT_TRUE(findInWindow("sheetEntry5")) << "text size, width, rename, folder, export and trash";
-
     press(Qt::Key_Escape);
-    EXPECT_TRUE(spinUntil([button] { return button->hasActiveFocus(); }));
 }
 
 } // namespace

@@ -2,12 +2,12 @@
 
 #include "app/core/list_parse_ledger.h"
 #include "app/data/local_database.h"
-#include "app/models/sample_lecture_id.h"
 #include "app/services/library/lecture_repository.h"
 #include "app/shell/snack_bar_host.h"
 #include "app/theme/reading_notifiers.h"
 #include "app/views/dashboard/lecture_refresh.h"
 #include "app/views/detail/lecture_menu.h"
+#include "app/views/detail/reading_width_menu.h"
 #include "app/views/root/logout_flow.h"
 #include "platform/log/log.h"
 #include "platform/prefs/memory_preferences.h"
@@ -75,8 +75,8 @@ using Events = QStringList;
 // The menu of a lecture screen whose questions are answered from a script, over the real lecture repository and
 // local database in a fresh data root, against the fake library on 127.0.0.1 signed in as the demo account. The
 // upload side and the study services are recorders; the list on screen is set by hand. The account holds the
-// finished lecture "done" ("세포 주기"), the PDF "book" ("해부학 교재"), the lecture "busy" still being worked on and the
-// folder "f1"; the list shows them with the sample lecture. The screen is wide unless a test says otherwise.
+// finished lecture "done" ("세포 주기"), the PDF "book" ("해부학 교재"), the lecture "busy" still being worked on and
+// the folder "f1"; the list shows them with the sample lecture. The screen is wide unless a test says otherwise.
 class LectureMenuFlowsTest : public ::testing::Test
 {
 public:
@@ -160,6 +160,9 @@ public:
 
     void stop()
     {
+        // A refresh runs detached against the server: the run it uses must outlive it.
+        if (run && events.contains(QStringLiteral("refresh")))
+            test::spinUntil([this] { return listRefreshed(); });
         if (run)
             host()->hideCurrent();
         menu.reset();
@@ -207,12 +210,12 @@ public:
             QStringLiteral("Upload.wake(%1)").arg(QString::fromStdString(server->user)));
     }
 
-    /// Starts `value` and makes the screen go once the server has the request, before it answers.
-    void runLeavingDuringTheRequest(const QString &value, const char *method, const char *route)
+    /// Starts `value` and makes the screen go once the server has the request to `path`, before it answers.
+    void runLeavingDuringTheRequest(const QString &value, const char *method, const char *route, const char *path)
     {
         server->backend.setFaults(FaultScenario().at(method, route, { 1 }, Fault::slowHead(300ms)));
         QCoro::Task<void> flow = menu->run(value);
-        ASSERT_TRUE(test::spinUntil([&] { return !server->backend.requestsTo(method, route).empty(); }));
+        ASSERT_TRUE(test::spinUntil([&] { return !server->backend.requestsTo(method, path).empty(); }));
         dialogs->setMounted(false);
         await(std::move(flow));
     }
@@ -243,7 +246,8 @@ TEST_F(LectureMenuFlowsTest, aConfirmedTrashTellsTheUserLeavesTheScreenAndRefres
     EXPECT_EQ(asked.kind, Kind::danger);
     EXPECT_EQ(asked.title, QStringLiteral("휴지통으로 이동"));
     EXPECT_EQ(asked.body,
-        QStringLiteral("1개 강의를 휴지통으로 옮겨요.\n30일 후 영구히 삭제되며, 그 전에는 휴지통에서 복원할 수 있어요."));
+        QStringLiteral(
+            "1개 강의를 휴지통으로 옮겨요.\n30일 후 영구히 삭제되며, 그 전에는 휴지통에서 복원할 수 있어요."));
     EXPECT_EQ(asked.confirmLabel, QStringLiteral("휴지통으로 이동"));
     EXPECT_EQ(sentPaths("DELETE"), std::vector<std::string> { "/api/v1/tasks/done" });
     EXPECT_TRUE(onServer("done").deletedAt.has_value());
@@ -283,16 +287,20 @@ TEST_F(LectureMenuFlowsTest, aTrashThatDoesNotHappenKeepsTheScreenAndSaysOnlyWha
 
 TEST_F(LectureMenuFlowsTest, aScreenGoneBeforeTheServerAnswersHearsNothingAndGoesNowhereWhileTheChangeStands)
 {
-    runLeavingDuringTheRequest(LectureMenu::trash, "DELETE", taskRoute);
+    dialogs->confirmNext(true);
+    runLeavingDuringTheRequest(LectureMenu::trash, "DELETE", taskRoute, "/api/v1/tasks/done");
     EXPECT_TRUE(onServer("done").deletedAt.has_value());
     EXPECT_FALSE(events.contains(QStringLiteral("leave")));
-    EXPECT_TRUE(events.filter(QRegularExpression(QStringLiteral("^(green|red) "))).isEmpty()) << events.join(", ").toStdString();
+    EXPECT_TRUE(events.filter(QRegularExpression(QStringLiteral("^(green|red) "))).isEmpty())
+        << events.join(", ").toStdString();
+    EXPECT_TRUE(test::spinUntil([this] { return listRefreshed(); })) << "the list stops offering the lecture";
 
     startFresh();
     dialogs->chooseNext(QStringLiteral("f1"));
-    runLeavingDuringTheRequest(LectureMenu::folder, "PUT", folderRoute);
+    runLeavingDuringTheRequest(LectureMenu::folder, "PUT", folderRoute, "/api/v1/tasks/done/folder");
     EXPECT_EQ(onServer("done").folderId, std::optional<std::string>("f1"));
     EXPECT_EQ(events, Events { "refresh" });
+    EXPECT_TRUE(test::spinUntil([this] { return listRefreshed(); }));
 
     startFresh();
     dialogs->setWhenAsked([this](const AskedDialog &) { dialogs->setMounted(false); });
@@ -332,7 +340,7 @@ TEST_F(LectureMenuFlowsTest, aMoveSendsThePickedFolderAndTellsTheUserOnlyAfterTh
         ASSERT_EQ(dialogs->asked().size(), 1);
         EXPECT_EQ(dialogs->asked().first().kind, Kind::pickFolder);
         EXPECT_EQ(sentPaths("PUT"), c.sent);
-        for (const fakebackend::RecordedRequest &put : server->backend.requestsTo("PUT", folderRoute))
+        for (const fakebackend::RecordedRequest &put : server->backend.requestsTo("PUT", "/api/v1/tasks/done/folder"))
             EXPECT_EQ(bodyOf(put).value("folder_id").toString(), QStringLiteral("f1"));
         EXPECT_EQ(onServer("done").folderId, c.folderAfter);
         EXPECT_EQ(events, c.events);
@@ -398,7 +406,7 @@ TEST_F(LectureMenuFlowsTest, theMenuAsksWithTheLecturesEntriesInTheLayoutsFormAn
     }
 }
 
-TEST_F(LectureMenuFlowsTest, theWidthEntryTogglesTheRemembersWidthAndExportHandsOverTheLectureAndTheButtonsPlace)
+TEST_F(LectureMenuFlowsTest, theWidthEntryTogglesTheRememberedWidthAndExportHandsOverTheLectureAndTheButtonsPlace)
 {
     ReadingWidthNotifier *width = run->container.read(readingWidthProvider);
     ASSERT_FALSE(width->wide());
@@ -409,7 +417,7 @@ TEST_F(LectureMenuFlowsTest, theWidthEntryTogglesTheRemembersWidthAndExportHands
     EXPECT_FALSE(width->wide());
 
     await(menu->run(LectureMenu::exportNotes));
-    EXPECT_TRUE(neighbours->journal.entries.contains(QStringLiteral("Study.showExportPicker(done, 600,12 32x32)")))
+    EXPECT_TRUE(neighbours->journal.entries.contains(QStringLiteral("Study.showExportPicker(done,32x32+600+12)")))
         << neighbours->journal.entries.join(", ").toStdString();
     EXPECT_EQ(events, Events {});
 }
@@ -476,17 +484,19 @@ TEST_F(LectureMenuFlowsTest, aSecondPressWhileAFlowWaitsStartsNothing)
             dialogs->confirmNext(true);
         else
             dialogs->chooseNext(QStringLiteral("f1"));
-        const char *method = value == LectureMenu::trash ? "DELETE" : "PUT";
-        const char *route = value == LectureMenu::trash ? taskRoute : folderRoute;
-        server->backend.setFaults(FaultScenario().at(method, route, { 1 }, Fault::slowHead(300ms)));
+        const bool trash = value == LectureMenu::trash;
+        const char *method = trash ? "DELETE" : "PUT";
+        const char *path = trash ? "/api/v1/tasks/done" : "/api/v1/tasks/done/folder";
+        server->backend.setFaults(
+            FaultScenario().at(method, trash ? taskRoute : folderRoute, { 1 }, Fault::slowHead(300ms)));
 
         QCoro::Task<void> first = menu->run(value);
-        ASSERT_TRUE(test::spinUntil([&] { return !server->backend.requestsTo(method, route).empty(); }));
+        ASSERT_TRUE(test::spinUntil([&] { return !server->backend.requestsTo(method, path).empty(); }));
         await(menu->run(value));
         await(std::move(first));
 
         EXPECT_EQ(dialogs->asked().size(), 1);
-        EXPECT_EQ(server->backend.requestsTo(method, route).size(), 1u);
+        EXPECT_EQ(server->backend.requestsTo(method, path).size(), 1u);
     }
 }
 

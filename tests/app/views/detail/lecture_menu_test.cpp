@@ -59,8 +59,8 @@ TEST(LectureMenuTest, theEntriesFollowWhatTheLectureAllowsAndWhereTheLayoutHasAC
             { "textSize", "readingWidth", "rename", "folder", "export", "trash" } },
         { "a failed lecture on a phone", card(QStringLiteral("t2"), "failed"), laidOut(DetailShape::phone, 400),
             { "textSize", "rename", "folder", "export", "trash" } },
-        { "a lecture still being worked on", card(QStringLiteral("t3"), "processing"),
-            laidOut(DetailShape::phone, 400), { "textSize", "rename", "folder", "export" } },
+        { "a lecture still being worked on", card(QStringLiteral("t3"), "processing"), laidOut(DetailShape::phone, 400),
+            { "textSize", "rename", "folder", "export" } },
         { "a local upload that finished", card(QStringLiteral("pending:J1"), "completed", LectureCardOrigin::local),
             laidOut(DetailShape::phone, 400), { "textSize", "export" } },
     };
@@ -90,8 +90,8 @@ TEST(LectureMenuTest, eachEntryReadsAsTheUserKnowsItAndOnlyTheWidthEntryShowsASt
         { "trash", "휴지통으로 이동" },
     };
     for (const ReadingWidthMode mode : { ReadingWidthMode::readable, ReadingWidthMode::wide }) {
-        const QList<AppMenuEntry> entries = LectureMenu::entries(
-            card(QStringLiteral("t1"), "completed"), laidOut(DetailShape::wideOpen, 900), mode);
+        const QList<AppMenuEntry> entries
+            = LectureMenu::entries(card(QStringLiteral("t1"), "completed"), laidOut(DetailShape::wideOpen, 900), mode);
         ASSERT_EQ(entries.size(), labels.size());
         for (const AppMenuEntry &entry : entries) {
             const QString value = entry.value.toString();

@@ -15,8 +15,8 @@ T.AbstractButton {
     readonly property var controller: menuController
 
     objectName: "lectureMenuButton"
-    implicitWidth: Math.max(minimumSize, glyph.implicitWidth)
-    implicitHeight: Math.max(minimumSize, glyph.implicitHeight)
+    implicitWidth: Math.max(minimumSize, implicitContentWidth)
+    implicitHeight: Math.max(minimumSize, implicitContentHeight)
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
     text: "더 보기"
@@ -36,7 +36,6 @@ T.AbstractButton {
         border.color: AppColors.accent
     }
     contentItem: Text {
-        id: glyph
         objectName: "lectureMenuIcon"
         text: AppIcons.more
         font.family: AppIcons.family

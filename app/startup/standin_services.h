@@ -101,7 +101,8 @@ public:
 };
 
 /// Notes without exports, local toggles or queued study-check writes; the gate runs each body at once. Notes may be
-/// edited as the editing service would allow it, but no editor exists yet, so opening one ends at once.
+/// edited as the editing service would allow it, but no editor exists yet, so opening one ends at once; no export
+/// sheet exists yet either, so asking for one ends at once too.
 class StandInStudyServices final : public StudyServices
 {
 public:
@@ -118,6 +119,10 @@ public:
     void uninstallStudyCheckQueueBridge() override { }
     QCoro::Task<bool> ensureNoteEditable(QPointer<QObject> context, QString lectureId) override;
     QCoro::Task<void> openNoteEditor(QPointer<QObject>, NoteEditPageArgs) override { return standin::done(); }
+    QCoro::Task<void> showExportPicker(QPointer<QObject>, QString, std::optional<QRectF>) override
+    {
+        return standin::done();
+    }
 };
 
 /// A chat without conversations.

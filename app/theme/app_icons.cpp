@@ -95,6 +95,12 @@ char32_t iconCodePoint(IconRole role)
         return 0xE873; // description
     case IconRole::toc:
         return 0xE8DE; // toc
+    case IconRole::more:
+        return 0xE5D4; // more_vert
+    case IconRole::textSize:
+        return 0xE245; // format_size
+    case IconRole::exportNotes:
+        return 0xE6B8; // ios_share
     }
     return 0xE001;
 }

@@ -57,6 +57,9 @@ enum class IconRole {
     audioFile, ///< a sound recording as a file
     notes, ///< written notes
     toc, ///< a table of contents
+    more, ///< more actions of the object on screen (three dots)
+    textSize, ///< the size of the reading text
+    exportNotes, ///< hand the notes out of the app (a file or copied text)
 };
 
 /// The code point of `role` in the icon font.
@@ -114,6 +117,7 @@ class AppIcons : public QObject
     Q_PROPERTY(QString audioFile READ audioFile CONSTANT)
     Q_PROPERTY(QString notes READ notes CONSTANT)
     Q_PROPERTY(QString toc READ toc CONSTANT)
+    Q_PROPERTY(QString more READ more CONSTANT)
     /// The apple silhouette of the Apple sign-in button, white, as an image source.
     Q_PROPERTY(QUrl appleLogo READ appleLogo CONSTANT)
 
@@ -165,6 +169,7 @@ public:
     static QString audioFile() { return iconGlyph(IconRole::audioFile); }
     static QString notes() { return iconGlyph(IconRole::notes); }
     static QString toc() { return iconGlyph(IconRole::toc); }
+    static QString more() { return iconGlyph(IconRole::more); }
     static QUrl appleLogo() { return QUrl(QStringLiteral("qrc:/tavoni/theme/apple_logo.svg")); }
 };
 

@@ -114,12 +114,14 @@ QCoro::Task<std::optional<QString>> ScriptedScreenDialogs::actionSheet(QString t
     co_return key->toString();
 }
 
-QCoro::Task<QVariant> ScriptedScreenDialogs::actionMenu(QQuickItem *, QList<AppMenuEntry> entries, QString title, bool)
+QCoro::Task<QVariant> ScriptedScreenDialogs::actionMenu(
+    QQuickItem *, QList<AppMenuEntry> entries, QString title, bool popup)
 {
     QList<ActionSheetRow> rows;
     for (const AppMenuEntry &entry : entries)
         rows.append(ActionSheetRow { entry.value.toString(), entry.label, entry.destructive, entry.icon });
-    const AskedDialog dialog { AskedDialog::Kind::actionMenu, title, {}, {}, std::nullopt, std::nullopt, rows };
+    AskedDialog dialog { AskedDialog::Kind::actionMenu, title, {}, {}, std::nullopt, std::nullopt, rows };
+    dialog.popup = popup;
     co_return answerAs<QVariant>(ask(dialog), dialog).value_or(QVariant());
 }
 

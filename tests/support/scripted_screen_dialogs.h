@@ -32,6 +32,8 @@ struct AskedDialog
     QString cancelLabel;
     /// Everything the save dialog was asked with.
     std::optional<LectureSaveDialogOptions> saveOptions;
+    /// An action menu asked for its compact form under its anchor, not for a sheet.
+    bool popup = false;
 };
 
 /// Dialogs that answer from a script: each question takes the next queued answer, and a question with none left

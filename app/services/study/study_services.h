@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 
 #include <functional>
@@ -76,6 +77,11 @@ public:
     virtual QCoro::Task<bool> ensureNoteEditable(QPointer<QObject> context, QString lectureId) = 0;
     /// Pushes the full-screen note editor over `context`'s screen; ends when the editor closes.
     virtual QCoro::Task<void> openNoteEditor(QPointer<QObject> context, NoteEditPageArgs args) = 0;
+    /// Offers the lecture's notes for export over `context`'s screen. `origin` is the on-screen rectangle of the
+    /// control that asked (none when it was not laid out): the save or share dialog rises from there.
+    virtual QCoro::Task<void> showExportPicker(
+        QPointer<QObject> context, QString lectureId, std::optional<QRectF> origin)
+        = 0;
 };
 
 /// The run's study services; the composition root installs them (reading them from a container without them

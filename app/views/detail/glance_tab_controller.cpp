@@ -3,13 +3,20 @@
 #include "app/models/lecture_actions.h"
 #include "app/models/notes/study_check_edit_service.h"
 #include "app/providers/notes/notes_data.h"
+#include "app/services/study/study_services.h"
 #include "app/views/detail/tab_top_glide.h"
 #include "platform/async/spawn.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
 
+#include <qcoro/qcorotask.h>
+
 namespace tavoni {
 
+namespace {
+
+/// The editor's arguments for the at-a-glance text of a lecture: its text taken apart, the notes' stamp as the base,
+/// no majors or boxes.
 NoteEditPageArgs glanceEditorPage(
     const QString &lectureId, bool isYoutube, const QString &summaryMarkdown, std::optional<time::Instant> stamp)
 {
@@ -23,6 +30,9 @@ NoteEditPageArgs glanceEditorPage(
     };
 }
 
+/// Opens the note editor on the at-a-glance text when the notes may be edited now, and ends when the editor closes.
+/// Ends without opening anything when editing is refused (the refusal tells the user itself) or `context` went away
+/// meanwhile.
 QCoro::Task<void> openGlanceEditor(QPointer<QObject> context, NoteEditPageArgs page)
 {
     state::Container *run = context ? state::containerServing(context.data()) : nullptr;
@@ -40,6 +50,8 @@ QCoro::Task<void> openGlanceEditor(QPointer<QObject> context, NoteEditPageArgs p
     // The saved text comes back through the notes.
     co_await std::move(editing);
 }
+
+} // namespace
 
 GlanceTabController::GlanceTabController(QObject *parent)
     : QObject(parent)
@@ -171,8 +183,8 @@ void GlanceTabController::edit()
 {
     if (!canEdit())
         return;
-    async::spawn(openGlanceEditor(this, glanceEditorPage(m_lectureId, m_youtube, m_notes->summaryMarkdown,
-                                            m_notes->notesUpdatedAt)),
+    async::spawn(openGlanceEditor(
+                     this, glanceEditorPage(m_lectureId, m_youtube, m_notes->summaryMarkdown, m_notes->notesUpdatedAt)),
         QStringLiteral("[GlanceTab] edit: "));
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
+// moc cannot parse the C++20 standard headers that the notes' stamp pulls in; it needs none of their types.
+#ifndef Q_MOC_RUN
 #include "app/models/notes/lecture_notes.h"
-#include "app/services/study/study_services.h"
+#endif
 #include "platform/state/subscription.h"
-
-#include <qcoro/qcorotask.h>
 
 #include <QMetaObject>
 #include <QObject>
@@ -23,16 +23,6 @@ class Container;
 }
 
 class LectureNotesNotifier;
-
-/// The editor's arguments for the at-a-glance text of a lecture: its text taken apart, the notes' stamp as the base,
-/// no majors or boxes.
-NoteEditPageArgs glanceEditorPage(
-    const QString &lectureId, bool isYoutube, const QString &summaryMarkdown, std::optional<time::Instant> stamp);
-
-/// Opens the note editor on the at-a-glance text when the notes may be edited now, and ends when the editor closes.
-/// Ends without opening anything when editing is refused (the refusal tells the user itself) or `context` went away
-/// meanwhile.
-QCoro::Task<void> openGlanceEditor(QPointer<QObject> context, NoteEditPageArgs page);
 
 /// The state of a lecture's at-a-glance tab: what its body shows of the lecture's notes, whether their summary may be
 /// edited, and the edit itself. It listens to the notes of the run serving it.

@@ -27,7 +27,8 @@ TEST(StudyCheckSplitTest, TheHeadEndsAtTheFirstSelfCheckHeadingAndItemsAreTheQue
             QStringLiteral(u"요약"), 2,
             {
                 { 4, QString(), QStringLiteral(u"가장 긴 단계는?"), QStringLiteral(u"간기"), QStringLiteral(u"→") },
-                { 6, QStringLiteral(u"- "), QStringLiteral(u"복제 시기"), QStringLiteral(u"S기"), QStringLiteral(u"->") },
+                { 6, QStringLiteral(u"- "), QStringLiteral(u"복제 시기"), QStringLiteral(u"S기"),
+                    QStringLiteral(u"->") },
                 { 7, QStringLiteral(u"1. "), QStringLiteral(u"둘"), QStringLiteral(u"셋"), QStringLiteral(u"→") },
             } },
         { "the first heading wins; items run across later headings",
@@ -40,12 +41,13 @@ TEST(StudyCheckSplitTest, TheHeadEndsAtTheFirstSelfCheckHeadingAndItemsAreTheQue
             QStringLiteral(u"앞\n  #### 오늘의 자가\u3000점검 문제  \n**Q.** 가 → **A.** 나"), QStringLiteral(u"앞"), 1,
             { { 2, QString(), QStringLiteral(u"가"), QStringLiteral(u"나"), QStringLiteral(u"→") } } },
         { "not a heading: no mark, the words apart, or a mark not at the start",
-            QStringLiteral(u"자가 점검\n## 자가 진단 점검\n- # 자가 점검"), QStringLiteral(u"자가 점검\n## 자가 진단 점검\n- # 자가 점검"),
-            -1, {} },
+            QStringLiteral(u"자가 점검\n## 자가 진단 점검\n- # 자가 점검"),
+            QStringLiteral(u"자가 점검\n## 자가 진단 점검\n- # 자가 점검"), -1, {} },
         { "a CR stays in its line and keeps the question from matching",
             QStringLiteral(u"머리\r\n## 자가 점검\r\n**Q.** 가 → **A.** 나\r\n"), QStringLiteral(u"머리"), 1, {} },
         { "no answer marker, no arrow, or no answer: not an item",
-            QStringLiteral(u"## 자가 점검\n**Q.** 가 → 나\n**Q.** 가 **A.** 나\n**Q.** 가 → **A.**"), QString(), 0, {} },
+            QStringLiteral(u"## 자가 점검\n**Q.** 가 → 나\n**Q.** 가 **A.** 나\n**Q.** 가 → **A.**"), QString(), 0,
+            {} },
     };
     for (const Case &c : cases) {
         const StudyCheckDoc doc = StudyCheckEditService::split(c.text);

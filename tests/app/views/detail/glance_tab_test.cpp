@@ -20,7 +20,8 @@ namespace tavoni {
 namespace {
 
 const QString lecture = QStringLiteral("L1");
-const QString summary = QStringLiteral("# 요약\n\n- 간기가 가장 길어요.\n\n## 자가 점검\n\n**Q.** DNA 복제 시기는? → **A.** S기\n");
+const QString summary
+    = QStringLiteral("# 요약\n\n- 간기가 가장 길어요.\n\n## 자가 점검\n\n**Q.** DNA 복제 시기는? → **A.** S기\n");
 const time::Instant stamp = time::Instant::fromSeconds(1760000000);
 
 QCoro::Task<std::optional<LectureNotes>> notesAfter(async::Future<void> ready, std::optional<LectureNotes> notes)
@@ -80,8 +81,7 @@ struct GlanceRun
     static state::Overrides overridesFor(NotesScript &notes, test::ScriptedNoteEditing &editing)
     {
         state::Overrides overrides;
-        overrides
-            .with(lectureNotesProvider, [&notes](state::Ref &, const QString &) { return notes.make(); })
+        overrides.with(lectureNotesProvider, [&notes](state::Ref &, const QString &) { return notes.make(); })
             .with(studyServicesProvider,
                 [&editing](state::Ref &) { return state::Service<StudyServices>::borrowing(&editing); })
             .with(resultDataServiceProvider,

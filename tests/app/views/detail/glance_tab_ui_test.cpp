@@ -5,6 +5,7 @@
 #include "app/services/library/result_data_service.h"
 #include "app/services/study/study_services.h"
 #include "app/views/detail/glance_tab_controller.h"
+#include "app/widgets/reading/wide_reading_scope.h"
 #include "platform/state/service.h"
 #include "tests/app/views/detail/sample_lecture_data.h"
 #include "tests/app/views/detail/scripted_note_editing.h"
@@ -75,7 +76,10 @@ protected:
         ASSERT_TRUE(load(QStringLiteral(R"(
             PlayerScope {
                 anchors.fill: parent
-                GlanceTab { objectName: "tab"; anchors.fill: parent; lectureId: "%1"; isActive: %2 }
+                WideReadingScope {
+                    anchors.fill: parent
+                    GlanceTab { objectName: "tab"; anchors.fill: parent; lectureId: "%1"; isActive: %2 }
+                }
             }
         )")
                              .arg(lectureId, active ? QStringLiteral("true") : QStringLiteral("false"))
@@ -114,10 +118,10 @@ TEST_F(GlanceTabUiTest, TheSampleLecturesSummaryShowsWithoutAnEditActionAndCount
     EXPECT_TRUE(visible("editStudyCheck").isEmpty()) << "the sample lecture is not edited";
     EXPECT_TRUE(test::spinUntil([&] { return opened == QStringList { kSampleLectureId }; }))
         << "drawn while active: the lecture counts as opened";
-    // The summary's column is capped to the reading width and centred.
+    // In the readable width the summary's column is capped and centred.
     QQuickItem *view = find("notesStudyCheck");
-    EXPECT_LT(view->width(), 1280);
-    EXPECT_NEAR(view->x() * 2 + view->width(), 1280, 1);
+    EXPECT_EQ(view->width(), readableColumnCap);
+    EXPECT_EQ(view->x(), (1280 - readableColumnCap) / 2);
     saveScreenshot("glance-tab");
 }
 
@@ -128,8 +132,7 @@ TEST_F(GlanceTabUiTest, AnInactiveTabNeverRecordsTheLectureAsOpened)
     EXPECT_TRUE(opened.isEmpty());
 
     find("tab")->setProperty("isActive", true);
-    EXPECT_TRUE(test::spinUntil([&] { return opened == QStringList { kSampleLectureId }; }))
-        << "once selected it does";
+    EXPECT_TRUE(test::spinUntil([&] { return opened == QStringList { kSampleLectureId }; })) << "once selected it does";
 }
 
 TEST_F(GlanceTabUiTest, StampedNotesOfferTheEditButtonWhichAsksFirst)

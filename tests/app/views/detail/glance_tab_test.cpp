@@ -12,8 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
+#include <algorithm>
 #include <stdexcept>
 
 namespace tavoni {

@@ -2,6 +2,7 @@
 
 #include "app/models/notes/core_box.h"
 #include "app/models/notes/note_edit_service.h"
+#include "app/models/notes/study_check_edit_service.h"
 #include "platform/state/service.h"
 #include "platform/time/instant.h"
 
@@ -21,7 +22,7 @@ namespace tavoni {
 /// Which part of one major the note editor changes: its body or its key-point box.
 enum class NoteEditScope { body, box };
 
-/// What the full-screen note editor is opened with for one major of the detailed notes.
+/// What the full-screen note editor is opened with: one major of the detailed notes, or the at-a-glance text.
 struct NoteEditPageArgs
 {
     QString lectureId;
@@ -38,6 +39,8 @@ struct NoteEditPageArgs
     NoteEditScope scope = NoteEditScope::body;
     /// The notes' update stamp the edit is based on, so a newer server copy is not overwritten unseen.
     std::optional<time::Instant> baseUpdatedAt;
+    /// The at-a-glance text taken apart, when that text is edited rather than a major.
+    std::optional<StudyCheckDoc> studyDoc;
 
     friend bool operator==(const NoteEditPageArgs &, const NoteEditPageArgs &) = default;
 };

@@ -61,4 +61,9 @@ inline QString sampleDetailedNotes()
     return QString::fromUtf8(sampleFile("detailed_notes.md"));
 }
 
+inline QString sampleSummary()
+{
+    return QString::fromUtf8(sampleFile("summary.md"));
+}
+
 } // namespace tavoni::test

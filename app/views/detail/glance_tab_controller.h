@@ -1,0 +1,103 @@
+#pragma once
+
+// moc cannot parse the C++20 standard headers that the notes' stamp pulls in; it needs none of their types.
+#ifndef Q_MOC_RUN
+#include "app/models/notes/lecture_notes.h"
+#endif
+#include "platform/state/subscription.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QQuickItem>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace tavoni {
+
+namespace state {
+class Container;
+}
+
+class LectureNotesNotifier;
+
+/// The state of a lecture's at-a-glance tab: what its body shows of the lecture's notes, whether their summary may be
+/// edited, and the edit itself. It listens to the notes of the run serving it.
+class GlanceTabController : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(QString lectureId READ lectureId WRITE setLectureId NOTIFY lectureIdChanged)
+    /// The tab is the reading tab selected.
+    Q_PROPERTY(bool isActive READ isActive WRITE setActive NOTIFY isActiveChanged)
+    /// A video lecture; the editor is told.
+    Q_PROPERTY(bool isYoutube READ isYoutube WRITE setYoutube NOTIFY isYoutubeChanged)
+    /// The item whose first vertical scroll view goes back to the top on a second tap of the tab.
+    Q_PROPERTY(QQuickItem *tab READ tab WRITE setTab NOTIFY tabChanged)
+    /// "loading", "failed", "empty" (no notes result) or "summary".
+    Q_PROPERTY(QString body READ body NOTIFY bodyChanged)
+    Q_PROPERTY(QString summaryMarkdown READ summaryMarkdown NOTIFY bodyChanged)
+    /// The summary may be edited from here: the notes were stamped by the server and the lecture is not the sample.
+    Q_PROPERTY(bool canEdit READ canEdit NOTIFY bodyChanged)
+    /// Drawing the tab now counts as opening the lecture: it is selected and its notes have loaded with a value.
+    Q_PROPERTY(bool openedEligible READ openedEligible NOTIFY openedEligibleChanged)
+
+public:
+    explicit GlanceTabController(QObject *parent = nullptr);
+    ~GlanceTabController() override;
+
+    QString lectureId() const { return m_lectureId; }
+    void setLectureId(const QString &lectureId);
+    bool isActive() const { return m_active; }
+    void setActive(bool active);
+    bool isYoutube() const { return m_youtube; }
+    void setYoutube(bool youtube);
+    QQuickItem *tab() const { return m_tab; }
+    void setTab(QQuickItem *tab);
+
+    QString body() const;
+    QString summaryMarkdown() const { return m_notes ? m_notes->summaryMarkdown : QString(); }
+    bool canEdit() const;
+    bool openedEligible() const { return m_active && m_body == Body::summary; }
+
+    /// Loads the notes again (the error's retry).
+    Q_INVOKABLE void retry();
+    /// The edit button: opens the editor on the summary and its stamp as they are now, once editing is allowed.
+    Q_INVOKABLE void edit();
+    /// A second tap on the tab: back to the top.
+    Q_INVOKABLE void goToTop();
+
+    void classBegin() override { }
+    void componentComplete() override;
+
+Q_SIGNALS:
+    void lectureIdChanged();
+    void isActiveChanged();
+    void isYoutubeChanged();
+    void tabChanged();
+    void bodyChanged();
+    void openedEligibleChanged();
+
+private:
+    enum class Body { loading, failed, empty, summary };
+
+    void listenLecture();
+    void connectNotes();
+    void rebuild();
+
+    QString m_lectureId;
+    bool m_active = false;
+    bool m_youtube = false;
+    QPointer<QQuickItem> m_tab;
+    QPointer<state::Container> m_run;
+    state::Listener<LectureNotesNotifier> m_notesData;
+    QMetaObject::Connection m_notesChanged;
+    Body m_body = Body::loading;
+    std::optional<LectureNotes> m_notes;
+};
+
+} // namespace tavoni

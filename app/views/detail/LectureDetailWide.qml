@@ -32,7 +32,7 @@ Column {
                 title: wide.detail.title
                 subtitle: wide.detail.subtitle
                 folderLabel: folderLabel.text
-                folderTappable: wide.detail.folderTappable
+                folderTappable: wide.menu.canMoveToFolder
                 paneOpen: wide.detail.paneOpen
                 trailing: Component {
                     LectureMenuButton {

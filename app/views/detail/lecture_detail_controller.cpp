@@ -1,6 +1,5 @@
 #include "app/views/detail/lecture_detail_controller.h"
 
-#include "app/models/lecture_actions.h"
 #include "app/models/sample_lecture_id.h"
 #include "app/navigation/app_lifecycle.h"
 #include "app/navigation/front_route.h"
@@ -412,11 +411,6 @@ QString LectureDetailController::subtitle() const
 QVariant LectureDetailController::folderId() const
 {
     return m_lecture && m_lecture->folderId ? QVariant(*m_lecture->folderId) : QVariant();
-}
-
-bool LectureDetailController::folderTappable() const
-{
-    return m_lecture && LectureActions::canEditServerMeta(*m_lecture);
 }
 
 bool LectureDetailController::isYoutube() const

@@ -54,8 +54,6 @@ class LectureDetailController : public QQuickItem
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY lectureChanged)
     /// The lecture's folder id; none for a lecture in no folder.
     Q_PROPERTY(QVariant folderId READ folderId NOTIFY lectureChanged)
-    /// The wide header's folder chip moves the lecture only where its server data may be edited.
-    Q_PROPERTY(bool folderTappable READ folderTappable NOTIFY lectureChanged)
     Q_PROPERTY(bool isYoutube READ isYoutube NOTIFY lectureChanged)
     /// The video's address for a video lecture; empty otherwise.
     Q_PROPERTY(QString youtubeSource READ youtubeSource NOTIFY lectureChanged)
@@ -112,7 +110,6 @@ public:
     QString title() const;
     QString subtitle() const;
     QVariant folderId() const;
-    bool folderTappable() const;
     bool isYoutube() const;
     QString youtubeSource() const;
     bool isSample() const;

@@ -31,7 +31,7 @@ inline state::Overrides &addSampleResults(state::Overrides &overrides)
         .with(lectureNotesProvider,
             [](state::Ref &, const QString &) {
                 return loadedWith<LectureNotesNotifier>(
-                    LectureNotes { sampleDetailedNotes(), QString::fromUtf8(sampleFile("summary.md")), std::nullopt });
+                    LectureNotes { sampleDetailedNotes(), sampleSummary(), std::nullopt });
             })
         .with(scriptDataProvider,
             [](state::Ref &, const QString &) { return loadedWith<ScriptDataNotifier>(sampleScript()); })

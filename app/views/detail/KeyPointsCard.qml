@@ -28,7 +28,7 @@ ReadingCard {
     CardTitleRow {
         objectName: "keyPointsTitleRow"
         width: parent.width
-        title: card.keyPoints.title
+        title: card.keyPoints.shownTitle
         titleTappable: card.keyPoints.playable
         onTitleTapped: card.titleTapped()
         trailing: [

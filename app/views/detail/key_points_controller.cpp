@@ -212,9 +212,8 @@ void KeyPointsController::rebuild()
             segmentStarts.insert(segment.id, segment.start);
     }
     const bool notesEditable = m_notes && m_notes->notesUpdatedAt && LectureActions::canManage(m_lectureId);
-    m_sections = keyPointsSectionsOf(
-        m_notes ? std::optional<QString>(m_notes->detailedMarkdown) : std::nullopt, valueOrEmpty(m_majors.get()),
-        m_boxList);
+    m_sections = keyPointsSectionsOf(m_notes ? std::optional<QString>(m_notes->detailedMarkdown) : std::nullopt,
+        valueOrEmpty(m_majors.get()), m_boxList);
     QList<KeyPointsCard> cards = keyPointsCardsOf(m_sections, segmentStarts, notesEditable);
 
     ResultDataService *results = m_run ? m_run->read(resultDataServiceProvider)->get() : nullptr;
@@ -253,9 +252,8 @@ void KeyPointsController::takeJump()
         return;
     m_lastJumpNonce = request->nonce;
     const KeyPointsJump landing = keyPointsJumpOf(m_cards, *request);
-    const QString pointKey = landing.card >= 0 && landing.point
-        ? m_cards[landing.card].points[*landing.point].anchorKey
-        : QString();
+    const QString pointKey
+        = landing.card >= 0 && landing.point ? m_cards[landing.card].points[*landing.point].anchorKey : QString();
     const int nonce = request->nonce;
     afterFrame([this, landing, pointKey, nonce] {
         ReadingList *mover = m_list->mover();
@@ -382,8 +380,8 @@ void KeyPointsController::copyCard(int card)
     const KeyPointsCard *shown = cardAt(card);
     if (!m_run || !shown)
         return;
-    copyKeyPointsText(*m_run, this,
-        ExportService::coreBoxCopyMarkdown(shown->pairing.boxMarkdown, lectureTitle(), shown->title));
+    copyKeyPointsText(
+        *m_run, this, ExportService::coreBoxCopyMarkdown(shown->pairing.boxMarkdown, lectureTitle(), shown->title));
 }
 
 void KeyPointsController::retry()

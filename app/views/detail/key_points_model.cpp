@@ -113,8 +113,7 @@ QList<KeyPointsCard> keyPointsCardsOf(
         card.section = section;
         card.number = major;
         card.title = ExportService::numberHeadings(headingLineOf(section.text), major - 1);
-        card.pairing
-            = pairCoreBox(ecma::trimmed(*section.boxMd), major, ExportService::countSubtopics(section.text));
+        card.pairing = pairCoreBox(ecma::trimmed(*section.boxMd), major, ExportService::countSubtopics(section.text));
         card.points = pointsOf(card.pairing, section, card.index);
         if (section.segmentId) {
             const auto start = segmentStarts.constFind(*section.segmentId);

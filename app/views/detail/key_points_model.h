@@ -67,7 +67,7 @@ class KeyPointsCard
     Q_GADGET
     QML_VALUE_TYPE(keyPointsCard)
     Q_PROPERTY(int index MEMBER index)
-    Q_PROPERTY(QString title READ shownTitle)
+    Q_PROPERTY(QString shownTitle READ shownTitle)
     Q_PROPERTY(bool playable READ playable)
     Q_PROPERTY(bool chevron MEMBER chevron)
     Q_PROPERTY(bool canEdit MEMBER canEdit)
@@ -92,6 +92,7 @@ public:
     bool chevron = false;
     bool canEdit = false;
 
+    /// The title as its row shows it ("2. 미분").
     QString shownTitle() const;
     bool playable() const { return start.has_value(); }
     QVariantList pointsList() const;

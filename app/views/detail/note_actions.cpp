@@ -51,8 +51,7 @@ void copyTelling(state::Container &run, QObject *context, QString markdown, QStr
     Clipboard *clipboard = run.read(clipboardProvider)->get();
     if (!clipboard)
         return;
-    async::spawn(
-        copyAndSay(context, clipboard, std::move(markdown), std::move(message)), QStringLiteral("[copy] "));
+    async::spawn(copyAndSay(context, clipboard, std::move(markdown), std::move(message)), QStringLiteral("[copy] "));
 }
 
 } // namespace

@@ -42,7 +42,8 @@ TEST(KeyPointsCards, EveryMajorCountsSoACardKeepsItsTrueNumberPastMajorsWithoutA
     const QList<NoteSection> sections {
         preamble,
         majorSection(QStringLiteral("## 도입\n본문"), std::nullopt, 0, 0),
-        majorSection(QStringLiteral("## 📘 **미분**\n### 정의\n### 예"), QStringLiteral("**1.** 정의\n**2.** 예"), 1, 60),
+        majorSection(
+            QStringLiteral("## 📘 **미분**\n### 정의\n### 예"), QStringLiteral("**1.** 정의\n**2.** 예"), 1, 60),
         majorSection(QStringLiteral("## 적분\n본문"), QStringLiteral(" \n\t"), 2, 120),
         // A heading without a blank after the marks is not a major and does not count.
         majorSection(QStringLiteral("##붙은 제목\n본문"), QStringLiteral("요점"), 3, 150),
@@ -118,13 +119,13 @@ TEST(KeyPointsCards, PointsTakeTheirSubtopicOnlyWhenTheBoxPairsWithTheSubtopics)
     }
 
     // The time only shows when the subtopic's start is known; the chevron shows for every paired point.
-    const QList<KeyPointsCard> paired = keyPointsCardsOf(
-        { majorSection(threeSubtopics, cases[0].box, 0, 60, starts, ids) }, {}, false);
+    const QList<KeyPointsCard> paired
+        = keyPointsCardsOf({ majorSection(threeSubtopics, cases[0].box, 0, 60, starts, ids) }, {}, false);
     const QVariantMap second = paired[0].points[1].toVariant();
     EXPECT_TRUE(second.value(QStringLiteral("hasSubIndex")).toBool());
     EXPECT_FALSE(second.value(QStringLiteral("hasStart")).toBool());
-    EXPECT_EQ(paired[0].points[0].toVariant().value(QStringLiteral("startLabel")).toString(),
-        QStringLiteral("(01:01~)"));
+    EXPECT_EQ(
+        paired[0].points[0].toVariant().value(QStringLiteral("startLabel")).toString(), QStringLiteral("(01:01~)"));
 }
 
 TEST(KeyPointsCards, ACardPlaysFromItsLoadedSegmentElseItsMajorAndOffersEditOnlyOnEditableNotes)
@@ -144,8 +145,8 @@ TEST(KeyPointsCards, ACardPlaysFromItsLoadedSegmentElseItsMajorAndOffersEditOnly
             true },
         { "its segment not loaded: the major's start", majorSection(QStringLiteral("## 가"), box, 0, 60, {}, {}, 9),
             false, 60, true, false },
-        { "no major matched: no start and no chevron",
-            majorSection(QStringLiteral("## 가"), box, 0, std::nullopt), true, std::nullopt, false, true },
+        { "no major matched: no start and no chevron", majorSection(QStringLiteral("## 가"), box, 0, std::nullopt),
+            true, std::nullopt, false, true },
     };
     for (const auto &c : cases) {
         NoteSection section = c.section;
@@ -182,24 +183,21 @@ TEST(KeyPointsPhase, AFailureOutranksALoadWhichOutranksWhatWasBuilt)
         { "no boxes at all", with([&](KeyPointsLoads &l) { l.boxes = empty; }), false, KeyPointsPhase::empty },
         { "notes loading", with([](KeyPointsLoads &l) { l.notesSettled = false; }), true, KeyPointsPhase::loading },
         { "majors loading", with([&](KeyPointsLoads &l) { l.majors = loading; }), true, KeyPointsPhase::loading },
-        { "boxes none before completion",
-            with([&](KeyPointsLoads &l) {
-                l.boxes = none;
-                l.completed = false;
-            }),
+        { "boxes none before completion", with([&](KeyPointsLoads &l) {
+             l.boxes = none;
+             l.completed = false;
+         }),
             true, KeyPointsPhase::loading },
-        { "notes failed while the boxes load",
-            with([&](KeyPointsLoads &l) {
-                l.notesSettled = false;
-                l.notesFailed = true;
-                l.boxes = loading;
-            }),
+        { "notes failed while the boxes load", with([&](KeyPointsLoads &l) {
+             l.notesSettled = false;
+             l.notesFailed = true;
+             l.boxes = loading;
+         }),
             false, KeyPointsPhase::failed },
-        { "majors failed while the notes load",
-            with([&](KeyPointsLoads &l) {
-                l.notesSettled = false;
-                l.majors = failed;
-            }),
+        { "majors failed while the notes load", with([&](KeyPointsLoads &l) {
+             l.notesSettled = false;
+             l.majors = failed;
+         }),
             false, KeyPointsPhase::failed },
         { "the last box load failed though a list is held", with([](KeyPointsLoads &l) { l.boxesLoadFailed = true; }),
             true, KeyPointsPhase::failed },
@@ -214,11 +212,11 @@ TEST(KeyPointsJump, TheCardIsFoundWithinAMillisecondAndThePointByItsSubtopicsIdO
     const QString paired = QStringLiteral("**1.** 가\n**2.** 나");
     const QList<KeyPointsCard> cards = keyPointsCardsOf(
         {
-            majorSection(QStringLiteral("## 하나\n### 가\n### 나"), QStringLiteral("한 줄 요약"), 0, 10, { 10, 20 },
-                { 1, 2 }),
+            majorSection(
+                QStringLiteral("## 하나\n### 가\n### 나"), QStringLiteral("한 줄 요약"), 0, 10, { 10, 20 }, { 1, 2 }),
             majorSection(QStringLiteral("## 둘\n### 가\n### 나"), paired, 1, 100, { 100, 150.25 }, { 5, 6 }),
-            majorSection(QStringLiteral("## 셋\n### 가\n### 나"), paired, 2, 200, { std::nullopt, 230 },
-                { std::nullopt, 8 }),
+            majorSection(
+                QStringLiteral("## 셋\n### 가\n### 나"), paired, 2, 200, { std::nullopt, 230 }, { std::nullopt, 8 }),
         },
         {}, false);
     ASSERT_EQ(cards.size(), 3);

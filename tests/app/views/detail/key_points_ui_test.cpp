@@ -191,7 +191,8 @@ TEST_F(KeyPointsViewTest, APointPlaysFromItsSubtopicAndItsLabelOpensTheNotesTher
     ASSERT_TRUE(test::spinUntil([&] { return audio->isPlaying(); }));
     const qsizetype playing = players.last()->calls().size();
     click(visible("pointLabelRow")[1]);
-    EXPECT_TRUE(test::spinUntil([&] { return players.last()->calls().mid(playing).contains(QStringLiteral("pause")); }));
+    EXPECT_TRUE(
+        test::spinUntil([&] { return players.last()->calls().mid(playing).contains(QStringLiteral("pause")); }));
     EXPECT_EQ(container.read(navigationProvider)->state().forLecture(kSampleLectureId).readTab, ReadTab::notes);
     const std::optional<SectionJumpRequest> &jump = container.read(sectionJumpProvider)->state();
     ASSERT_TRUE(jump);
@@ -251,7 +252,8 @@ TEST_F(KeyPointsViewTest, TheBodyShowsFailureNoNotesAndNotesWithoutKeyPoints)
     boxes = {};
     container.invalidate(boxesDataProvider, kSampleLectureId);
     ASSERT_TRUE(test::spinUntil([&] { return !visible("keyPointsEmpty").isEmpty(); }));
-    EXPECT_EQ(visible("keyPointsEmpty")[0]->property("text").toString(), QStringLiteral("이 강의는 핵심요약이 따로 없어요"));
+    EXPECT_EQ(
+        visible("keyPointsEmpty")[0]->property("text").toString(), QStringLiteral("이 강의는 핵심요약이 따로 없어요"));
 
     notes = Notes::none;
     container.invalidate(lectureNotesProvider, kSampleLectureId);

@@ -201,6 +201,9 @@ void KeyPointsController::connectAll()
 
 void KeyPointsController::rebuild()
 {
+    // The body also turns on whether there are notes at all, which changes below.
+    const QString bodyBefore = body();
+    const bool eligibleBefore = openedEligible();
     LectureNotesNotifier *notes = m_notesData.get();
     const bool notesSettled = notes && !notes->loading() && !notes->failed();
     m_notes = notesSettled ? notes->value() : std::nullopt;
@@ -227,8 +230,6 @@ void KeyPointsController::rebuild()
     };
     const KeyPointsPhase phase = keyPointsPhaseOf(loads, !cards.isEmpty());
 
-    const QString bodyBefore = body();
-    const bool eligibleBefore = openedEligible();
     m_phase = phase;
     if (cards != m_cards) {
         m_cards = std::move(cards);

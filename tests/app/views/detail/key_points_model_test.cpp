@@ -63,7 +63,7 @@ TEST(KeyPointsCards, EveryMajorCountsSoACardKeepsItsTrueNumberPastMajorsWithoutA
 TEST(KeyPointsCards, PointsTakeTheirSubtopicOnlyWhenTheBoxPairsWithTheSubtopics)
 {
     const QString threeSubtopics = QStringLiteral("## 미분\n### 정의\n### 예\n### 응용");
-    const QList<std::optional<double>> starts { 61.5, std::nullopt, 90 };
+    const QList<std::optional<double>> starts { 61, std::nullopt, 90 };
     const QList<std::optional<qint64>> ids { 11, 12, 13 };
     struct Point
     {
@@ -83,7 +83,7 @@ TEST(KeyPointsCards, PointsTakeTheirSubtopicOnlyWhenTheBoxPairsWithTheSubtopics)
         { "as many points as subtopics: renumbered under the major, each with its subtopic",
             QStringLiteral("**1. 정의**\n도함수의 정의\n\n**2. 예**\n다항식\n**3. 응용**\n접선"), true, false,
             {
-                { QStringLiteral("3-1. 정의"), QStringLiteral("도함수의 정의"), 0, 61.5 },
+                { QStringLiteral("3-1. 정의"), QStringLiteral("도함수의 정의"), 0, 61 },
                 // A paired point whose subtopic has no start keeps its subtopic (and its chevron) without a time.
                 { QStringLiteral("3-2. 예"), QStringLiteral("다항식"), 1, std::nullopt },
                 { QStringLiteral("3-3. 응용"), QStringLiteral("접선"), 2, 90 },

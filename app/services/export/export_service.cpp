@@ -173,6 +173,16 @@ QString ExportService::sectionToMarkdown(const NoteSection &section, int major)
     return ecma::trimmedEnd(markdown);
 }
 
+QString ExportService::coreBoxCopyMarkdown(const QString &box, const QString &lectureTitle, const QString &lead)
+{
+    QString markdown = QStringLiteral("# ") + lectureTitle + QStringLiteral("\n\n");
+    const QString trimmedLead = ecma::trimmed(lead);
+    if (!trimmedLead.isEmpty())
+        markdown += trimmedLead + QStringLiteral("\n\n");
+    markdown += ecma::trimmed(box);
+    return ecma::trimmedEnd(markdown) + u'\n';
+}
+
 int ExportService::countSubtopics(const QString &sectionText)
 {
     return int(NoteEditService::subHeadings(sectionText).size());

@@ -39,6 +39,11 @@ public:
     /// third). Without a box, the text unchanged.
     static QString sectionToMarkdown(const NoteSection &section, int major = 0);
 
+    /// One key-point card as it is copied: the lecture's title as the top heading, then the card's `lead` (its
+    /// numbered major heading) when it is not blank, then the box, each apart by an empty line and ending in one line
+    /// break.
+    static QString coreBoxCopyMarkdown(const QString &box, const QString &lectureTitle, const QString &lead);
+
     /// How many sub headings ("### ") `sectionText` holds outside fenced code.
     static int countSubtopics(const QString &sectionText);
 

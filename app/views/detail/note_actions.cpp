@@ -35,25 +35,35 @@ void seekLecturePlayer(state::Container &run, bool isYoutube, const QString &lec
 
 namespace {
 
-QCoro::Task<> copyAndSay(QPointer<QObject> context, Clipboard *clipboard, QString markdown)
+QCoro::Task<> copyAndSay(QPointer<QObject> context, Clipboard *clipboard, QString markdown, QString message)
 {
     QCoro::Task<> copying = ExportService::copyToClipboard(*clipboard, std::move(markdown));
     co_await std::move(copying);
     if (SnackBarHost *bars = context ? SnackBarHost::of(context.data()) : nullptr) {
         bars->show({ .kind = SnackBarHost::Kind::Success,
-            .message = QStringLiteral("이 대주제를 복사했어요"),
+            .message = std::move(message),
             .duration = std::chrono::seconds(4) });
     }
+}
+
+void copyTelling(state::Container &run, QObject *context, QString markdown, QString message)
+{
+    Clipboard *clipboard = run.read(clipboardProvider)->get();
+    if (!clipboard)
+        return;
+    async::spawn(copyAndSay(context, clipboard, std::move(markdown), std::move(message)), QStringLiteral("[copy] "));
 }
 
 } // namespace
 
 void copyMajorText(state::Container &run, QObject *context, QString markdown)
 {
-    Clipboard *clipboard = run.read(clipboardProvider)->get();
-    if (!clipboard)
-        return;
-    async::spawn(copyAndSay(context, clipboard, std::move(markdown)), QStringLiteral("[copy] "));
+    copyTelling(run, context, std::move(markdown), QStringLiteral("이 대주제를 복사했어요"));
+}
+
+void copyKeyPointsText(state::Container &run, QObject *context, QString markdown)
+{
+    copyTelling(run, context, std::move(markdown), QStringLiteral("핵심 요약을 복사했어요"));
 }
 
 void pauseLecture(state::Container &run, bool isYoutube, const QString &lectureId)

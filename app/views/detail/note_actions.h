@@ -27,6 +27,8 @@ void seekLecturePlayer(state::Container &run, bool isYoutube, const QString &lec
 /// Puts the Markdown of one major on the run's clipboard and, when `context` is still there, says
 /// "이 대주제를 복사했어요" for 4 s. A failed copy is logged and says nothing.
 void copyMajorText(state::Container &run, QObject *context, QString markdown);
+/// The same for one key-point card, saying "핵심 요약을 복사했어요".
+void copyKeyPointsText(state::Container &run, QObject *context, QString markdown);
 /// Pauses the lecture: a video lecture asks its screen's player; the audio player is paused only while it plays.
 void pauseLecture(state::Container &run, bool isYoutube, const QString &lectureId);
 

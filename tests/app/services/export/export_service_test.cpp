@@ -174,6 +174,32 @@ TEST(SectionToMarkdown, TheBoxIsQuotedUnderTheHeadingAndItsItemsFollowTheSubHead
     }
 }
 
+TEST(CoreBoxCopyMarkdown, TheLectureTitleHeadsTheCardsLeadAndBoxApartByEmptyLines)
+{
+    const struct
+    {
+        const char *name;
+        QString box;
+        QString title;
+        QString lead;
+        QString markdown;
+    } cases[] = {
+        { "title, lead and box", QStringLiteral("**2-1.** 정의\n본문"), QStringLiteral("미적분"),
+            QStringLiteral("## 2. 미분"), QStringLiteral("# 미적분\n\n## 2. 미분\n\n**2-1.** 정의\n본문\n") },
+        { "a blank lead is left out with its empty line", QStringLiteral("요점"), QStringLiteral("미적분"),
+            QStringLiteral(" \n\t"), QStringLiteral("# 미적분\n\n요점\n") },
+        { "lead and box are trimmed, the box's inner empty lines kept", QStringLiteral("\n  첫째\n\n둘째 \n\n"),
+            QStringLiteral("강의"), QStringLiteral("  ## 1. 개요  \n"),
+            QStringLiteral("# 강의\n\n## 1. 개요\n\n첫째\n\n둘째\n") },
+        { "a lecture not found gives an empty title", QStringLiteral("요점"), QString(), QStringLiteral("## 1. 개요"),
+            QStringLiteral("# \n\n## 1. 개요\n\n요점\n") },
+        { "a blank box ends on the lead with one line break", QStringLiteral("  "), QStringLiteral("강의"),
+            QStringLiteral("## 1. 개요"), QStringLiteral("# 강의\n\n## 1. 개요\n") },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ExportService::coreBoxCopyMarkdown(c.box, c.title, c.lead), c.markdown) << c.name;
+}
+
 TEST(CopyToClipboard, TheTextReachesTheClipboardAndItsFailureTheCaller)
 {
     tavoni::test::FakeClipboard clipboard;

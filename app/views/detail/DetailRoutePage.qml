@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tavoni.App
 import Tavoni.Platform
@@ -5,7 +6,7 @@ import Tavoni.Platform
 // "/detail/<id>": waits for the lecture to be known, then shows the lecture screen or the book screen, or says
 // why it cannot.
 Rectangle {
-    id: page
+    id: routePage
 
     required property RoutePage route
 
@@ -17,7 +18,7 @@ Rectangle {
     DetailRouteController {
         id: entry
         objectName: "detailRoute"
-        route: page.route
+        route: routePage.route
     }
 
     AppLoadingPlaceholder {
@@ -37,39 +38,43 @@ Rectangle {
         actionHandler: () => entry.retry()
     }
 
-    Loader {
-        anchors.fill: parent
-        active: entry.page === "notFound"
-        sourceComponent: DetailNotFoundScaffold {
-            router: page.route.router
+    Repeater {
+        model: entry.page === "notFound" ? 1 : 0
+
+        DetailNotFoundScaffold {
+            anchors.fill: parent
+            router: routePage.route.router
         }
     }
 
-    Loader {
-        anchors.fill: parent
-        active: entry.page === "bookProcessing"
-        sourceComponent: BookProcessingScaffold {
-            router: page.route.router
+    Repeater {
+        model: entry.page === "bookProcessing" ? 1 : 0
+
+        BookProcessingScaffold {
+            anchors.fill: parent
+            router: routePage.route.router
         }
     }
 
-    Loader {
-        anchors.fill: parent
-        active: entry.page === "book"
-        sourceComponent: BookDetailView {
+    Repeater {
+        model: entry.page === "book" ? 1 : 0
+
+        BookDetailView {
+            anchors.fill: parent
             lectureId: entry.lectureId
-            router: page.route.router
+            router: routePage.route.router
             chat: entry.chat
             page: entry.bookPage
         }
     }
 
-    Loader {
+    Repeater {
         objectName: "lectureScreenLoader"
-        anchors.fill: parent
-        active: entry.page === "lecture"
-        sourceComponent: LectureDetailScreen {
-            route: page.route
+        model: entry.page === "lecture" ? 1 : 0
+
+        LectureDetailScreen {
+            anchors.fill: parent
+            route: routePage.route
         }
     }
 }

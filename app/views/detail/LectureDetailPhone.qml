@@ -5,7 +5,7 @@ import Tavoni.Platform
 // The lecture on a phone-shaped window: a header, the pill bar and a pager of six pages (the four reading tabs, the
 // chat and the quiz). Every page stays made while another shows. The pager and the navigation state follow each
 // other through the controller: a swipe selects the page's tab, a selected tab moves the pager.
-Column {
+Item {
     id: phone
 
     required property LectureDetailController detail
@@ -16,6 +16,7 @@ Column {
 
     // Header: back, the title over the date and length, the lecture's menu.
     Rectangle {
+        id: header
         width: phone.width
         height: 56
         color: AppColors.surface
@@ -84,6 +85,7 @@ Column {
 
     PhonePillBar {
         id: pills
+        anchors.top: header.bottom
         width: phone.width
         lectureId: phone.detail.lectureId
         chatOverlay: phone.detail.isSample ? null : pastChatsButton
@@ -115,51 +117,73 @@ Column {
 
     Rectangle {
         id: body
+        anchors.top: pills.bottom
         width: phone.width
-        height: phone.height - y
+        height: phone.height - header.height - pills.height
         color: AppColors.background
         clip: true
 
         WideReadingScope {
-            anchors.fill: parent
+            id: readingScope
+            width: body.width
+            height: body.height
 
             Flickable {
                 id: pager
                 objectName: "phonePager"
 
-                // The page the screen's own glide is heading for; -1 while none runs.
-                property int gliding: -1
+                // The page the pager stands on or is heading for.
+                property int page: phone.detail.initialPage
 
-                function pageAt(x) {
-                    return Math.max(0, Math.min(5, Math.round(x / Math.max(1, width))));
-                }
-
-                function show(page, animated) {
+                function show(target, animated) {
                     glide.stop();
+                    settle.stop();
+                    page = target;
                     if (!animated || width <= 0) {
-                        contentX = page * width;
+                        contentX = target * width;
                         return;
                     }
-                    gliding = page;
-                    glide.to = page * width;
+                    glide.to = target * width;
                     glide.start();
                 }
 
-                anchors.fill: parent
+                width: readingScope.width
+                height: readingScope.height
                 contentWidth: width * 6
                 contentHeight: height
                 flickableDirection: Flickable.HorizontalFlick
                 boundsBehavior: Flickable.StopAtBounds
-                // Pages stand still while a page moves up and down; the pager takes only clear sideways swipes.
-                flickDeceleration: 8000
                 pressDelay: 0
-                Component.onCompleted: contentX = phone.detail.initialPage * width
-                onWidthChanged: if (!glide.running && !moving) contentX = pageAt(phone.detail.pagerPosition * width) * width
+                Component.onCompleted: contentX = page * width
+                // A new width keeps the page shown.
+                onWidthChanged: {
+                    if (moving)
+                        return;
+                    glide.stop();
+                    settle.stop();
+                    contentX = page * width;
+                }
                 onContentXChanged: phone.detail.pagerPosition = width > 0 ? contentX / width : -1
-                onMovementEnded: {
-                    // Settle on the nearest page, then tell the controller which one the user chose.
-                    settle.to = pageAt(contentX) * width;
+                // A swipe moves one page at most: past a fifth of a page it goes on to the next, else it goes back.
+                onDraggingChanged: {
+                    if (dragging) {
+                        glide.stop();
+                        settle.stop();
+                        return;
+                    }
+                    const moved = contentX - page * width;
+                    const step = Math.abs(moved) > width / 5 ? (moved > 0 ? 1 : -1) : 0;
+                    page = Math.max(0, Math.min(5, page + step));
+                    settle.to = page * width;
                     settle.start();
+                }
+                // The release's fling stops short; the settle then brings the page in.
+                flickDeceleration: 20000
+                onMovementEnded: {
+                    if (!settle.running && contentX !== page * width) {
+                        settle.to = page * width;
+                        settle.start();
+                    }
                 }
 
                 NumberAnimation {
@@ -168,10 +192,7 @@ Column {
                     property: "contentX"
                     duration: 350
                     easing.type: Easing.OutCubic
-                    onStopped: {
-                        pager.gliding = -1;
-                        phone.detail.pageAnimationEnded();
-                    }
+                    onStopped: phone.detail.pageAnimationEnded()
                 }
 
                 NumberAnimation {
@@ -180,7 +201,7 @@ Column {
                     property: "contentX"
                     duration: 200
                     easing.type: Easing.OutCubic
-                    onStopped: phone.detail.pagerReported(pager.pageAt(pager.contentX))
+                    onStopped: phone.detail.pagerReported(pager.page)
                 }
 
                 Connections {

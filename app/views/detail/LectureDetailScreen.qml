@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tavoni.App
 import Tavoni.Platform
@@ -8,12 +9,12 @@ Item {
     id: screen
 
     required property RoutePage route
-    readonly property LectureDetailController controller: detail
+    readonly property LectureDetailController controller: screenState
 
     objectName: "lectureDetailScreen"
 
     LectureDetailController {
-        id: detail
+        id: screenState
         objectName: "lectureDetail"
         route: screen.route
         viewportWidth: screen.width
@@ -24,12 +25,12 @@ Item {
     Binding {
         target: screen.route
         property: "blocksPop"
-        value: detail.blocksPop
+        value: screenState.blocksPop
     }
     Connections {
         target: screen.route
         function onPopBlocked() {
-            detail.popBlocked();
+            screenState.popBlocked();
         }
     }
 
@@ -37,31 +38,31 @@ Item {
     // left to others.
     Shortcut {
         sequence: "Ctrl+\\"
-        enabled: detail.shape !== DetailShape.Phone && detail.content === "ready" && screen.route.current
+        enabled: screenState.shape !== DetailShape.Phone && screenState.content === "ready" && screen.route.current
             && !screen.route.covered
-        onActivated: detail.paneShortcut()
+        onActivated: screenState.paneShortcut()
     }
 
     // Opening the menu also reaches the lecture flows the wide header's folder chip runs.
     LectureMenuController {
-        id: menu
-        lectureId: detail.lectureId
+        id: screenMenu
+        lectureId: screenState.lectureId
     }
 
     ChatThreadKeeper {
         anchors.fill: parent
-        lectureId: detail.lectureId
+        lectureId: screenState.lectureId
 
         DetailLayoutScope {
             anchors.fill: parent
-            layout: detail.layout
+            layout: screenState.layout
 
             PlayerScope {
                 anchors.fill: parent
-                status: detail.playerStatus
-                scrollControl: detail.scrollControl
-                wide: detail.layout.isWide
-                tourReserve: detail.tourReserve
+                status: screenState.playerStatus
+                scrollControl: screenState.scrollControl
+                wide: screenState.layout.isWide
+                tourReserve: screenState.tourReserve
 
                 Rectangle {
                     anchors.fill: parent
@@ -70,24 +71,24 @@ Item {
                     AppLoadingPlaceholder {
                         objectName: "lectureLoading"
                         anchors.fill: parent
-                        visible: detail.content === "loading"
+                        visible: screenState.content === "loading"
                         message: "강의 정보를 불러오는 중..."
                     }
 
                     AppErrorBanner {
                         objectName: "lectureListFailed"
                         anchors.fill: parent
-                        visible: detail.content === "failed"
+                        visible: screenState.content === "failed"
                         centered: true
                         message: "데이터를 불러오지 못했어요.\n네트워크 연결을 확인해 주세요."
                         actionLabel: "다시 시도"
-                        actionHandler: () => detail.retryList()
+                        actionHandler: () => screenState.retryList()
                     }
 
                     Text {
                         objectName: "lectureMissing"
                         anchors.centerIn: parent
-                        visible: detail.content === "missing"
+                        visible: screenState.content === "missing"
                         text: "강의를 찾을 수 없어요"
                         font: AppTypography.bodyMedium.font
                         color: AppColors.textSecondary
@@ -97,32 +98,34 @@ Item {
                     // reading side.
                     Item {
                         id: framed
-                        readonly property bool docked: detail.tourOn && !detail.tourFloats
-                        readonly property bool beside: detail.tourPlacement === IntroTourPlacement.Side
+                        objectName: "framed"
+                        readonly property bool docked: screenState.tourOn && !screenState.tourFloats
+                        readonly property bool beside: screenState.tourPlacement === IntroTourPlacement.Side
 
                         anchors.fill: parent
                         anchors.rightMargin: docked && beside ? tourPanel.width : 0
                         anchors.bottomMargin: docked && !beside ? tourPanel.height : 0
-                        visible: detail.content === "ready"
 
-                        Loader {
+                        Repeater {
                             objectName: "phoneLayout"
-                            anchors.fill: parent
-                            active: detail.content === "ready" && !detail.layout.isWide
-                            sourceComponent: LectureDetailPhone {
-                                detail: detail
-                                menu: menu
+                            model: screenState.content === "ready" && !screenState.layout.isWide ? 1 : 0
+
+                            LectureDetailPhone {
+                                anchors.fill: parent
+                                detail: screenState
+                                menu: screenMenu
                                 router: screen.route.router
                             }
                         }
 
-                        Loader {
+                        Repeater {
                             objectName: "wideLayout"
-                            anchors.fill: parent
-                            active: detail.content === "ready" && detail.layout.isWide
-                            sourceComponent: LectureDetailWide {
-                                detail: detail
-                                menu: menu
+                            model: screenState.content === "ready" && screenState.layout.isWide ? 1 : 0
+
+                            LectureDetailWide {
+                                anchors.fill: parent
+                                detail: screenState
+                                menu: screenMenu
                                 router: screen.route.router
                             }
                         }
@@ -130,14 +133,14 @@ Item {
 
                     IntroTourPanel {
                         id: tourPanel
-                        visible: framed.docked && framed.visible
+                        visible: framed.docked && screenState.content === "ready"
                         x: framed.beside ? parent.width - width : 0
                         y: framed.beside ? 0 : parent.height - height
                         width: framed.beside ? Math.min(360, parent.width * 0.4) : parent.width
                         height: framed.beside ? parent.height : implicitHeight
-                        request: detail.tourRequest
-                        placement: detail.tourPlacement
-                        onClosed: detail.closeTour()
+                        request: screenState.tourRequest
+                        placement: screenState.tourPlacement
+                        onClosed: screenState.closeTour()
                     }
                 }
             }

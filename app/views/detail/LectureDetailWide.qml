@@ -2,6 +2,10 @@ import QtQuick
 import Tavoni.App
 import Tavoni.Platform
 
+// The two sides are components the split's loaders make, so they cannot be bound to this file; they reach the
+// screen's state through this file's ids, which the linter cannot follow into them.
+// qmllint disable unqualified
+
 // The lecture on a wide window: the header over a split of the reading side (its tab bar and the four reading
 // tabs) and the side pane with the chat and the quiz, which can be folded away.
 Column {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Tavoni.App
 
@@ -49,10 +50,12 @@ Item {
         panelWidth: Math.min(study.width * 0.82, 340)
         onCloseRequested: study.detail.closePastChats()
 
-        Loader {
-            anchors.fill: parent
-            active: study.detail.chatPanelBuilt
-            sourceComponent: LectureChatPanel {
+        // Made the first time the drawer opens, and kept.
+        Repeater {
+            model: study.detail.chatPanelBuilt ? 1 : 0
+
+            LectureChatPanel {
+                anchors.fill: parent
                 lectureId: study.detail.lectureId
                 onCloseRequested: study.detail.closePastChats()
             }

@@ -219,9 +219,14 @@ void LectureDetailController::takeList()
         lecture = m_lecture;
         content = QStringLiteral("ready");
     }
+    const bool lectureMoved = lecture != m_lecture;
+    const bool contentMoved = content != m_content;
     m_lecture = lecture;
     m_content = content;
-    Q_EMIT lectureChanged();
+    if (contentMoved)
+        Q_EMIT contentChanged();
+    if (lectureMoved)
+        Q_EMIT lectureChanged();
     if (m_lecture) {
         scheduleReview();
         openYoutubeOnce();

@@ -49,7 +49,7 @@ class LectureDetailController : public QQuickItem
     Q_PROPERTY(QString lectureId READ lectureId NOTIFY routeChanged)
 
     /// "loading", "failed" (the list could not be read), "missing" (not in the list) or "ready".
-    Q_PROPERTY(QString content READ content NOTIFY lectureChanged)
+    Q_PROPERTY(QString content READ content NOTIFY contentChanged)
     Q_PROPERTY(QString title READ title NOTIFY lectureChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY lectureChanged)
     /// The lecture's folder id; none for a lecture in no folder.
@@ -173,6 +173,7 @@ Q_SIGNALS:
     void routeChanged();
     void viewportChanged();
     void lectureChanged();
+    void contentChanged();
     void layoutChanged();
     void viewChanged();
     void pagerPositionChanged();

@@ -3,6 +3,7 @@
 #include "app/providers/audio/audio_notifier.h"
 #include "app/providers/folder_list_provider.h"
 #include "app/providers/layout/pane_notifiers.h"
+#include "app/providers/lecture_list_provider.h"
 #include "app/providers/navigation_state.h"
 #include "app/providers/tab_top/tab_top_notifier.h"
 #include "app/services/export/export_service.h"
@@ -54,6 +55,14 @@ Lecture sampleCard()
     return lecture;
 }
 
+// A window of its own inside the fixture, made once the folders it borrows exist.
+class ScreenWindow final : public test::WidgetWindow
+{
+public:
+    using WidgetWindow::WidgetWindow;
+    void TestBody() override { }
+};
+
 // The sample lecture's detail screen on a page of a real router: its results from the bundled files, its card in a
 // lecture list the test hands in, folders from the fake library through the real folder repository, and the one
 // audio player on a scripted media player.
@@ -85,6 +94,8 @@ protected:
         state::Overrides overrides;
         players.addWithAudioTo(overrides);
         hand.addTo(overrides)
+            .with(
+                lectureRepositoryProvider, [this](state::Ref &) { return new LectureRepository(*server->api, ledger); })
             .with(folderRepositoryProvider,
                 [this](state::Ref &) { return state::Service<FolderRepository>::borrowing(folders.get()); })
             .with(clipboardProvider, [this](state::Ref &) { return state::Service<Clipboard>::borrowing(&clipboard); })
@@ -92,7 +103,7 @@ protected:
                 return new DetailPaneNotifier({ 360, false }, nullptr);
             });
         test::addSampleResults(overrides);
-        ui = std::make_unique<test::WidgetWindow>(std::move(overrides));
+        ui = std::make_unique<ScreenWindow>(std::move(overrides));
         audio = ui->container.listen(audioProvider);
         if (before)
             before(*navigation());
@@ -100,6 +111,7 @@ protected:
         ui->engine.rootContext()->setContextProperty(QStringLiteral("testRoute"), router.top());
         ASSERT_TRUE(ui->load(R"(
             Item {
+                id: root
                 anchors.fill: parent
                 property bool probeOn: false
                 property int heard: 0
@@ -108,8 +120,8 @@ protected:
                 // Hears the pane shortcut only where the screen leaves it to others.
                 Shortcut {
                     sequence: "Ctrl+\\"
-                    enabled: parent.probeOn
-                    onActivated: parent.heard += 1
+                    enabled: root.probeOn
+                    onActivated: root.heard += 1
                 }
             }
         )",
@@ -141,7 +153,7 @@ protected:
     test::FakeClipboard clipboard;
     router::Router router { detailRoutes() };
     std::function<void(NavigationNotifier &)> before;
-    std::unique_ptr<test::WidgetWindow> ui;
+    std::unique_ptr<ScreenWindow> ui;
     state::Listener<AudioNotifier> audio;
     LectureDetailController *detail = nullptr;
 };

@@ -2,11 +2,14 @@
 #include "app/navigation/app_lifecycle.h"
 #include "app/providers/audio/audio_notifier.h"
 #include "app/providers/audio/audio_providers.h"
+#include "app/providers/detail_entry/detail_task_lookup.h"
+#include "app/providers/detail_entry/lecture_open_recorders.h"
 #include "app/providers/layout/pane_notifiers.h"
 #include "app/providers/navigation_state.h"
 #include "app/providers/playback/youtube_playback.h"
 #include "app/services/chat/chat_services.h"
 #include "app/services/telemetry/review_prompt.h"
+#include "app/views/detail/detail_route_controller.h"
 #include "app/views/detail/lecture_detail_controller.h"
 #include "app/widgets/frame_scheduler.h"
 #include "platform/router/route_page.h"
@@ -95,6 +98,10 @@ struct Neighbours
         co_return QStringLiteral("/audio/") + taskId + QStringLiteral(".m4a");
     };
     router::Router router { detailRoutes() };
+    QStringList viewed;
+    QStringList accessed;
+    LectureOpenRecorder recordView = [this](const QString &lectureId) { viewed.append(lectureId); };
+    LectureOpenRecorder markAccess = [this](const QString &lectureId) { accessed.append(lectureId); };
 };
 
 state::Overrides detailOverrides(Neighbours &n)
@@ -111,9 +118,16 @@ state::Overrides detailOverrides(Neighbours &n)
         .with(chatServicesProvider, [&n](state::Ref &) { return state::Service<ChatServices>::borrowing(&n.chats); })
         .with(audioFileResolverProvider,
             [&n](state::Ref &) { return state::Service<AudioFileResolver>::borrowing(&n.resolve); })
-        .with(detailPaneProvider, [](state::Ref &) {
-            return new DetailPaneNotifier({ 360, false }, nullptr);
-        });
+        .with(detailPaneProvider,
+            [](state::Ref &) {
+                return new DetailPaneNotifier({ 360, false }, nullptr);
+            })
+        .with(detailTaskLookupProvider,
+            [&n](state::Ref &ref, const QString &id) { return makeDetailTaskLookup(ref, n.list.auth, id); })
+        .with(lectureViewRecorderProvider,
+            [&n](state::Ref &) { return state::Service<LectureOpenRecorder>::borrowing(&n.recordView); })
+        .with(lectureAccessMarkerProvider,
+            [&n](state::Ref &) { return state::Service<LectureOpenRecorder>::borrowing(&n.markAccess); });
     return overrides;
 }
 
@@ -159,6 +173,39 @@ protected:
     state::Listener<AudioNotifier> audio;
     LectureDetailController *detail = nullptr;
 };
+
+TEST_F(LectureDetailControllerTest, TheRouteShowsTheLectureAndRecordsItsOpeningOnceAfterItWasDrawn)
+{
+    // Found in the first list: the server is not asked.
+    show({ card("completed") });
+    router.pushPage(QStringLiteral("/detail/L1"));
+    engine.rootContext()->setContextProperty(QStringLiteral("testRoute"), router.top());
+    ASSERT_TRUE(load("DetailRouteController { objectName: 'entry'; route: testRoute }"));
+    auto *entry = qobject_cast<DetailRouteController *>(find("entry"));
+    ASSERT_TRUE(entry);
+    ASSERT_TRUE(test::spinUntil([&] { return entry->page() == QLatin1String("lecture"); }));
+    EXPECT_TRUE(viewed.isEmpty()) << "not before the screen was drawn";
+    frames.pump();
+    EXPECT_EQ(viewed, QStringList { lecture });
+    EXPECT_EQ(accessed, QStringList { lecture });
+
+    show({ card("completed") });
+    test::drainEvents();
+    frames.pump();
+    EXPECT_EQ(viewed.size(), 1) << "once per page, however often it is rebuilt";
+}
+
+TEST_F(LectureDetailControllerTest, ARouteIdThatLeavesItsSegmentIsNotFoundWithoutALookup)
+{
+    router.pushPage(QStringLiteral("/detail/%2E%2E"));
+    engine.rootContext()->setContextProperty(QStringLiteral("testRoute"), router.top());
+    ASSERT_TRUE(load("DetailRouteController { objectName: 'entry'; route: testRoute }"));
+    auto *entry = qobject_cast<DetailRouteController *>(find("entry"));
+    EXPECT_EQ(entry->lectureId(), QStringLiteral(".."));
+    EXPECT_EQ(entry->page(), QStringLiteral("notFound"));
+    frames.pump();
+    EXPECT_TRUE(viewed.isEmpty());
+}
 
 TEST_F(LectureDetailControllerTest, TheRoutesChatOpensOnTheChatPageAndItsTitlesJumpInTheNotes)
 {

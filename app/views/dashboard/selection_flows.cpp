@@ -1,5 +1,6 @@
 #include "app/views/dashboard/selection_flows.h"
 
+#include "app/core/running_mark.h"
 #include "app/models/lecture_actions.h"
 #include "app/models/lecture_kind_labels.h"
 #include "app/providers/lecture_list_provider.h"
@@ -30,23 +31,6 @@ struct SelectionFlows::Running
 namespace {
 
 const QString tag = QStringLiteral("[dashboard] ");
-
-// Holds one action's running flag for as long as its coroutine body lives, so a throw clears it too.
-class RunningMark
-{
-public:
-    explicit RunningMark(bool &flag)
-        : m_flag(flag)
-    {
-        m_flag = true;
-    }
-    ~RunningMark() { m_flag = false; }
-    RunningMark(const RunningMark &) = delete;
-    RunningMark &operator=(const RunningMark &) = delete;
-
-private:
-    bool &m_flag;
-};
 
 bool alive(const DashboardScope &scope, const QPointer<state::Container> &run)
 {

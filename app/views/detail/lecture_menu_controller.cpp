@@ -1,5 +1,6 @@
 #include "app/views/detail/lecture_menu_controller.h"
 
+#include "app/core/running_mark.h"
 #include "app/models/lecture_actions.h"
 #include "app/models/lecture_kind_labels.h"
 #include "app/providers/lecture_list_provider.h"
@@ -45,23 +46,6 @@ struct LectureMenuRunning
 namespace {
 
 const QString tag = QStringLiteral("[LectureMenu] ");
-
-// Holds a running flag for as long as its coroutine body lives, so a throw clears it too.
-class RunningMark
-{
-public:
-    explicit RunningMark(bool &flag)
-        : m_flag(flag)
-    {
-        m_flag = true;
-    }
-    ~RunningMark() { m_flag = false; }
-    RunningMark(const RunningMark &) = delete;
-    RunningMark &operator=(const RunningMark &) = delete;
-
-private:
-    bool &m_flag;
-};
 
 // Everything one flow needs, copied before its first wait: the controller may be gone when it goes on.
 struct Flow

@@ -15,6 +15,7 @@
 #include "platform/state/service.h"
 #include "tests/app/services/audio/fake_audio_player.h"
 #include "tests/app/views/detail/sample_lecture_data.h"
+#include "tests/app/views/detail/sample_lecture_overrides.h"
 #include "tests/app/views/detail/scripted_note_editing.h"
 #include "tests/app/widgets/widget_window.h"
 #include "tests/support/event_loop.h"
@@ -30,22 +31,10 @@ using namespace std::chrono_literals;
 const QString editedLecture = QStringLiteral("L1");
 const QString lectureTitle = QStringLiteral("세포 분열 맛보기");
 
-template<class T> QCoro::Task<std::optional<T>> settled(std::optional<T> value)
-{
-    co_return value;
-}
-
 QCoro::Task<std::optional<LectureNotes>> failing()
 {
     throw MessageError(QStringLiteral("노트를 받지 못함"));
     co_return std::nullopt;
-}
-
-template<class Notifier, class T> Notifier *loaded(T value)
-{
-    auto *notifier = new Notifier;
-    notifier->start(settled<T>(std::move(value)));
-    return notifier;
 }
 
 // Made before the window's container, so what the run borrows outlives it.
@@ -81,10 +70,11 @@ state::Overrides viewOverrides(Neighbours &n)
                 auto *notes = new LectureNotesNotifier;
                 switch (n.notes) {
                 case Neighbours::Notes::sample:
-                    notes->start(settled<LectureNotes>(LectureNotes { test::sampleDetailedNotes(), {}, n.notesStamp }));
+                    notes->start(test::settledValue<LectureNotes>(
+                        LectureNotes { test::sampleDetailedNotes(), {}, n.notesStamp }));
                     break;
                 case Neighbours::Notes::none:
-                    notes->start(settled<LectureNotes>(std::nullopt));
+                    notes->start(test::settledValue<LectureNotes>(std::nullopt));
                     break;
                 case Neighbours::Notes::failure:
                     notes->start(failing());
@@ -93,10 +83,11 @@ state::Overrides viewOverrides(Neighbours &n)
                 return notes;
             })
         .with(scriptDataProvider,
-            [](state::Ref &, const QString &) { return loaded<ScriptDataNotifier>(test::sampleScript()); })
+            [](state::Ref &, const QString &) { return test::loadedWith<ScriptDataNotifier>(test::sampleScript()); })
         .with(majorsDataProvider,
-            [](state::Ref &, const QString &) { return loaded<MajorsDataNotifier>(test::sampleMajors()); })
-        .with(boxesDataProvider, [&n](state::Ref &, const QString &) { return loaded<BoxesDataNotifier>(n.boxes); })
+            [](state::Ref &, const QString &) { return test::loadedWith<MajorsDataNotifier>(test::sampleMajors()); })
+        .with(boxesDataProvider,
+            [&n](state::Ref &, const QString &) { return test::loadedWith<BoxesDataNotifier>(n.boxes); })
         .with(lectureListProvider,
             [](state::Ref &) {
                 return new LectureListNotifier(

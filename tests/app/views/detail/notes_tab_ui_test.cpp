@@ -14,6 +14,7 @@
 #include "platform/state/service.h"
 #include "tests/app/services/audio/fake_audio_player.h"
 #include "tests/app/views/detail/sample_lecture_data.h"
+#include "tests/app/views/detail/sample_lecture_overrides.h"
 #include "tests/app/views/detail/scripted_note_editing.h"
 #include "tests/app/widgets/widget_window.h"
 #include "tests/support/event_loop.h"
@@ -26,11 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-template<class T> QCoro::Task<std::optional<T>> settled(std::optional<T> value)
-{
-    co_return value;
-}
-
 QCoro::Task<std::optional<LectureNotes>> notesAfter(async::Future<void> ready)
 {
     co_await ready;
@@ -38,13 +34,6 @@ QCoro::Task<std::optional<LectureNotes>> notesAfter(async::Future<void> ready)
 }
 
 const QString editedLecture = QStringLiteral("L1");
-
-template<class Notifier, class T> Notifier *loaded(T value)
-{
-    auto *notifier = new Notifier;
-    notifier->start(settled<T>(std::move(value)));
-    return notifier;
-}
 
 // Made before the window's container, so what the run borrows outlives it.
 struct Neighbours
@@ -67,17 +56,18 @@ state::Overrides tabOverrides(Neighbours &n)
         .with(lectureNotesProvider,
             [&n](state::Ref &, const QString &) {
                 if (!n.notesReady)
-                    return loaded<LectureNotesNotifier>(LectureNotes { test::sampleDetailedNotes(), {}, n.notesStamp });
+                    return test::loadedWith<LectureNotesNotifier>(
+                        LectureNotes { test::sampleDetailedNotes(), {}, n.notesStamp });
                 auto *notes = new LectureNotesNotifier;
                 notes->start(notesAfter(n.notesReady->future()));
                 return notes;
             })
         .with(scriptDataProvider,
-            [](state::Ref &, const QString &) { return loaded<ScriptDataNotifier>(test::sampleScript()); })
+            [](state::Ref &, const QString &) { return test::loadedWith<ScriptDataNotifier>(test::sampleScript()); })
         .with(majorsDataProvider,
-            [](state::Ref &, const QString &) { return loaded<MajorsDataNotifier>(test::sampleMajors()); })
+            [](state::Ref &, const QString &) { return test::loadedWith<MajorsDataNotifier>(test::sampleMajors()); })
         .with(boxesDataProvider,
-            [](state::Ref &, const QString &) { return loaded<BoxesDataNotifier>(test::sampleBoxes()); })
+            [](state::Ref &, const QString &) { return test::loadedWith<BoxesDataNotifier>(test::sampleBoxes()); })
         .with(clipboardProvider, [&n](state::Ref &) { return state::Service<Clipboard>::borrowing(&n.clipboard); })
         .with(lectureOpenedRecorderProvider,
             [&n](state::Ref &) { return state::Service<LectureOpenedRecorder>::borrowing(&n.recordOpened); })

@@ -11,6 +11,7 @@
 #include "platform/state/service.h"
 #include "tests/app/services/audio/fake_audio_player.h"
 #include "tests/app/views/detail/sample_lecture_data.h"
+#include "tests/app/views/detail/sample_lecture_overrides.h"
 #include "tests/app/widgets/widget_window.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_clipboard.h"
@@ -21,11 +22,6 @@ namespace tavoni {
 namespace {
 
 using namespace std::chrono_literals;
-
-template<class T> QCoro::Task<std::optional<T>> settled(std::optional<T> value)
-{
-    co_return value;
-}
 
 template<class T> QCoro::Task<std::optional<T>> failing()
 {
@@ -82,7 +78,7 @@ state::Overrides tabOverrides(Neighbours &n)
                         major.subsections.clear();
                 }
                 auto *loaded = new MajorsDataNotifier;
-                loaded->start(n.majorsFail ? failing<QList<Major>>() : settled<QList<Major>>(majors));
+                loaded->start(n.majorsFail ? failing<QList<Major>>() : test::settledValue<QList<Major>>(majors));
                 return loaded;
             })
         .with(clipboardProvider, [&n](state::Ref &) { return state::Service<Clipboard>::borrowing(&n.clipboard); })

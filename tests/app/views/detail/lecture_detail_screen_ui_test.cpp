@@ -1,6 +1,7 @@
 #include "app/core/list_parse_ledger.h"
 #include "app/models/sample_lecture_id.h"
 #include "app/providers/audio/audio_notifier.h"
+#include "app/providers/detail_entry/lecture_open_recorders.h"
 #include "app/providers/folder_list_provider.h"
 #include "app/providers/layout/pane_notifiers.h"
 #include "app/providers/lecture_list_provider.h"
@@ -88,8 +89,9 @@ protected:
         LocalDatabaseTest::TearDown();
     }
 
-    /// Opens the sample lecture's screen in a window of `size`, on the page the navigation state names.
-    void open(QSize size)
+    /// Opens the sample lecture's screen in a window of `size`, on the page the navigation state names; with
+    /// `throughRoute`, as the router shows it, through the route's page.
+    void open(QSize size, bool throughRoute = false)
     {
         state::Overrides overrides;
         players.addWithAudioTo(overrides);
@@ -98,6 +100,10 @@ protected:
                 lectureRepositoryProvider, [this](state::Ref &) { return new LectureRepository(*server->api, ledger); })
             .with(folderRepositoryProvider,
                 [this](state::Ref &) { return state::Service<FolderRepository>::borrowing(folders.get()); })
+            .with(lectureViewRecorderProvider,
+                [this](state::Ref &) { return state::Service<LectureOpenRecorder>::borrowing(&recordView); })
+            .with(lectureAccessMarkerProvider,
+                [this](state::Ref &) { return state::Service<LectureOpenRecorder>::borrowing(&recordView); })
             .with(clipboardProvider, [this](state::Ref &) { return state::Service<Clipboard>::borrowing(&clipboard); })
             .with(detailPaneProvider, [](state::Ref &) {
                 return new DetailPaneNotifier({ 360, false }, nullptr);
@@ -109,14 +115,15 @@ protected:
             before(*navigation());
         router.pushPage(QStringLiteral("/detail/") + kSampleLectureId);
         ui->engine.rootContext()->setContextProperty(QStringLiteral("testRoute"), router.top());
-        ASSERT_TRUE(ui->load(R"(
+        ASSERT_TRUE(
+            ui->load(QStringLiteral(R"(
             Item {
                 id: root
                 anchors.fill: parent
                 property bool probeOn: false
                 property int heard: 0
                 objectName: "root"
-                LectureDetailScreen { objectName: "screen"; anchors.fill: parent; route: testRoute }
+                %1 { objectName: "screen"; anchors.fill: parent; route: testRoute }
                 // Hears the pane shortcut only where the screen leaves it to others.
                 Shortcut {
                     sequence: "Ctrl+\\"
@@ -124,8 +131,10 @@ protected:
                     onActivated: root.heard += 1
                 }
             }
-        )",
-            size));
+        )")
+                         .arg(throughRoute ? QStringLiteral("DetailRoutePage") : QStringLiteral("LectureDetailScreen"))
+                         .toUtf8(),
+                size));
         hand.show({ sampleCard() });
         detail = qobject_cast<LectureDetailController *>(ui->find("lectureDetail"));
         ASSERT_TRUE(detail);
@@ -153,6 +162,8 @@ protected:
     test::FakeClipboard clipboard;
     router::Router router { detailRoutes() };
     std::function<void(NavigationNotifier &)> before;
+    QStringList recorded;
+    LectureOpenRecorder recordView = [this](const QString &lectureId) { recorded.append(lectureId); };
     std::unique_ptr<ScreenWindow> ui;
     state::Listener<AudioNotifier> audio;
     LectureDetailController *detail = nullptr;
@@ -195,6 +206,15 @@ TEST_F(LectureDetailScreenTest, OnAPhoneSwipesAndPillsMoveBetweenPagesAndTheNavi
     EXPECT_EQ(view().studySub, StudySubTab::chat);
     EXPECT_EQ(players.last()->calls().count(QStringLiteral("pause")), pauses + 1);
     EXPECT_TRUE(test::spinUntil([&] { return pagerOn(PhonePill::chat); }));
+}
+
+TEST_F(LectureDetailScreenTest, TheRoutesPageShowsTheSampleLectureAtOnce)
+{
+    open(QSize(1280, 800), true);
+    EXPECT_TRUE(ui->find("detailRoute")->property("page").toString() == QLatin1String("lecture"));
+    EXPECT_TRUE(test::spinUntil([&] { return !ui->findAllVisible("wideChatTabBar").isEmpty(); }));
+    EXPECT_FALSE(ui->find("detailEntryPending")->isVisible());
+    EXPECT_TRUE(test::spinUntil([&] { return recorded.size() == 2; })) << "the view and the access, once drawn";
 }
 
 TEST_F(LectureDetailScreenTest, CtrlBackslashFoldsThePaneOnlyOnAWideScreenInFront)

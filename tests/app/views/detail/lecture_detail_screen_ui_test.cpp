@@ -82,6 +82,8 @@ protected:
 
     void TearDown() override
     {
+        folderList.reset();
+        audio.reset();
         ui.reset();
         folders.reset();
         lectures.reset();
@@ -139,6 +141,9 @@ protected:
         detail = qobject_cast<LectureDetailController *>(ui->find("lectureDetail"));
         ASSERT_TRUE(detail);
         ASSERT_TRUE(test::spinUntil([&] { return detail->content() == QLatin1String("ready"); }));
+        // The folders' first answer comes while the test runs, never after its repository is gone.
+        folderList = ui->container.listen(folderListProvider);
+        ASSERT_TRUE(test::spinUntil([&] { return folderList->hasValue(); }));
     }
 
     NavigationNotifier *navigation() { return ui->container.read(navigationProvider); }
@@ -166,6 +171,7 @@ protected:
     LectureOpenRecorder recordView = [this](const QString &lectureId) { recorded.append(lectureId); };
     std::unique_ptr<ScreenWindow> ui;
     state::Listener<AudioNotifier> audio;
+    state::Listener<FolderListNotifier> folderList;
     LectureDetailController *detail = nullptr;
 };
 

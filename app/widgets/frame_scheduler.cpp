@@ -1,5 +1,7 @@
 #include "app/widgets/frame_scheduler.h"
 
+#include "platform/async/guard.h"
+
 #include <QQuickWindow>
 
 namespace tavoni {
@@ -20,7 +22,8 @@ void WindowFrameScheduler::afterNextFrame(QQuickItem *item, std::function<void()
     }
     // frameSwapped comes from the render thread under the threaded loop; the item as context queues the action
     // onto the UI thread and drops it when the item goes first.
-    QObject::connect(window, &QQuickWindow::frameSwapped, item, std::move(action), Qt::SingleShotConnection);
+    QObject::connect(window, &QQuickWindow::frameSwapped, item,
+        async::guarded(QStringLiteral("[frame] "), std::move(action)), Qt::SingleShotConnection);
     window->update();
 }
 

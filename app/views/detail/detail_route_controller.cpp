@@ -5,6 +5,7 @@
 #include "app/services/audio/audio_file_names.h"
 #include "app/views/detail/lecture_detail_logic.h"
 #include "app/widgets/frame_scheduler.h"
+#include "platform/async/guard.h"
 #include "platform/router/route_page.h"
 #include "platform/router/router.h"
 #include "platform/state/container.h"
@@ -64,7 +65,8 @@ void DetailRouteController::start()
         if (self)
             self->update();
     });
-    connect(m_entry.get(), &DetailEntryNotifier::entryChanged, this, &DetailRouteController::update);
+    connect(m_entry.get(), &DetailEntryNotifier::entryChanged, this,
+        async::guarded(QStringLiteral("[Detail] "), this, &DetailRouteController::update));
     update();
 }
 

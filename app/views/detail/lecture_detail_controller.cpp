@@ -16,6 +16,7 @@
 #include "app/views/dashboard/lecture_refresh.h"
 #include "app/views/detail/player_scroll_control.h"
 #include "app/widgets/frame_scheduler.h"
+#include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 #include "platform/async/timers.h"
 #include "platform/router/route_page.h"
@@ -31,6 +32,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
+const QString kTag = QStringLiteral("[Detail] ");
 constexpr auto kReviewDelay = 5s;
 
 std::optional<ReadTab> readTabOf(PhonePill pill)
@@ -136,18 +138,21 @@ void LectureDetailController::start()
     listen();
 
     if (AppLifecycleSource *lifecycle = run.read(appLifecycleProvider)->get()) {
-        connect(lifecycle, &AppLifecycleSource::stateChanged, this, [this](AppLifecycleState state) {
-            // Once the app has left the foreground this screen never asks for a review.
-            if (state == AppLifecycleState::resumed)
-                return;
-            m_backgrounded = true;
-            if (m_reviewTimer)
-                async::timers().cancel(*std::exchange(m_reviewTimer, std::nullopt));
-        });
+        connect(
+            lifecycle, &AppLifecycleSource::stateChanged, this, async::guarded(kTag, [this](AppLifecycleState state) {
+                // Once the app has left the foreground this screen never asks for a review.
+                if (state == AppLifecycleState::resumed)
+                    return;
+                m_backgrounded = true;
+                if (m_reviewTimer)
+                    async::timers().cancel(*std::exchange(m_reviewTimer, std::nullopt));
+            }));
     }
     if (m_route) {
-        connect(m_route, &router::RoutePage::currentChanged, this, &LectureDetailController::followAudio);
-        connect(m_route, &router::RoutePage::coveredChanged, this, &LectureDetailController::followAudio);
+        connect(m_route, &router::RoutePage::currentChanged, this,
+            async::guarded(kTag, this, &LectureDetailController::followAudio));
+        connect(m_route, &router::RoutePage::coveredChanged, this,
+            async::guarded(kTag, this, &LectureDetailController::followAudio));
     }
 
     // The route's chat and note jump act once, right after the screen is made.
@@ -161,7 +166,7 @@ void LectureDetailController::start()
                 if (chats) {
                     async::spawn([](QCoro::Task<bool> opening) -> QCoro::Task<void> { co_await std::move(opening); }(
                                                                    chats->openConversation(lectureId, chat)),
-                        QStringLiteral("[Detail] open chat: "));
+                        kTag);
                 }
             },
             Qt::QueuedConnection);
@@ -183,15 +188,20 @@ void LectureDetailController::listen()
         disconnect(connection);
     m_connections.clear();
     if (LectureListNotifier *list = m_list.get())
-        m_connections.push_back(connect(list, &LectureListNotifier::stateChanged, this, [this] { takeList(); }));
+        m_connections.push_back(
+            connect(list, &LectureListNotifier::stateChanged, this, async::guarded(kTag, [this] { takeList(); })));
     if (NavigationNotifier *navigation = m_navigation.get())
-        m_connections.push_back(connect(navigation, &NavigationNotifier::stateChanged, this, [this] { takeView(); }));
+        m_connections.push_back(
+            connect(navigation, &NavigationNotifier::stateChanged, this, async::guarded(kTag, [this] { takeView(); })));
     if (DetailPaneNotifier *pane = m_pane.get())
-        m_connections.push_back(connect(pane, &DetailPaneNotifier::stateChanged, this, [this] { takePane(); }));
+        m_connections.push_back(
+            connect(pane, &DetailPaneNotifier::stateChanged, this, async::guarded(kTag, [this] { takePane(); })));
     if (NoteJumpNotifier *jumps = m_noteJumps.get())
-        m_connections.push_back(connect(jumps, &NoteJumpNotifier::stateChanged, this, [this] { noteJumpArrived(); }));
+        m_connections.push_back(
+            connect(jumps, &NoteJumpNotifier::stateChanged, this, async::guarded(kTag, [this] { noteJumpArrived(); })));
     if (TabTopNotifier *tabTop = m_tabTop.get())
-        m_connections.push_back(connect(tabTop, &TabTopNotifier::requested, this, [this] { tabTopArrived(); }));
+        m_connections.push_back(
+            connect(tabTop, &TabTopNotifier::requested, this, async::guarded(kTag, [this] { tabTopArrived(); })));
     takeList();
     decideLayout();
 }
@@ -332,13 +342,13 @@ void LectureDetailController::followAudio()
         m_statusEnabled = playable;
         m_playerStatus = m_run->listen(playerStatusProvider, std::pair(m_args.lectureId, playable));
         if (PlayerStatusNotifier *status = m_playerStatus.get()) {
-            connect(status, &PlayerStatusNotifier::statusChanged, this, [this, status] {
+            connect(status, &PlayerStatusNotifier::statusChanged, this, async::guarded(kTag, [this, status] {
                 if (!inFront() || m_playerStatus.get() != status)
                     return;
                 m_lastPlayerStatus = status->status();
                 Q_EMIT playerStatusChanged();
                 Q_EMIT tourChanged();
-            });
+            }));
         }
     }
     if (PlayerStatusNotifier *status = m_playerStatus.get()) {
@@ -400,7 +410,7 @@ void LectureDetailController::askForReviewIfEarned()
         const ReviewPromptMaterials now = ReviewPromptService::materialsFrom(list->lectures(), self->lectureId());
         return now.lectureQualifies && now.qualifying >= 2;
     };
-    async::spawn(prompt->maybeAsk(materials, std::move(confirm)), QStringLiteral("[Detail] review: "));
+    async::spawn(prompt->maybeAsk(materials, std::move(confirm)), kTag);
 }
 
 QString LectureDetailController::title() const
@@ -637,7 +647,7 @@ void LectureDetailController::setPaneFullyOpen(bool fullyOpen)
 
 void LectureDetailController::retryList()
 {
-    requestLectureRefresh(m_run, QStringLiteral("[Detail] "));
+    requestLectureRefresh(m_run, kTag);
 }
 
 void LectureDetailController::closeTour()

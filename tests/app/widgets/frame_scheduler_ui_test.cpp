@@ -1,10 +1,12 @@
 #include "app/widgets/frame_scheduler.h"
+#include "platform/async/spawn.h"
 #include "tests/app/widgets/widget_window.h"
 #include "tests/support/event_loop.h"
 
 #include <QStringList>
 
 #include <memory>
+#include <stdexcept>
 
 namespace tavoni {
 namespace {
@@ -59,6 +61,21 @@ TEST_F(WindowFrameSchedulerTest, AnActionRunsOnceAfterTheWindowDrawsAndIsDropped
     EXPECT_TRUE(spinUntil([&] { return later > 0; }));
     EXPECT_EQ(keptRuns, 1);
     EXPECT_EQ(dyingRuns, 0);
+}
+
+TEST_F(WindowFrameSchedulerTest, AFailingActionIsReportedAndTheOthersOfThatFrameStillRun)
+{
+    ASSERT_TRUE(load("Item { objectName: \"kept\" }"));
+    QStringList reported;
+    async::setErrorSink([&](const QString &tag, const QString &message) { reported << tag + message; });
+    int laterRuns = 0;
+
+    frames.afterNextFrame(find("kept"), [] { throw std::runtime_error("no lecture list"); });
+    frames.afterNextFrame(find("kept"), [&] { ++laterRuns; });
+
+    EXPECT_TRUE(spinUntil([&] { return laterRuns == 1; }));
+    async::setErrorSink({});
+    EXPECT_EQ(reported, QStringList { QStringLiteral("[frame] no lecture list") });
 }
 
 TEST_F(WindowFrameSchedulerTest, AnItemOutsideAnyWindowWaitsUntilItIsShown)

@@ -15,6 +15,7 @@
 #include "app/theme/app_motion.h"
 #include "app/views/dashboard/lecture_refresh.h"
 #include "app/views/detail/player_scroll_control.h"
+#include "app/views/detail/youtube_slot_controller.h"
 #include "app/widgets/frame_scheduler.h"
 #include "platform/async/guard.h"
 #include "platform/async/spawn.h"
@@ -58,6 +59,7 @@ std::optional<ReadTab> readTabOf(PhonePill pill)
 LectureDetailController::LectureDetailController(QQuickItem *parent)
     : QQuickItem(parent)
     , m_scrollControl(new PlayerScrollControl(this))
+    , m_youtube(new YoutubeSlotController(m_scrollControl, this))
 {
 }
 
@@ -135,6 +137,16 @@ void LectureDetailController::start()
     });
     m_pane = run.listen(detailPaneProvider);
     m_audio = run.listen(audioProvider);
+    m_youtube->start(run, m_args.lectureId,
+        { .shape = [this] { return m_shape; },
+            .layout = [this] { return m_layout; },
+            .studyShown = [this] { return studyShown(); },
+            .viewportHeight = [this] { return m_viewport.height(); },
+            .pagerPage = [this] { return m_pagerPosition < 0 ? double(m_initialPill) : m_pagerPosition; },
+            .inFront = [this] { return isFrontRoute(this); },
+            .reducedMotion = [this] { return m_run && m_run->read(appMotionProvider)->reduced(); },
+            .afterFrame = [this](std::function<void()> action) { afterFrame(std::move(action)); },
+            .openPane = [this] { setPaneCollapsed(false); } });
     listen();
 
     if (AppLifecycleSource *lifecycle = run.read(appLifecycleProvider)->get()) {
@@ -235,8 +247,10 @@ void LectureDetailController::takeList()
     m_content = content;
     if (contentMoved)
         Q_EMIT contentChanged();
-    if (lectureMoved)
+    if (lectureMoved) {
         Q_EMIT lectureChanged();
+        m_youtube->setLecture(isYoutube(), youtubeSource(), m_lecture ? m_lecture->sourceEmbeddable : std::nullopt);
+    }
     if (m_lecture) {
         scheduleReview();
         openYoutubeOnce();
@@ -259,6 +273,7 @@ void LectureDetailController::takeView()
     if (pill != m_lastPill) {
         m_lastPill = pill;
         m_scrollControl->setCollapsed(false);
+        m_youtube->expand();
         movePageTo(pill);
     }
     decideLayout();
@@ -290,6 +305,7 @@ void LectureDetailController::decideLayout()
     }
     if (previous && *previous != layout.shape)
         shapeChanged(previous);
+    m_youtube->build();
 
     // A study side asked for while the pane is collapsed (a chat link, a chat chosen elsewhere) opens the pane.
     if (layout.shape == DetailShape::wideCollapsed && m_view.onStudy && !m_paneReopenScheduled) {
@@ -304,8 +320,7 @@ void LectureDetailController::decideLayout()
 
 void LectureDetailController::shapeChanged(std::optional<DetailShape>)
 {
-    m_scrollControl->setYoutubeHidden(0);
-    m_paneFullyOpen = false;
+    m_youtube->shapeChanged();
     if (m_layout.shape != DetailShape::phone)
         return;
     // The pager always comes back on the navigation state's page.
@@ -474,6 +489,7 @@ void LectureDetailController::setPagerPosition(double position)
         return;
     m_pagerPosition = position;
     Q_EMIT pagerPositionChanged();
+    m_youtube->pagerMoved();
 }
 
 QVariant LectureDetailController::tourRequestValue() const
@@ -642,7 +658,7 @@ bool LectureDetailController::paneShortcut()
 
 void LectureDetailController::setPaneFullyOpen(bool fullyOpen)
 {
-    m_paneFullyOpen = fullyOpen;
+    m_youtube->setPaneFullyOpen(fullyOpen);
 }
 
 void LectureDetailController::retryList()
@@ -673,8 +689,10 @@ void LectureDetailController::tabTopArrived()
     if (nonce == m_lastTabTop)
         return;
     m_lastTabTop = nonce;
-    if (m_tabTop->lectureId() == m_args.lectureId && isFrontRoute(this))
+    if (m_tabTop->lectureId() == m_args.lectureId && isFrontRoute(this)) {
         m_scrollControl->setCollapsed(false);
+        m_youtube->expand();
+    }
 }
 
 void LectureDetailController::pauseAudio()

@@ -5,6 +5,7 @@
 #include "app/views/detail/detail_layout.h"
 #include "app/views/detail/lecture_detail_logic.h"
 #include "app/views/detail/player_scroll_control.h"
+#include "app/views/detail/youtube_slot_controller.h"
 #include "platform/state/subscription.h"
 
 #include <QPointer>
@@ -79,6 +80,8 @@ class LectureDetailController : public QQuickItem
 
     Q_PROPERTY(tavoni::PlayerStatus playerStatus READ playerStatus NOTIFY playerStatusChanged)
     Q_PROPERTY(tavoni::PlayerScrollControl *scrollControl READ scrollControl CONSTANT)
+    /// The video lecture's slot: its size, its folding and the seeks waiting for it.
+    Q_PROPERTY(tavoni::YoutubeSlotController *youtube READ youtube CONSTANT)
 
     Q_PROPERTY(bool tourOn READ tourOn NOTIFY tourChanged)
     Q_PROPERTY(QVariant tourRequest READ tourRequestValue CONSTANT)
@@ -131,6 +134,7 @@ public:
     bool chatPanelBuilt() const { return m_chatPanelBuilt; }
     PlayerStatus playerStatus() const { return m_lastPlayerStatus; }
     PlayerScrollControl *scrollControl() const { return m_scrollControl; }
+    YoutubeSlotController *youtube() const { return m_youtube; }
 
     bool tourOn() const { return m_tourOn; }
     QVariant tourRequestValue() const;
@@ -237,13 +241,13 @@ private:
     DetailLayout m_layout;
     std::optional<DetailShape> m_shape;
     bool m_paneReopenScheduled = false;
-    bool m_paneFullyOpen = false;
     double m_pagerPosition = -1;
     int m_pageMoves = 0;
     bool m_pastChatsOpen = false;
     bool m_chatPanelBuilt = false;
     PlayerStatus m_lastPlayerStatus;
     PlayerScrollControl *m_scrollControl = nullptr;
+    YoutubeSlotController *m_youtube = nullptr;
     bool m_youtubeOpened = false;
     bool m_tourOn = false;
     double m_tourCardHeight = 0;

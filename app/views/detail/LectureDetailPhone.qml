@@ -11,6 +11,8 @@ Item {
     required property LectureDetailController detail
     required property LectureMenuController menu
     required property Router router
+    // Where the screen puts the video's player; null for other lectures.
+    readonly property Item videoHost: videoArea.visible ? videoArea.host : null
 
     objectName: "lecturePhone"
 
@@ -83,9 +85,16 @@ Item {
         }
     }
 
+    YoutubePhoneArea {
+        id: videoArea
+        anchors.top: header.bottom
+        width: phone.width
+        slot: phone.detail.youtube
+    }
+
     PhonePillBar {
         id: pills
-        anchors.top: header.bottom
+        anchors.top: videoArea.bottom
         width: phone.width
         lectureId: phone.detail.lectureId
         chatOverlay: phone.detail.isSample ? null : pastChatsButton
@@ -119,7 +128,7 @@ Item {
         id: body
         anchors.top: pills.bottom
         width: phone.width
-        height: phone.height - header.height - pills.height
+        height: phone.height - header.height - videoArea.height - pills.height
         color: AppColors.background
         clip: true
 

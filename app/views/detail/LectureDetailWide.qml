@@ -14,6 +14,8 @@ Column {
     required property LectureDetailController detail
     required property LectureMenuController menu
     required property Router router
+    // Where the screen puts the video's player while the pane is open; null otherwise.
+    property Item videoHost: null
 
     objectName: "lectureWide"
 
@@ -160,10 +162,25 @@ Column {
 
         pane: Component {
             Rectangle {
+                id: paneBody
                 color: AppColors.surface
+
+                // The video heads the open pane, at the pane's width.
+                Item {
+                    id: paneVideo
+                    objectName: "youtubePaneHost"
+                    width: paneBody.width
+                    height: wide.detail.youtube.present ? wide.detail.youtube.heightFor(width) : 0
+                    visible: wide.detail.youtube.present
+
+                    Component.onCompleted: wide.videoHost = paneVideo
+                    Component.onDestruction: if (wide.videoHost === paneVideo)
+                        wide.videoHost = null
+                }
 
                 WideChatTabBar {
                     id: paneBar
+                    anchors.top: paneVideo.bottom
                     width: parent.width
                     chatSelected: wide.detail.chatSelected
                     overlay: wide.detail.isSample ? null : pastChatsButton

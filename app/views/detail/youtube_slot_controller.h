@@ -102,6 +102,8 @@ public:
     QObject *player() const { return m_player; }
     void setPlayer(QObject *player);
 
+    /// The slot's height at `width` (the wide pane's video).
+    Q_INVOKABLE double heightFor(double width) const { return youtubeViewport(width).height(); }
     /// Where a new player starts: the lecture's last reported position.
     Q_INVOKABLE double startSeconds() const;
     /// The player's accepted positions and play states (a `YoutubePlayState`).

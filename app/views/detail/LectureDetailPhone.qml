@@ -11,8 +11,6 @@ Item {
     required property LectureDetailController detail
     required property LectureMenuController menu
     required property Router router
-    // Where the screen puts the video's player; null for other lectures.
-    readonly property Item videoHost: videoArea.visible ? videoArea.host : null
 
     objectName: "lecturePhone"
 
@@ -90,6 +88,8 @@ Item {
         anchors.top: header.bottom
         width: phone.width
         slot: phone.detail.youtube
+
+        Component.onCompleted: phone.detail.youtube.host = host
     }
 
     PhonePillBar {

@@ -14,8 +14,6 @@ Column {
     required property LectureDetailController detail
     required property LectureMenuController menu
     required property Router router
-    // Where the screen puts the video's player while the pane is open; null otherwise.
-    property Item videoHost: null
 
     objectName: "lectureWide"
 
@@ -173,9 +171,7 @@ Column {
                     height: wide.detail.youtube.present ? wide.detail.youtube.heightFor(width) : 0
                     visible: wide.detail.youtube.present
 
-                    Component.onCompleted: wide.videoHost = paneVideo
-                    Component.onDestruction: if (wide.videoHost === paneVideo)
-                        wide.videoHost = null
+                    Component.onCompleted: wide.detail.youtube.host = paneVideo
                 }
 
                 WideChatTabBar {

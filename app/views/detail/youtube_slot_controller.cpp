@@ -11,6 +11,7 @@
 #include <QEasingCurve>
 #include <QMetaObject>
 #include <QPointF>
+#include <QQuickItem>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -220,6 +221,23 @@ void YoutubeSlotController::setPlayer(QObject *player)
         return;
     m_player = player;
     Q_EMIT playerChanged();
+}
+
+void YoutubeSlotController::setHost(QQuickItem *host)
+{
+    if (host == m_hostItem)
+        return;
+    m_hostItem = host;
+    if (host) {
+        // The layout that made the host may go before the next one hands in its own.
+        connect(host, &QObject::destroyed, this, [this, host] {
+            if (m_hostItem != host)
+                return;
+            m_hostItem = nullptr;
+            Q_EMIT hostChanged();
+        });
+    }
+    Q_EMIT hostChanged();
 }
 
 double YoutubeSlotController::startSeconds() const

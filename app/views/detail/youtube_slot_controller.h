@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class QQuickItem;
 class QVariantAnimation;
 
 namespace tavoni {
@@ -50,6 +51,9 @@ class YoutubeSlotController : public QObject
     Q_PROPERTY(int foldReason READ foldReasonValue NOTIFY foldChanged)
     /// The player in the slot, once made: an object with `seekTo(double)` and `pause()`.
     Q_PROPERTY(QObject *player READ player WRITE setPlayer NOTIFY playerChanged)
+    /// The item the player sits in: the phone area's or the open pane's, whichever layout is up. Null while
+    /// neither is.
+    Q_PROPERTY(QQuickItem *host READ host WRITE setHost NOTIFY hostChanged)
 
 public:
     /// What the slot needs of its screen.
@@ -101,6 +105,8 @@ public:
     int foldReasonValue() const { return int(m_foldReason); }
     QObject *player() const { return m_player; }
     void setPlayer(QObject *player);
+    QQuickItem *host() const { return m_hostItem; }
+    void setHost(QQuickItem *host);
 
     /// The slot's height at `width` (the wide pane's video).
     Q_INVOKABLE double heightFor(double width) const { return youtubeViewport(width).height(); }
@@ -124,6 +130,7 @@ Q_SIGNALS:
     void geometryChanged();
     void foldChanged();
     void playerChanged();
+    void hostChanged();
 
 private:
     void foldReasonChanged(YoutubeFoldReason reason);
@@ -157,6 +164,7 @@ private:
     QString m_sourceUrl;
     std::optional<bool> m_embeddable;
     QPointer<QObject> m_player;
+    QQuickItem *m_hostItem = nullptr;
 
     double m_slotWidth = 0;
     YoutubeFoldReason m_foldReason = YoutubeFoldReason::none;

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QQuickItem>
 #include <QVariantAnimation>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tavoni {
@@ -90,8 +92,7 @@ TEST(YoutubeSlotLogicTest, SeekDecisions)
              Case { false, YoutubeFoldReason::scroll, DetailShape::phone, YoutubeSeekDecision::runAfterUnfold },
              Case { false, YoutubeFoldReason::none, DetailShape::phone, YoutubeSeekDecision::runNow },
              Case { false, YoutubeFoldReason::none, DetailShape::wideOpen, YoutubeSeekDecision::runNow },
-             Case { false, YoutubeFoldReason::none, DetailShape::wideCollapsed,
-                 YoutubeSeekDecision::runAfterUnfold },
+             Case { false, YoutubeFoldReason::none, DetailShape::wideCollapsed, YoutubeSeekDecision::runAfterUnfold },
          }) {
         SCOPED_TRACE(testing::Message() << c.covered << int(c.reason) << int(c.shape));
         EXPECT_EQ(youtubeSeekDecisionOf(c.covered, c.reason, c.shape), c.decision);
@@ -361,6 +362,18 @@ TEST_F(YoutubeSlotTest, ThePauseBellPausesAndReportsReachTheSharedState)
     EXPECT_EQ(run.read(youtubePlaybackProvider)->positionOf(lecture), 12.5);
     EXPECT_EQ(slot.startSeconds(), 12.5);
     EXPECT_EQ(run.read(youtubePlayStateProvider)->stateOf(lecture), YoutubePlayState::paused);
+}
+
+TEST_F(YoutubeSlotTest, ThePlayerSitsInTheLatestLayoutsHostAndLosesItOnlyWithThatHost)
+{
+    auto phoneHost = std::make_unique<QQuickItem>();
+    auto paneHost = std::make_unique<QQuickItem>();
+    slot.setHost(phoneHost.get());
+    slot.setHost(paneHost.get());
+    phoneHost.reset();
+    EXPECT_EQ(slot.host(), paneHost.get()) << "the old layout went after the new one handed in its host";
+    paneHost.reset();
+    EXPECT_EQ(slot.host(), nullptr);
 }
 
 } // namespace

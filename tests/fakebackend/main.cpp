@@ -79,8 +79,8 @@ int main(int argc, char **argv)
     tavoni::fakebackend::FakeAccountRoutes account(backend, auth);
     tavoni::fakebackend::FakeLibraryRoutes library(backend, auth);
     tavoni::fakebackend::FakeUploadRoutes uploads(backend, auth, library, account.featureSwitches());
-    // The app has no flow yet for a video link or a PDF: with their switches on, their menu items would do nothing.
-    account.setFeatureSwitches({ .youtubeIngest = false, .pdfIngest = false });
+    // The app cannot pick a PDF yet: with its switch on, its menu item would do nothing.
+    account.setFeatureSwitches({ .youtubeIngest = true, .pdfIngest = false });
     tavoni::fakebackend::seedDemoLibrary(library, auth.demoUser().id);
     tavoni::fakebackend::FakeAudioFiles audio(backend);
     serveDemoAudio(audio);

@@ -8,13 +8,27 @@
 
 namespace tavoni {
 
-QCoro::Task<> QtClipboard::setText(QString text)
+namespace {
+
+QClipboard &desktopClipboard()
 {
     // Without a QGuiApplication there is no clipboard, and asking for one would end the process.
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         throw MessageError(QStringLiteral("클립보드를 사용할 수 없어요."));
-    QGuiApplication::clipboard()->setText(text);
+    return *QGuiApplication::clipboard();
+}
+
+} // namespace
+
+QCoro::Task<> QtClipboard::setText(QString text)
+{
+    desktopClipboard().setText(text);
     co_return;
+}
+
+QCoro::Task<QString> QtClipboard::text()
+{
+    co_return desktopClipboard().text();
 }
 
 const state::ServiceProvider<Clipboard> clipboardProvider { QStringLiteral("clipboard"), state::Lifetime::KeepAlive,

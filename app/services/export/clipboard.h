@@ -8,13 +8,15 @@
 
 namespace tavoni {
 
-/// The system clipboard as the app writes to it.
+/// The system clipboard as the app writes and reads it.
 class Clipboard
 {
 public:
     virtual ~Clipboard() = default;
     /// Replaces the clipboard's text; a failure arrives as the task's exception, for the caller to report.
     virtual QCoro::Task<> setText(QString text) = 0;
+    /// The clipboard's text, empty when it holds none; a failure arrives as the task's exception.
+    virtual QCoro::Task<QString> text() = 0;
 };
 
 /// The clipboard of the running desktop session.
@@ -23,6 +25,8 @@ class QtClipboard final : public Clipboard
 public:
     /// Throws MessageError when the process has no graphical application to own a clipboard.
     QCoro::Task<> setText(QString text) override;
+    /// Throws MessageError when the process has no graphical application to own a clipboard.
+    QCoro::Task<QString> text() override;
 };
 
 /// The run's clipboard: the desktop's unless a test swaps it.

@@ -7,6 +7,7 @@ DashboardLectureFlows::DashboardLectureFlows(QPointer<state::Container> run)
     , m_localItems(run)
     , m_selection(run)
     , m_failed(run, *this)
+    , m_youtube(run)
 {
 }
 
@@ -15,9 +16,9 @@ QCoro::Task<void> DashboardLectureFlows::uploadMediaFile(DashboardScope scope)
     return m_newLectures.uploadMediaFile(std::move(scope));
 }
 
-QCoro::Task<void> DashboardLectureFlows::addYoutubeLink(DashboardScope)
+QCoro::Task<void> DashboardLectureFlows::addYoutubeLink(DashboardScope scope)
 {
-    co_return;
+    return m_youtube.start(std::move(scope));
 }
 
 QCoro::Task<void> DashboardLectureFlows::uploadPdf(DashboardScope scope)

@@ -5,6 +5,7 @@
 #include "app/views/dashboard/local_upload_item_flows.h"
 #include "app/views/dashboard/new_lecture_flows.h"
 #include "app/views/dashboard/selection_flows.h"
+#include "app/views/dashboard/youtube_link_flow.h"
 
 #include <QPointer>
 
@@ -14,8 +15,7 @@ namespace state {
 class Container;
 }
 
-/// The run's dashboard actions: each entry hands over to the flow family that owns it. The video link flow has
-/// no family yet, so its entry and the re-upload of a video lecture do nothing.
+/// The run's dashboard actions: each entry hands over to the flow family that owns it.
 class DashboardLectureFlows final : public DashboardActions
 {
 public:
@@ -38,6 +38,7 @@ private:
     LocalUploadItemFlows m_localItems;
     SelectionFlows m_selection;
     FailedLectureFlows m_failed;
+    YoutubeLinkFlow m_youtube;
 };
 
 } // namespace tavoni

@@ -21,4 +21,15 @@ TEST(DesktopClipboard, TheRunsClipboardWritesToTheDesktopClipboard)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("## 1. 도입\n\n**[00:00]** 인사\n"));
 }
 
+TEST(DesktopClipboard, TheRunsClipboardReadsTheDesktopClipboard)
+{
+    tavoni::state::Container container;
+    tavoni::Clipboard &clipboard = *container.read(tavoni::clipboardProvider)->get();
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("  https://youtu.be/abcdefghijk \n"));
+    EXPECT_EQ(tavoni::test::await(clipboard.text()), QStringLiteral("  https://youtu.be/abcdefghijk \n"));
+    QGuiApplication::clipboard()->clear();
+    EXPECT_EQ(tavoni::test::await(clipboard.text()), QString());
+}
+
 } // namespace

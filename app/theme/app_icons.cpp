@@ -73,6 +73,8 @@ char32_t iconCodePoint(IconRole role)
         return 0xE5CC; // chevron_right
     case IconRole::hint:
         return 0xE90F; // lightbulb_outline
+    case IconRole::externalLink:
+        return 0xE89E; // open_in_new
     case IconRole::readingWidth:
         return 0xF8F7; // width_wide
     case IconRole::play:

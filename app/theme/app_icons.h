@@ -46,6 +46,7 @@ enum class IconRole {
     add, ///< add a new item
     chevronRight, ///< go on to the next screen
     hint, ///< a tip
+    externalLink, ///< opens outside the app (a box with an arrow leaving it)
     readingWidth, ///< the width of the reading column
     play, ///< start playback
     pause, ///< pause playback
@@ -107,6 +108,7 @@ class AppIcons : public QObject
     Q_PROPERTY(QString add READ add CONSTANT)
     Q_PROPERTY(QString chevronRight READ chevronRight CONSTANT)
     Q_PROPERTY(QString hint READ hint CONSTANT)
+    Q_PROPERTY(QString externalLink READ externalLink CONSTANT)
     Q_PROPERTY(QString play READ play CONSTANT)
     Q_PROPERTY(QString pause READ pause CONSTANT)
     Q_PROPERTY(QString replay5 READ replay5 CONSTANT)
@@ -159,6 +161,7 @@ public:
     static QString add() { return iconGlyph(IconRole::add); }
     static QString chevronRight() { return iconGlyph(IconRole::chevronRight); }
     static QString hint() { return iconGlyph(IconRole::hint); }
+    static QString externalLink() { return iconGlyph(IconRole::externalLink); }
     static QString play() { return iconGlyph(IconRole::play); }
     static QString pause() { return iconGlyph(IconRole::pause); }
     static QString replay5() { return iconGlyph(IconRole::replay5); }

@@ -49,6 +49,30 @@ Item {
         lectureId: screenState.lectureId
     }
 
+    // A video lecture's player, made once for the phone area and the open pane alike so that it survives a move
+    // between them; a collapsed pane removes it, and opening the pane again makes a new one at the last position.
+    Repeater {
+        objectName: "lectureVideo"
+        model: screenState.youtube.present && screenState.content === "ready"
+            && screenState.shape !== DetailShape.WideCollapsed ? 1 : 0
+
+        YoutubeEmbedPlayer {
+            id: video
+            objectName: "lectureVideoPlayer"
+            parent: screenState.youtube.host
+            width: parent ? parent.width : 0
+            height: parent ? parent.height : 0
+            visible: parent !== null && screenState.youtube.playerVisible
+            sourceUrl: screenState.youtube.sourceUrl
+            embeddable: screenState.youtube.embeddable
+            startSeconds: screenState.youtube.startSeconds()
+            onPosition: seconds => screenState.youtube.reportPosition(seconds)
+            onPlayState: state => screenState.youtube.reportPlayState(state)
+            onFirstFrame: screenState.youtube.firstFrame()
+            Component.onCompleted: screenState.youtube.player = video.controller
+        }
+    }
+
     ChatThreadKeeper {
         anchors.fill: parent
         lectureId: screenState.lectureId

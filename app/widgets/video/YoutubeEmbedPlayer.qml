@@ -21,6 +21,9 @@ Item {
     // The player's first frame has been drawn.
     signal firstFrame
 
+    // What the lecture screen seeks and pauses through.
+    readonly property YoutubeEmbedController controller: embed
+
     function seekTo(seconds: real) {
         embed.seekTo(seconds);
     }

@@ -86,13 +86,15 @@ public:
     /// Lets size and place animations end: the pill's place follows its size, so it settles only after the size does.
     void settle()
     {
+        // A loaded machine may draw no frame between two looks: the pill counts as settled only once it stood
+        // still over several of them.
         QRectF last;
-        for (int i = 0; i < 40; ++i) {
+        int still = 0;
+        for (int i = 0; i < 80 && still < 4; ++i) {
             QTest::qWait(50);
             const QQuickItem *shown = pill();
             const QRectF now = shown ? QRectF(shown->position(), shown->size()) : QRectF();
-            if (i > 0 && now == last)
-                return;
+            still = i > 0 && now == last ? still + 1 : 0;
             last = now;
         }
     }

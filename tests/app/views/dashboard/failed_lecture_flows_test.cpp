@@ -19,6 +19,7 @@
 #include "tests/app/data/collections_fixture.h"
 #include "tests/app/data/local_database_fixture.h"
 #include "tests/app/services/library/signed_in_library.h"
+#include "tests/app/views/dashboard/shown_snack_bar.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/scripted_screen_dialogs.h"
 #include "tests/support/served_container.h"
@@ -44,30 +45,9 @@ const QString reuploadTitle = QStringLiteral("다시 올릴까요?");
 const QString cancelTitle = QStringLiteral("이 강의 정리를 취소할까요?");
 const QString alreadyReuploading = QStringLiteral("이미 다시 올리고 있어요.");
 
-/// One snack bar as it showed.
-struct Bar
-{
-    BarKind kind;
-    QString message;
-    QString actionLabel;
-
-    friend bool operator==(const Bar &, const Bar &) = default;
-    friend std::ostream &operator<<(std::ostream &out, const Bar &bar)
-    {
-        return out << (bar.kind == BarKind::Success ? "green " : "red ") << bar.message.toStdString() << " ["
-                   << bar.actionLabel.toStdString() << "]";
-    }
-};
-
-Bar green(const char *message)
-{
-    return { BarKind::Success, QString::fromUtf8(message), {} };
-}
-
-Bar red(const char *message, const char *action = "")
-{
-    return { BarKind::Error, QString::fromUtf8(message), QString::fromUtf8(action) };
-}
+using test::Bar;
+using test::green;
+using test::red;
 
 /// The new-lecture flows a failure action falls back to, as the names of those started.
 class StartedFlows final : public DashboardActions

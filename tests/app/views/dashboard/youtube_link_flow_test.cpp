@@ -16,6 +16,7 @@
 #include "platform/http/client.h"
 #include "tests/app/data/local_database_fixture.h"
 #include "tests/app/services/library/signed_in_library.h"
+#include "tests/app/views/dashboard/shown_snack_bar.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/scripted_screen_dialogs.h"
@@ -47,30 +48,9 @@ const QString listRoute = QStringLiteral("GET /api/v1/tasks");
 const QString shortLink = QStringLiteral("https://youtu.be/abcdefghijk?t=42");
 const QString canonicalLink = QStringLiteral("https://www.youtube.com/watch?v=abcdefghijk");
 
-/// One snack bar as it showed.
-struct Bar
-{
-    BarKind kind;
-    QString message;
-    QString actionLabel;
-
-    friend bool operator==(const Bar &, const Bar &) = default;
-    friend std::ostream &operator<<(std::ostream &out, const Bar &bar)
-    {
-        return out << (bar.kind == BarKind::Success ? "green " : "red ") << bar.message.toStdString() << " ["
-                   << bar.actionLabel.toStdString() << "]";
-    }
-};
-
-Bar green(const char *message)
-{
-    return { BarKind::Success, QString::fromUtf8(message), {} };
-}
-
-Bar red(const char *message, const char *action = "")
-{
-    return { BarKind::Error, QString::fromUtf8(message), QString::fromUtf8(action) };
-}
+using test::Bar;
+using test::green;
+using test::red;
 
 const Bar consentBar = red("AI 처리 동의가 필요해요", "동의하기");
 const Bar slowCreation = red("시간이 오래 걸려요. 강의 목록에서 확인해 주세요.");

@@ -38,7 +38,6 @@ using fakebackend::Reply;
 using test::AskedDialog;
 using test::await;
 using E = MediaUploadJobEntity;
-using BarKind = SnackBarHost::Kind;
 
 const QString retryTitle = QStringLiteral("다시 정리할까요?");
 const QString reuploadTitle = QStringLiteral("다시 올릴까요?");

@@ -39,7 +39,6 @@ namespace {
 using namespace std::chrono_literals;
 using fakebackend::Fault;
 using fakebackend::FaultScenario;
-using BarKind = SnackBarHost::Kind;
 using Kind = http::RequestFailure::Kind;
 
 const QString previewRoute = QStringLiteral("GET /api/v1/lectures/youtube/preview");

@@ -20,15 +20,24 @@ TEST(ScaledClockTest, itsTimeRunsAtItsFactorOfRealTimeAndRealWaitsAreRoundedUp)
     EXPECT_EQ(clock.realFor(1500us), 2us) << "rounded up, so nothing ends early";
     EXPECT_EQ(clock.realFor(-5s), 0us);
 
-    QElapsedTimer real;
-    real.start();
+    // The inner real span lies within the clock's span, which lies within the outer one, so both bounds hold up to
+    // the microseconds the readings are truncated to (2 µs of real time, 2 ms of this clock).
+    QElapsedTimer outer;
+    outer.start();
     const time::Micros before = clock.monotonic();
-    test::spinUntil([&] { return real.elapsed() >= 20; });
+    QElapsedTimer inner;
+    inner.start();
+    test::spinUntil([&] { return inner.elapsed() >= 20; });
     const time::Micros passed = clock.monotonic() - before;
-    const auto realPassed = std::chrono::microseconds(real.nsecsElapsed() / 1000);
-    EXPECT_GE(passed, 20s) << "20 ms of real time are 20 s of this clock";
-    EXPECT_LE(passed, realPassed * 1000);
-    EXPECT_EQ(clock.now(), time::Instant::fromSeconds(100) + clock.monotonic());
+    const auto outerPassed = std::chrono::microseconds(outer.nsecsElapsed() / 1000);
+    EXPECT_GE(passed, 20s - 2ms) << "20 ms of real time are 20 s of this clock";
+    EXPECT_LE(passed, (outerPassed + 2us) * 1000);
+    // Its date is its start date moved on by its own time, read between two readings of that time.
+    const time::Micros early = clock.monotonic();
+    const time::Instant now = clock.now();
+    const time::Micros late = clock.monotonic();
+    EXPECT_LE(time::Instant::fromSeconds(100) + early, now);
+    EXPECT_LE(now, time::Instant::fromSeconds(100) + late);
 }
 
 TEST(ScaledTimersTest, timersFireInDeadlineOrderNeverEarlyOnTheScaledClockAndCancelledOnesNever)

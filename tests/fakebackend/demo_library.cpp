@@ -275,6 +275,20 @@ void seedDemoLibrary(FakeLibraryRoutes &library, const std::string &userId, std:
                 "진폭이 커지면 주기는 어떻게 되나요?" },
             "진자 주기로 중력 가속도 구하기"));
 
+    // A video lecture: its player shows the stand-in of the video service's player the fake backend serves.
+    FakeTask video = completed(lecture("5d0f3c1e-7a42-4b8e-9c61-0e2f8a9b7d34", "영상 강의: 광합성의 두 단계",
+                                   "completed", 24 * 2, std::nullopt, 1260),
+        0.1,
+        { "명반응", "빛 에너지로 물을 분해해 산소가 나옵니다.", "이때 ATP와 NADPH가 만들어집니다.", "캘빈 회로",
+            "ATP와 NADPH로 이산화 탄소를 고정합니다.", "그 결과 포도당이 만들어집니다.",
+            "- 명반응은 빛에너지를 화학 에너지로 바꾼다.\n- 캘빈 회로는 탄소를 고정한다.",
+            "명반응에서 나오는 산소는 어디에서 왔나요?" },
+        "광합성의 명반응과 캘빈 회로");
+    video.sourceType = "youtube";
+    video.sourceUrl = "https://www.youtube.com/watch?v=dQw4w9WgXcQ";
+    video.audioPath.reset();
+    library.addTask(userId, video);
+
     FakeTask processing = lecture("2038cbc7-ccb1-48a5-aab4-8dd935d06e3f", "자료구조 6강: 힙과 우선순위 큐",
         "processing", 0.5, majorFolderId, 3120);
     processing.progress = 0.45;

@@ -12,6 +12,10 @@ namespace tavoni {
 namespace {
 
 constexpr int syncPageLimit = 50;
+// The video link flow gives the server this long for a preview and a creation; the client's usual 30 s of silence
+// would end the wait first.
+constexpr time::Micros youtubePreviewWait = std::chrono::seconds(35);
+constexpr time::Micros youtubeCreationWait = std::chrono::seconds(45);
 constexpr qsizetype folderNameMaxCodePoints = 100;
 
 /// `pairs` as a query, every value percent-encoded, so a link's own "&", "=" or "#" stays inside its value.
@@ -185,6 +189,7 @@ QCoro::Task<YoutubeIngestResult> ApiService::createYoutubeLecture(QString link, 
     if (folderId)
         body.insert(QStringLiteral("folder_id"), *folderId);
     http::Request request = api::request("POST", { "lectures", "youtube" });
+    request.options.receiveTimeout = youtubeCreationWait;
     api::setBody(request, body);
     const QVariantMap reply = co_await sendForMap(std::move(request), "lectures/youtube");
     co_return YoutubeIngestResult::fromJson(reply);
@@ -193,6 +198,7 @@ QCoro::Task<YoutubeIngestResult> ApiService::createYoutubeLecture(QString link, 
 QCoro::Task<YoutubePreview> ApiService::getYoutubePreview(QString link)
 {
     http::Request request = api::request("GET", { "lectures", "youtube", "preview" });
+    request.options.receiveTimeout = youtubePreviewWait;
     setQuery(request, queryOf({ { "url", link } }));
     const QVariantMap reply = co_await sendForMap(std::move(request), "lectures/youtube/preview");
     co_return YoutubePreview::fromJson(reply);

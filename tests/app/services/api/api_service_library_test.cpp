@@ -6,6 +6,7 @@
 #include "app/shell/force_update_gate.h"
 #include "platform/async/future.h"
 #include "platform/async/manual_timers.h"
+#include "platform/async/scaled_timers.h"
 #include "platform/time/iso8601.h"
 #include "tests/app/services/library/signed_in_library.h"
 #include "tests/fakebackend/demo_library.h"
@@ -233,6 +234,21 @@ TEST_F(ApiServiceLibraryTest, bodiesAndQueriesAreWrittenTheWayTheServerReadsThem
     EXPECT_EQ(sent("POST", "/api/v1/lectures/youtube").at(0).body,
         R"({"url":")" + link.toStdString() + R"(","folder_id":")" + folderId + R"("})");
     EXPECT_TRUE(await(server.api->createYoutubeLecture(link)).alreadyExisted);
+}
+
+TEST_F(ApiServiceLibraryTest, videoLinkCallsOutwaitTheUsualThirtySecondsOfSilence)
+{
+    // 50 times faster: the usual 30 s are 600 ms, the preview's 35 s 700 ms, the creation's 45 s 900 ms.
+    async::ScaledTime time { 50.0 };
+    Reply preview = Reply::json(200, R"({"video_id":"abc123"})");
+    preview.delay = 650ms;
+    server.backend.on("GET", "/api/v1/lectures/youtube/preview", preview);
+    Reply created = Reply::json(200, R"({"already_existed":true})");
+    created.delay = 800ms;
+    server.backend.on("POST", "/api/v1/lectures/youtube", created);
+    const QString link = QStringLiteral("https://youtu.be/abc123");
+    EXPECT_NO_THROW(await(server.api->getYoutubePreview(link)));
+    EXPECT_NO_THROW(await(server.api->createYoutubeLecture(link)));
 }
 
 TEST_F(ApiServiceLibraryTest, noteSaveRefusedOnAStaleStampAndTheOriginalIsKeptFromTheFirstSave)
@@ -482,19 +498,24 @@ TEST_F(ApiServiceLibraryTest, demoLibraryIsPagedThroughTheInitialSyncByItsCursor
     const QVariantList trashed = await(server.api->getArchivedTasks());
     EXPECT_EQ(pages, 4);
     EXPECT_EQ(synced.size(), size_t(listed.size()));
-    EXPECT_EQ(listed.size() + trashed.size(), 18);
+    EXPECT_EQ(listed.size() + trashed.size(), 19);
     EXPECT_EQ(trashed.size(), 1);
 
     std::multiset<QString> statuses;
     int pdfs = 0;
+    int videos = 0;
     for (const QVariant &task : listed) {
         statuses.insert(task.toMap().value("status").toString());
         // A book is told by its source type; its page count comes with it.
         pdfs += task.toMap().value("source_type") == QStringLiteral("pdf") && task.toMap().contains("page_count");
+        // A video lecture carries its link.
+        videos += task.toMap().value("source_type") == QStringLiteral("youtube")
+            && task.toMap().value("source_url").toString().startsWith(QStringLiteral("https://"));
     }
     for (const char *status : { "completed", "processing", "queued", "failed" })
         EXPECT_GE(statuses.count(status), 1u) << status;
     EXPECT_EQ(pdfs, 1);
+    EXPECT_EQ(videos, 1);
 
     const QVariantList folders = await(server.api->getFolders());
     ASSERT_EQ(folders.size(), 3);

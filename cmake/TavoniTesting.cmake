@@ -1,8 +1,9 @@
-# tavoni_add_test(<name> LABEL unit|integration|ui SOURCES ... [LIBS ...] [GUI])
+# tavoni_add_test(<name> LABEL unit|integration|ui SOURCES ... [LIBS ...] [GUI | WEB_ENGINE])
 # One GoogleTest executable per area; every test case is registered with ctest and carries the label.
-# GUI tests get a QGuiApplication (offscreen under ctest), the others a QCoreApplication.
+# GUI tests get a QGuiApplication (offscreen under ctest), the others a QCoreApplication. WEB_ENGINE tests get a
+# QGuiApplication with the web engine started before it, as the host starts it.
 function(tavoni_add_test name)
-    cmake_parse_arguments(T "GUI" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "GUI;WEB_ENGINE" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
     if(NOT T_LABEL)
         message(FATAL_ERROR "tavoni_add_test(${name}): LABEL is required")
     endif()
@@ -11,7 +12,9 @@ function(tavoni_add_test name)
     endif()
     add_executable(${name} ${T_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
-    if(T_GUI)
+    if(T_WEB_ENGINE)
+        target_link_libraries(${name} PRIVATE tavoni_test_main_web)
+    elseif(T_GUI)
         target_link_libraries(${name} PRIVATE tavoni_test_main_gui)
     else()
         target_link_libraries(${name} PRIVATE tavoni_test_main)

@@ -31,6 +31,9 @@
 #include <QQmlEngine>
 
 #include <QScopeGuard>
+#if TAVONI_WEB_VIEW
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#endif
 
 #include <cstdio>
 #include <optional>
@@ -57,6 +60,11 @@ bool windowSystemHonoursPositions()
 int runPrimary(int argc, char **argv, const CommandLine &commandLine, const QString &socketPath)
 {
     ArgvCopy qtArguments(argc, argv);
+#if TAVONI_WEB_VIEW
+    // The lecture video's web view shares the window's graphics context, which only works when the engine is
+    // started before the application object.
+    QtWebEngineQuick::initialize();
+#endif
     QApplication application(qtArguments.argc(), qtArguments.argv());
     QApplication::setApplicationName(QStringLiteral("Tavoni"));
     QApplication::setOrganizationName(QStringLiteral("Tavoni"));

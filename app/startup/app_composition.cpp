@@ -77,6 +77,7 @@
 #include "app/startup/startup_recording_snapshots.h"
 #include "app/startup/sync_service_seams.h"
 #include "app/startup/window_startup_screens.h"
+#include "app/widgets/video/youtube_player_settings.h"
 #include "platform/async/guard.h"
 #include "platform/async/next_turn.h"
 #include "platform/async/spawn.h"
@@ -232,6 +233,11 @@ private:
                     ref.watch(audioExtractServiceProvider)->get(), extractAudioDurationSeconds));
             });
         m_standIns.addTo(overrides);
+        // The host of a build with the web view started its engine before anything else.
+        overrides.with(youtubePlayerSettingsProvider, [](state::Ref &) {
+            return new state::Service<YoutubePlayerSettings>(
+                std::make_unique<YoutubePlayerSettings>(YoutubePlayerSettings::ofThisBuild(youtubeWebViewBuiltIn())));
+        });
         addPlaybackServices(overrides);
         overrides
             .with(audioStorageProvider,

@@ -10,6 +10,7 @@
 #include "tests/fakebackend/fake_backend.h"
 #include "tests/fakebackend/fake_library_routes.h"
 #include "tests/fakebackend/fake_upload_routes.h"
+#include "tests/fakebackend/fake_video_player_api.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,6 +85,8 @@ int main(int argc, char **argv)
     tavoni::fakebackend::seedDemoLibrary(library, auth.demoUser().id);
     tavoni::fakebackend::FakeAudioFiles audio(backend);
     serveDemoAudio(audio);
+    // The lecture videos' player loads its API script from here in local runs; it shows a clock, not the video.
+    tavoni::fakebackend::serveFakeVideoPlayerApi(backend);
     try {
         backend.setFaults(tavoni::fakebackend::FaultScenario::parse(faults, seed.empty() ? 1 : std::stoull(seed)));
     } catch (const std::exception &e) {

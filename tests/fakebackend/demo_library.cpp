@@ -62,7 +62,7 @@ FakeResult resultOf(const Outline &outline, int durationSeconds)
     FakeResult result;
     result.transcriptsJson = compact(QJsonObject { { "segments", segments } });
     result.sectionsJson = compact(QJsonObject { { "sections", sections } });
-    result.notes.detailedMd = QStringLiteral("## 1. %1\n\n%2 %3\n\n## 2. %4\n\n%5 %6\n")
+    result.notes.detailedMd = QStringLiteral("## %1\n\n%2 %3\n\n## %4\n\n%5 %6\n")
                                   .arg(outline.firstSection, outline.firstSentence, outline.secondSentence,
                                       outline.secondSection, outline.thirdSentence, outline.fourthSentence)
                                   .toStdString();

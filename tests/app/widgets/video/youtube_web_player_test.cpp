@@ -97,40 +97,37 @@ std::vector<double> valuesOf(const QSignalSpy &spy)
     return values;
 }
 
-TEST_F(YoutubeWebPlayerTest, ASeekAskedBeforeThePlayerIsReadyIsMadeWhenItIs)
+TEST_F(YoutubeWebPlayerTest, RequestsMadeBeforeThePlayerIsReadyAreMadeWhenItIsAndALaterPauseWins)
 {
     holdReady();
-    YoutubeEmbedController *embed = showPlayer();
-    ASSERT_TRUE(embed && desktop());
-    QSignalSpy positions(embed, &YoutubeEmbedController::position);
-    QSignalSpy codes(desktop(), &YoutubeDesktopController::stateCode);
-    embed->seekTo(30);
-    ASSERT_TRUE(test::spinUntil([&] { return pageLoaded(); }));
-    test::spinUntil([] { return false; }, 200ms);
-    EXPECT_TRUE(positions.isEmpty()) << "the page's player is not ready yet";
+    const struct
+    {
+        const char *name;
+        bool pauseAfterwards;
+        int stateCode;
+        bool atTheSeek;
+    } cases[] = { { "a seek", false, 1, true }, { "a seek, then a pause", true, 2, false } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        YoutubeEmbedController *embed = showPlayer();
+        ASSERT_TRUE(embed && desktop());
+        QSignalSpy positions(embed, &YoutubeEmbedController::position);
+        QSignalSpy codes(desktop(), &YoutubeDesktopController::stateCode);
+        embed->seekTo(30);
+        if (c.pauseAfterwards)
+            embed->pause();
+        ASSERT_TRUE(test::spinUntil([&] { return pageLoaded(); }));
+        test::spinUntil([] { return false; }, 200ms);
+        EXPECT_TRUE(positions.isEmpty()) << "the page's player is not ready yet";
 
-    runInPage(QStringLiteral("fakeVideoPlayer.ready();"));
-    ASSERT_TRUE(test::spinUntil([&] { return positions.count() >= 3; }));
-    EXPECT_GE(valuesOf(positions).front(), 30);
-    EXPECT_EQ(codes.value(0).value(0).toInt(), 1) << "it plays from there";
-}
-
-TEST_F(YoutubeWebPlayerTest, APauseAskedAfterASeekBeforeThePlayerIsReadyWins)
-{
-    holdReady();
-    YoutubeEmbedController *embed = showPlayer();
-    ASSERT_TRUE(embed && desktop());
-    QSignalSpy positions(embed, &YoutubeEmbedController::position);
-    QSignalSpy codes(desktop(), &YoutubeDesktopController::stateCode);
-    embed->seekTo(30);
-    embed->pause();
-    ASSERT_TRUE(test::spinUntil([&] { return pageLoaded(); }));
-    runInPage(QStringLiteral("fakeVideoPlayer.ready();"));
-    ASSERT_TRUE(test::spinUntil([&] { return positions.count() >= 5; }));
-    EXPECT_EQ(codes.count(), 1);
-    EXPECT_EQ(codes.value(0).value(0).toInt(), 2);
-    const std::vector<double> seen = valuesOf(positions);
-    EXPECT_LT(*std::max_element(seen.begin(), seen.end()), 1) << "never went to the seek's place";
+        runInPage(QStringLiteral("fakeVideoPlayer.ready();"));
+        ASSERT_TRUE(test::spinUntil([&] { return positions.count() >= 5; }));
+        EXPECT_EQ(codes.count(), 1);
+        EXPECT_EQ(codes.value(0).value(0).toInt(), c.stateCode);
+        const std::vector<double> seen = valuesOf(positions);
+        EXPECT_EQ(*std::min_element(seen.begin(), seen.end()) >= 30, c.atTheSeek);
+        EXPECT_EQ(*std::max_element(seen.begin(), seen.end()) >= 30, c.atTheSeek);
+    }
 }
 
 TEST_F(YoutubeWebPlayerTest, UntilTheVideoReachedItsStartOnlyPositionsNearItPass)

@@ -54,36 +54,52 @@ EncodableValue pathArgument(const QString &path)
 /// Counts that finish only when the test lets them, and report how many ran at once.
 struct HeldCounter
 {
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::map<QString, int> released;
-    int running = 0;
-    int mostAtOnce = 0;
-    int calls = 0;
+    // Shared with the counter handed to the service: a worker may still be counting after the test is over, since
+    // workers outlive the service on purpose.
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::map<QString, int> released;
+        int running = 0;
+        int mostAtOnce = 0;
+        int calls = 0;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
 
     PdfInfo::PageCounter counter()
     {
-        return [this](const QString &path) {
-            std::unique_lock lock(mutex);
-            ++calls;
-            mostAtOnce = std::max(mostAtOnce, ++running);
-            wake.wait(lock, [&] { return released.contains(path); });
-            --running;
-            return released[path];
+        return [state = state](const QString &path) {
+            std::unique_lock lock(state->mutex);
+            ++state->calls;
+            state->mostAtOnce = std::max(state->mostAtOnce, ++state->running);
+            state->wake.wait(lock, [&] { return state->released.contains(path); });
+            --state->running;
+            return state->released[path];
         };
     }
     void release(const QString &path, int pages)
     {
         {
-            std::lock_guard lock(mutex);
-            released[path] = pages;
+            std::lock_guard lock(state->mutex);
+            state->released[path] = pages;
         }
-        wake.notify_all();
+        state->wake.notify_all();
     }
-    int runningNow()
+    int runningNow() const
     {
-        std::lock_guard lock(mutex);
-        return running;
+        std::lock_guard lock(state->mutex);
+        return state->running;
+    }
+    int mostAtOnce() const
+    {
+        std::lock_guard lock(state->mutex);
+        return state->mostAtOnce;
+    }
+    int calls() const
+    {
+        std::lock_guard lock(state->mutex);
+        return state->calls;
     }
 };
 
@@ -175,7 +191,7 @@ TEST_F(PdfInfoTest, CallsWithoutAPathAreAnsweredAtOnceWithoutAWorker)
         ASSERT_TRUE(reply.isSuccess());
         EXPECT_TRUE(reply.value().isNull());
     }
-    EXPECT_EQ(held.calls, 0);
+    EXPECT_EQ(held.calls(), 0);
     EXPECT_TRUE(test::await(m_app.invoke(QStringLiteral("pages"), pathArgument("/a.pdf"))).isNotImplemented());
 }
 
@@ -206,13 +222,13 @@ TEST_F(PdfInfoTest, CountsRunOnAFewWorkersAndTheRestWaitTheirTurn)
         held.release(QStringLiteral("/d%1.pdf").arg(i), i + 1);
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(test::await(std::move(calls[std::size_t(i)])).value(), EncodableValue(i + 1));
-    EXPECT_EQ(held.mostAtOnce, PdfInfo::kWorkers);
+    EXPECT_EQ(held.mostAtOnce(), PdfInfo::kWorkers);
 }
 
 TEST_F(PdfInfoTest, ACountThatHangsIsAnsweredWithNullAndItsLateResultDropped)
 {
     HeldCounter held;
-    makeService({ .count = held.counter(), .limit = std::chrono::milliseconds(100) });
+    makeService({ .count = held.counter(), .limit = std::chrono::milliseconds(250) });
     const MethodReply reply = count(pathArgument("/hangs.pdf"));
     ASSERT_TRUE(reply.isSuccess());
     EXPECT_TRUE(reply.value().isNull());

@@ -22,6 +22,7 @@ function(tavoni_add_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
+        # One value per property: the discovery hands each further list item on as a property of its own.
         PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT}
-                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVONI_LOG=")
+                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ENVIRONMENT_MODIFICATION "TAVONI_LOG=unset:")
 endfunction()

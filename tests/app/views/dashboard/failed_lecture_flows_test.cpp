@@ -20,6 +20,7 @@
 #include "tests/app/data/local_database_fixture.h"
 #include "tests/app/services/library/signed_in_library.h"
 #include "tests/app/views/dashboard/shown_snack_bar.h"
+#include "tests/app/views/root/signed_in_as.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/scripted_screen_dialogs.h"
 #include "tests/support/served_container.h"
@@ -32,6 +33,8 @@
 
 namespace tavoni {
 namespace {
+
+using test::SignedInAs;
 
 using namespace std::chrono_literals;
 using fakebackend::Reply;
@@ -72,15 +75,6 @@ private:
         started.append(QString::fromUtf8(name));
         co_return;
     }
-};
-
-class SignedInAs final : public SessionExit
-{
-public:
-    std::optional<QString> signedInUserId() const override { return userId; }
-    QCoro::Task<void> logout() override { co_return; }
-    QCoro::Task<void> finalizeAccountDeletion() override { co_return; }
-    QString userId;
 };
 
 /// The upload runner, as the users it was woken for.

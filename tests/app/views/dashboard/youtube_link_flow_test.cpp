@@ -17,6 +17,7 @@
 #include "tests/app/data/local_database_fixture.h"
 #include "tests/app/services/library/signed_in_library.h"
 #include "tests/app/views/dashboard/shown_snack_bar.h"
+#include "tests/app/views/root/signed_in_as.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/scripted_screen_dialogs.h"
@@ -35,6 +36,8 @@
 
 namespace tavoni {
 namespace {
+
+using test::SignedInAs;
 
 using namespace std::chrono_literals;
 using fakebackend::Fault;
@@ -180,15 +183,6 @@ public:
         kept.append(QStringLiteral("decline"));
         co_return;
     }
-};
-
-class SignedInAs final : public SessionExit
-{
-public:
-    std::optional<QString> signedInUserId() const override { return userId; }
-    QCoro::Task<void> logout() override { co_return; }
-    QCoro::Task<void> finalizeAccountDeletion() override { co_return; }
-    QString userId;
 };
 
 /// Every list sync settles the upload ledger last, so the number settled is the number of syncs that ran to their

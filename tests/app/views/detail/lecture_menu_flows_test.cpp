@@ -14,6 +14,7 @@
 #include "platform/state/overrides.h"
 #include "tests/app/providers/hand_lecture_list.h"
 #include "tests/app/services/library/signed_in_library.h"
+#include "tests/app/views/root/signed_in_as.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/recording_neighbours.h"
@@ -34,6 +35,8 @@
 namespace tavoni {
 namespace {
 
+using test::SignedInAs;
+
 using namespace std::chrono_literals;
 using fakebackend::Fault;
 using fakebackend::FaultScenario;
@@ -53,21 +56,6 @@ QJsonObject bodyOf(const fakebackend::RecordedRequest &request)
 {
     return QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
 }
-
-class SignedInAs final : public SessionExit
-{
-public:
-    explicit SignedInAs(QString userId)
-        : m_userId(std::move(userId))
-    {
-    }
-    std::optional<QString> signedInUserId() const override { return m_userId; }
-    QCoro::Task<void> logout() override { co_return; }
-    QCoro::Task<void> finalizeAccountDeletion() override { co_return; }
-
-private:
-    QString m_userId;
-};
 
 /// How the screen answered a flow, in order: "green …" or "red …" for a message, "leave", "refresh".
 using Events = QStringList;

@@ -22,7 +22,7 @@ struct Placement
 {
     Part part;
     int level;
-    std::string group; // the folder as the order names it ("app/services" for app/services/api)
+    std::string group; // the folder as the order names it ("app/services" for app/services/api, "platform/http")
 };
 
 struct Layer
@@ -61,12 +61,22 @@ std::string firstComponent(const fs::path &path)
     return path.begin() == path.end() ? std::string() : path.begin()->generic_string();
 }
 
+/// The subsystem folder of platform/ or host/ that `folder` lies in ("platform/http"), or the root itself for files
+/// directly in it.
+std::string subsystemOf(const std::string &folder)
+{
+    const fs::path path(folder);
+    auto part = path.begin();
+    const std::string root = part->generic_string();
+    return ++part == path.end() ? root : root + "/" + part->generic_string();
+}
+
 std::optional<Placement> placementOf(const std::string &folder)
 {
     if (isUnder(folder, "platform"))
-        return Placement { Part::Platform, 0, "platform" };
+        return Placement { Part::Platform, 0, subsystemOf(folder) };
     if (isUnder(folder, "host"))
-        return Placement { Part::Host, 0, "host" };
+        return Placement { Part::Host, 0, subsystemOf(folder) };
     if (folder == "app")
         return Placement { Part::App, kAppTop, "app" };
     for (const Layer &layer : kAppLayers) {
@@ -187,8 +197,11 @@ std::vector<IncludeViolation> checkIncludeOrder(const std::filesystem::path &sou
 {
     const std::vector<Include> includes = readIncludes(sourceRoot);
     std::vector<IncludeViolation> violations;
-    // Includes between folders of one level; they are fine unless they close a cycle.
-    Graph sameLevel;
+    // Includes between folders of one level; they are fine unless they close a cycle. A folder the order names
+    // stands for every folder below it, so app/core/text including app/models and app/models including app/core
+    // is one cycle; inside one such group its folders are the nodes.
+    Graph betweenGroups;
+    Graph withinGroup;
 
     for (const Include &include : includes) {
         const std::optional<Placement> from = placementOf(include.fromFolder);
@@ -200,21 +213,26 @@ std::vector<IncludeViolation> checkIncludeOrder(const std::filesystem::path &sou
         } else if (const std::optional<std::string> reason = orderBreak(*from, *to)) {
             violations.push_back({ include.file, include.line, include.included, *reason });
         } else if (from->part == to->part && from->level == to->level) {
-            sameLevel[include.fromFolder][include.toFolder].push_back(&include);
+            if (from->group != to->group)
+                betweenGroups[from->group][to->group].push_back(&include);
+            else
+                withinGroup[include.fromFolder][include.toFolder].push_back(&include);
         }
     }
 
-    for (const auto &[from, edges] : sameLevel) {
-        for (const auto &[to, lines] : edges) {
-            const std::optional<std::vector<std::string>> back = pathBetween(sameLevel, to, from);
-            if (!back)
-                continue;
-            std::string cycle = from;
-            for (const std::string &folder : *back)
-                cycle += " -> " + folder;
-            for (const Include *include : lines) {
-                violations.push_back({ include->file, include->line, include->included,
-                    from + " and " + to + " are on one level and include each other: " + cycle });
+    for (const Graph *sameLevel : { &betweenGroups, &withinGroup }) {
+        for (const auto &[from, edges] : *sameLevel) {
+            for (const auto &[to, lines] : edges) {
+                const std::optional<std::vector<std::string>> back = pathBetween(*sameLevel, to, from);
+                if (!back)
+                    continue;
+                std::string cycle = from;
+                for (const std::string &folder : *back)
+                    cycle += " -> " + folder;
+                for (const Include *include : lines) {
+                    violations.push_back({ include->file, include->line, include->included,
+                        from + " and " + to + " are on one level and include each other: " + cycle });
+                }
             }
         }
     }

@@ -17,8 +17,9 @@ struct IncludeViolation
 
 /// Reads every quoted include of the C++ files under app/, platform/ and host/ of `sourceRoot` and returns the
 /// includes that go against the folder order: a folder including one of a later level, folders of one level that
-/// include each other in a cycle, a folder outside the order, platform/ including app/ or host/, host/ including
-/// app/ and app/ including host/. Sorted by file and line.
+/// include each other in a cycle (a folder the order names counts with every folder below it, as do the
+/// subsystems of platform/ and host/), a folder outside the order, platform/ including app/ or host/, host/
+/// including app/ and app/ including host/. Sorted by file and line.
 std::vector<IncludeViolation> checkIncludeOrder(const std::filesystem::path &sourceRoot);
 
 /// "file:line: includes X: reason", the form a failure message shows.

@@ -110,6 +110,32 @@ TEST(IncludeOrderCheck, ReportsEachIncludeAgainstTheOrderByFileAndLine)
                 "platform/c/c.cpp:1: includes platform/a/a.h: platform/c and platform/a are on one level and include "
                 "each other: platform/c -> platform/a -> platform/b -> platform/c",
             } },
+        { "a cycle through folders below the ones the order names",
+            {
+                { "app/core/text/markdown_prep.cpp", "#include \"app/models/book_page_ref.h\"\n" },
+                { "app/models/notes/major.cpp", "#include \"app/core/json_value.h\"\n" },
+                { "app/services/api/client.cpp", "#include \"app/services/library/store.h\"\n" },
+                { "app/services/library/store.cpp", "#include \"app/services/api/client.h\"\n" },
+                { "app/services/upload/queue.cpp", "#include \"app/services/api/client.h\"\n" },
+                { "host/media/pdf_info.cpp", "#include \"host/media/probe/pages.h\"\n" },
+                { "host/media/probe/pages.cpp", "#include \"host/media/pdf_info.h\"\n" },
+            },
+            {
+                "app/core/text/markdown_prep.cpp:1: includes app/models/book_page_ref.h: app/core and app/models are "
+                "on one level and include each other: app/core -> app/models -> app/core",
+                "app/models/notes/major.cpp:1: includes app/core/json_value.h: app/models and app/core are on one "
+                "level and include each other: app/models -> app/core -> app/models",
+                "app/services/api/client.cpp:1: includes app/services/library/store.h: app/services/api and "
+                "app/services/library are on one level and include each other: app/services/api -> "
+                "app/services/library -> app/services/api",
+                "app/services/library/store.cpp:1: includes app/services/api/client.h: app/services/library and "
+                "app/services/api are on one level and include each other: app/services/library -> "
+                "app/services/api -> app/services/library",
+                "host/media/pdf_info.cpp:1: includes host/media/probe/pages.h: host/media and host/media/probe are on "
+                "one level and include each other: host/media -> host/media/probe -> host/media",
+                "host/media/probe/pages.cpp:1: includes host/media/pdf_info.h: host/media/probe and host/media are on "
+                "one level and include each other: host/media/probe -> host/media -> host/media/probe",
+            } },
         { "a folder the order does not place",
             {
                 { "app/extras/extra.cpp", "#include \"app/core/retry.h\"\n" },

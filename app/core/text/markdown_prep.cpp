@@ -1,7 +1,7 @@
 #include "app/core/text/markdown_prep.h"
 
+#include "app/core/text/book_page_ref.h"
 #include "app/core/text/keep_all.h"
-#include "app/models/book_page_ref.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/models/book_page_ref.h"
+#include "app/core/text/book_page_ref.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

@@ -1,4 +1,4 @@
-#include "app/models/book_page_ref.h"
+#include "app/core/text/book_page_ref.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "app/core/text/book_page_ref.h"
 #include "app/core/text/markdown_prep.h"
-#include "app/models/book_page_ref.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "app/providers/rebuild_on.h"
 #include "app/services/api/api_service.h"
 #include "app/services/library/lecture_repository.h"
+#include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 #include "platform/time/clock.h"
 
@@ -41,10 +42,10 @@ ArchivedLectureListNotifier::ArchivedLectureListNotifier(
 {
     const AuthState at = auth.current();
     // Only the sign-in triple rebuilds the list; other changes of the sign-in state leave it be.
-    connect(&auth, &AuthStateSource::changed, this, [ref, at](const AuthState &now) mutable {
+    connect(&auth, &AuthStateSource::changed, this, async::guarded(tag, [ref, at](const AuthState &now) mutable {
         if (now.phase != at.phase || now.userId != at.userId || now.refreshEpoch != at.refreshEpoch)
             ref.invalidateSelf();
-    });
+    }));
     if (!showsTrash(at)) {
         m_hasValue = true;
         return;

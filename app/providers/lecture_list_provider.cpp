@@ -8,6 +8,7 @@
 #include "platform/db/change_watcher.h"
 #include "platform/state/container.h"
 
+#include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 
 #include <QPointer>
@@ -177,11 +178,11 @@ const state::Provider<LectureListNotifier> lectureListProvider { QStringLiteral(
                 [&sync, userId] { return sync.syncLectures(userId, false); });
         }
         // Only the sign-in triple rebuilds the list; other changes of the sign-in state leave it be.
-        QObject::connect(auth, &AuthNotifier::stateChanged, list, [list, auth, at, ref]() mutable {
+        QObject::connect(auth, &AuthNotifier::stateChanged, list, async::guarded(tag, [list, auth, at, ref]() mutable {
             const AuthState now = auth->state();
             if (now.phase != at.phase || now.userId != at.userId || now.refreshEpoch != at.refreshEpoch)
                 ref.invalidateSelf();
-        });
+        }));
         return list;
     } };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/guard.h"
 #include "platform/state/provider.h"
 #include "platform/state/ref.h"
 
@@ -55,7 +56,10 @@ public:
 
     QString text() const { return m_text; }
     void set(const QString &text);
-    Q_INVOKABLE void clear() { set(QString()); }
+    Q_INVOKABLE void clear()
+    {
+        async::guard(QStringLiteral("[LectureListView] "), [&] { set(QString()); });
+    }
 
 Q_SIGNALS:
     void textChanged();

@@ -144,19 +144,21 @@ void LectureSortNotifier::restore()
 
 void LectureSortNotifier::set(LectureSort sort)
 {
-    if (sort != m_state) {
-        m_state = sort;
-        Q_EMIT stateChanged();
-    }
-    if (!m_preferences)
-        return;
-    bool written = false;
-    try {
-        written = m_preferences->setString(preferenceKey, lectureSortName(sort));
-    } catch (const std::exception &) {
-    }
-    if (!written)
-        log::write(tag + QStringLiteral("정렬 순서를 저장하지 못했어요"));
+    async::guard(tag, [&] {
+        if (sort != m_state) {
+            m_state = sort;
+            Q_EMIT stateChanged();
+        }
+        if (!m_preferences)
+            return;
+        bool written = false;
+        try {
+            written = m_preferences->setString(preferenceKey, lectureSortName(sort));
+        } catch (const std::exception &) {
+        }
+        if (!written)
+            log::write(tag + QStringLiteral("정렬 순서를 저장하지 못했어요"));
+    });
 }
 
 void LectureSortNotifier::set(const QString &name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/guard.h"
 #include "platform/state/ref.h"
 
 #include <QMetaObject>
@@ -15,11 +16,11 @@ namespace tavoni {
 template<class Sender, class Signal, class Accept>
 void rebuildOn(state::Ref ref, QObject *owner, Sender *sender, Signal signal, Accept accept)
 {
-    const QMetaObject::Connection connection
-        = QObject::connect(sender, signal, owner, [ref, accept = std::move(accept)](auto &&...args) mutable {
-              if (accept(std::forward<decltype(args)>(args)...))
-                  ref.invalidateSelf();
-          });
+    const QMetaObject::Connection connection = QObject::connect(sender, signal, owner,
+        async::guarded(QStringLiteral("[state] "), [ref, accept = std::move(accept)](auto &&...args) mutable {
+            if (accept(std::forward<decltype(args)>(args)...))
+                ref.invalidateSelf();
+        }));
     ref.onDispose([connection] { QObject::disconnect(connection); });
 }
 

@@ -1,12 +1,15 @@
 #include "app/widgets/app_button_style.h"
 
 #include "app/theme/palette.h"
+#include "platform/async/guard.h"
 
 #include <algorithm>
 
 namespace tavoni {
 
 namespace {
+
+const QString kTag = QStringLiteral("[AppButton] ");
 
 constexpr double kLabelShrinkLimit = 0.85;
 
@@ -96,23 +99,25 @@ QColor AppButtonStyle::borderColor() const
 
 QColor AppButtonStyle::fill(int variant, bool enabled) const
 {
-    return appButtonColors(variantFrom(variant), enabled).fill;
+    return async::guard(kTag, [&] { return appButtonColors(variantFrom(variant), enabled).fill; });
 }
 
 QColor AppButtonStyle::text(int variant, bool enabled, const QVariant &textOverride) const
 {
-    std::optional<QColor> override;
-    if (textOverride.isValid() && !textOverride.isNull()) {
-        const QColor given = textOverride.value<QColor>();
-        if (given.isValid())
-            override = given;
-    }
-    return appButtonColors(variantFrom(variant), enabled, override).text;
+    return async::guard(kTag, [&] {
+        std::optional<QColor> override;
+        if (textOverride.isValid() && !textOverride.isNull()) {
+            const QColor given = textOverride.value<QColor>();
+            if (given.isValid())
+                override = given;
+        }
+        return appButtonColors(variantFrom(variant), enabled, override).text;
+    });
 }
 
 bool AppButtonStyle::bordered(int variant) const
 {
-    return appButtonColors(variantFrom(variant), true).bordered;
+    return async::guard(kTag, [&] { return appButtonColors(variantFrom(variant), true).bordered; });
 }
 
 } // namespace tavoni

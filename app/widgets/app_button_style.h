@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/widgets/widget_enums.h"
+#include "platform/async/guard.h"
 
 #include <QColor>
 #include <QObject>
@@ -64,15 +65,17 @@ public:
     Q_INVOKABLE bool bordered(int variant) const;
     Q_INVOKABLE double labelScale(double naturalWidth, double availableWidth) const
     {
-        return appButtonLabelScale(naturalWidth, availableWidth);
+        return async::guard(
+            QStringLiteral("[AppButton] "), [&] { return appButtonLabelScale(naturalWidth, availableWidth); });
     }
     Q_INVOKABLE double labelLayoutWidth(double availableWidth) const
     {
-        return appButtonLabelLayoutWidth(availableWidth);
+        return async::guard(QStringLiteral("[AppButton] "), [&] { return appButtonLabelLayoutWidth(availableWidth); });
     }
     Q_INVOKABLE QString accessibleDescription(bool enabled, bool loading) const
     {
-        return appButtonAccessibleDescription(enabled, loading);
+        return async::guard(
+            QStringLiteral("[AppButton] "), [&] { return appButtonAccessibleDescription(enabled, loading); });
     }
 };
 

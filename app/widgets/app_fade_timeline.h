@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/async/guard.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -43,7 +45,8 @@ public:
 
     Q_INVOKABLE tavoni::AppFadeTimeline timeline(int durationMs, bool replacing, bool reducedMotion) const
     {
-        return appFadeTimeline(durationMs, replacing, reducedMotion);
+        return async::guard(
+            QStringLiteral("[AppFade] "), [&] { return appFadeTimeline(durationMs, replacing, reducedMotion); });
     }
 };
 

@@ -1,12 +1,15 @@
 #include "app/widgets/app_side_drawer_style.h"
 
 #include "app/theme/palette.h"
+#include "platform/async/guard.h"
 
 #include <QLineF>
 
 namespace tavoni {
 
 namespace {
+
+const QString kTag = QStringLiteral("[AppSideDrawer] ");
 
 /// How far, in pixels, a press may wander and still be a tap.
 constexpr double kTapSlop = 10;
@@ -39,14 +42,18 @@ QColor appSideDrawerBarrierColor(AppDrawerRole::Value role)
 double AppSideDrawerStyle::panelX(
     int side, double openness, double width, double panelWidth, double closedOvershoot) const
 {
-    return appSideDrawerPanelX(side == AppDrawerSide::Right ? AppDrawerSide::Right : AppDrawerSide::Left, openness,
-        width, panelWidth, closedOvershoot);
+    return async::guard(kTag, [&] {
+        return appSideDrawerPanelX(side == AppDrawerSide::Right ? AppDrawerSide::Right : AppDrawerSide::Left, openness,
+            width, panelWidth, closedOvershoot);
+    });
 }
 
 QColor AppSideDrawerStyle::barrierColor(int role) const
 {
-    return appSideDrawerBarrierColor(
-        role == AppDrawerRole::Companion ? AppDrawerRole::Companion : AppDrawerRole::Blocking);
+    return async::guard(kTag, [&] {
+        return appSideDrawerBarrierColor(
+            role == AppDrawerRole::Companion ? AppDrawerRole::Companion : AppDrawerRole::Blocking);
+    });
 }
 
 } // namespace tavoni

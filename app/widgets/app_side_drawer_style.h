@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/widgets/widget_enums.h"
+#include "platform/async/guard.h"
 
 #include <QColor>
 #include <QObject>
@@ -42,7 +43,8 @@ public:
 
     Q_INVOKABLE bool isBarrierTap(QPointF pressed, QPointF released, const QRectF &panel) const
     {
-        return appSideDrawerBarrierTap(pressed, released, panel);
+        return async::guard(
+            QStringLiteral("[AppSideDrawer] "), [&] { return appSideDrawerBarrierTap(pressed, released, panel); });
     }
     Q_INVOKABLE double panelX(int side, double openness, double width, double panelWidth, double closedOvershoot) const;
     Q_INVOKABLE QColor barrierColor(int role) const;

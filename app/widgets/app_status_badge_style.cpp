@@ -1,10 +1,13 @@
 #include "app/widgets/app_status_badge_style.h"
 
 #include "app/theme/palette.h"
+#include "platform/async/guard.h"
 
 namespace tavoni {
 
 namespace {
+
+const QString kTag = QStringLiteral("[AppStatusBadge] ");
 
 constexpr double kFillOpacity = 0.12;
 
@@ -40,12 +43,12 @@ AppStatusBadgeColors appStatusBadgeColors(AppStatusBadgeVariant::Value variant)
 
 QColor AppStatusBadgeStyle::label(int variant) const
 {
-    return appStatusBadgeColors(variantFrom(variant)).label;
+    return async::guard(kTag, [&] { return appStatusBadgeColors(variantFrom(variant)).label; });
 }
 
 QColor AppStatusBadgeStyle::fill(int variant) const
 {
-    return appStatusBadgeColors(variantFrom(variant)).fill;
+    return async::guard(kTag, [&] { return appStatusBadgeColors(variantFrom(variant)).fill; });
 }
 
 } // namespace tavoni

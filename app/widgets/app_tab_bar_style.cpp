@@ -1,10 +1,13 @@
 #include "app/widgets/app_tab_bar_style.h"
 
 #include "app/theme/palette.h"
+#include "platform/async/guard.h"
 
 namespace tavoni {
 
 namespace {
+
+const QString kTag = QStringLiteral("[AppTabBar] ");
 
 /// An icon-only button and a placeholder take this much room at the end of the bar.
 constexpr double kIconButtonRoom = 52;
@@ -37,7 +40,7 @@ double appTabBarLabelledButtonWidth(bool placeholder, double contentWidth)
 
 QColor AppTabBarStyle::tint(bool active) const
 {
-    return palette::color(active ? palette::accent : palette::textSecondary);
+    return async::guard(kTag, [&] { return palette::color(active ? palette::accent : palette::textSecondary); });
 }
 
 } // namespace tavoni

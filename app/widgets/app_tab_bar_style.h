@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/async/guard.h"
+
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -55,11 +57,13 @@ public:
     Q_INVOKABLE tavoni::AppTabBarTrailing trailing(
         bool hasOverlay, const QString &label, bool placeholder, bool hasSecond) const
     {
-        return appTabBarTrailing(hasOverlay, label, placeholder, hasSecond);
+        return async::guard(QStringLiteral("[AppTabBar] "),
+            [&] { return appTabBarTrailing(hasOverlay, label, placeholder, hasSecond); });
     }
     Q_INVOKABLE double labelledButtonWidth(bool placeholder, double contentWidth) const
     {
-        return appTabBarLabelledButtonWidth(placeholder, contentWidth);
+        return async::guard(
+            QStringLiteral("[AppTabBar] "), [&] { return appTabBarLabelledButtonWidth(placeholder, contentWidth); });
     }
     /// Icon and label of an overlay button: accent while active, else the secondary text colour.
     Q_INVOKABLE QColor tint(bool active) const;

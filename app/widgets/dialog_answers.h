@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/async/guard.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -33,8 +35,14 @@ class DialogAnswers : public QObject
 public:
     using QObject::QObject;
 
-    Q_INVOKABLE bool canSubmit(const QString &text) const { return canSubmitText(text); }
-    Q_INVOKABLE QString trimmed(const QString &text) const { return text.trimmed(); }
+    Q_INVOKABLE bool canSubmit(const QString &text) const
+    {
+        return async::guard(QStringLiteral("[Dialog] "), [&] { return canSubmitText(text); });
+    }
+    Q_INVOKABLE QString trimmed(const QString &text) const
+    {
+        return async::guard(QStringLiteral("[Dialog] "), [&] { return text.trimmed(); });
+    }
 };
 
 } // namespace tavoni

@@ -113,23 +113,29 @@ void FolderPickerSheetController::showFolders(QList<Folder> folders, bool hasVal
 
 void FolderPickerSheetController::pick(const QString &folderId)
 {
-    if (!folderId.isEmpty())
-        Q_EMIT chosen(folderId);
+    async::guard(tag, [&] {
+        if (!folderId.isEmpty())
+            Q_EMIT chosen(folderId);
+    });
 }
 
 void FolderPickerSheetController::refreshFolders()
 {
-    if (m_parts.refreshFolders)
-        m_parts.refreshFolders();
+    async::guard(tag, [&] {
+        if (m_parts.refreshFolders)
+            m_parts.refreshFolders();
+    });
 }
 
 void FolderPickerSheetController::createFolder()
 {
-    // A second create while the first is still with the server would make the folder twice.
-    if (m_createBusy || !m_parts.createFolder)
-        return;
-    m_createBusy = true;
-    async::spawn(runCreate(QPointer<FolderPickerSheetController>(this)), tag);
+    async::guard(tag, [&] {
+        // A second create while the first is still with the server would make the folder twice.
+        if (m_createBusy || !m_parts.createFolder)
+            return;
+        m_createBusy = true;
+        async::spawn(runCreate(QPointer<FolderPickerSheetController>(this)), tag);
+    });
 }
 
 QCoro::Task<void> FolderPickerSheetController::runCreate(QPointer<FolderPickerSheetController> self)

@@ -6,6 +6,12 @@
 
 namespace tavoni {
 
+namespace {
+
+const QString kTag = QStringLiteral("[FrameScheduler] ");
+
+} // namespace
+
 void WindowFrameScheduler::afterNextFrame(QQuickItem *item, std::function<void()> action)
 {
     if (!item)
@@ -13,10 +19,10 @@ void WindowFrameScheduler::afterNextFrame(QQuickItem *item, std::function<void()
     QQuickWindow *window = item->window();
     if (!window) {
         // The item is the connection's context, so the wait ends with it.
-        QObject::connect(
-            item, &QQuickItem::windowChanged, item,
-            [this, item, action = std::move(action)](
-                QQuickWindow *) mutable { afterNextFrame(item, std::move(action)); },
+        QObject::connect(item, &QQuickItem::windowChanged, item,
+            async::guarded(kTag,
+                [this, item, action = std::move(action)](
+                    QQuickWindow *) mutable { afterNextFrame(item, std::move(action)); }),
             Qt::SingleShotConnection);
         return;
     }

@@ -1,11 +1,18 @@
 #include "app/widgets/keep_all_clipboard.h"
 
 #include "app/core/text/keep_all.h"
+#include "platform/async/guard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 
 namespace tavoni {
+
+namespace {
+
+const QString kTag = QStringLiteral("[KeepAll] ");
+
+} // namespace
 
 void stripOwnedJoiners(QClipboard &clipboard, QClipboard::Mode mode, bool ownedByApp)
 {
@@ -20,24 +27,26 @@ KeepAllClipboard::KeepAllClipboard(QObject *parent)
     : QObject(parent)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
-    connect(clipboard, &QClipboard::changed, this, [clipboard](QClipboard::Mode mode) {
+    connect(clipboard, &QClipboard::changed, this, async::guarded(kTag, [clipboard](QClipboard::Mode mode) {
         if (mode == QClipboard::Clipboard)
             stripOwnedJoiners(*clipboard, mode, clipboard->ownsClipboard());
         else if (mode == QClipboard::Selection)
             stripOwnedJoiners(*clipboard, mode, clipboard->ownsSelection());
-    });
+    }));
 }
 
 void KeepAllClipboard::copy(const QString &text) const
 {
-    QGuiApplication::clipboard()->setText(stripKeepAll(text), QClipboard::Clipboard);
+    async::guard(kTag, [&] { QGuiApplication::clipboard()->setText(stripKeepAll(text), QClipboard::Clipboard); });
 }
 
 void KeepAllClipboard::select(const QString &text) const
 {
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (clipboard->supportsSelection() && !text.isEmpty())
-        clipboard->setText(stripKeepAll(text), QClipboard::Selection);
+    async::guard(kTag, [&] {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (clipboard->supportsSelection() && !text.isEmpty())
+            clipboard->setText(stripKeepAll(text), QClipboard::Selection);
+    });
 }
 
 } // namespace tavoni

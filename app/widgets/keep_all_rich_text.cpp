@@ -1,10 +1,17 @@
 #include "app/widgets/keep_all_rich_text.h"
 
 #include "app/widgets/inline_rich_text.h"
+#include "platform/async/guard.h"
 
 #include <QAccessible>
 
 namespace tavoni {
+
+namespace {
+
+const QString kTag = QStringLiteral("[KeepAll] ");
+
+} // namespace
 
 KeepAllRichTextSource::KeepAllRichTextSource(QObject *parent)
     : QObject(parent)
@@ -42,7 +49,7 @@ void KeepAllRichTextSource::setLineHeight(double lineHeight)
 
 int KeepAllRichTextSource::toSource(int shownOffset) const
 {
-    return int(m_positions.toSource(shownOffset));
+    return async::guard(kTag, [&] { return int(m_positions.toSource(shownOffset)); });
 }
 
 void KeepAllRichTextSource::rebuild()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/async/guard.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -19,7 +21,10 @@ class KeepAllBreaks : public QObject
 public:
     using QObject::QObject;
 
-    Q_INVOKABLE QString of(const QString &text) const { return keepAllBreaks(text); }
+    Q_INVOKABLE QString of(const QString &text) const
+    {
+        return async::guard(QStringLiteral("[KeepAll] "), [&] { return keepAllBreaks(text); });
+    }
 };
 
 } // namespace tavoni

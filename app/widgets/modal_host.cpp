@@ -2,6 +2,7 @@
 
 #include "app/navigation/app_routes.h"
 #include "app/navigation/root_navigator.h"
+#include "platform/async/guard.h"
 #include "platform/log/log.h"
 #include "platform/router/router.h"
 #include "platform/state/provider_handle.h"
@@ -14,6 +15,8 @@
 namespace tavoni {
 
 namespace {
+
+const QString kTag = QStringLiteral("[ModalHost] ");
 
 // Hands a surface's one result to its future, and holds the cover over the router's top page while the surface
 // is open. Owned by the surface, so a surface destroyed without finishing still completes the future (with none)
@@ -35,10 +38,12 @@ public:
 public Q_SLOTS:
     void finish(const QVariant &value)
     {
-        m_cover.release();
-        // A QML `undefined` or `null` arrives as an invalid or null variant: both mean no value.
-        m_promise.setValue(value.isNull() ? QVariant() : value);
-        parent()->deleteLater();
+        async::guard(kTag, [&] {
+            m_cover.release();
+            // A QML `undefined` or `null` arrives as an invalid or null variant: both mean no value.
+            m_promise.setValue(value.isNull() ? QVariant() : value);
+            parent()->deleteLater();
+        });
     }
 
 private:

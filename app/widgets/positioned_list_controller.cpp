@@ -1,5 +1,7 @@
 #include "app/widgets/positioned_list_controller.h"
 
+#include "platform/async/guard.h"
+
 #include <QPropertyAnimation>
 #include <QVariantMap>
 
@@ -8,6 +10,8 @@
 namespace tavoni {
 
 namespace {
+
+const QString kTag = QStringLiteral("[PositionedList] ");
 
 // ListView's own position modes.
 constexpr int kBeginning = 0;
@@ -70,15 +74,17 @@ std::optional<double> PositionedListController::targetFor(int index, double alig
 
 void PositionedListController::jumpTo(int index, double alignment)
 {
-    stopGlide();
-    const std::optional<double> target = targetFor(index, alignment);
-    if (target)
-        setContentY(*target);
+    async::guard(kTag, [&] {
+        stopGlide();
+        const std::optional<double> target = targetFor(index, alignment);
+        if (target)
+            setContentY(*target);
+    });
 }
 
 void PositionedListController::scrollTo(int index, double alignment, int durationMs, int easing)
 {
-    scrollTo(index, alignment, durationMs, QEasingCurve(QEasingCurve::Type(easing)));
+    async::guard(kTag, [&] { scrollTo(index, alignment, durationMs, QEasingCurve(QEasingCurve::Type(easing))); });
 }
 
 void PositionedListController::scrollTo(int index, double alignment, int durationMs, const QEasingCurve &curve)
@@ -95,13 +101,13 @@ void PositionedListController::scrollTo(int index, double alignment, int duratio
     glide->setEndValue(*target);
     glide->setDuration(durationMs);
     glide->setEasingCurve(curve);
-    connect(glide, &QPropertyAnimation::finished, this, [this, glide] {
+    connect(glide, &QPropertyAnimation::finished, this, async::guarded(kTag, [this, glide] {
         if (m_glide == glide) {
             setProgrammatic(false);
             m_glide = nullptr;
         }
         glide->deleteLater();
-    });
+    }));
     m_glide = glide;
     setProgrammatic(true);
     glide->start();
@@ -159,11 +165,13 @@ QList<PositionedListItem> PositionedListController::visibleItems() const
 
 QVariantList PositionedListController::itemTops() const
 {
-    QVariantList tops;
-    for (const PositionedListItem &item : visibleItems())
-        tops.append(QVariantMap { { QStringLiteral("index"), item.index }, { QStringLiteral("top"), item.top },
-            { QStringLiteral("bottom"), item.bottom } });
-    return tops;
+    return async::guard(kTag, [&] {
+        QVariantList tops;
+        for (const PositionedListItem &item : visibleItems())
+            tops.append(QVariantMap { { QStringLiteral("index"), item.index }, { QStringLiteral("top"), item.top },
+                { QStringLiteral("bottom"), item.bottom } });
+        return tops;
+    });
 }
 
 } // namespace tavoni

@@ -2,6 +2,7 @@
 
 #include "host/media/audio_track_extraction.h"
 #include "host/recording/media_log.h"
+#include "platform/async/guard.h"
 
 #include <exception>
 #include <filesystem>
@@ -11,6 +12,8 @@
 namespace tavoni {
 
 namespace {
+
+const QString kTag = QStringLiteral("[AudioExtract] ");
 
 const QString kErrorCode = QStringLiteral("AUDIO_IO_ERROR");
 const char *const kUnknownFailure = "음성 추출 중 알 수 없는 오류가 발생했습니다.";
@@ -110,8 +113,7 @@ void AudioExtract::runJob(
         m_pending
             = std::make_unique<Completion>(Completion { std::move(result), std::move(outputAnswer), std::move(error) });
     }
-    QMetaObject::invokeMethod(
-        this, [this] { deliverPending(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, async::guarded(kTag, [this] { deliverPending(); }), Qt::QueuedConnection);
 }
 
 void AudioExtract::deliverPending()

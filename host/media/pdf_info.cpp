@@ -1,5 +1,7 @@
 #include "host/media/pdf_info.h"
 
+#include "platform/async/guard.h"
+
 #include <QPdfDocument>
 #include <QPointer>
 #include <QTimer>
@@ -15,6 +17,12 @@
 #include <unistd.h>
 
 namespace tavoni {
+
+namespace {
+
+const QString kTag = QStringLiteral("[PdfInfo] ");
+
+} // namespace
 
 int readPdfPageCount(const QString &path)
 {
@@ -68,8 +76,8 @@ struct PdfInfo::Shared
             // Posted under the lock: once the service said it is gone, nothing more is posted to it.
             if (alive) {
                 finished.emplace_back(request, pages);
-                QMetaObject::invokeMethod(
-                    service.data(), [service = service] { service->deliverResults(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(service.data(),
+                    async::guarded(kTag, [service = service] { service->deliverResults(); }), Qt::QueuedConnection);
             }
         }
         --workers;
@@ -123,7 +131,7 @@ void PdfInfo::onMethodCall(const channels::MethodCall &call, channels::MethodRes
         expire(request);
         return;
     }
-    QTimer::singleShot(m_seams.limit, this, [this, request] { expire(request); });
+    QTimer::singleShot(m_seams.limit, this, async::guarded(kTag, [this, request] { expire(request); }));
 }
 
 bool PdfInfo::enqueue(int request, const QString &path)

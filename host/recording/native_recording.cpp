@@ -3,6 +3,7 @@
 #include "host/recording/audio_error.h"
 #include "host/recording/media_log.h"
 #include "host/recording/recorder_arguments.h"
+#include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 
 extern "C" {
@@ -17,6 +18,8 @@ extern "C" {
 namespace tavoni {
 
 namespace {
+
+const QString kTag = QStringLiteral("[NativeRecording] ");
 
 using channels::EncodableList;
 using channels::EncodableMap;
@@ -211,8 +214,7 @@ void NativeRecording::postToUi(Task task)
         std::lock_guard lock(m_uiMutex);
         m_uiQueue.push_back(std::move(task));
     }
-    QMetaObject::invokeMethod(
-        this, [this] { drainUiQueue(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, async::guarded(kTag, [this] { drainUiQueue(); }), Qt::QueuedConnection);
 }
 
 void NativeRecording::drainUiQueue()

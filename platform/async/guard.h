@@ -16,6 +16,9 @@
 //   callback is made with `guarded(tag, body)`, a method QML calls wraps its body in `guard(tag, [&] { ... })`.
 // - A failure goes to the one error sink (the same as for detached work) as (tag, message); the code that called
 //   gets a value-initialised result and goes on.
+// - tests/architecture holds app/ and host/ to this: a lambda handed to connect, a single shot, a timeout or a
+//   queued invocation is made by `guarded`, and a method QML calls on a view or widget object is one `guard` call
+//   (tests/architecture/guard_allow.txt names the few setters that cannot throw).
 
 namespace tavoni::async {
 

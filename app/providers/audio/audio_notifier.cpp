@@ -9,6 +9,7 @@
 #include "app/services/audio/audio_cache_relay.h"
 #include "app/services/audio/audio_storage.h"
 #include "app/services/session/purged_lectures.h"
+#include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 #include "platform/log/log.h"
 #include "platform/time/clock.h"
@@ -44,25 +45,25 @@ AudioNotifier::AudioNotifier(state::Ref ref, Parts parts)
     m_cycle.open();
     m_player = m_parts.players.make();
     AudioPlayer *player = m_player.get();
-    connect(player, &AudioPlayer::errorOccurred, this, [this] { onPlayerError(); });
-    connect(player, &AudioPlayer::playingChanged, this, [this](bool playing) {
+    connect(player, &AudioPlayer::errorOccurred, this, async::guarded(tag, [this] { onPlayerError(); }));
+    connect(player, &AudioPlayer::playingChanged, this, async::guarded(tag, [this](bool playing) {
         if (playing == m_state.isPlaying)
             return;
         m_state.isPlaying = playing;
         Q_EMIT isPlayingChanged();
-    });
-    connect(player, &AudioPlayer::positionChanged, this, [this](milliseconds position) {
+    }));
+    connect(player, &AudioPlayer::positionChanged, this, async::guarded(tag, [this](milliseconds position) {
         if (position == m_state.position)
             return;
         m_state.position = position;
         Q_EMIT positionChanged();
-    });
-    connect(player, &AudioPlayer::durationChanged, this, [this](milliseconds duration) {
+    }));
+    connect(player, &AudioPlayer::durationChanged, this, async::guarded(tag, [this](milliseconds duration) {
         if (duration == m_state.duration)
             return;
         m_state.duration = duration;
         Q_EMIT durationChanged();
-    });
+    }));
     m_seekDrained.setValue();
     ref.onDispose([self = QPointer<AudioNotifier>(this)] {
         if (self)
@@ -305,26 +306,32 @@ bool AudioNotifier::hasLoadedTask(const QString &taskId) const
 
 void AudioNotifier::play()
 {
-    if (m_player)
-        m_player->play();
+    async::guard(tag, [&] {
+        if (m_player)
+            m_player->play();
+    });
 }
 
 void AudioNotifier::pause()
 {
-    if (m_player)
-        m_player->pause();
+    async::guard(tag, [&] {
+        if (m_player)
+            m_player->pause();
+    });
 }
 
 void AudioNotifier::togglePlay()
 {
-    if (!m_player)
-        return;
-    if (m_player->playing()) {
-        m_player->pause();
-        return;
-    }
-    bumpPlayEpoch();
-    m_player->play();
+    async::guard(tag, [&] {
+        if (!m_player)
+            return;
+        if (m_player->playing()) {
+            m_player->pause();
+            return;
+        }
+        bumpPlayEpoch();
+        m_player->play();
+    });
 }
 
 void AudioNotifier::bumpPlayEpoch()
@@ -335,13 +342,15 @@ void AudioNotifier::bumpPlayEpoch()
 
 void AudioNotifier::seekToSeconds(double seconds)
 {
-    bumpPlayEpoch();
-    runSeek(milliseconds(qint64(seconds * 1000)));
+    async::guard(tag, [&] {
+        bumpPlayEpoch();
+        runSeek(milliseconds(qint64(seconds * 1000)));
+    });
 }
 
 void AudioNotifier::scrubTo(qint64 milliseconds)
 {
-    runSeek(std::chrono::milliseconds(milliseconds));
+    async::guard(tag, [&] { runSeek(std::chrono::milliseconds(milliseconds)); });
 }
 
 milliseconds AudioNotifier::seekAnchor() const
@@ -353,16 +362,18 @@ milliseconds AudioNotifier::seekAnchor() const
 
 void AudioNotifier::rewind()
 {
-    runSeek(seekAnchor() - skipStep);
+    async::guard(tag, [&] { runSeek(seekAnchor() - skipStep); });
 }
 
 void AudioNotifier::forward()
 {
-    const std::optional<milliseconds> playerDuration = m_player ? m_player->duration() : std::nullopt;
-    const milliseconds duration = playerDuration.value_or(m_state.duration);
-    const milliseconds target = seekAnchor() + skipStep;
-    if (duration <= milliseconds(0) || target < duration)
-        runSeek(target);
+    async::guard(tag, [&] {
+        const std::optional<milliseconds> playerDuration = m_player ? m_player->duration() : std::nullopt;
+        const milliseconds duration = playerDuration.value_or(m_state.duration);
+        const milliseconds target = seekAnchor() + skipStep;
+        if (duration <= milliseconds(0) || target < duration)
+            runSeek(target);
+    });
 }
 
 void AudioNotifier::runSeek(milliseconds target)
@@ -403,20 +414,22 @@ async::Future<void> AudioNotifier::seekSettled() const
 
 void AudioNotifier::setSpeed(double speed)
 {
-    if (!m_player)
-        return;
-    const CycleToken token = m_cycle.token();
-    const QPointer<AudioNotifier> self(this);
-    async::spawn(
-        [](QPointer<AudioNotifier> self, CycleToken token, double speed) -> QCoro::Task<void> {
-            QCoro::Task<void> changing = self->m_player->setSpeed(speed);
-            co_await std::move(changing);
-            if (!self || self->m_cycle.isStale(token) || self->m_state.speed == speed)
-                co_return;
-            self->m_state.speed = speed;
-            Q_EMIT self->speedChanged();
-        }(self, token, speed),
-        tag);
+    async::guard(tag, [&] {
+        if (!m_player)
+            return;
+        const CycleToken token = m_cycle.token();
+        const QPointer<AudioNotifier> self(this);
+        async::spawn(
+            [](QPointer<AudioNotifier> self, CycleToken token, double speed) -> QCoro::Task<void> {
+                QCoro::Task<void> changing = self->m_player->setSpeed(speed);
+                co_await std::move(changing);
+                if (!self || self->m_cycle.isStale(token) || self->m_state.speed == speed)
+                    co_return;
+                self->m_state.speed = speed;
+                Q_EMIT self->speedChanged();
+            }(self, token, speed),
+            tag);
+    });
 }
 
 void AudioNotifier::onPlayerError()

@@ -36,8 +36,10 @@ DetailEntryNotifier::DetailEntryNotifier(state::Ref ref, bool purged, LectureLis
 
 void DetailEntryNotifier::retry()
 {
-    if (state::Container *container = m_ref.container(); container && !m_lectureId.isEmpty())
-        container->invalidate(detailTaskLookupProvider, m_lectureId);
+    async::guard(tag, [&] {
+        if (state::Container *container = m_ref.container(); container && !m_lectureId.isEmpty())
+            container->invalidate(detailTaskLookupProvider, m_lectureId);
+    });
 }
 
 void DetailEntryNotifier::update()
@@ -79,11 +81,13 @@ void DetailEntryNotifier::followLookup()
         // A retry or a new account made a fresh lookup.
         disconnect(m_lookupSettled);
         if (DetailTaskLookupNotifier *lookup = m_lookup.get())
-            m_lookupSettled = connect(lookup, &DetailTaskLookupNotifier::settled, this, [this] { update(); });
+            m_lookupSettled
+                = connect(lookup, &DetailTaskLookupNotifier::settled, this, async::guarded(tag, [this] { update(); }));
         update();
     });
     if (DetailTaskLookupNotifier *lookup = m_lookup.get())
-        m_lookupSettled = connect(lookup, &DetailTaskLookupNotifier::settled, this, [this] { update(); });
+        m_lookupSettled
+            = connect(lookup, &DetailTaskLookupNotifier::settled, this, async::guarded(tag, [this] { update(); }));
 }
 
 void DetailEntryNotifier::dropLookup()

@@ -6,6 +6,7 @@
 #include "app/providers/auth_notifier.h"
 #include "app/services/api/api_service.h"
 #include "app/services/session/purged_lectures.h"
+#include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 #include "platform/http/request_failure.h"
 
@@ -53,11 +54,11 @@ DetailTaskLookupNotifier::DetailTaskLookupNotifier(
     state::Ref ref, AuthStateSource &auth, bool purged, QString lectureId, DetailTaskFetcher fetcher)
 {
     // Another account may see another answer.
-    connect(
-        &auth, &AuthStateSource::changed, this, [ref, userId = auth.current().userId](const AuthState &now) mutable {
+    connect(&auth, &AuthStateSource::changed, this,
+        async::guarded(tag, [ref, userId = auth.current().userId](const AuthState &now) mutable {
             if (now.userId != userId)
                 ref.invalidateSelf();
-        });
+        }));
     if (purged) {
         m_entry = DetailEntry::notFound();
         return;

@@ -24,29 +24,37 @@ DetailPaneNotifier::DetailPaneNotifier(DetailPaneState initial, prefs::Preferenc
 
 double DetailPaneNotifier::drag(double x)
 {
-    replace({ clampPaneWidth(x), m_state.userCollapsed });
-    return m_state.widthPx;
+    return async::guard(tag, [&] {
+        replace({ clampPaneWidth(x), m_state.userCollapsed });
+        return m_state.widthPx;
+    });
 }
 
 void DetailPaneNotifier::save()
 {
-    if (!m_preferences)
-        return;
-    // A failed write leaves the run's pane as it is; the next change writes both again.
-    m_preferences->setDouble(widthKey, m_state.widthPx);
-    m_preferences->setBool(collapsedKey, m_state.userCollapsed);
+    async::guard(tag, [&] {
+        if (!m_preferences)
+            return;
+        // A failed write leaves the run's pane as it is; the next change writes both again.
+        m_preferences->setDouble(widthKey, m_state.widthPx);
+        m_preferences->setBool(collapsedKey, m_state.userCollapsed);
+    });
 }
 
 void DetailPaneNotifier::setUserCollapsed(bool collapsed)
 {
-    replace({ m_state.widthPx, collapsed });
-    save();
+    async::guard(tag, [&] {
+        replace({ m_state.widthPx, collapsed });
+        save();
+    });
 }
 
 void DetailPaneNotifier::reset()
 {
-    replace({ DetailPaneState().widthPx, m_state.userCollapsed });
-    save();
+    async::guard(tag, [&] {
+        replace({ DetailPaneState().widthPx, m_state.userCollapsed });
+        save();
+    });
 }
 
 void DetailPaneNotifier::replace(DetailPaneState state)

@@ -2,8 +2,15 @@
 
 #include "app/providers/audio/audio_notifier.h"
 #include "app/providers/audio/audio_providers.h"
+#include "platform/async/guard.h"
 
 namespace tavoni {
+
+namespace {
+
+const QString kTag = QStringLiteral("[FollowResume] ");
+
+} // namespace
 
 FollowResumeNotifier::FollowResumeNotifier(
     AudioNotifier &audio, YoutubeSeekBellNotifier &seekBell, YoutubePlayStateNotifier &states, QString lectureId)
@@ -12,28 +19,31 @@ FollowResumeNotifier::FollowResumeNotifier(
     , m_audioPlaying(audio.isPlaying())
 {
     // None of the three rings for the value current now, only for a later change.
-    connect(&audio, &AudioNotifier::isPlayingChanged, this, [this, player = QPointer<AudioNotifier>(&audio)] {
-        const bool playing = player && player->isPlaying();
-        const bool started = playing && !m_audioPlaying;
-        m_audioPlaying = playing;
-        if (started)
-            ring();
-    });
+    connect(&audio, &AudioNotifier::isPlayingChanged, this,
+        async::guarded(kTag, [this, player = QPointer<AudioNotifier>(&audio)] {
+            const bool playing = player && player->isPlaying();
+            const bool started = playing && !m_audioPlaying;
+            m_audioPlaying = playing;
+            if (started)
+                ring();
+        }));
     connect(&seekBell, &YoutubeSeekBellNotifier::requestChanged, this,
-        [this, bell = QPointer<YoutubeSeekBellNotifier>(&seekBell)] {
+        async::guarded(kTag, [this, bell = QPointer<YoutubeSeekBellNotifier>(&seekBell)] {
             if (bell && bell->pending())
                 ring();
-        });
+        }));
     connect(&states, &YoutubePlayStateNotifier::stateChanged, this, &FollowResumeNotifier::onPlayState);
 }
 
 void FollowResumeNotifier::markHoldBaseline()
 {
-    if (!m_states)
-        return;
-    if (const std::optional<YoutubePlayState> now = m_states->stateOf(m_lectureId);
-        now && *now != YoutubePlayState::unknown)
-        m_holdBaseline = now;
+    async::guard(kTag, [&] {
+        if (!m_states)
+            return;
+        if (const std::optional<YoutubePlayState> now = m_states->stateOf(m_lectureId);
+            now && *now != YoutubePlayState::unknown)
+            m_holdBaseline = now;
+    });
 }
 
 void FollowResumeNotifier::ring()

@@ -1,6 +1,14 @@
 #include "app/providers/playback/youtube_playback.h"
 
+#include "platform/async/guard.h"
+
 namespace tavoni {
+
+namespace {
+
+const QString kTag = QStringLiteral("[YoutubePlayback] ");
+
+} // namespace
 
 std::optional<double> YoutubePlaybackNotifier::positionOf(const QString &lectureId) const
 {
@@ -10,19 +18,23 @@ std::optional<double> YoutubePlaybackNotifier::positionOf(const QString &lecture
 
 void YoutubePlaybackNotifier::registerLecture(const QString &lectureId)
 {
-    if (positionOf(lectureId) == 0.0)
-        return;
-    m_positions.insert(lectureId, 0.0);
-    Q_EMIT positionsChanged();
+    async::guard(kTag, [&] {
+        if (positionOf(lectureId) == 0.0)
+            return;
+        m_positions.insert(lectureId, 0.0);
+        Q_EMIT positionsChanged();
+    });
 }
 
 void YoutubePlaybackNotifier::report(const QString &lectureId, double seconds)
 {
-    const std::optional<double> current = positionOf(lectureId);
-    if (!current || *current == seconds)
-        return;
-    m_positions.insert(lectureId, seconds);
-    Q_EMIT positionsChanged();
+    async::guard(kTag, [&] {
+        const std::optional<double> current = positionOf(lectureId);
+        if (!current || *current == seconds)
+            return;
+        m_positions.insert(lectureId, seconds);
+        Q_EMIT positionsChanged();
+    });
 }
 
 std::optional<YoutubePlayState> YoutubePlayStateNotifier::stateOf(const QString &lectureId) const
@@ -33,30 +45,38 @@ std::optional<YoutubePlayState> YoutubePlayStateNotifier::stateOf(const QString 
 
 void YoutubePlayStateNotifier::report(const QString &lectureId, YoutubePlayState state)
 {
-    if (stateOf(lectureId) == state)
-        return;
-    m_states.insert(lectureId, state);
-    Q_EMIT stateChanged(lectureId);
+    async::guard(kTag, [&] {
+        if (stateOf(lectureId) == state)
+            return;
+        m_states.insert(lectureId, state);
+        Q_EMIT stateChanged(lectureId);
+    });
 }
 
 void YoutubeSeekBellNotifier::ring(double seconds)
 {
-    m_request = Request { ++m_counter, seconds };
-    Q_EMIT requestChanged();
+    async::guard(kTag, [&] {
+        m_request = Request { ++m_counter, seconds };
+        Q_EMIT requestChanged();
+    });
 }
 
 void YoutubeSeekBellNotifier::consume(int nonce)
 {
-    if (!m_request || m_request->nonce != nonce)
-        return;
-    m_request.reset();
-    Q_EMIT requestChanged();
+    async::guard(kTag, [&] {
+        if (!m_request || m_request->nonce != nonce)
+            return;
+        m_request.reset();
+        Q_EMIT requestChanged();
+    });
 }
 
 void YoutubePauseBellNotifier::ring()
 {
-    ++m_count;
-    Q_EMIT countChanged();
+    async::guard(kTag, [&] {
+        ++m_count;
+        Q_EMIT countChanged();
+    });
 }
 
 const state::Provider<YoutubePlaybackNotifier> youtubePlaybackProvider { QStringLiteral("youtubePlayback"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/guard.h"
 #include "platform/state/family.h"
 #include "platform/state/provider.h"
 #include "platform/state/ref.h"
@@ -39,7 +40,10 @@ public:
     const QHash<QString, double> &positions() const { return m_positions; }
     /// The lecture's position; none until its screen registered it.
     std::optional<double> positionOf(const QString &lectureId) const;
-    Q_INVOKABLE double seconds(const QString &lectureId) const { return positionOf(lectureId).value_or(0); }
+    Q_INVOKABLE double seconds(const QString &lectureId) const
+    {
+        return async::guard(QStringLiteral("[YoutubePlayback] "), [&] { return positionOf(lectureId).value_or(0); });
+    }
 
     /// The screen shows the lecture's video: its position starts at 0, also when it had another.
     Q_INVOKABLE void registerLecture(const QString &lectureId);

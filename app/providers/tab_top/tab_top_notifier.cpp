@@ -1,8 +1,15 @@
 #include "app/providers/tab_top/tab_top_notifier.h"
 
+#include "platform/async/guard.h"
 #include "platform/state/ref.h"
 
 namespace tavoni {
+
+namespace {
+
+const QString kTag = QStringLiteral("[TabTop] ");
+
+} // namespace
 
 TabTopNotifier::TabTopNotifier(QObject *parent)
     : QObject(parent)
@@ -19,8 +26,10 @@ TabTopRequest TabTopNotifier::request(const QString &lectureId, TabTopTarget tab
 
 void TabTopNotifier::requestIfRetap(const QString &lectureId, TabTopTarget target, bool retap)
 {
-    if (retap && target != TabTopTarget::none)
-        request(lectureId, target);
+    async::guard(kTag, [&] {
+        if (retap && target != TabTopTarget::none)
+            request(lectureId, target);
+    });
 }
 
 void requestTabTopIfRetap(TabTopNotifier &tabTop, const QString &lectureId, TabTopTarget target, bool retap)

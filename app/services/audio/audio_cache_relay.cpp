@@ -1,6 +1,7 @@
 #include "app/services/audio/audio_cache_relay.h"
 
 #include "app/services/audio/caching_audio_source.h"
+#include "platform/async/guard.h"
 #include "platform/log/log.h"
 
 #include <httplib.h>
@@ -24,6 +25,8 @@
 namespace tavoni {
 
 namespace {
+
+const QString kTag = QStringLiteral("[audio] ");
 
 using Clock = std::chrono::steady_clock;
 using Snapshot = CacheProgress::Snapshot;
@@ -317,17 +320,17 @@ bool AudioCacheRelay::ensureListening()
         .begin =
             [this](std::uint64_t id, QUrl url, std::int64_t first, std::int64_t last) {
                 QMetaObject::invokeMethod(
-                    this, [=, this] { beginFetch(id, url, first, last); }, Qt::QueuedConnection);
+                    this, async::guarded(kTag, [=, this] { beginFetch(id, url, first, last); }), Qt::QueuedConnection);
             },
         .more =
             [this](std::uint64_t id) {
                 QMetaObject::invokeMethod(
-                    this, [=, this] { readFetch(id); }, Qt::QueuedConnection);
+                    this, async::guarded(kTag, [=, this] { readFetch(id); }), Qt::QueuedConnection);
             },
         .end =
             [this](std::uint64_t id) {
                 QMetaObject::invokeMethod(
-                    this, [=, this] { endFetch(id); }, Qt::QueuedConnection);
+                    this, async::guarded(kTag, [=, this] { endFetch(id); }), Qt::QueuedConnection);
             },
     };
     server->http.Get(".*", [core = m_core, courier](const httplib::Request &req, httplib::Response &res) {
@@ -392,8 +395,8 @@ void AudioCacheRelay::beginFetch(std::uint64_t id, QUrl url, std::int64_t first,
     fetch->pass = std::move(pass);
     fetch->first = first;
     m_fetches[id] = std::move(fetch);
-    connect(reply, &QNetworkReply::readyRead, this, [this, id] { readFetch(id); });
-    connect(reply, &QNetworkReply::finished, this, [this, id] { readFetch(id); });
+    connect(reply, &QNetworkReply::readyRead, this, async::guarded(kTag, [this, id] { readFetch(id); }));
+    connect(reply, &QNetworkReply::finished, this, async::guarded(kTag, [this, id] { readFetch(id); }));
 }
 
 void AudioCacheRelay::readFetch(std::uint64_t id)

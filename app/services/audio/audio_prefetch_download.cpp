@@ -1,6 +1,7 @@
 #include "app/services/audio/audio_prefetch_download.h"
 
 #include "platform/async/future.h"
+#include "platform/async/guard.h"
 #include "platform/log/log.h"
 #include "platform/paths/private_files.h"
 
@@ -88,22 +89,22 @@ QCoro::Task<std::optional<qint64>> downloadAudioInBackground(
     request.setRawHeader("Accept-Encoding", "identity");
     request.setTransferTimeout(int(prefetchStallLimit.count()));
     QPointer<QNetworkReply> reply = network.get(request);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [transfer, reply] {
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, async::guarded(tag, [transfer, reply] {
         if (reply)
             transfer->take(*reply);
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [transfer, reply] {
+    }));
+    QObject::connect(reply, &QNetworkReply::finished, reply, async::guarded(tag, [transfer, reply] {
         if (reply)
             transfer->take(*reply);
         transfer->ended.setValue();
-    });
+    }));
     // A manager that goes away takes its replies along before they finish.
-    QObject::connect(reply, &QObject::destroyed, [transfer] {
+    QObject::connect(reply, &QObject::destroyed, async::guarded(tag, [transfer] {
         if (!transfer->ended.isFinished()) {
             transfer->abandoned = true;
             transfer->ended.setValue();
         }
-    });
+    }));
     async::Future<void> ended = transfer->ended.future();
     co_await ended;
 

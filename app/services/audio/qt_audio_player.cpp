@@ -1,5 +1,7 @@
 #include "app/services/audio/qt_audio_player.h"
 
+#include "platform/async/guard.h"
+
 #include <QAudioOutput>
 
 #include <exception>
@@ -7,6 +9,8 @@
 namespace tavoni {
 
 namespace {
+
+const QString kTag = QStringLiteral("[audio] ");
 
 using std::chrono::milliseconds;
 
@@ -33,25 +37,25 @@ QtAudioPlayer::QtAudioPlayer(milliseconds openLimit, QObject *parent)
     m_player->setAudioOutput(m_output);
     m_openLimit.setSingleShot(true);
     m_openLimit.setInterval(openLimit);
-    connect(&m_openLimit, &QTimer::timeout, this, [this] {
+    connect(&m_openLimit, &QTimer::timeout, this, async::guarded(kTag, [this] {
         onError(QMediaPlayer::ResourceError, QStringLiteral("the media did not load in time"));
         m_player->stop();
         m_player->setSource(QUrl());
-    });
+    }));
     m_poll.setInterval(kPositionPeriod);
     connect(&m_poll, &QTimer::timeout, this, &QtAudioPlayer::publishPosition);
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &QtAudioPlayer::onStatus);
     connect(m_player, &QMediaPlayer::errorOccurred, this, &QtAudioPlayer::onError);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &QtAudioPlayer::updatePlaying);
-    connect(m_player, &QMediaPlayer::durationChanged, this, [this](qint64 duration) {
+    connect(m_player, &QMediaPlayer::durationChanged, this, async::guarded(kTag, [this](qint64 duration) {
         if (duration > 0)
             Q_EMIT durationChanged(milliseconds(duration));
-    });
+    }));
     // While playing the poll sets the pace; the backend's own position reports would only add to it.
-    connect(m_player, &QMediaPlayer::positionChanged, this, [this] {
+    connect(m_player, &QMediaPlayer::positionChanged, this, async::guarded(kTag, [this] {
         if (!m_poll.isActive())
             publishPosition();
-    });
+    }));
 }
 
 QtAudioPlayer::~QtAudioPlayer()

@@ -3,6 +3,7 @@
 #include "app/data/local_database.h"
 #include "app/data/study_check_entity.h"
 #include "app/services/session/purged_lectures.h"
+#include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 
 #include <qcoro/qcorotask.h>
@@ -10,6 +11,8 @@
 namespace tavoni {
 
 namespace {
+
+const QString kTag = QStringLiteral("[study-check] ");
 
 std::optional<StudyCheckValue> valueOf(const std::optional<StudyCheckEntity> &row)
 {
@@ -40,7 +43,7 @@ StudyCheckWatch::StudyCheckWatch(QString lectureId, OnValue onValue, OnError onE
     if (db::Database *database = LocalDatabase::tryInstance()) {
         try {
             connect(database->collection<StudyCheckEntity>().watch(), &db::ChangeWatcher::changed, this,
-                [this] { schedule(Step::emit); });
+                async::guarded(kTag, [this] { schedule(Step::emit); }));
             following = true;
         } catch (const std::exception &failure) {
             if (m_onError)

@@ -543,7 +543,7 @@ void DashboardController::runTourExit(TourExit exit)
 
 void DashboardController::replayTutorial()
 {
-    spawnGuarded([this] { return runReplayTutorial(); });
+    async::guard(kTag, [&] { spawnGuarded([this] { return runReplayTutorial(); }); });
 }
 
 QCoro::Task<void> DashboardController::runReplayTutorial()
@@ -639,8 +639,10 @@ void DashboardController::requestBack()
 
 void DashboardController::refresh()
 {
-    if (!m_refreshing)
-        spawnGuarded([this] { return runRefresh(); });
+    async::guard(kTag, [&] {
+        if (!m_refreshing)
+            spawnGuarded([this] { return runRefresh(); });
+    });
 }
 
 QCoro::Task<void> DashboardController::runRefresh()
@@ -660,7 +662,7 @@ QCoro::Task<void> DashboardController::runRefresh()
 
 void DashboardController::retryList()
 {
-    spawnGuarded([this] { return m_parts.refreshLectures(); });
+    async::guard(kTag, [&] { spawnGuarded([this] { return m_parts.refreshLectures(); }); });
 }
 
 void DashboardController::record()
@@ -700,58 +702,74 @@ QCoro::Task<void> DashboardController::runAction(
 
 void DashboardController::uploadMediaFile()
 {
-    spawnGuarded([this] { return runAction(screenAction(&DashboardActions::uploadMediaFile)); });
+    async::guard(
+        kTag, [&] { spawnGuarded([this] { return runAction(screenAction(&DashboardActions::uploadMediaFile)); }); });
 }
 
 void DashboardController::addYoutubeLink()
 {
-    spawnGuarded([this] { return runAction(screenAction(&DashboardActions::addYoutubeLink)); });
+    async::guard(
+        kTag, [&] { spawnGuarded([this] { return runAction(screenAction(&DashboardActions::addYoutubeLink)); }); });
 }
 
 void DashboardController::uploadPdf()
 {
-    spawnGuarded([this] { return runAction(screenAction(&DashboardActions::uploadPdf)); });
+    async::guard(kTag, [&] { spawnGuarded([this] { return runAction(screenAction(&DashboardActions::uploadPdf)); }); });
 }
 
 void DashboardController::renameSelection()
 {
-    spawnGuarded([this] { return runAction(screenAction(&DashboardActions::renameSelection)); });
+    async::guard(
+        kTag, [&] { spawnGuarded([this] { return runAction(screenAction(&DashboardActions::renameSelection)); }); });
 }
 
 void DashboardController::deleteSelection()
 {
-    spawnGuarded([this] { return runAction(screenAction(&DashboardActions::deleteSelection)); });
+    async::guard(
+        kTag, [&] { spawnGuarded([this] { return runAction(screenAction(&DashboardActions::deleteSelection)); }); });
 }
 
 void DashboardController::moveSelection()
 {
-    spawnGuarded([this] { return runAction(screenAction(&DashboardActions::moveSelection)); });
+    async::guard(
+        kTag, [&] { spawnGuarded([this] { return runAction(screenAction(&DashboardActions::moveSelection)); }); });
 }
 
 void DashboardController::deleteRecovered(const QString &lectureId)
 {
-    if (const std::optional<Lecture> lecture = lectureById(lectureId))
-        spawnGuarded(
-            [this, l = *lecture] { return runAction(lectureAction(&DashboardActions::deleteRecoveredRecording, l)); });
+    async::guard(kTag, [&] {
+        if (const std::optional<Lecture> lecture = lectureById(lectureId))
+            spawnGuarded([this, l = *lecture] {
+                return runAction(lectureAction(&DashboardActions::deleteRecoveredRecording, l));
+            });
+    });
 }
 
 void DashboardController::discardFailedUpload(const QString &lectureId)
 {
-    if (const std::optional<Lecture> lecture = lectureById(lectureId))
-        spawnGuarded(
-            [this, l = *lecture] { return runAction(lectureAction(&DashboardActions::discardFailedUpload, l)); });
+    async::guard(kTag, [&] {
+        if (const std::optional<Lecture> lecture = lectureById(lectureId))
+            spawnGuarded(
+                [this, l = *lecture] { return runAction(lectureAction(&DashboardActions::discardFailedUpload, l)); });
+    });
 }
 
 void DashboardController::cancelQueuedTask(const QString &lectureId)
 {
-    if (const std::optional<Lecture> lecture = lectureById(lectureId))
-        spawnGuarded([this, l = *lecture] { return runAction(lectureAction(&DashboardActions::cancelQueuedTask, l)); });
+    async::guard(kTag, [&] {
+        if (const std::optional<Lecture> lecture = lectureById(lectureId))
+            spawnGuarded(
+                [this, l = *lecture] { return runAction(lectureAction(&DashboardActions::cancelQueuedTask, l)); });
+    });
 }
 
 void DashboardController::failureAction(const QString &lectureId)
 {
-    if (const std::optional<Lecture> lecture = lectureById(lectureId))
-        spawnGuarded([this, l = *lecture] { return runAction(lectureAction(&DashboardActions::runFailureAction, l)); });
+    async::guard(kTag, [&] {
+        if (const std::optional<Lecture> lecture = lectureById(lectureId))
+            spawnGuarded(
+                [this, l = *lecture] { return runAction(lectureAction(&DashboardActions::runFailureAction, l)); });
+    });
 }
 
 void DashboardController::createFolder()

@@ -184,29 +184,35 @@ void FolderChipPickerController::afterFrame(std::function<void()> action)
 
 void FolderChipPickerController::tapFolder(const QString &folderId)
 {
-    const auto found = std::find_if(
-        m_chips.begin(), m_chips.end(), [&folderId](const Folder &folder) { return folder.id == folderId; });
-    if (found == m_chips.end())
-        return;
-    if (found->isDefault || folderId == m_selected) {
-        Q_EMIT chosen(QString());
-        return;
-    }
-    Q_EMIT chosen(folderId);
+    async::guard(tag, [&] {
+        const auto found = std::find_if(
+            m_chips.begin(), m_chips.end(), [&folderId](const Folder &folder) { return folder.id == folderId; });
+        if (found == m_chips.end())
+            return;
+        if (found->isDefault || folderId == m_selected) {
+            Q_EMIT chosen(QString());
+            return;
+        }
+        Q_EMIT chosen(folderId);
+    });
 }
 
 void FolderChipPickerController::refreshFolders()
 {
-    if (m_parts.refreshFolders)
-        m_parts.refreshFolders();
+    async::guard(tag, [&] {
+        if (m_parts.refreshFolders)
+            m_parts.refreshFolders();
+    });
 }
 
 void FolderChipPickerController::createFolder()
 {
-    if (m_createBusy || !canCreate() || !m_parts.createFolder)
-        return;
-    m_createBusy = true;
-    async::spawn(runCreate(QPointer<FolderChipPickerController>(this)), tag);
+    async::guard(tag, [&] {
+        if (m_createBusy || !canCreate() || !m_parts.createFolder)
+            return;
+        m_createBusy = true;
+        async::spawn(runCreate(QPointer<FolderChipPickerController>(this)), tag);
+    });
 }
 
 void FolderChipPickerController::setCreating(bool creating)

@@ -284,62 +284,75 @@ void SidebarModel::push(const QString &location)
 
 void SidebarModel::selectAll()
 {
-    if (SidebarViewNotifier *view = m_view.get())
-        view->set(QStringLiteral("all"));
-    if (DashboardPaneNotifier *pane = m_pane.get())
-        pane->showLectures();
-    Q_EMIT closeRequested();
+    async::guard(tag, [&] {
+        if (SidebarViewNotifier *view = m_view.get())
+            view->set(QStringLiteral("all"));
+        if (DashboardPaneNotifier *pane = m_pane.get())
+            pane->showLectures();
+        Q_EMIT closeRequested();
+    });
 }
 
 void SidebarModel::openAllChats()
 {
-    if (m_usePanes) {
-        if (DashboardPaneNotifier *pane = m_pane.get())
-            pane->open(DashboardPane::allChats);
-        return;
-    }
-    Q_EMIT closeRequested();
-    push(QStringLiteral("/chats"));
+    async::guard(tag, [&] {
+        if (m_usePanes) {
+            if (DashboardPaneNotifier *pane = m_pane.get())
+                pane->open(DashboardPane::allChats);
+            return;
+        }
+        Q_EMIT closeRequested();
+        push(QStringLiteral("/chats"));
+    });
 }
 
 void SidebarModel::openUnifiedChat()
 {
-    SidebarViewNotifier *view = m_view.get();
-    const std::optional<QString> folderId = folderOfView(view ? view->view() : QString());
-    if (m_usePanes) {
-        if (DashboardPaneNotifier *pane = m_pane.get())
-            pane->open(DashboardPane::unifiedChat, folderId);
-        return;
-    }
-    Q_EMIT closeRequested();
-    push(folderId ? QStringLiteral("/unified-chat?folderId=") + QString::fromLatin1(QUrl::toPercentEncoding(*folderId))
-                  : QStringLiteral("/unified-chat"));
+    async::guard(tag, [&] {
+        SidebarViewNotifier *view = m_view.get();
+        const std::optional<QString> folderId = folderOfView(view ? view->view() : QString());
+        if (m_usePanes) {
+            if (DashboardPaneNotifier *pane = m_pane.get())
+                pane->open(DashboardPane::unifiedChat, folderId);
+            return;
+        }
+        Q_EMIT closeRequested();
+        push(folderId
+                ? QStringLiteral("/unified-chat?folderId=") + QString::fromLatin1(QUrl::toPercentEncoding(*folderId))
+                : QStringLiteral("/unified-chat"));
+    });
 }
 
 void SidebarModel::openTrash()
 {
-    if (m_usePanes) {
-        if (DashboardPaneNotifier *pane = m_pane.get())
-            pane->open(DashboardPane::trash);
-        return;
-    }
-    Q_EMIT closeRequested();
-    push(QStringLiteral("/trash"));
+    async::guard(tag, [&] {
+        if (m_usePanes) {
+            if (DashboardPaneNotifier *pane = m_pane.get())
+                pane->open(DashboardPane::trash);
+            return;
+        }
+        Q_EMIT closeRequested();
+        push(QStringLiteral("/trash"));
+    });
 }
 
 void SidebarModel::selectFolder(const QString &folderId)
 {
-    if (SidebarViewNotifier *view = m_view.get())
-        view->set(folderId);
-    if (DashboardPaneNotifier *pane = m_pane.get())
-        pane->showLectures();
-    Q_EMIT closeRequested();
+    async::guard(tag, [&] {
+        if (SidebarViewNotifier *view = m_view.get())
+            view->set(folderId);
+        if (DashboardPaneNotifier *pane = m_pane.get())
+            pane->showLectures();
+        Q_EMIT closeRequested();
+    });
 }
 
 void SidebarModel::openSettings()
 {
-    Q_EMIT closeRequested();
-    push(QStringLiteral("/settings"));
+    async::guard(tag, [&] {
+        Q_EMIT closeRequested();
+        push(QStringLiteral("/settings"));
+    });
 }
 
 void SidebarModel::refreshFolders()
@@ -354,13 +367,15 @@ void SidebarModel::refreshFolders()
 
 void SidebarModel::longPressFolder(const QString &folderId)
 {
-    for (const SidebarRow &row : std::as_const(m_rows)) {
-        if (row.kind == SidebarRow::Kind::folder && row.folderId == folderId) {
-            if (!row.isDefault)
-                Q_EMIT folderActionsRequested(folderId);
-            return;
+    async::guard(tag, [&] {
+        for (const SidebarRow &row : std::as_const(m_rows)) {
+            if (row.kind == SidebarRow::Kind::folder && row.folderId == folderId) {
+                if (!row.isDefault)
+                    Q_EMIT folderActionsRequested(folderId);
+                return;
+            }
         }
-    }
+    });
 }
 
 } // namespace tavoni

@@ -2,6 +2,7 @@
 
 #include "app/providers/layout/pane_notifiers.h"
 #include "app/services/library/folder.h"
+#include "platform/async/guard.h"
 #include "platform/state/subscription.h"
 
 #include <QAbstractListModel>
@@ -128,7 +129,10 @@ public:
     /// Reads the folder list from the server again (the retry of its read-failure banner).
     Q_INVOKABLE void refreshFolders();
     /// The plus beside the folder heading.
-    Q_INVOKABLE void createFolder() { Q_EMIT createFolderRequested(); }
+    Q_INVOKABLE void createFolder()
+    {
+        async::guard(QStringLiteral("[DashboardSidebar] "), [&] { Q_EMIT createFolderRequested(); });
+    }
 
 Q_SIGNALS:
     void usePanesChanged();

@@ -3,6 +3,7 @@
 #include "app/core/video_link.h"
 #include "app/navigation/app_lifecycle.h"
 #include "app/services/export/clipboard.h"
+#include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 #include "platform/log/log.h"
 #include "platform/state/container.h"
@@ -22,10 +23,10 @@ UrlDialogController::UrlDialogController(QPointer<state::Container> run, QObject
     AppLifecycleSource *lifecycle = m_run ? m_run->read(appLifecycleProvider)->get() : nullptr;
     if (!lifecycle)
         return;
-    connect(lifecycle, &AppLifecycleSource::stateChanged, this, [this](AppLifecycleState state) {
+    connect(lifecycle, &AppLifecycleSource::stateChanged, this, async::guarded(kTag, [this](AppLifecycleState state) {
         if (state == AppLifecycleState::resumed)
             autofill();
-    });
+    }));
 }
 
 bool UrlDialogController::canSubmit() const
@@ -35,44 +36,52 @@ bool UrlDialogController::canSubmit() const
 
 void UrlDialogController::edit(const QString &text)
 {
-    m_userEdited = true;
-    if (text != m_text) {
-        m_text = text;
-        Q_EMIT textChanged();
-    }
-    // Typing may take the error line away once the text is a link, but only a submit or a paste brings it.
-    if (m_error)
-        setError(!looksLikeYoutubeUrl(m_text));
+    async::guard(kTag, [&] {
+        m_userEdited = true;
+        if (text != m_text) {
+            m_text = text;
+            Q_EMIT textChanged();
+        }
+        // Typing may take the error line away once the text is a link, but only a submit or a paste brings it.
+        if (m_error)
+            setError(!looksLikeYoutubeUrl(m_text));
+    });
 }
 
 void UrlDialogController::submit()
 {
-    const QString link = m_text.trimmed();
-    if (looksLikeYoutubeUrl(link)) {
-        Q_EMIT linkChosen(link);
-        return;
-    }
-    setError(true);
+    async::guard(kTag, [&] {
+        const QString link = m_text.trimmed();
+        if (looksLikeYoutubeUrl(link)) {
+            Q_EMIT linkChosen(link);
+            return;
+        }
+        setError(true);
+    });
 }
 
 void UrlDialogController::paste()
 {
-    async::spawn(runPaste(this), kTag);
+    async::guard(kTag, [&] { async::spawn(runPaste(this), kTag); });
 }
 
 void UrlDialogController::autofill()
 {
-    if (mayAutofill())
-        async::spawn(runAutofill(this), kTag);
+    async::guard(kTag, [&] {
+        if (mayAutofill())
+            async::spawn(runAutofill(this), kTag);
+    });
 }
 
 void UrlDialogController::close()
 {
-    m_closed = true;
-    if (m_run) {
-        if (AppLifecycleSource *lifecycle = m_run->read(appLifecycleProvider)->get())
-            disconnect(lifecycle, nullptr, this, nullptr);
-    }
+    async::guard(kTag, [&] {
+        m_closed = true;
+        if (m_run) {
+            if (AppLifecycleSource *lifecycle = m_run->read(appLifecycleProvider)->get())
+                disconnect(lifecycle, nullptr, this, nullptr);
+        }
+    });
 }
 
 QCoro::Task<void> UrlDialogController::runPaste(QPointer<UrlDialogController> self)

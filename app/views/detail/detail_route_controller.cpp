@@ -13,6 +13,12 @@
 
 namespace tavoni {
 
+namespace {
+
+const QString kTag = QStringLiteral("[Detail] ");
+
+} // namespace
+
 DetailRouteController::DetailRouteController(QQuickItem *parent)
     : QQuickItem(parent)
 {
@@ -72,8 +78,10 @@ void DetailRouteController::start()
 
 void DetailRouteController::retry()
 {
-    if (DetailEntryNotifier *entry = m_entry.get())
-        entry->retry();
+    async::guard(kTag, [&] {
+        if (DetailEntryNotifier *entry = m_entry.get())
+            entry->retry();
+    });
 }
 
 void DetailRouteController::update()

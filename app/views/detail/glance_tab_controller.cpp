@@ -5,6 +5,7 @@
 #include "app/providers/notes/notes_data.h"
 #include "app/services/study/study_services.h"
 #include "app/views/detail/tab_top_glide.h"
+#include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
@@ -14,6 +15,8 @@
 namespace tavoni {
 
 namespace {
+
+const QString kTag = QStringLiteral("[GlanceTab] ");
 
 /// The editor's arguments for the at-a-glance text of a lecture: its text taken apart, the notes' stamp as the base,
 /// no majors or boxes.
@@ -175,23 +178,29 @@ void GlanceTabController::rebuild()
 
 void GlanceTabController::retry()
 {
-    if (m_notesData)
-        m_notesData.invalidate();
+    async::guard(kTag, [&] {
+        if (m_notesData)
+            m_notesData.invalidate();
+    });
 }
 
 void GlanceTabController::edit()
 {
-    if (!canEdit())
-        return;
-    async::spawn(openGlanceEditor(
-                     this, glanceEditorPage(m_lectureId, m_youtube, m_notes->summaryMarkdown, m_notes->notesUpdatedAt)),
-        QStringLiteral("[GlanceTab] edit: "));
+    async::guard(kTag, [&] {
+        if (!canEdit())
+            return;
+        async::spawn(openGlanceEditor(this,
+                         glanceEditorPage(m_lectureId, m_youtube, m_notes->summaryMarkdown, m_notes->notesUpdatedAt)),
+            QStringLiteral("[GlanceTab] edit: "));
+    });
 }
 
 void GlanceTabController::goToTop()
 {
-    if (m_tab)
-        TabTopGlide::glideToTop(m_tab);
+    async::guard(kTag, [&] {
+        if (m_tab)
+            TabTopGlide::glideToTop(m_tab);
+    });
 }
 
 } // namespace tavoni

@@ -13,6 +13,7 @@
 #include "app/views/detail/reading_tab_list.h"
 #include "app/views/detail/subtopic_flash_state.h"
 #include "app/widgets/frame_scheduler.h"
+#include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
@@ -23,6 +24,8 @@
 namespace tavoni {
 
 namespace {
+
+const QString kTag = QStringLiteral("[KeyPoints] ");
 
 // A card jumped to comes to 5 % of the list; the list's own top padding, kept by the glide back to the top.
 constexpr double kJumpLine = 0.05;
@@ -195,7 +198,8 @@ void KeyPointsController::connectAll()
             m_connections.push_back(connect(data, &ResultLoadState::changed, this, &KeyPointsController::rebuild));
     }
     if (SectionJumpNotifier *jumps = m_sectionJumps.get())
-        m_connections.push_back(connect(jumps, &SectionJumpNotifier::stateChanged, this, [this] { takeJump(); }));
+        m_connections.push_back(
+            connect(jumps, &SectionJumpNotifier::stateChanged, this, async::guarded(kTag, [this] { takeJump(); })));
     rebuild();
 }
 
@@ -295,74 +299,84 @@ const KeyPointsCard *KeyPointsController::cardAt(int card) const
 
 void KeyPointsController::playCard(int card)
 {
-    const KeyPointsCard *shown = cardAt(card);
-    if (!m_run || !shown || !shown->start)
-        return;
-    seekLectureTo(*m_run, m_tab, m_youtube, m_lectureId, *shown->start);
+    async::guard(kTag, [&] {
+        const KeyPointsCard *shown = cardAt(card);
+        if (!m_run || !shown || !shown->start)
+            return;
+        seekLectureTo(*m_run, m_tab, m_youtube, m_lectureId, *shown->start);
+    });
 }
 
 void KeyPointsController::playPoint(int card, int point)
 {
-    const KeyPointsCard *shown = cardAt(card);
-    if (!m_run || !shown || point < 0 || point >= shown->points.size())
-        return;
-    const KeyPoint &tapped = shown->points[point];
-    const std::optional<double> from = tapped.subStart ? tapped.subStart : shown->start;
-    if (!from)
-        return;
-    m_flash->trigger(tapped.anchorKey, SubtopicFlashKind::tap);
-    seekLectureTo(*m_run, m_tab, m_youtube, m_lectureId, *from);
+    async::guard(kTag, [&] {
+        const KeyPointsCard *shown = cardAt(card);
+        if (!m_run || !shown || point < 0 || point >= shown->points.size())
+            return;
+        const KeyPoint &tapped = shown->points[point];
+        const std::optional<double> from = tapped.subStart ? tapped.subStart : shown->start;
+        if (!from)
+            return;
+        m_flash->trigger(tapped.anchorKey, SubtopicFlashKind::tap);
+        seekLectureTo(*m_run, m_tab, m_youtube, m_lectureId, *from);
+    });
 }
 
 void KeyPointsController::tapPointLabel(int card, int point)
 {
-    const KeyPointsCard *shown = cardAt(card);
-    if (!shown || point < 0 || point >= shown->points.size())
-        return;
-    if (shown->points[point].subIndex)
-        goToNotes(card, point);
-    else
-        playCard(card);
+    async::guard(kTag, [&] {
+        const KeyPointsCard *shown = cardAt(card);
+        if (!shown || point < 0 || point >= shown->points.size())
+            return;
+        if (shown->points[point].subIndex)
+            goToNotes(card, point);
+        else
+            playCard(card);
+    });
 }
 
 void KeyPointsController::goToNotes(int card, int point)
 {
-    const KeyPointsCard *shown = cardAt(card);
-    if (!m_run || !shown || !shown->section.majorStart)
-        return;
-    const NoteSection &section = shown->section;
-    std::optional<qint64> subId;
-    if (point >= 0 && point < shown->points.size()) {
-        const std::optional<int> sub = shown->points[point].subIndex;
-        if (sub && *sub >= 0 && *sub < section.subIds.size())
-            subId = section.subIds[*sub];
-    }
-    // Copies: what follows may rebuild the cards under the reference.
-    const double majorStart = *section.majorStart;
-    const std::optional<int> segmentId = asInt(section.segmentId);
-    pauseLecture(*m_run, m_youtube, m_lectureId);
-    m_run->read(navigationProvider)->selectRead(m_lectureId, ReadTab::notes);
-    m_run->read(sectionJumpProvider)
-        ->request(m_lectureId, SectionJumpTab::notes, majorStart, majorStart, segmentId, asInt(subId), true);
+    async::guard(kTag, [&] {
+        const KeyPointsCard *shown = cardAt(card);
+        if (!m_run || !shown || !shown->section.majorStart)
+            return;
+        const NoteSection &section = shown->section;
+        std::optional<qint64> subId;
+        if (point >= 0 && point < shown->points.size()) {
+            const std::optional<int> sub = shown->points[point].subIndex;
+            if (sub && *sub >= 0 && *sub < section.subIds.size())
+                subId = section.subIds[*sub];
+        }
+        // Copies: what follows may rebuild the cards under the reference.
+        const double majorStart = *section.majorStart;
+        const std::optional<int> segmentId = asInt(section.segmentId);
+        pauseLecture(*m_run, m_youtube, m_lectureId);
+        m_run->read(navigationProvider)->selectRead(m_lectureId, ReadTab::notes);
+        m_run->read(sectionJumpProvider)
+            ->request(m_lectureId, SectionJumpTab::notes, majorStart, majorStart, segmentId, asInt(subId), true);
+    });
 }
 
 void KeyPointsController::editCard(int card)
 {
-    const KeyPointsCard *shown = cardAt(card);
-    if (!shown || !shown->canEdit || !m_notes)
-        return;
-    MajorEditorRequest request {
-        .boxMarkdown = shown->section.boxMd,
-        .boxes = m_boxList,
-        .isYoutube = m_youtube,
-        .lectureId = m_lectureId,
-        .majorIndex = *shown->section.majorIndex,
-        .majorStarts = majorStartsOf(m_sections),
-        .notesMarkdown = m_notes->detailedMarkdown,
-        .scope = NoteEditScope::box,
-        .notesUpdatedAt = m_notes->notesUpdatedAt,
-    };
-    async::spawn(openMajorEditor(this, std::move(request)), QStringLiteral("[KeyPoints] edit: "));
+    async::guard(kTag, [&] {
+        const KeyPointsCard *shown = cardAt(card);
+        if (!shown || !shown->canEdit || !m_notes)
+            return;
+        MajorEditorRequest request {
+            .boxMarkdown = shown->section.boxMd,
+            .boxes = m_boxList,
+            .isYoutube = m_youtube,
+            .lectureId = m_lectureId,
+            .majorIndex = *shown->section.majorIndex,
+            .majorStarts = majorStartsOf(m_sections),
+            .notesMarkdown = m_notes->detailedMarkdown,
+            .scope = NoteEditScope::box,
+            .notesUpdatedAt = m_notes->notesUpdatedAt,
+        };
+        async::spawn(openMajorEditor(this, std::move(request)), QStringLiteral("[KeyPoints] edit: "));
+    });
 }
 
 QString KeyPointsController::lectureTitle() const
@@ -378,33 +392,41 @@ QString KeyPointsController::lectureTitle() const
 
 void KeyPointsController::copyCard(int card)
 {
-    const KeyPointsCard *shown = cardAt(card);
-    if (!m_run || !shown)
-        return;
-    copyKeyPointsText(
-        *m_run, this, ExportService::coreBoxCopyMarkdown(shown->pairing.boxMarkdown, lectureTitle(), shown->title));
+    async::guard(kTag, [&] {
+        const KeyPointsCard *shown = cardAt(card);
+        if (!m_run || !shown)
+            return;
+        copyKeyPointsText(
+            *m_run, this, ExportService::coreBoxCopyMarkdown(shown->pairing.boxMarkdown, lectureTitle(), shown->title));
+    });
 }
 
 void KeyPointsController::retry()
 {
-    if (m_notesData)
-        m_notesData.invalidate();
-    reloadSections();
+    async::guard(kTag, [&] {
+        if (m_notesData)
+            m_notesData.invalidate();
+        reloadSections();
+    });
 }
 
 void KeyPointsController::reloadSections()
 {
-    if (m_majors)
-        m_majors.invalidate();
-    if (m_boxes)
-        m_boxes.invalidate();
+    async::guard(kTag, [&] {
+        if (m_majors)
+            m_majors.invalidate();
+        if (m_boxes)
+            m_boxes.invalidate();
+    });
 }
 
 void KeyPointsController::goToTop()
 {
-    ReadingList *mover = m_list->mover();
-    if (mover && mover->attached() && mover->glideToTop(kTopPadding))
-        mover->cancelPlacement();
+    async::guard(kTag, [&] {
+        ReadingList *mover = m_list->mover();
+        if (mover && mover->attached() && mover->glideToTop(kTopPadding))
+            mover->cancelPlacement();
+    });
 }
 
 } // namespace tavoni

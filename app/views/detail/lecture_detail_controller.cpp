@@ -170,26 +170,27 @@ void LectureDetailController::start()
     // The route's chat and note jump act once, right after the screen is made.
     const QString lectureId = m_args.lectureId;
     if (m_args.chat) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, lectureId, chat = *m_args.chat] {
-                m_navigation->selectStudy(lectureId, StudySubTab::chat);
-                ChatServices *chats = m_run ? m_run->read(chatServicesProvider)->get() : nullptr;
-                if (chats) {
-                    async::spawn([](QCoro::Task<bool> opening) -> QCoro::Task<void> { co_await std::move(opening); }(
-                                                                   chats->openConversation(lectureId, chat)),
-                        kTag);
-                }
-            },
+        QMetaObject::invokeMethod(this,
+            async::guarded(kTag,
+                [this, lectureId, chat = *m_args.chat] {
+                    m_navigation->selectStudy(lectureId, StudySubTab::chat);
+                    ChatServices *chats = m_run ? m_run->read(chatServicesProvider)->get() : nullptr;
+                    if (chats) {
+                        async::spawn(
+                            [](QCoro::Task<bool> opening) -> QCoro::Task<void> { co_await std::move(opening); }(
+                                                              chats->openConversation(lectureId, chat)),
+                            kTag);
+                    }
+                }),
             Qt::QueuedConnection);
     }
     if (const std::optional<RouteNoteJump> jump = routeNoteJumpOf(m_args)) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, lectureId, jump = *jump] {
-                if (NoteJumpNotifier *jumps = m_noteJumps.get())
-                    jumps->jumpTo(lectureId, jump.majorTitle, jump.subtopicTitle);
-            },
+        QMetaObject::invokeMethod(this,
+            async::guarded(kTag,
+                [this, lectureId, jump = *jump] {
+                    if (NoteJumpNotifier *jumps = m_noteJumps.get())
+                        jumps->jumpTo(lectureId, jump.majorTitle, jump.subtopicTitle);
+                }),
             Qt::QueuedConnection);
     }
 }
@@ -542,17 +543,21 @@ void LectureDetailController::updateBlocksPop()
 
 void LectureDetailController::popBlocked()
 {
-    if (m_navigation)
-        m_navigation->setQuizState(m_args.lectureId, QuizViewState::list);
+    async::guard(kTag, [&] {
+        if (m_navigation)
+            m_navigation->setQuizState(m_args.lectureId, QuizViewState::list);
+    });
 }
 
 void LectureDetailController::phonePillPressed(int value)
 {
-    const auto pill = PhonePill(value);
-    if (pill == PhonePill::quiz)
-        closePastChats();
-    if (pill == PhonePill::chat || pill == PhonePill::quiz)
-        pauseAudio();
+    async::guard(kTag, [&] {
+        const auto pill = PhonePill(value);
+        if (pill == PhonePill::quiz)
+            closePastChats();
+        if (pill == PhonePill::chat || pill == PhonePill::quiz)
+            pauseAudio();
+    });
 }
 
 void LectureDetailController::applyPill(PhonePill pill)
@@ -571,12 +576,14 @@ void LectureDetailController::applyPill(PhonePill pill)
 
 void LectureDetailController::pagerReported(int page)
 {
-    // The screen's own glides pass over pages on the way; only the user's swipes change the navigation.
-    if (m_pageMoves > 0 || m_shape != DetailShape::phone || page < 0 || page > int(PhonePill::quiz))
-        return;
-    const auto pill = PhonePill(page);
-    if (pill != phonePillOf(m_view))
-        applyPill(pill);
+    async::guard(kTag, [&] {
+        // The screen's own glides pass over pages on the way; only the user's swipes change the navigation.
+        if (m_pageMoves > 0 || m_shape != DetailShape::phone || page < 0 || page > int(PhonePill::quiz))
+            return;
+        const auto pill = PhonePill(page);
+        if (pill != phonePillOf(m_view))
+            applyPill(pill);
+    });
 }
 
 void LectureDetailController::movePageTo(PhonePill pill)
@@ -597,80 +604,96 @@ void LectureDetailController::movePageTo(PhonePill pill)
 
 void LectureDetailController::pageAnimationEnded()
 {
-    if (m_pageMoves > 0)
-        --m_pageMoves;
+    async::guard(kTag, [&] {
+        if (m_pageMoves > 0)
+            --m_pageMoves;
+    });
 }
 
 void LectureDetailController::toggleChatPanel()
 {
-    if (!m_pastChatsOpen && m_navigation) {
-        if (m_shape == DetailShape::phone)
-            m_navigation->selectStudy(m_args.lectureId, StudySubTab::chat);
-        else
-            m_navigation->setStudySubOnly(m_args.lectureId, StudySubTab::chat);
-        pauseAudio();
-        if (ChatServices *chats = m_run ? m_run->read(chatServicesProvider)->get() : nullptr)
-            chats->invalidateLectureChats(m_args.lectureId);
-    }
-    m_pastChatsOpen = !m_pastChatsOpen;
-    m_chatPanelBuilt = true;
-    Q_EMIT pastChatsChanged();
+    async::guard(kTag, [&] {
+        if (!m_pastChatsOpen && m_navigation) {
+            if (m_shape == DetailShape::phone)
+                m_navigation->selectStudy(m_args.lectureId, StudySubTab::chat);
+            else
+                m_navigation->setStudySubOnly(m_args.lectureId, StudySubTab::chat);
+            pauseAudio();
+            if (ChatServices *chats = m_run ? m_run->read(chatServicesProvider)->get() : nullptr)
+                chats->invalidateLectureChats(m_args.lectureId);
+        }
+        m_pastChatsOpen = !m_pastChatsOpen;
+        m_chatPanelBuilt = true;
+        Q_EMIT pastChatsChanged();
+    });
 }
 
 void LectureDetailController::closePastChats()
 {
-    if (!m_pastChatsOpen)
-        return;
-    m_pastChatsOpen = false;
-    Q_EMIT pastChatsChanged();
+    async::guard(kTag, [&] {
+        if (!m_pastChatsOpen)
+            return;
+        m_pastChatsOpen = false;
+        Q_EMIT pastChatsChanged();
+    });
 }
 
 void LectureDetailController::chatTabChosen()
 {
-    if (m_navigation)
-        m_navigation->setStudySubOnly(m_args.lectureId, StudySubTab::chat);
-    pauseAudio();
+    async::guard(kTag, [&] {
+        if (m_navigation)
+            m_navigation->setStudySubOnly(m_args.lectureId, StudySubTab::chat);
+        pauseAudio();
+    });
 }
 
 void LectureDetailController::quizTabChosen()
 {
-    closePastChats();
-    if (m_navigation)
-        m_navigation->setStudySubOnly(m_args.lectureId, StudySubTab::quiz);
-    pauseAudio();
+    async::guard(kTag, [&] {
+        closePastChats();
+        if (m_navigation)
+            m_navigation->setStudySubOnly(m_args.lectureId, StudySubTab::quiz);
+        pauseAudio();
+    });
 }
 
 void LectureDetailController::setPaneCollapsed(bool collapsed)
 {
-    if (collapsed && m_view.onStudy && m_navigation)
-        m_navigation->selectRead(m_args.lectureId, m_view.readTab);
-    if (DetailPaneNotifier *pane = m_pane.get())
-        pane->setUserCollapsed(collapsed);
+    async::guard(kTag, [&] {
+        if (collapsed && m_view.onStudy && m_navigation)
+            m_navigation->selectRead(m_args.lectureId, m_view.readTab);
+        if (DetailPaneNotifier *pane = m_pane.get())
+            pane->setUserCollapsed(collapsed);
+    });
 }
 
 bool LectureDetailController::paneShortcut()
 {
-    if (!m_shape || *m_shape == DetailShape::phone || !isFrontRoute(this))
-        return false;
-    setPaneCollapsed(*m_shape == DetailShape::wideOpen);
-    return true;
+    return async::guard(kTag, [&]() -> bool {
+        if (!m_shape || *m_shape == DetailShape::phone || !isFrontRoute(this))
+            return false;
+        setPaneCollapsed(*m_shape == DetailShape::wideOpen);
+        return true;
+    });
 }
 
 void LectureDetailController::setPaneFullyOpen(bool fullyOpen)
 {
-    m_youtube->setPaneFullyOpen(fullyOpen);
+    async::guard(kTag, [&] { m_youtube->setPaneFullyOpen(fullyOpen); });
 }
 
 void LectureDetailController::retryList()
 {
-    requestLectureRefresh(m_run, kTag);
+    async::guard(kTag, [&] { requestLectureRefresh(m_run, kTag); });
 }
 
 void LectureDetailController::closeTour()
 {
-    m_tourOn = false;
-    m_tourCardHeight = 0;
-    Q_EMIT tourChanged();
+    async::guard(kTag, [&] {
+        m_tourOn = false;
+        m_tourCardHeight = 0;
+        Q_EMIT tourChanged();
+    });
 }
 
 void LectureDetailController::noteJumpArrived()

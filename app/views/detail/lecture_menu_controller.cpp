@@ -371,19 +371,21 @@ bool LectureMenuController::canMoveToFolder() const
 
 void LectureMenuController::open()
 {
-    async::spawn(showMenu(), tag);
+    async::guard(tag, [&] { async::spawn(showMenu(), tag); });
 }
 
 void LectureMenuController::choose(const QString &value)
 {
-    async::spawn(run(value), tag);
+    async::guard(tag, [&] { async::spawn(run(value), tag); });
 }
 
 void LectureMenuController::moveToFolder()
 {
-    if (!canMoveToFolder())
-        return;
-    async::spawn(run(LectureMenu::folder), tag);
+    async::guard(tag, [&] {
+        if (!canMoveToFolder())
+            return;
+        async::spawn(run(LectureMenu::folder), tag);
+    });
 }
 
 QCoro::Task<void> LectureMenuController::showMenu()

@@ -1,6 +1,14 @@
 #include "app/views/detail/lecture_tabs.h"
 
+#include "platform/async/guard.h"
+
 namespace tavoni {
+
+namespace {
+
+const QString kTag = QStringLiteral("[LectureTabs] ");
+
+} // namespace
 
 QString phonePillLabel(PhonePill pill)
 {
@@ -121,40 +129,44 @@ void LectureTabs::setLectureId(const QString &lectureId)
 
 void LectureTabs::selectRead(int tab)
 {
-    if (!m_navigation || tab < int(ReadTab::glance) || tab > int(ReadTab::script))
-        return;
-    const auto read = ReadTab(tab);
-    const bool retap = m_navigation->state().forLecture(m_lectureId).readTab == read;
-    m_navigation->selectRead(m_lectureId, read);
-    requestTopIfRetap(readTabTopTarget(read), retap);
+    async::guard(kTag, [&] {
+        if (!m_navigation || tab < int(ReadTab::glance) || tab > int(ReadTab::script))
+            return;
+        const auto read = ReadTab(tab);
+        const bool retap = m_navigation->state().forLecture(m_lectureId).readTab == read;
+        m_navigation->selectRead(m_lectureId, read);
+        requestTopIfRetap(readTabTopTarget(read), retap);
+    });
 }
 
 void LectureTabs::pressPhonePill(PhonePill pill)
 {
-    if (!m_navigation)
-        return;
-    const bool retap = phonePillOf(m_navigation->state().forLecture(m_lectureId)) == pill;
-    switch (pill) {
-    case PhonePill::glance:
-        m_navigation->selectRead(m_lectureId, ReadTab::glance);
-        break;
-    case PhonePill::keyPoints:
-        m_navigation->selectRead(m_lectureId, ReadTab::keyPoints);
-        break;
-    case PhonePill::notes:
-        m_navigation->selectRead(m_lectureId, ReadTab::notes);
-        break;
-    case PhonePill::script:
-        m_navigation->selectRead(m_lectureId, ReadTab::script);
-        break;
-    case PhonePill::chat:
-        m_navigation->selectStudy(m_lectureId, StudySubTab::chat);
-        break;
-    case PhonePill::quiz:
-        m_navigation->selectStudy(m_lectureId, StudySubTab::quiz);
-        break;
-    }
-    requestTopIfRetap(phonePillTabTop(pill), retap);
+    async::guard(kTag, [&] {
+        if (!m_navigation)
+            return;
+        const bool retap = phonePillOf(m_navigation->state().forLecture(m_lectureId)) == pill;
+        switch (pill) {
+        case PhonePill::glance:
+            m_navigation->selectRead(m_lectureId, ReadTab::glance);
+            break;
+        case PhonePill::keyPoints:
+            m_navigation->selectRead(m_lectureId, ReadTab::keyPoints);
+            break;
+        case PhonePill::notes:
+            m_navigation->selectRead(m_lectureId, ReadTab::notes);
+            break;
+        case PhonePill::script:
+            m_navigation->selectRead(m_lectureId, ReadTab::script);
+            break;
+        case PhonePill::chat:
+            m_navigation->selectStudy(m_lectureId, StudySubTab::chat);
+            break;
+        case PhonePill::quiz:
+            m_navigation->selectStudy(m_lectureId, StudySubTab::quiz);
+            break;
+        }
+        requestTopIfRetap(phonePillTabTop(pill), retap);
+    });
 }
 
 void LectureTabs::follow()

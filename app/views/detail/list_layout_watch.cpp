@@ -3,6 +3,7 @@
 #include "app/widgets/positioned_list_controller.h"
 
 #include "platform/async/future.h"
+#include "platform/async/guard.h"
 #include "platform/async/timers.h"
 
 #include <QEasingCurve>
@@ -14,13 +15,15 @@ namespace tavoni {
 
 namespace {
 
+const QString kTag = QStringLiteral("[ListLayoutWatch] ");
+
 /// Ends at the controller's next change of `programmatic`, when it goes, or after a second at the latest. Our own
 /// wait rather than a signal awaiter with a time limit: that one's queued call can outlive it and crash.
 QCoro::Task<> nextProgrammaticChange(QPointer<PositionedListController> controller)
 {
     async::Promise<void> changed;
     QObject listening;
-    const auto done = [changed]() mutable { changed.setValue(); };
+    const auto done = async::guarded(kTag, [changed]() mutable { changed.setValue(); });
     QObject::connect(controller.data(), &PositionedListController::programmaticChanged, &listening, done);
     QObject::connect(controller.data(), &QObject::destroyed, &listening, done);
     const async::Timers::Id limit = async::timers().start(std::chrono::seconds(1), done);

@@ -7,11 +7,18 @@
 #include "app/services/export/export_service.h"
 #include "app/shell/snack_bar_host.h"
 #include "app/views/detail/detail_layout_scope.h"
+#include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
 
 namespace tavoni {
+
+namespace {
+
+const QString kTag = QStringLiteral("[NoteActions] ");
+
+} // namespace
 
 void seekLectureTo(state::Container &run, QObject *context, bool isYoutube, const QString &lectureId, double seconds)
 {
@@ -129,14 +136,18 @@ NoteActions::NoteActions(QObject *parent)
 
 void NoteActions::seekLectureTo(QObject *context, bool isYoutube, const QString &lectureId, double seconds)
 {
-    if (state::Container *run = state::containerServing(context))
-        tavoni::seekLectureTo(*run, context, isYoutube, lectureId, seconds);
+    async::guard(kTag, [&] {
+        if (state::Container *run = state::containerServing(context))
+            tavoni::seekLectureTo(*run, context, isYoutube, lectureId, seconds);
+    });
 }
 
 void NoteActions::pauseLecture(QObject *context, bool isYoutube, const QString &lectureId)
 {
-    if (state::Container *run = state::containerServing(context))
-        tavoni::pauseLecture(*run, isYoutube, lectureId);
+    async::guard(kTag, [&] {
+        if (state::Container *run = state::containerServing(context))
+            tavoni::pauseLecture(*run, isYoutube, lectureId);
+    });
 }
 
 } // namespace tavoni

@@ -15,6 +15,7 @@
 #include "app/views/detail/segment_tap_marks.h"
 #include "app/views/detail/subtopic_flash_state.h"
 #include "app/views/detail/tab_top_glide.h"
+#include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
@@ -24,6 +25,8 @@
 namespace tavoni {
 
 namespace {
+
+const QString kTag = QStringLiteral("[NotesTab] ");
 
 /// The current value of a list result, or `kept` while it loads again or after it failed.
 template<class Notifier, class T> void takeSettled(Notifier *notifier, QList<T> &kept)
@@ -215,23 +218,25 @@ void NotesTabController::connectAll()
             m_connections.push_back(connect(data, &ResultLoadState::changed, this, &NotesTabController::rebuild));
     }
     if (CurrentPlaybackNotifier *playback = m_playback.get()) {
-        m_connections.push_back(connect(playback, &CurrentPlaybackNotifier::changed, this, [this] {
+        m_connections.push_back(connect(playback, &CurrentPlaybackNotifier::changed, this, async::guarded(kTag, [this] {
             // A word changing within the segment changes nothing here.
             const PlaybackRecord &record = m_playback->record();
             if (record.segmentId != m_playingSegment || record.following != m_following)
                 followPlaying();
-        }));
+        })));
     }
     if (FollowResumeNotifier *resume = m_resume.get()) {
-        m_connections.push_back(connect(resume, &FollowResumeNotifier::rung, this, [this] {
+        m_connections.push_back(connect(resume, &FollowResumeNotifier::rung, this, async::guarded(kTag, [this] {
             m_follow->resumeSignalled();
             followPlaying();
-        }));
+        })));
     }
     if (SectionJumpNotifier *jumps = m_sectionJumps.get())
-        m_connections.push_back(connect(jumps, &SectionJumpNotifier::stateChanged, this, [this] { takeJumps(); }));
+        m_connections.push_back(
+            connect(jumps, &SectionJumpNotifier::stateChanged, this, async::guarded(kTag, [this] { takeJumps(); })));
     if (NoteJumpNotifier *jumps = m_noteJumps.get())
-        m_connections.push_back(connect(jumps, &NoteJumpNotifier::stateChanged, this, [this] { takeJumps(); }));
+        m_connections.push_back(
+            connect(jumps, &NoteJumpNotifier::stateChanged, this, async::guarded(kTag, [this] { takeJumps(); })));
     rebuild();
 }
 
@@ -319,89 +324,107 @@ std::optional<NoteSection> NotesTabController::sectionAt(int card) const
 
 void NotesTabController::playCard(int card)
 {
-    const std::optional<NoteSection> section = sectionAt(card);
-    if (!m_run || !section || card >= m_cards.size())
-        return;
-    const NoteCard shown = m_cards.at(card).value<NoteCard>();
-    if (!shown.playStart)
-        return;
-    m_presses->tap(card);
-    m_follow->releaseHold(card);
-    m_pulseCard = card;
-    ++m_pulseRun;
-    Q_EMIT pulseChanged();
-    seekLectureTo(*m_run, m_tab, m_youtube, m_lectureId, *shown.playStart);
+    async::guard(kTag, [&] {
+        const std::optional<NoteSection> section = sectionAt(card);
+        if (!m_run || !section || card >= m_cards.size())
+            return;
+        const NoteCard shown = m_cards.at(card).value<NoteCard>();
+        if (!shown.playStart)
+            return;
+        m_presses->tap(card);
+        m_follow->releaseHold(card);
+        m_pulseCard = card;
+        ++m_pulseRun;
+        Q_EMIT pulseChanged();
+        seekLectureTo(*m_run, m_tab, m_youtube, m_lectureId, *shown.playStart);
+    });
 }
 
 void NotesTabController::playSubtopic(int card, int subtopic)
 {
-    const std::optional<NoteSection> section = sectionAt(card);
-    if (!m_run || !section || subtopic < 0 || subtopic >= section->subStarts.size() || !section->subStarts[subtopic])
-        return;
-    m_flash->trigger(subtopicAnchorKey(card, subtopic), SubtopicFlashKind::tap);
-    m_follow->releaseHold(card);
-    seekLectureTo(*m_run, m_tab, m_youtube, m_lectureId, *section->subStarts[subtopic]);
+    async::guard(kTag, [&] {
+        const std::optional<NoteSection> section = sectionAt(card);
+        if (!m_run || !section || subtopic < 0 || subtopic >= section->subStarts.size()
+            || !section->subStarts[subtopic])
+            return;
+        m_flash->trigger(subtopicAnchorKey(card, subtopic), SubtopicFlashKind::tap);
+        m_follow->releaseHold(card);
+        seekLectureTo(*m_run, m_tab, m_youtube, m_lectureId, *section->subStarts[subtopic]);
+    });
 }
 
 void NotesTabController::openScript(int card, int subtopic)
 {
-    const std::optional<NoteSection> section = sectionAt(card);
-    if (!m_run || !section || !section->majorStart || subtopic < 0 || subtopic >= section->subStarts.size()
-        || !section->subStarts[subtopic])
-        return;
-    pauseLecture(*m_run, m_youtube, m_lectureId);
-    m_run->read(navigationProvider)->selectRead(m_lectureId, ReadTab::script);
-    const std::optional<qint64> subId = subtopic < section->subIds.size() ? section->subIds[subtopic] : std::nullopt;
-    m_run->read(sectionJumpProvider)
-        ->request(m_lectureId, SectionJumpTab::script, *section->majorStart, *section->subStarts[subtopic],
-            section->segmentId ? std::optional<int>(int(*section->segmentId)) : std::nullopt,
-            subId ? std::optional<int>(int(*subId)) : std::nullopt, true);
+    async::guard(kTag, [&] {
+        const std::optional<NoteSection> section = sectionAt(card);
+        if (!m_run || !section || !section->majorStart || subtopic < 0 || subtopic >= section->subStarts.size()
+            || !section->subStarts[subtopic])
+            return;
+        pauseLecture(*m_run, m_youtube, m_lectureId);
+        m_run->read(navigationProvider)->selectRead(m_lectureId, ReadTab::script);
+        const std::optional<qint64> subId
+            = subtopic < section->subIds.size() ? section->subIds[subtopic] : std::nullopt;
+        m_run->read(sectionJumpProvider)
+            ->request(m_lectureId, SectionJumpTab::script, *section->majorStart, *section->subStarts[subtopic],
+                section->segmentId ? std::optional<int>(int(*section->segmentId)) : std::nullopt,
+                subId ? std::optional<int>(int(*subId)) : std::nullopt, true);
+    });
 }
 
 void NotesTabController::editCard(int card)
 {
-    const std::optional<NoteSection> section = sectionAt(card);
-    if (!section || !section->majorIndex || !m_notes || !canEdit())
-        return;
-    MajorEditorRequest request {
-        .boxMarkdown = section->boxMd,
-        .boxes = m_shownBoxes,
-        .isYoutube = m_youtube,
-        .lectureId = m_lectureId,
-        .majorIndex = *section->majorIndex,
-        .majorStarts = majorStartsOf(m_sections),
-        .notesMarkdown = m_notes->detailedMarkdown,
-        .scope = NoteEditScope::body,
-        .notesUpdatedAt = m_notes->notesUpdatedAt,
-    };
-    async::spawn(openMajorEditor(this, std::move(request)), QStringLiteral("[NotesTab] edit: "));
+    async::guard(kTag, [&] {
+        const std::optional<NoteSection> section = sectionAt(card);
+        if (!section || !section->majorIndex || !m_notes || !canEdit())
+            return;
+        MajorEditorRequest request {
+            .boxMarkdown = section->boxMd,
+            .boxes = m_shownBoxes,
+            .isYoutube = m_youtube,
+            .lectureId = m_lectureId,
+            .majorIndex = *section->majorIndex,
+            .majorStarts = majorStartsOf(m_sections),
+            .notesMarkdown = m_notes->detailedMarkdown,
+            .scope = NoteEditScope::body,
+            .notesUpdatedAt = m_notes->notesUpdatedAt,
+        };
+        async::spawn(openMajorEditor(this, std::move(request)), QStringLiteral("[NotesTab] edit: "));
+    });
 }
 
 void NotesTabController::copyCard(int card)
 {
-    if (!m_run || card < 0 || card >= m_cards.size())
-        return;
-    copyMajorText(*m_run, this, m_cards.at(card).value<NoteCard>().copyMarkdown);
+    async::guard(kTag, [&] {
+        if (!m_run || card < 0 || card >= m_cards.size())
+            return;
+        copyMajorText(*m_run, this, m_cards.at(card).value<NoteCard>().copyMarkdown);
+    });
 }
 
 void NotesTabController::retryNotes()
 {
-    if (m_notesData)
-        m_notesData.invalidate();
+    async::guard(kTag, [&] {
+        if (m_notesData)
+            m_notesData.invalidate();
+    });
 }
 
 void NotesTabController::reloadSections()
 {
-    if (m_majors)
-        m_majors.invalidate();
-    if (m_boxes)
-        m_boxes.invalidate();
+    async::guard(kTag, [&] {
+        if (m_majors)
+            m_majors.invalidate();
+        if (m_boxes)
+            m_boxes.invalidate();
+    });
 }
 
 void NotesTabController::goToTop()
 {
-    if (m_follow)
-        m_follow->goToTop();
+    async::guard(kTag, [&] {
+        if (m_follow)
+            m_follow->goToTop();
+    });
 }
 
 } // namespace tavoni

@@ -1,6 +1,7 @@
 #include "app/views/detail/pane_resize.h"
 
 #include "app/providers/layout/pane_notifiers.h"
+#include "platform/async/guard.h"
 
 #include <QKeyEvent>
 
@@ -9,6 +10,9 @@
 namespace tavoni {
 
 namespace {
+
+const QString kTag = QStringLiteral("[PaneResize] ");
+
 constexpr double narrowest = 300;
 constexpr double widest = 560;
 /// Room the reading side keeps beside the pane whenever the body allows it.
@@ -58,35 +62,43 @@ void PaneResizeDrag::setPaneWidth(double paneWidth)
 
 void PaneResizeDrag::start(double pointerX)
 {
-    m_start = Start { m_paneWidth, pointerX };
-    Q_EMIT draggingChanged();
+    async::guard(kTag, [&] {
+        m_start = Start { m_paneWidth, pointerX };
+        Q_EMIT draggingChanged();
+    });
 }
 
 void PaneResizeDrag::update(double pointerX)
 {
-    if (!m_start || !m_pane)
-        return;
-    m_pane->drag(clampPane(m_bodyWidth, m_start->width - (pointerX - m_start->pointerX)));
+    async::guard(kTag, [&] {
+        if (!m_start || !m_pane)
+            return;
+        m_pane->drag(clampPane(m_bodyWidth, m_start->width - (pointerX - m_start->pointerX)));
+    });
 }
 
 void PaneResizeDrag::end()
 {
-    if (!m_start)
-        return;
-    forget();
-    if (m_pane)
-        m_pane->save();
+    async::guard(kTag, [&] {
+        if (!m_start)
+            return;
+        forget();
+        if (m_pane)
+            m_pane->save();
+    });
 }
 
 void PaneResizeDrag::cancel()
 {
-    forget();
+    async::guard(kTag, [&] { forget(); });
 }
 
 void PaneResizeDrag::doubleTap()
 {
-    if (m_pane)
-        m_pane->reset();
+    async::guard(kTag, [&] {
+        if (m_pane)
+            m_pane->reset();
+    });
 }
 
 void PaneResizeDrag::forget()

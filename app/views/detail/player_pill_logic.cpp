@@ -1,6 +1,7 @@
 #include "app/views/detail/player_pill_logic.h"
 
 #include "app/theme/app_icons.h"
+#include "platform/async/guard.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,8 @@
 namespace tavoni {
 
 namespace {
+
+const QString kTag = QStringLiteral("[PlayerPill] ");
 
 constexpr std::array<double, 7> speeds { 0.8, 1.0, 1.2, 1.4, 1.6, 1.8, 2.0 };
 
@@ -21,47 +24,55 @@ PlayerPillLogic::PlayerPillLogic(QObject *parent)
 
 PillMode PlayerPillLogic::mode(bool ready, bool collapsed, bool scrubbing, bool wide)
 {
-    if (ready && collapsed && !scrubbing)
-        return PillMode::mini;
-    return wide ? PillMode::wide : PillMode::phone;
+    return async::guard(kTag, [&]() -> PillMode {
+        if (ready && collapsed && !scrubbing)
+            return PillMode::mini;
+        return wide ? PillMode::wide : PillMode::phone;
+    });
 }
 
 bool PlayerPillLogic::fullPanel(bool wide, bool ready, bool mini)
 {
-    return !wide && ready && !mini;
+    return async::guard(kTag, [&] { return !wide && ready && !mini; });
 }
 
 QString PlayerPillLogic::fmt(double milliseconds)
 {
-    if (milliseconds < 0 || std::isnan(milliseconds))
-        return QStringLiteral("00:00");
-    const auto seconds = static_cast<qint64>(milliseconds / 1000);
-    return QStringLiteral("%1:%2")
-        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return async::guard(kTag, [&]() -> QString {
+        if (milliseconds < 0 || std::isnan(milliseconds))
+            return QStringLiteral("00:00");
+        const auto seconds = static_cast<qint64>(milliseconds / 1000);
+        return QStringLiteral("%1:%2")
+            .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+            .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    });
 }
 
 double PlayerPillLogic::nextSpeed(double speed)
 {
-    // Exact equality on purpose: a speed set elsewhere to a value off the cycle starts the cycle over.
-    const auto at = std::find(speeds.begin(), speeds.end(), speed);
-    if (at == speeds.end() || std::next(at) == speeds.end())
-        return speeds.front();
-    return *std::next(at);
+    return async::guard(kTag, [&]() -> double {
+        // Exact equality on purpose: a speed set elsewhere to a value off the cycle starts the cycle over.
+        const auto at = std::find(speeds.begin(), speeds.end(), speed);
+        if (at == speeds.end() || std::next(at) == speeds.end())
+            return speeds.front();
+        return *std::next(at);
+    });
 }
 
 QString PlayerPillLogic::speedText(double speed)
 {
-    return QString::number(speed, 'f', 1) + QLatin1Char('x');
+    return async::guard(kTag, [&] { return QString::number(speed, 'f', 1) + QLatin1Char('x'); });
 }
 
 QString PlayerPillLogic::speedLabel(double speed)
 {
-    // Whole speeds keep their ".0" so the number reads as a rate, not a count.
-    QString number = QString::number(speed, 'g', 15);
-    if (!number.contains(QLatin1Char('.')) && !number.contains(QLatin1Char('e')))
-        number += QStringLiteral(".0");
-    return QStringLiteral("재생 속도 ") + number + QStringLiteral("배. 다음 속도로 전환");
+    return async::guard(kTag, [&] {
+        // Whole speeds keep their ".0" so the number reads as a rate, not a count.
+        QString number = QString::number(speed, 'g', 15);
+        if (!number.contains(QLatin1Char('.')) && !number.contains(QLatin1Char('e')))
+            number += QStringLiteral(".0");
+        return QStringLiteral("재생 속도 ") + number + QStringLiteral("배. 다음 속도로 전환");
+    });
 }
 
 double PlayerPillLogic::alignmentOf(PlayerDock dock)
@@ -100,27 +111,29 @@ std::optional<double> PlayerPillLogic::dragAlignment(double startAlignment, doub
 
 PlayerStatus PlayerPillLogic::barStatus(bool needsWifi, bool offline, bool loaded)
 {
-    return resolvePlayerStatus(false, needsWifi, offline, loaded);
+    return async::guard(kTag, [&] { return resolvePlayerStatus(false, needsWifi, offline, loaded); });
 }
 
 QString PlayerPillLogic::failureIcon(const PlayerStatus &status)
 {
-    if (status.phase != PlayerPhase::failed || !status.failure)
+    return async::guard(kTag, [&]() -> QString {
+        if (status.phase != PlayerPhase::failed || !status.failure)
+            return {};
+        switch (*status.failure) {
+        case PlayerFailure::wifiNeeded:
+            return AppIcons::wifiOff();
+        case PlayerFailure::offline:
+            return AppIcons::cloudOff();
+        case PlayerFailure::generic:
+            break;
+        }
         return {};
-    switch (*status.failure) {
-    case PlayerFailure::wifiNeeded:
-        return AppIcons::wifiOff();
-    case PlayerFailure::offline:
-        return AppIcons::cloudOff();
-    case PlayerFailure::generic:
-        break;
-    }
-    return {};
+    });
 }
 
 bool PlayerPillLogic::glides(double previousMs, double nextMs, bool dragging)
 {
-    return !dragging && std::abs(nextMs - previousMs) > glideJumpMs;
+    return async::guard(kTag, [&] { return !dragging && std::abs(nextMs - previousMs) > glideJumpMs; });
 }
 
 } // namespace tavoni

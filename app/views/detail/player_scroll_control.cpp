@@ -1,8 +1,16 @@
 #include "app/views/detail/player_scroll_control.h"
 
+#include "platform/async/guard.h"
+
 #include <algorithm>
 
 namespace tavoni {
+
+namespace {
+
+const QString kTag = QStringLiteral("[PlayerScroll] ");
+
+} // namespace
 
 PlayerScrollControl::PlayerScrollControl(QObject *parent)
     : QObject(parent)
@@ -11,10 +19,12 @@ PlayerScrollControl::PlayerScrollControl(QObject *parent)
 
 void PlayerScrollControl::setCollapsed(bool value)
 {
-    if ((value && m_scrubbing) || value == m_collapsed)
-        return;
-    m_collapsed = value;
-    Q_EMIT collapsedChanged();
+    async::guard(kTag, [&] {
+        if ((value && m_scrubbing) || value == m_collapsed)
+            return;
+        m_collapsed = value;
+        Q_EMIT collapsedChanged();
+    });
 }
 
 void PlayerScrollControl::setScrubbing(bool value)

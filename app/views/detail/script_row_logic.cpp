@@ -2,12 +2,15 @@
 
 #include "app/core/formatters.h"
 #include "app/core/text/markdown_prep.h"
+#include "platform/async/guard.h"
 
 #include <algorithm>
 
 namespace tavoni {
 
 namespace {
+
+const QString kTag = QStringLiteral("[ScriptRow] ");
 
 // Started this long before a tapped word, so the word is heard from its first sound.
 constexpr double seekLead = 0.15;
@@ -53,40 +56,48 @@ ScriptRowLogic::ScriptRowLogic(QObject *parent)
 
 InlineText ScriptRowLogic::spans(const QString &text, const SegmentWordMap &words, int wordIndex)
 {
-    return InlineText(highlightSpans(text, words.words, wordIndex >= 0 ? std::optional(wordIndex) : std::nullopt));
+    return async::guard(kTag, [&] {
+        return InlineText(highlightSpans(text, words.words, wordIndex >= 0 ? std::optional(wordIndex) : std::nullopt));
+    });
 }
 
 int ScriptRowLogic::wordAt(const SegmentWordMap &words, int sourceOffset)
 {
-    if (!words.words.usable || sourceOffset < 0)
-        return -1;
-    return wordIndexAtChar(words.words, sourceOffset);
+    return async::guard(kTag, [&]() -> int {
+        if (!words.words.usable || sourceOffset < 0)
+            return -1;
+        return wordIndexAtChar(words.words, sourceOffset);
+    });
 }
 
 QString ScriptRowLogic::stamp(double seconds)
 {
-    return formatters::timestamp(seconds);
+    return async::guard(kTag, [&] { return formatters::timestamp(seconds); });
 }
 
 QString ScriptRowLogic::majorTitle(int majorIndex, const QString &title)
 {
-    return displayTitle(QStringLiteral("%1. %2").arg(QString::number(majorIndex + 1), title));
+    return async::guard(
+        kTag, [&] { return displayTitle(QStringLiteral("%1. %2").arg(QString::number(majorIndex + 1), title)); });
 }
 
 QString ScriptRowLogic::subsectionTitle(int majorIndex, int subsectionIndex, const QString &title)
 {
-    return displayTitle(
-        QStringLiteral("%1-%2. %3").arg(QString::number(majorIndex + 1), QString::number(subsectionIndex + 1), title));
+    return async::guard(kTag, [&] {
+        return displayTitle(QStringLiteral("%1-%2. %3")
+                                .arg(QString::number(majorIndex + 1), QString::number(subsectionIndex + 1), title));
+    });
 }
 
 QString ScriptRowLogic::subsectionStart(double seconds)
 {
-    return QStringLiteral("(") + formatters::timestamp(seconds) + QStringLiteral("~)");
+    return async::guard(
+        kTag, [&] { return QStringLiteral("(") + formatters::timestamp(seconds) + QStringLiteral("~)"); });
 }
 
 QString ScriptRowLogic::subsectionKey(qint64 subsectionId)
 {
-    return QStringLiteral("sub:%1").arg(subsectionId);
+    return async::guard(kTag, [&] { return QStringLiteral("sub:%1").arg(subsectionId); });
 }
 
 } // namespace tavoni

@@ -16,6 +16,7 @@
 #include "app/views/detail/segment_tap_marks.h"
 #include "app/views/detail/subtopic_flash_state.h"
 #include "app/widgets/scroll/scroll_anchor_registry.h"
+#include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
@@ -24,6 +25,12 @@
 #include <chrono>
 
 namespace tavoni {
+
+namespace {
+
+const QString kTag = QStringLiteral("[ScriptTab] ");
+
+} // namespace
 
 ScriptTabController::ScriptTabController(QObject *parent)
     : QObject(parent)
@@ -129,9 +136,9 @@ void ScriptTabController::attach(state::Container &run)
     };
     m_follow = std::make_unique<ScriptFollow>(*m_list->mover(), *m_list->frames(), async::timers(), std::move(hooks));
     m_follow->setItem(m_tab);
-    connect(m_follow.get(), &ScriptFollow::arrivedAtSubsection, this, [this](qint64 subsection) {
+    connect(m_follow.get(), &ScriptFollow::arrivedAtSubsection, this, async::guarded(kTag, [this](qint64 subsection) {
         m_arrivalFlash->trigger(ScriptRowLogic::subsectionKey(subsection), SubtopicFlashKind::arrival);
-    });
+    }));
     m_list->addSink(&m_follow->gate());
 
     const auto again = [self = QPointer<ScriptTabController>(this)] {
@@ -141,11 +148,12 @@ void ScriptTabController::attach(state::Container &run)
     m_jumps = run.listen(sectionJumpProvider, again);
     m_audio = run.listen(audioProvider, again);
     if (AppLifecycleSource *lifecycle = run.read(appLifecycleProvider)->get()) {
-        connect(lifecycle, &AppLifecycleSource::stateChanged, this, [this](AppLifecycleState state) {
-            // Coming back while audio is loaded: the player may have moved on while the window was away.
-            if (state == AppLifecycleState::resumed && m_audio && m_audio->isLoaded())
-                m_follow->refollowAfterFrame();
-        });
+        connect(
+            lifecycle, &AppLifecycleSource::stateChanged, this, async::guarded(kTag, [this](AppLifecycleState state) {
+                // Coming back while audio is loaded: the player may have moved on while the window was away.
+                if (state == AppLifecycleState::resumed && m_audio && m_audio->isLoaded())
+                    m_follow->refollowAfterFrame();
+            }));
     }
     listenLecture();
     m_follow->refollowAfterFrame();
@@ -186,14 +194,14 @@ void ScriptTabController::connectAll()
     if (MajorsDataNotifier *majors = m_majors.get())
         m_connections.push_back(connect(majors, &ResultLoadState::changed, this, &ScriptTabController::rebuildData));
     if (CurrentPlaybackNotifier *playback = m_playback.get()) {
-        m_connections.push_back(connect(playback, &CurrentPlaybackNotifier::changed, this, [this] {
+        m_connections.push_back(connect(playback, &CurrentPlaybackNotifier::changed, this, async::guarded(kTag, [this] {
             m_follow->followTo(m_playback->record().segmentId);
             updatePlayback();
-        }));
+        })));
     }
     if (FollowResumeNotifier *resume = m_resume.get())
-        m_connections.push_back(
-            connect(resume, &FollowResumeNotifier::rung, this, [this] { m_follow->releaseHold(); }));
+        m_connections.push_back(connect(
+            resume, &FollowResumeNotifier::rung, this, async::guarded(kTag, [this] { m_follow->releaseHold(); })));
     if (SectionJumpNotifier *jumps = m_jumps.get())
         m_connections.push_back(
             connect(jumps, &SectionJumpNotifier::stateChanged, this, &ScriptTabController::takeSectionJump));
@@ -284,44 +292,55 @@ bool ScriptTabController::shown() const
 
 void ScriptTabController::tapSegment(qint64 segmentId, int wordIndex)
 {
-    if (!m_follow || !m_run || !m_shownScript)
-        return;
-    const auto segment = std::find_if(m_shownScript->cbegin(), m_shownScript->cend(),
-        [segmentId](const ScriptSegment &candidate) { return candidate.id == segmentId; });
-    if (segment == m_shownScript->cend())
-        return;
-    m_follow->releaseHold();
-    m_marks->tap(segmentId);
-    const double target = seekTargetFor(*segment, wordIndex < 0 ? std::nullopt : std::optional<int>(wordIndex));
-    seekLecturePlayer(*m_run, m_youtube, m_lectureId, target);
+    async::guard(kTag, [&] {
+        if (!m_follow || !m_run || !m_shownScript)
+            return;
+        const auto segment = std::find_if(m_shownScript->cbegin(), m_shownScript->cend(),
+            [segmentId](const ScriptSegment &candidate) { return candidate.id == segmentId; });
+        if (segment == m_shownScript->cend())
+            return;
+        m_follow->releaseHold();
+        m_marks->tap(segmentId);
+        const double target = seekTargetFor(*segment, wordIndex < 0 ? std::nullopt : std::optional<int>(wordIndex));
+        seekLecturePlayer(*m_run, m_youtube, m_lectureId, target);
+    });
 }
 
 void ScriptTabController::copyMajor(int majorIndex)
 {
-    if (!m_run || !m_shownScript || majorIndex < 0 || majorIndex >= m_shownMajors.size())
-        return;
-    copyMajorText(*m_run, this,
-        ExportService::scriptMajorToMarkdown(m_shownMajors.at(majorIndex), majorIndex, m_shownMajors, *m_shownScript));
+    async::guard(kTag, [&] {
+        if (!m_run || !m_shownScript || majorIndex < 0 || majorIndex >= m_shownMajors.size())
+            return;
+        copyMajorText(*m_run, this,
+            ExportService::scriptMajorToMarkdown(
+                m_shownMajors.at(majorIndex), majorIndex, m_shownMajors, *m_shownScript));
+    });
 }
 
 void ScriptTabController::retryScript()
 {
-    if (m_script)
-        m_script.invalidate();
+    async::guard(kTag, [&] {
+        if (m_script)
+            m_script.invalidate();
+    });
 }
 
 void ScriptTabController::reloadAll()
 {
-    if (m_script)
-        m_script.invalidate();
-    if (m_majors)
-        m_majors.invalidate();
+    async::guard(kTag, [&] {
+        if (m_script)
+            m_script.invalidate();
+        if (m_majors)
+            m_majors.invalidate();
+    });
 }
 
 void ScriptTabController::goToTop()
 {
-    if (m_follow)
-        m_follow->goToTop();
+    async::guard(kTag, [&] {
+        if (m_follow)
+            m_follow->goToTop();
+    });
 }
 
 } // namespace tavoni

@@ -1,5 +1,6 @@
 #include "app/views/detail/subtopic_flash_state.h"
 
+#include "platform/async/guard.h"
 #include "platform/async/timers.h"
 
 #include <chrono>
@@ -7,6 +8,8 @@
 namespace tavoni {
 
 namespace {
+
+const QString kTag = QStringLiteral("[SubtopicFlash] ");
 
 constexpr std::chrono::milliseconds litFor { 450 };
 constexpr std::chrono::milliseconds pressedFor { 200 };
@@ -47,7 +50,7 @@ void SubtopicFlashState::trigger(const QVariant &key, SubtopicFlashKind kind)
 
 void SubtopicFlashState::dispose()
 {
-    cancelTimers();
+    async::guard(kTag, [&] { cancelTimers(); });
 }
 
 void SubtopicFlashState::cancelTimers()

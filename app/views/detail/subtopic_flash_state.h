@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/async/guard.h"
+
 #include <QObject>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -48,7 +50,10 @@ public:
     /// Lights `key` at once in place of any earlier flash: off after 450 ms, and for a tap pressed for the first
     /// 200 ms.
     void trigger(const QVariant &key, SubtopicFlashKind kind);
-    Q_INVOKABLE void trigger(const QVariant &key, int kind) { trigger(key, SubtopicFlashKind(kind)); }
+    Q_INVOKABLE void trigger(const QVariant &key, int kind)
+    {
+        async::guard(QStringLiteral("[SubtopicFlash] "), [&] { trigger(key, SubtopicFlashKind(kind)); });
+    }
     /// Stops both timers, so nothing changes any more; also done when the state goes.
     Q_INVOKABLE void dispose();
 

@@ -3,6 +3,7 @@
 #include "app/theme/app_motion.h"
 #include "app/views/detail/player_scope.h"
 #include "app/widgets/positioned_list_controller.h"
+#include "platform/async/guard.h"
 #include "platform/state/provider_handle.h"
 
 #include <QPropertyAnimation>
@@ -14,6 +15,8 @@
 namespace tavoni {
 
 namespace {
+
+const QString kTag = QStringLiteral("[TabTopGlide] ");
 
 // The flick directions of a Flickable, and a ListView's vertical orientation.
 constexpr int kHorizontalFlick = 0x1;
@@ -99,44 +102,48 @@ double TabTopGlide::listTopAlignment(double topPadding, double anchor, double hi
 
 bool TabTopGlide::glideToTop(QQuickItem *context)
 {
-    QQuickItem *scrollable = firstVerticalScrollable(context);
-    if (!scrollable || !hasSize(scrollable))
-        return false;
-    const double top = scrollable->property("originY").toDouble() - scrollable->property("topMargin").toDouble();
-    stopGlide(scrollable);
-    if (reducedMotionFor(context)) {
-        scrollable->setProperty("contentY", top);
+    return async::guard(kTag, [&]() -> bool {
+        QQuickItem *scrollable = firstVerticalScrollable(context);
+        if (!scrollable || !hasSize(scrollable))
+            return false;
+        const double top = scrollable->property("originY").toDouble() - scrollable->property("topMargin").toDouble();
+        stopGlide(scrollable);
+        if (reducedMotionFor(context)) {
+            scrollable->setProperty("contentY", top);
+            return true;
+        }
+        auto *glide = new QPropertyAnimation(scrollable, "contentY", scrollable);
+        glide->setObjectName(QLatin1String(kGlideName));
+        glide->setEndValue(top);
+        glide->setDuration(durationMs);
+        glide->setEasingCurve(curve());
+        // The user's own drag takes the list over.
+        QObject::connect(scrollable, SIGNAL(movementStarted()), glide, SLOT(stop()));
+        glide->start(QAbstractAnimation::DeleteWhenStopped);
         return true;
-    }
-    auto *glide = new QPropertyAnimation(scrollable, "contentY", scrollable);
-    glide->setObjectName(QLatin1String(kGlideName));
-    glide->setEndValue(top);
-    glide->setDuration(durationMs);
-    glide->setEasingCurve(curve());
-    // The user's own drag takes the list over.
-    QObject::connect(scrollable, SIGNAL(movementStarted()), glide, SLOT(stop()));
-    glide->start(QAbstractAnimation::DeleteWhenStopped);
-    return true;
+    });
 }
 
 bool TabTopGlide::glideListToTop(QQuickItem *context, PositionedListController *controller, double topPadding)
 {
-    QQuickItem *list = controller ? controller->list() : nullptr;
-    if (!list || !hasSize(list) || list->property("count").toInt() <= 0)
-        return false;
-    if (reducedMotionFor(context ? static_cast<QObject *>(context) : controller)) {
-        controller->jumpTo(0, 0);
+    return async::guard(kTag, [&]() -> bool {
+        QQuickItem *list = controller ? controller->list() : nullptr;
+        if (!list || !hasSize(list) || list->property("count").toInt() <= 0)
+            return false;
+        if (reducedMotionFor(context ? static_cast<QObject *>(context) : controller)) {
+            controller->jumpTo(0, 0);
+            return true;
+        }
+        double alignment = 0;
+        const QQuickItem *viewport = firstVerticalScrollable(context);
+        if (viewport && viewport->height() > 0) {
+            // A Qt list's zero position is always its top edge, so the viewport's anchor is 0.
+            constexpr double anchor = 0;
+            alignment = listTopAlignment(topPadding, anchor, visibleSlotHidden(context), viewport->height());
+        }
+        controller->scrollTo(0, alignment, durationMs, curve());
         return true;
-    }
-    double alignment = 0;
-    const QQuickItem *viewport = firstVerticalScrollable(context);
-    if (viewport && viewport->height() > 0) {
-        // A Qt list's zero position is always its top edge, so the viewport's anchor is 0.
-        constexpr double anchor = 0;
-        alignment = listTopAlignment(topPadding, anchor, visibleSlotHidden(context), viewport->height());
-    }
-    controller->scrollTo(0, alignment, durationMs, curve());
-    return true;
+    });
 }
 
 } // namespace tavoni

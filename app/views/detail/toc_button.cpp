@@ -1,9 +1,16 @@
 #include "app/views/detail/toc_button.h"
 
+#include "platform/async/guard.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
 
 namespace tavoni {
+
+namespace {
+
+const QString kTag = QStringLiteral("[Toc] ");
+
+} // namespace
 
 TocButton::TocButton(QObject *parent)
     : QObject(parent)
@@ -62,13 +69,15 @@ void TocButton::setCompleted(bool completed)
 
 void TocButton::toggle()
 {
-    if (!m_run)
-        return;
-    NavigationNotifier *navigation = m_run->read(navigationProvider);
-    if (open())
-        navigation->closeToc(m_lectureId);
-    else
-        navigation->openToc(m_lectureId);
+    async::guard(kTag, [&] {
+        if (!m_run)
+            return;
+        NavigationNotifier *navigation = m_run->read(navigationProvider);
+        if (open())
+            navigation->closeToc(m_lectureId);
+        else
+            navigation->openToc(m_lectureId);
+    });
 }
 
 void TocButton::componentComplete()

@@ -1,10 +1,17 @@
 #include "app/views/detail/toc_model.h"
 
 #include "app/providers/audio/audio_notifier.h"
+#include "platform/async/guard.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
 
 namespace tavoni {
+
+namespace {
+
+const QString kTag = QStringLiteral("[Toc] ");
+
+} // namespace
 
 TocModel::TocModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -167,32 +174,36 @@ QHash<int, QByteArray> TocModel::roleNames() const
 
 void TocModel::tap(int row)
 {
-    if (row < 0 || row >= m_rows.size() || !m_target || !m_run)
-        return;
-    const TocRow &entry = m_rows.at(row);
-    if (!entry.reachable)
-        return;
-    // Copies: the close below rebuilds the rows.
-    const SectionJumpTab target = *m_target;
-    const double seconds = entry.seconds;
-    const double majorStart = entry.majorStart;
-    const auto narrow = [](std::optional<qint64> id) { return id ? std::optional(int(*id)) : std::nullopt; };
-    const std::optional<int> segmentId = narrow(entry.segmentId);
-    const std::optional<int> subId = narrow(entry.subId);
-    const QString lectureId = m_lectureId;
+    async::guard(kTag, [&] {
+        if (row < 0 || row >= m_rows.size() || !m_target || !m_run)
+            return;
+        const TocRow &entry = m_rows.at(row);
+        if (!entry.reachable)
+            return;
+        // Copies: the close below rebuilds the rows.
+        const SectionJumpTab target = *m_target;
+        const double seconds = entry.seconds;
+        const double majorStart = entry.majorStart;
+        const auto narrow = [](std::optional<qint64> id) { return id ? std::optional(int(*id)) : std::nullopt; };
+        const std::optional<int> segmentId = narrow(entry.segmentId);
+        const std::optional<int> subId = narrow(entry.subId);
+        const QString lectureId = m_lectureId;
 
-    state::Container &run = *m_run;
-    // A video moves to the place by the jump alone; the audio player keeps playing or paused as it was.
-    if (!m_youtube)
-        run.read(audioProvider)->seekToSeconds(seconds);
-    run.read(sectionJumpProvider)->request(lectureId, target, majorStart, seconds, segmentId, subId);
-    run.read(navigationProvider)->closeToc(lectureId);
+        state::Container &run = *m_run;
+        // A video moves to the place by the jump alone; the audio player keeps playing or paused as it was.
+        if (!m_youtube)
+            run.read(audioProvider)->seekToSeconds(seconds);
+        run.read(sectionJumpProvider)->request(lectureId, target, majorStart, seconds, segmentId, subId);
+        run.read(navigationProvider)->closeToc(lectureId);
+    });
 }
 
 void TocModel::close()
 {
-    if (m_run)
-        m_run->read(navigationProvider)->closeToc(m_lectureId);
+    async::guard(kTag, [&] {
+        if (m_run)
+            m_run->read(navigationProvider)->closeToc(m_lectureId);
+    });
 }
 
 } // namespace tavoni

@@ -230,20 +230,22 @@ void YoutubeSlotController::setHost(QQuickItem *host)
     m_hostItem = host;
     if (host) {
         // The layout that made the host may go before the next one hands in its own.
-        connect(host, &QObject::destroyed, this, [this, host] {
+        connect(host, &QObject::destroyed, this, async::guarded(kTag, [this, host] {
             if (m_hostItem != host)
                 return;
             m_hostItem = nullptr;
             Q_EMIT hostChanged();
-        });
+        }));
     }
     Q_EMIT hostChanged();
 }
 
 double YoutubeSlotController::startSeconds() const
 {
-    YoutubePlaybackNotifier *playback = m_playback.get();
-    return playback ? playback->positionOf(m_lectureId).value_or(0) : 0;
+    return async::guard(kTag, [&] {
+        YoutubePlaybackNotifier *playback = m_playback.get();
+        return playback ? playback->positionOf(m_lectureId).value_or(0) : 0;
+    });
 }
 
 void YoutubeSlotController::reportPosition(double seconds)

@@ -3,6 +3,7 @@
 #include "app/views/detail/detail_layout.h"
 #include "app/widgets/scroll_metrics.h"
 #include "app/widgets/youtube_slot_policy.h"
+#include "platform/async/guard.h"
 #include "platform/state/subscription.h"
 
 #include <QObject>
@@ -109,7 +110,10 @@ public:
     void setHost(QQuickItem *host);
 
     /// The slot's height at `width` (the wide pane's video).
-    Q_INVOKABLE double heightFor(double width) const { return youtubeViewport(width).height(); }
+    Q_INVOKABLE double heightFor(double width) const
+    {
+        return async::guard(QStringLiteral("[YoutubeSlot] "), [&] { return youtubeViewport(width).height(); });
+    }
     /// Where a new player starts: the lecture's last reported position.
     Q_INVOKABLE double startSeconds() const;
     /// The player's accepted positions and play states (a `YoutubePlayState`).

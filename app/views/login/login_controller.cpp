@@ -128,7 +128,9 @@ void LoginController::onAuthStateChanged()
 
 bool LoginController::reachedAfterFailedBrowserSignIn(router::RoutePage *page)
 {
-    return page && page->query().value(QStringLiteral("login_error")).toString() == QLatin1String("oauth");
+    return async::guard(logTag, [&] {
+        return page && page->query().value(QStringLiteral("login_error")).toString() == QLatin1String("oauth");
+    });
 }
 
 } // namespace tavoni

@@ -241,32 +241,32 @@ void RecordingController::spawnGuarded(const std::function<QCoro::Task<void>()> 
 
 void RecordingController::start()
 {
-    spawnGuarded([this] { return runStart(); });
+    async::guard(kTag, [&] { spawnGuarded([this] { return runStart(); }); });
 }
 
 void RecordingController::pause()
 {
-    spawnGuarded([this] { return runPause(); });
+    async::guard(kTag, [&] { spawnGuarded([this] { return runPause(); }); });
 }
 
 void RecordingController::resume()
 {
-    spawnGuarded([this] { return runResume(); });
+    async::guard(kTag, [&] { spawnGuarded([this] { return runResume(); }); });
 }
 
 void RecordingController::completeAndSave()
 {
-    spawnGuarded([this] { return runCompleteAndSave(std::nullopt); });
+    async::guard(kTag, [&] { spawnGuarded([this] { return runCompleteAndSave(std::nullopt); }); });
 }
 
 void RecordingController::requestBack()
 {
-    spawnGuarded([this] { return runBack(); });
+    async::guard(kTag, [&] { spawnGuarded([this] { return runBack(); }); });
 }
 
 void RecordingController::selectInput()
 {
-    spawnGuarded([this] { return runSelectInput(); });
+    async::guard(kTag, [&] { spawnGuarded([this] { return runSelectInput(); }); });
 }
 
 void RecordingController::goToDashboard()

@@ -2,6 +2,7 @@
 
 #include "app/navigation/auth_state_source.h"
 #include "app/shell/error_presenter.h"
+#include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 #include "platform/state/provider_handle.h"
 
@@ -32,12 +33,12 @@ void UploadFolderNoticeHost::attach(Sources sources)
     m_auth = &sources.auth;
     m_lifecycle = &sources.lifecycle;
     m_signedIn = signedInUser(m_auth->current());
-    connect(m_notice, &UploadFolderNotice::arrived, this, [this] { showIfReady(); });
-    connect(m_auth, &AuthStateSource::changed, this, [this] { onAuthChanged(); });
-    connect(m_lifecycle, &AppLifecycleSource::stateChanged, this, [this](AppLifecycleState state) {
+    connect(m_notice, &UploadFolderNotice::arrived, this, async::guarded(tag, [this] { showIfReady(); }));
+    connect(m_auth, &AuthStateSource::changed, this, async::guarded(tag, [this] { onAuthChanged(); }));
+    connect(m_lifecycle, &AppLifecycleSource::stateChanged, this, async::guarded(tag, [this](AppLifecycleState state) {
         if (state == AppLifecycleState::resumed)
             showIfReady();
-    });
+    }));
     // A notice an earlier run could not show waits for no event when its account is already here.
     showIfReady();
 }

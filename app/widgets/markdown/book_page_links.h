@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/text/book_page_ref.h"
+#include "platform/async/guard.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -21,7 +22,10 @@ public:
     void setTable(BookPageTable table);
 
     /// Asks the screen to show PDF page `page` (1-based).
-    Q_INVOKABLE void openPage(int page) { Q_EMIT pageRequested(page); }
+    Q_INVOKABLE void openPage(int page)
+    {
+        async::guard(QStringLiteral("[BookPageLinks] "), [&] { Q_EMIT pageRequested(page); });
+    }
 
 Q_SIGNALS:
     void tableChanged();

@@ -11,6 +11,7 @@
 #include "platform/state/provider_handle.h"
 
 #include "app/widgets/inline_rich_text.h"
+#include "platform/async/guard.h"
 
 #include <QAccessible>
 #include <QTextDocument>
@@ -20,6 +21,8 @@
 namespace tavoni {
 
 namespace {
+
+const QString kTag = QStringLiteral("[markdown] ");
 
 struct KindName
 {
@@ -300,46 +303,52 @@ QHash<int, QByteArray> MarkdownBlockModel::roleNames() const
 
 QList<double> MarkdownBlockModel::columnWidths(const QList<double> &contentWidths, double tableWidth) const
 {
-    switch (markdownParts(profile()).tables) {
-    case MarkdownTableMode::scrollable:
-        return scrollableTableColumnWidths(contentWidths);
-    case MarkdownTableMode::fitted:
-    case MarkdownTableMode::plain:
-        break;
-    }
-    // The renderer's own tables of help and legal texts fit the width too.
-    return fittedTableColumnWidths(contentWidths, tableWidth);
+    return async::guard(kTag, [&]() -> QList<double> {
+        switch (markdownParts(profile()).tables) {
+        case MarkdownTableMode::scrollable:
+            return scrollableTableColumnWidths(contentWidths);
+        case MarkdownTableMode::fitted:
+        case MarkdownTableMode::plain:
+            break;
+        }
+        // The renderer's own tables of help and legal texts fit the width too.
+        return fittedTableColumnWidths(contentWidths, tableWidth);
+    });
 }
 
 QVariantList MarkdownBlockModel::tableColumnWidths(int row, const QFont &font, double tableWidth) const
 {
-    if (row < 0 || row >= m_blocks.size())
-        return {};
-    const MarkdownBlock &block = m_blocks.at(row);
-    QList<double> natural(block.columnAlignments.size(), 0);
-    QTextDocument document;
-    document.setDefaultFont(font);
-    document.setDocumentMargin(0);
-    for (const MarkdownTableRow &tableRow : block.rows) {
-        for (qsizetype column = 0; column < tableRow.cells.size() && column < natural.size(); ++column) {
-            document.setHtml(inlineRichText(tableRow.cells.at(column)));
-            natural[column] = std::max(natural[column], std::ceil(document.idealWidth()) + 2 * tableCellInset);
+    return async::guard(kTag, [&]() -> QVariantList {
+        if (row < 0 || row >= m_blocks.size())
+            return {};
+        const MarkdownBlock &block = m_blocks.at(row);
+        QList<double> natural(block.columnAlignments.size(), 0);
+        QTextDocument document;
+        document.setDefaultFont(font);
+        document.setDocumentMargin(0);
+        for (const MarkdownTableRow &tableRow : block.rows) {
+            for (qsizetype column = 0; column < tableRow.cells.size() && column < natural.size(); ++column) {
+                document.setHtml(inlineRichText(tableRow.cells.at(column)));
+                natural[column] = std::max(natural[column], std::ceil(document.idealWidth()) + 2 * tableCellInset);
+            }
         }
-    }
-    QVariantList widths;
-    for (const double width : columnWidths(natural, tableWidth))
-        widths.append(width);
-    return widths;
+        QVariantList widths;
+        for (const double width : columnWidths(natural, tableWidth))
+            widths.append(width);
+        return widths;
+    });
 }
 
 void MarkdownBlockModel::activateLink(const QString &link)
 {
-    state::Container *run = state::containerServing(this);
-    if (!run) {
-        log::write(QStringLiteral("[markdown] 링크를 열 실행 환경을 찾지 못했어요"));
-        return;
-    }
-    routeMarkdownLink(link, m_pageLinks, *run->read(urlLauncherProvider)->get());
+    async::guard(kTag, [&] {
+        state::Container *run = state::containerServing(this);
+        if (!run) {
+            log::write(QStringLiteral("[markdown] 링크를 열 실행 환경을 찾지 못했어요"));
+            return;
+        }
+        routeMarkdownLink(link, m_pageLinks, *run->read(urlLauncherProvider)->get());
+    });
 }
 
 } // namespace tavoni

@@ -2,11 +2,18 @@
 
 #include "app/theme/reading_typography.h"
 #include "app/theme/text_scaler.h"
+#include "platform/async/guard.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace tavoni {
+
+namespace {
+
+const QString kTag = QStringLiteral("[ReadingMetrics] ");
+
+} // namespace
 
 double readingCardSideInset(bool insideScope)
 {
@@ -35,22 +42,24 @@ ReadingScale readingScaleNearest(double position)
 
 double ReadingMetrics::firstLineBoxTop(const QString &role, double size, double readingFactor) const
 {
-    return firstLineBox(ReadingTypography::roleFrom(role), size, readingFactor).top;
+    return async::guard(kTag, [&] { return firstLineBox(ReadingTypography::roleFrom(role), size, readingFactor).top; });
 }
 
 double ReadingMetrics::firstLineBoxHeight(const QString &role, double size, double readingFactor) const
 {
-    return firstLineBox(ReadingTypography::roleFrom(role), size, readingFactor).height;
+    return async::guard(
+        kTag, [&] { return firstLineBox(ReadingTypography::roleFrom(role), size, readingFactor).height; });
 }
 
 int ReadingMetrics::scalePosition(const QString &name) const
 {
-    return readingScalePosition(readingScaleFromStored(name).value_or(ReadingScale::p100));
+    return async::guard(
+        kTag, [&] { return readingScalePosition(readingScaleFromStored(name).value_or(ReadingScale::p100)); });
 }
 
 QString ReadingMetrics::scaleNearest(double position) const
 {
-    return readingScaleName(readingScaleNearest(position));
+    return async::guard(kTag, [&] { return readingScaleName(readingScaleNearest(position)); });
 }
 
 } // namespace tavoni

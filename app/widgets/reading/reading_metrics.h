@@ -2,6 +2,7 @@
 
 #include "app/theme/reading_role.h"
 #include "app/theme/reading_scale.h"
+#include "platform/async/guard.h"
 
 #include <QObject>
 #include <QString>
@@ -43,7 +44,10 @@ class ReadingMetrics : public QObject
 public:
     using QObject::QObject;
 
-    Q_INVOKABLE double cardSideInset(bool insideScope) const { return readingCardSideInset(insideScope); }
+    Q_INVOKABLE double cardSideInset(bool insideScope) const
+    {
+        return async::guard(QStringLiteral("[ReadingMetrics] "), [&] { return readingCardSideInset(insideScope); });
+    }
     Q_INVOKABLE double cardVerticalInset() const { return readingCardVerticalInset; }
     /// `firstLineBox` of a role given by name: its top.
     Q_INVOKABLE double firstLineBoxTop(const QString &role, double size, double readingFactor) const;

@@ -2,6 +2,7 @@
 
 #include "app/theme/reading_scale.h"
 #include "app/widgets/inherited_scope.h"
+#include "platform/async/guard.h"
 
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -47,7 +48,11 @@ public:
     double maxWidth() const;
     double textMaxWidth() const { return readingTextMaxWidth(maxWidth()); }
     /// The space left and right that centres the column in `available` width.
-    Q_INVOKABLE double sideGutter(double available) const { return readingSideGutter(maxWidth(), available); }
+    Q_INVOKABLE double sideGutter(double available) const
+    {
+        return async::guard(
+            QStringLiteral("[ReadingMetrics] "), [&] { return readingSideGutter(maxWidth(), available); });
+    }
 
 Q_SIGNALS:
     /// The scope above or its mode changed.

@@ -2,11 +2,18 @@
 
 #include "app/widgets/positioned_list_controller.h"
 #include "app/widgets/scroll/scroll_anchor_registry.h"
+#include "platform/async/guard.h"
 #include "platform/log/log.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
 
 namespace tavoni {
+
+namespace {
+
+const QString kTag = QStringLiteral("[arrival] ");
+
+} // namespace
 
 ArrivalPlacer::ArrivalPlacer(QObject *parent)
     : QObject(parent)
@@ -116,18 +123,20 @@ void ArrivalPlacer::place(const QVariant &id, std::function<void()> onArrived, s
 void ArrivalPlacer::place(
     const QVariant &id, const QJSValue &onArrived, const QVariant &index, PositionedListController *list)
 {
-    std::function<void()> arrived;
-    if (onArrived.isCallable()) {
-        arrived = [onArrived] {
-            const QJSValue result = onArrived.call();
-            if (result.isError())
-                log::write(QStringLiteral("[arrival] ") + result.toString());
-        };
-    }
-    std::optional<IndexedJump> jump;
-    if (list && index.isValid() && !index.isNull())
-        jump = IndexedJump { index.toInt(), list };
-    place(id, std::move(arrived), jump);
+    async::guard(kTag, [&] {
+        std::function<void()> arrived;
+        if (onArrived.isCallable()) {
+            arrived = [onArrived] {
+                const QJSValue result = onArrived.call();
+                if (result.isError())
+                    log::write(QStringLiteral("[arrival] ") + result.toString());
+            };
+        }
+        std::optional<IndexedJump> jump;
+        if (list && index.isValid() && !index.isNull())
+            jump = IndexedJump { index.toInt(), list };
+        place(id, std::move(arrived), jump);
+    });
 }
 
 void ArrivalPlacer::hold(const QVariant &id, std::function<void()> onArrived)
@@ -173,16 +182,20 @@ void ArrivalPlacer::afterFrame(std::function<void()> step)
 
 void ArrivalPlacer::cancelPending()
 {
-    ++m_generation;
-    m_pendingId.reset();
-    m_pendingArrived = nullptr;
+    async::guard(kTag, [&] {
+        ++m_generation;
+        m_pendingId.reset();
+        m_pendingArrived = nullptr;
+    });
 }
 
 void ArrivalPlacer::dispose()
 {
-    m_disposed = true;
-    cancelPending();
-    stopListening();
+    async::guard(kTag, [&] {
+        m_disposed = true;
+        cancelPending();
+        stopListening();
+    });
 }
 
 } // namespace tavoni

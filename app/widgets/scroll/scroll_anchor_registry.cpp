@@ -1,12 +1,15 @@
 #include "app/widgets/scroll/scroll_anchor_registry.h"
 
 #include "app/widgets/scroll/scroll_anchor.h"
+#include "platform/async/guard.h"
 
 #include <algorithm>
 
 namespace tavoni {
 
 namespace {
+
+const QString kTag = QStringLiteral("[ScrollAnchor] ");
 
 // QQuickFlickable::HorizontalFlick: a list running sideways (a row of chips, a wide table) lies across the reading
 // direction, so an anchor inside it is measured against the list that scrolls vertically around it.
@@ -72,7 +75,7 @@ const ScrollAnchorRegistry::Entry *ScrollAnchorRegistry::entryOf(const QVariant 
 
 bool ScrollAnchorRegistry::isRegistered(const QVariant &id) const
 {
-    return entryOf(id) != nullptr;
+    return async::guard(kTag, [&] { return entryOf(id) != nullptr; });
 }
 
 std::optional<ScrollAnchorGeometry> ScrollAnchorRegistry::measure(const QVariant &id) const

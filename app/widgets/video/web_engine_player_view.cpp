@@ -1,9 +1,17 @@
 #include "app/widgets/video/web_engine_player_view.h"
 
+#include "platform/async/guard.h"
+
 #include <QMetaObject>
 #include <QVariant>
 
 namespace tavoni {
+
+namespace {
+
+const QString kTag = QStringLiteral("[WebPlayer] ");
+
+} // namespace
 
 WebEnginePlayerView::WebEnginePlayerView(QObject *parent)
     : PlayerWebView(parent)
@@ -45,15 +53,17 @@ void WebEnginePlayerView::dispose()
 
 bool WebEnginePlayerView::allowsNavigation(const QUrl &url, bool mainFrame)
 {
-    return !m_disposed && m_guard.allowsNavigation(url, mainFrame);
+    return async::guard(kTag, [&] { return !m_disposed && m_guard.allowsNavigation(url, mainFrame); });
 }
 
 void WebEnginePlayerView::reportLoad(const QUrl &url, bool succeeded, bool failed)
 {
-    if (m_disposed)
-        return;
-    if (const std::optional<bool> outcome = m_guard.loadOutcome(url, succeeded, failed))
-        Q_EMIT loaded(*outcome);
+    async::guard(kTag, [&] {
+        if (m_disposed)
+            return;
+        if (const std::optional<bool> outcome = m_guard.loadOutcome(url, succeeded, failed))
+            Q_EMIT loaded(*outcome);
+    });
 }
 
 void WebEnginePlayerView::onPosted(const QString &text)

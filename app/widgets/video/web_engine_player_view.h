@@ -2,6 +2,7 @@
 
 #include "app/widgets/video/player_page_guard.h"
 #include "app/widgets/video/player_web_view.h"
+#include "platform/async/guard.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,7 +23,10 @@ public:
     using QObject::QObject;
 
     /// Called by the page with one message as JSON text.
-    Q_INVOKABLE void post(const QString &text) { Q_EMIT posted(text); }
+    Q_INVOKABLE void post(const QString &text)
+    {
+        async::guard(QStringLiteral("[WebPlayer] "), [&] { Q_EMIT posted(text); });
+    }
 
 Q_SIGNALS:
     void posted(const QString &text);

@@ -4,6 +4,7 @@
 #include "app/shell/url_launcher.h"
 #include "app/widgets/video/player_web_view.h"
 #include "app/widgets/video/youtube_player_page.h"
+#include "platform/async/guard.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
 
@@ -13,6 +14,8 @@
 namespace tavoni {
 
 namespace {
+
+const QString kTag = QStringLiteral("[YoutubeDesktop] ");
 
 const QString engineMissing = QStringLiteral("영상 재생 구성요소를 사용할 수 없어요.");
 const QString startFailed = QStringLiteral("영상 재생기를 시작하지 못했어요.");
@@ -73,29 +76,31 @@ void YoutubeDesktopController::componentComplete()
 
 void YoutubeDesktopController::start(QObject *view)
 {
-    if (m_started || m_disposed)
-        return;
-    m_started = true;
-    PlayerWebView *webView = qobject_cast<PlayerWebView *>(view);
-    if (!webView && view)
-        webView = view->findChild<PlayerWebView *>();
-    if (!webView || !m_ports || !m_ports->settings.webView) {
-        fail(engineMissing);
-        return;
-    }
-    m_view = webView;
-    m_created = true;
-    QString html;
-    try {
-        html = buildDesktopYoutubeDocument(
-            m_videoId, m_startSeconds, m_ports->settings.pageOrigin, m_ports->settings.playerApiScript);
-    } catch (const std::exception &) {
-        fail(startFailed);
-        return;
-    }
-    connect(webView, &PlayerWebView::messageArrived, this, &YoutubeDesktopController::onMessage);
-    connect(webView, &PlayerWebView::loaded, this, &YoutubeDesktopController::onLoaded);
-    webView->loadHtml(html, youtubePlayerPageUrl(m_ports->settings.pageOrigin));
+    async::guard(kTag, [&] {
+        if (m_started || m_disposed)
+            return;
+        m_started = true;
+        PlayerWebView *webView = qobject_cast<PlayerWebView *>(view);
+        if (!webView && view)
+            webView = view->findChild<PlayerWebView *>();
+        if (!webView || !m_ports || !m_ports->settings.webView) {
+            fail(engineMissing);
+            return;
+        }
+        m_view = webView;
+        m_created = true;
+        QString html;
+        try {
+            html = buildDesktopYoutubeDocument(
+                m_videoId, m_startSeconds, m_ports->settings.pageOrigin, m_ports->settings.playerApiScript);
+        } catch (const std::exception &) {
+            fail(startFailed);
+            return;
+        }
+        connect(webView, &PlayerWebView::messageArrived, this, &YoutubeDesktopController::onMessage);
+        connect(webView, &PlayerWebView::loaded, this, &YoutubeDesktopController::onLoaded);
+        webView->loadHtml(html, youtubePlayerPageUrl(m_ports->settings.pageOrigin));
+    });
 }
 
 void YoutubeDesktopController::onLoaded(bool succeeded)
@@ -141,26 +146,32 @@ void YoutubeDesktopController::applyRequests()
 
 void YoutubeDesktopController::seekTo(double seconds)
 {
-    if (!std::isfinite(seconds) || seconds < 0)
-        return;
-    m_pendingSeek = seconds;
-    m_pauseRequested = false;
-    if (m_ready && m_view && !m_disposed)
-        m_view->runScript(youtubeSeekScript(seconds));
+    async::guard(kTag, [&] {
+        if (!std::isfinite(seconds) || seconds < 0)
+            return;
+        m_pendingSeek = seconds;
+        m_pauseRequested = false;
+        if (m_ready && m_view && !m_disposed)
+            m_view->runScript(youtubeSeekScript(seconds));
+    });
 }
 
 void YoutubeDesktopController::pause()
 {
-    m_pauseRequested = true;
-    m_pendingSeek.reset();
-    if (m_ready && m_view && !m_disposed)
-        m_view->runScript(youtubePauseScript());
+    async::guard(kTag, [&] {
+        m_pauseRequested = true;
+        m_pendingSeek.reset();
+        if (m_ready && m_view && !m_disposed)
+            m_view->runScript(youtubePauseScript());
+    });
 }
 
 void YoutubeDesktopController::openWatchPage()
 {
-    if (m_ports && m_ports->launcher && isYoutubeVideoId(m_videoId))
-        m_ports->launcher->openExternal(youtubeWatchUrl(m_videoId));
+    async::guard(kTag, [&] {
+        if (m_ports && m_ports->launcher && isYoutubeVideoId(m_videoId))
+            m_ports->launcher->openExternal(youtubeWatchUrl(m_videoId));
+    });
 }
 
 void YoutubeDesktopController::fail(const QString &message)

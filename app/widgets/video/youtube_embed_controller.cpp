@@ -6,12 +6,19 @@
 #include "app/widgets/frame_scheduler.h"
 #include "app/widgets/video/youtube_desktop_controller.h"
 #include "app/widgets/video/youtube_player_page.h"
+#include "platform/async/guard.h"
 #include "platform/router/route_page.h"
 #include "platform/router/router.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
 
 namespace tavoni {
+
+namespace {
+
+const QString kTag = QStringLiteral("[YoutubeEmbed] ");
+
+} // namespace
 
 YoutubeEmbedController::YoutubeEmbedController(QObject *parent)
     : QObject(parent)
@@ -107,10 +114,10 @@ void YoutubeEmbedController::followRoute()
         return;
     m_route = route;
     // Another page pushed over the screen pauses the video; a dialog over it does not.
-    connect(route, &router::RoutePage::currentChanged, this, [this] {
+    connect(route, &router::RoutePage::currentChanged, this, async::guarded(kTag, [this] {
         if (m_route && !m_route->isCurrent())
             pause();
-    });
+    }));
 }
 
 void YoutubeEmbedController::choosePlayer()
@@ -134,40 +141,50 @@ void YoutubeEmbedController::choosePlayer()
 
 void YoutubeEmbedController::retry()
 {
-    m_fallback = false;
-    m_videoId.clear();
-    choosePlayer();
+    async::guard(kTag, [&] {
+        m_fallback = false;
+        m_videoId.clear();
+        choosePlayer();
+    });
 }
 
 void YoutubeEmbedController::adoptPlayer(QObject *player, int key)
 {
-    if (key == m_playerKey && !m_fallback)
-        m_player = qobject_cast<YoutubeDesktopController *>(player);
+    async::guard(kTag, [&] {
+        if (key == m_playerKey && !m_fallback)
+            m_player = qobject_cast<YoutubeDesktopController *>(player);
+    });
 }
 
 void YoutubeEmbedController::seekTo(double seconds)
 {
-    m_gate.open();
-    if (m_fallback || !m_player)
-        return;
-    m_player->seekTo(seconds);
+    async::guard(kTag, [&] {
+        m_gate.open();
+        if (m_fallback || !m_player)
+            return;
+        m_player->seekTo(seconds);
+    });
 }
 
 void YoutubeEmbedController::pause()
 {
-    if (m_player)
-        m_player->pause();
+    async::guard(kTag, [&] {
+        if (m_player)
+            m_player->pause();
+    });
 }
 
 void YoutubeEmbedController::reportPosition(double seconds)
 {
-    if (m_gate.accept(seconds))
-        Q_EMIT position(seconds);
+    async::guard(kTag, [&] {
+        if (m_gate.accept(seconds))
+            Q_EMIT position(seconds);
+    });
 }
 
 void YoutubeEmbedController::reportStateCode(int code)
 {
-    emitState(youtubePlayStateOfCode(code));
+    async::guard(kTag, [&] { emitState(youtubePlayStateOfCode(code)); });
 }
 
 void YoutubeEmbedController::emitState(YoutubePlayState state)
@@ -186,16 +203,18 @@ void YoutubeEmbedController::emitState(YoutubePlayState state)
 
 void YoutubeEmbedController::openSource()
 {
-    if (!m_ports || !m_ports->launcher)
-        return;
-    const QUrl link(m_sourceUrl.trimmed(), QUrl::StrictMode);
-    if (isExternallyOpenable(link)) {
-        m_ports->launcher->openExternal(link);
-        return;
-    }
-    // A bare id or a link of another kind: never handed to the system as it stands.
-    if (const std::optional<QString> id = youtubeVideoIdOf(m_sourceUrl))
-        m_ports->launcher->openExternal(youtubeWatchUrl(*id));
+    async::guard(kTag, [&] {
+        if (!m_ports || !m_ports->launcher)
+            return;
+        const QUrl link(m_sourceUrl.trimmed(), QUrl::StrictMode);
+        if (isExternallyOpenable(link)) {
+            m_ports->launcher->openExternal(link);
+            return;
+        }
+        // A bare id or a link of another kind: never handed to the system as it stands.
+        if (const std::optional<QString> id = youtubeVideoIdOf(m_sourceUrl))
+            m_ports->launcher->openExternal(youtubeWatchUrl(*id));
+    });
 }
 
 } // namespace tavoni

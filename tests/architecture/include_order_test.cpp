@@ -1,12 +1,10 @@
 #include "tests/architecture/include_order.h"
 
+#include "tests/architecture/planted_tree.h"
+
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
-#include <fstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace tavoni::architecture {
@@ -14,31 +12,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Tree = std::vector<std::pair<std::string, std::string>>;
-
-/// Writes each (path, text) under `root`, making the folders on the way.
-void write(const fs::path &root, const Tree &tree)
-{
-    for (const auto &[path, text] : tree) {
-        fs::create_directories((root / path).parent_path());
-        std::ofstream(root / path) << text;
-    }
-}
-
-std::vector<std::string> described(const std::vector<IncludeViolation> &violations)
-{
-    std::vector<std::string> lines;
-    for (const IncludeViolation &violation : violations)
-        lines.push_back(describe(violation));
-    return lines;
-}
-
 TEST(IncludeOrderCheck, ReportsEachIncludeAgainstTheOrderByFileAndLine)
 {
     const struct
     {
         const char *name;
-        Tree tree;
+        PlantedTree tree;
         std::vector<std::string> reported;
     } cases[] = {
         { "a tree that keeps the order",
@@ -150,10 +129,7 @@ TEST(IncludeOrderCheck, ReportsEachIncludeAgainstTheOrderByFileAndLine)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QTemporaryDir root;
-        ASSERT_TRUE(root.isValid());
-        write(root.path().toStdString(), c.tree);
-        EXPECT_EQ(described(checkIncludeOrder(root.path().toStdString())), c.reported);
+        EXPECT_EQ(findingsIn(c.tree, checkIncludeOrder), c.reported);
     }
 }
 

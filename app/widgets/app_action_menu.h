@@ -3,8 +3,10 @@
 #include "platform/async/future.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -15,6 +17,18 @@ namespace tavoni {
 /// One action of a menu.
 struct AppMenuEntry
 {
+    Q_GADGET
+    QML_VALUE_TYPE(appMenuEntry)
+    Q_PROPERTY(QString icon MEMBER icon)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(QVariant value MEMBER value)
+    Q_PROPERTY(bool destructive MEMBER destructive)
+    Q_PROPERTY(bool dividerBefore MEMBER dividerBefore)
+    Q_PROPERTY(bool hasState READ hasState)
+    /// False for an entry without a state.
+    Q_PROPERTY(bool selected READ isSelected)
+
+public:
     /// A glyph of the icon font; its accessible name is the label.
     QString icon;
     QString label;
@@ -26,6 +40,11 @@ struct AppMenuEntry
     bool dividerBefore = false;
     /// None: the entry has no on/off state; otherwise a check mark shows it.
     std::optional<bool> selected;
+
+    bool hasState() const { return selected.has_value(); }
+    bool isSelected() const { return selected.value_or(false); }
+
+    friend bool operator==(const AppMenuEntry &, const AppMenuEntry &) = default;
 };
 
 /// Offers `entries` for one object and completes with the chosen entry's value, or none when the menu is

@@ -31,7 +31,7 @@ Rectangle {
     signal exitSelection
 
     readonly property SidebarViewNotifier viewNotifier: view.notifier as SidebarViewNotifier
-    readonly property bool inTrash: viewNotifier !== null && viewNotifier.view === "trash"
+    readonly property bool inTrash: rules.inTrash
 
     implicitHeight: compact ? Math.max(44, row.implicitHeight) : 56
     color: selectionMode ? AppColors.withOpacity(AppColors.accent, 0.04) : AppColors.surface

@@ -38,19 +38,6 @@ Rectangle {
         onCreateFolderRequested: sidebar.createFolderRequested()
     }
 
-    function tap(kind: string, folderId: string) {
-        if (kind === "allLectures")
-            entries.selectAll();
-        else if (kind === "allChats")
-            entries.openAllChats();
-        else if (kind === "unifiedChat")
-            entries.openUnifiedChat();
-        else if (kind === "trash")
-            entries.openTrash();
-        else
-            entries.selectFolder(folderId);
-    }
-
     Item {
         id: brandRow
         objectName: "sidebarBrand"
@@ -114,15 +101,16 @@ Rectangle {
                 model: entries
                 delegate: DashboardSidebarRow {
                     required property var model
+                    required property int index
 
                     objectName: "sidebarEntry_" + model.kind
-                    visible: model.kind !== "folder"
+                    visible: !model.isFolder
                     width: column.width
                     icon: AppIcons[model.icon]
                     label: model.label
                     badge: model.badge
                     selected: model.selected
-                    onTapped: sidebar.tap(model.kind, model.folderId)
+                    onTapped: entries.tap(index)
                 }
             }
 
@@ -165,15 +153,16 @@ Rectangle {
                 model: entries
                 delegate: DashboardSidebarRow {
                     required property var model
+                    required property int index
 
                     objectName: "sidebarFolder_" + model.folderId
-                    visible: model.kind === "folder"
+                    visible: model.isFolder
                     width: column.width
                     icon: AppIcons[model.icon]
                     label: model.label
                     badge: model.badge
                     selected: model.selected
-                    onTapped: sidebar.tap(model.kind, model.folderId)
+                    onTapped: entries.tap(index)
                     onLongPressed: entries.longPressFolder(model.folderId)
                 }
             }

@@ -11,8 +11,8 @@ NoteToolIconButton {
     id: sortButton
     objectName: "sortButton"
 
-    // Objects with the stored `name` and the `label` of each order.
-    property var entries: []
+    // The orders, a model with one `lectureSortEntry` per row under the role `entry`.
+    property var entries: null
 
     icon: AppIcons.sort
     tooltip: "정렬"
@@ -41,9 +41,9 @@ NoteToolIconButton {
                 model: sortButton.entries
                 delegate: AppMenuRowHover {
                     id: row
-                    required property var modelData
+                    required property lectureSortEntry entry
 
-                    objectName: "sortEntry_" + modelData.name
+                    objectName: "sortEntry_" + entry.name
                     width: menu.availableWidth
                     implicitHeight: AppMenuStyle.rowHeight
 
@@ -54,12 +54,12 @@ NoteToolIconButton {
                         CheckMark {
                             objectName: "sortCheck"
                             anchors.verticalCenter: parent.verticalCenter
-                            selected: sortButton.sortNotifier !== null && sortButton.sortNotifier.sort === row.modelData.name
+                            selected: sortButton.sortNotifier !== null && sortButton.sortNotifier.sort === row.entry.name
                             size: 13
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: row.modelData.label
+                            text: row.entry.label
                             font: AppTypography.reweighted(AppTypography.smallLabel, 400).font
                             color: AppColors.textPrimary
                         }
@@ -67,7 +67,7 @@ NoteToolIconButton {
 
                     function choose() {
                         if (sortButton.sortNotifier)
-                            sortButton.sortNotifier.set(row.modelData.name);
+                            sortButton.sortNotifier.set(row.entry.name);
                         menu.close();
                     }
 

@@ -185,18 +185,20 @@ Item {
         spacing: 8
 
         Repeater {
-            model: card.row.lines
+            model: LectureRowLines {
+                row: card.row
+            }
 
             KeepAllText {
-                required property lectureRowLine modelData
+                required property lectureRowLine line
 
                 Layout.fillWidth: true
-                plainText: modelData.text
+                plainText: line.text
                 font.family: AppTypography.caption.family
                 font.pixelSize: 12
-                color: modelData.tone === LectureRowTone.Danger ? AppColors.danger : AppColors.textSecondary
-                elide: modelData.maxLines > 0 ? Text.ElideRight : Text.ElideNone
-                maximumLineCount: modelData.maxLines > 0 ? modelData.maxLines : 100000
+                color: line.tone === LectureRowTone.Danger ? AppColors.danger : AppColors.textSecondary
+                elide: line.maxLines > 0 ? Text.ElideRight : Text.ElideNone
+                maximumLineCount: line.maxLines > 0 ? line.maxLines : 100000
             }
         }
 
@@ -215,13 +217,13 @@ Item {
         }
 
         Repeater {
-            model: card.row.buttonRows
+            model: LectureRowButtonRows {
+                row: card.row
+            }
 
+            // Its required `buttonRow` is the model's role.
             LectureRowButtons {
-                required property lectureRowButtonRow modelData
-
                 Layout.fillWidth: true
-                buttonRow: modelData
                 onFired: action => card.buttonAction(action)
             }
         }

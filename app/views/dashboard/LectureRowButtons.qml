@@ -7,11 +7,11 @@ import Tavoni.App
 Item {
     id: buttons
 
-    property lectureRowButtonRow buttonRow
+    required property lectureRowButtonRow buttonRow
 
     signal fired(int action)
 
-    readonly property int count: buttonRow.fullWidth ? Math.min(1, buttonRow.buttons.length) : buttonRow.buttons.length
+    readonly property int count: shown.count
     readonly property int parts: count === 2 ? 3 : Math.max(1, count)
     readonly property real gap: 8
     readonly property real partWidth: (width - gap * (parts - 1)) / parts
@@ -19,11 +19,14 @@ Item {
     implicitHeight: childrenRect.height
 
     Repeater {
-        model: buttons.count
+        model: LectureRowButtonList {
+            id: shown
+            buttonRow: buttons.buttonRow
+        }
 
         AppButton {
             required property int index
-            readonly property var button: buttons.buttonRow.buttons[index]
+            required property lectureRowButton button
 
             objectName: "rowButton"
             x: (buttons.parts - buttons.count + index) * (buttons.partWidth + buttons.gap)

@@ -39,12 +39,11 @@ QString lectureSortLabel(LectureSort sort)
     return QString();
 }
 
-QVariantList DashboardHeaderRules::sortEntries()
+QList<LectureSortEntry> DashboardHeaderRules::sortEntries()
 {
-    QVariantList entries;
+    QList<LectureSortEntry> entries;
     for (LectureSort sort : { LectureSort::newest, LectureSort::oldest, LectureSort::title, LectureSort::lastOpened })
-        entries.append(QVariantMap {
-            { QStringLiteral("name"), lectureSortName(sort) }, { QStringLiteral("label"), lectureSortLabel(sort) } });
+        entries.append({ lectureSortName(sort), lectureSortLabel(sort) });
     return entries;
 }
 
@@ -52,6 +51,12 @@ DashboardHeaderRules::DashboardHeaderRules(QObject *parent)
     : QObject(parent)
     , m_title(dashboardHeaderTitle(QString(), {}))
 {
+    m_sortEntries.setRows(sortEntries());
+}
+
+bool DashboardHeaderRules::inTrash() const
+{
+    return m_view == QLatin1String("trash");
 }
 
 void DashboardHeaderRules::setView(const QString &view)

@@ -2,6 +2,7 @@
 
 #include "app/providers/lecture_sort.h"
 #include "app/services/library/folder.h"
+#include "app/widgets/value_list_model.h"
 
 #include <QList>
 #include <QObject>
@@ -27,6 +28,22 @@ double searchFieldWidth(std::optional<double> availableWidth);
 /// The label the sort menu gives `sort`: "최신순", "오래된 순", "이름순" or "최근에 연 순".
 QString lectureSortLabel(LectureSort sort);
 
+/// One order of the sort menu.
+struct LectureSortEntry
+{
+    Q_GADGET
+    QML_VALUE_TYPE(lectureSortEntry)
+    /// The stored name of the order.
+    Q_PROPERTY(QString name MEMBER name CONSTANT)
+    Q_PROPERTY(QString label MEMBER label CONSTANT)
+
+public:
+    QString name;
+    QString label;
+
+    friend bool operator==(const LectureSortEntry &, const LectureSortEntry &) = default;
+};
+
 /// The header's title and search width for QML, following the sidebar view, the folder list and the width.
 class DashboardHeaderRules : public QObject
 {
@@ -38,23 +55,27 @@ class DashboardHeaderRules : public QObject
     Q_PROPERTY(QObject *folders READ folders WRITE setFolders NOTIFY foldersChanged)
     /// The header's width in logical pixels; undefined when the header does not know it.
     Q_PROPERTY(QVariant availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY availableWidthChanged)
+    /// The trash is shown, which has neither search nor sort.
+    Q_PROPERTY(bool inTrash READ inTrash NOTIFY viewChanged)
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
     Q_PROPERTY(double searchFieldWidth READ searchWidth NOTIFY availableWidthChanged)
-    /// The sort menu's entries in order, each with its stored `name` and its `label`.
-    Q_PROPERTY(QVariantList sortEntries READ sortEntries CONSTANT)
+    /// The sort menu's entries in order, one row each with its `lectureSortEntry` under the role `entry`.
+    Q_PROPERTY(QAbstractItemModel *sortEntries READ sortEntriesModel CONSTANT)
 
 public:
     explicit DashboardHeaderRules(QObject *parent = nullptr);
 
     QString view() const { return m_view; }
     void setView(const QString &view);
+    bool inTrash() const;
     QObject *folders() const;
     void setFolders(QObject *folders);
     QVariant availableWidth() const { return m_availableWidth; }
     void setAvailableWidth(const QVariant &width);
     QString title() const { return m_title; }
     double searchWidth() const;
-    static QVariantList sortEntries();
+    static QList<LectureSortEntry> sortEntries();
+    QAbstractItemModel *sortEntriesModel() { return &m_sortEntries; }
 
 Q_SIGNALS:
     void viewChanged();
@@ -70,6 +91,7 @@ private:
     QMetaObject::Connection m_folderChanges;
     QVariant m_availableWidth;
     QString m_title;
+    ValueListModel<LectureSortEntry> m_sortEntries { "entry" };
 };
 
 } // namespace tavoni

@@ -182,14 +182,6 @@ std::optional<std::optional<double>> progressOf(const Lecture &lecture, const Fa
 
 } // namespace
 
-QVariantList LectureRowButtonRow::buttonValues() const
-{
-    QVariantList values;
-    for (const LectureRowButton &button : buttons)
-        values.append(QVariant::fromValue(button));
-    return values;
-}
-
 LectureRowView LectureRowView::of(const Lecture &lecture, bool selectionMode, time::Instant now)
 {
     const Facts f = factsOf(lecture, now);
@@ -208,22 +200,6 @@ LectureRowView LectureRowView::of(const Lecture &lecture, bool selectionMode, ti
     view.bodyLongPress = !view.wholeRowTarget;
     view.sourceIcon = lectureSourceIcon(lecture);
     return view;
-}
-
-QVariantList LectureRowView::lineValues() const
-{
-    QVariantList values;
-    for (const LectureRowLine &line : lines)
-        values.append(QVariant::fromValue(line));
-    return values;
-}
-
-QVariantList LectureRowView::buttonRowValues() const
-{
-    QVariantList values;
-    for (const LectureRowButtonRow &row : buttonRows)
-        values.append(QVariant::fromValue(row));
-    return values;
 }
 
 QVariant LectureRowView::progressValue() const

@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -90,15 +89,12 @@ struct LectureRowButtonRow
 {
     Q_GADGET
     QML_VALUE_TYPE(lectureRowButtonRow)
-    /// The buttons as `lectureRowButton` values.
-    Q_PROPERTY(QVariantList buttons READ buttonValues CONSTANT)
     Q_PROPERTY(bool fullWidth MEMBER fullWidth CONSTANT)
 
 public:
+    /// Shown through a `LectureRowButtonList`.
     QList<LectureRowButton> buttons;
     bool fullWidth = false;
-
-    QVariantList buttonValues() const;
 
     friend bool operator==(const LectureRowButtonRow &, const LectureRowButtonRow &) = default;
 };
@@ -113,12 +109,8 @@ struct LectureRowView
     Q_PROPERTY(QString badgeLabel READ badgeLabel CONSTANT)
     /// An `AppStatusBadgeVariant`; meaningless without a badge.
     Q_PROPERTY(int badgeVariant READ badgeVariant CONSTANT)
-    /// The status lines as `lectureRowLine` values.
-    Q_PROPERTY(QVariantList lines READ lineValues CONSTANT)
     /// The one-line summary; empty for none.
     Q_PROPERTY(QString gist READ gistText CONSTANT)
-    /// The button rows as `lectureRowButtonRow` values.
-    Q_PROPERTY(QVariantList buttonRows READ buttonRowValues CONSTANT)
     Q_PROPERTY(bool hasProgress READ hasProgress CONSTANT)
     /// The bar's value from 0 to 1, or null for an indeterminate bar.
     Q_PROPERTY(QVariant progressValue READ progressValue CONSTANT)
@@ -134,8 +126,10 @@ struct LectureRowView
 
 public:
     std::optional<LectureRowBadge> badge;
+    /// Shown through a `LectureRowLines`.
     QList<LectureRowLine> lines;
     std::optional<QString> gist;
+    /// Shown through a `LectureRowButtonRows`.
     QList<LectureRowButtonRow> buttonRows;
     /// Present when the card shows a bar; an empty inner value is an indeterminate bar.
     std::optional<std::optional<double>> progress;
@@ -150,9 +144,7 @@ public:
     bool hasBadge() const { return badge.has_value(); }
     QString badgeLabel() const { return badge ? badge->label : QString(); }
     int badgeVariant() const { return badge ? badge->variant : int(AppStatusBadgeVariant::Neutral); }
-    QVariantList lineValues() const;
     QString gistText() const { return gist.value_or(QString()); }
-    QVariantList buttonRowValues() const;
     bool hasProgress() const { return progress.has_value(); }
     QVariant progressValue() const;
 

@@ -256,6 +256,8 @@ QVariant SidebarModel::data(const QModelIndex &index, int role) const
         return row.isDefault;
     case FolderIdRole:
         return row.folderId;
+    case IsFolderRole:
+        return row.kind == SidebarRow::Kind::folder;
     default:
         return QVariant();
     }
@@ -271,6 +273,7 @@ QHash<int, QByteArray> SidebarModel::roleNames() const
         { SelectedRole, "selected" },
         { IsDefaultRole, "isDefault" },
         { FolderIdRole, "folderId" },
+        { IsFolderRole, "isFolder" },
     };
 }
 
@@ -279,6 +282,31 @@ void SidebarModel::push(const QString &location)
     async::guard(tag, [&] {
         if (m_router)
             m_router->pushPage(location);
+    });
+}
+
+void SidebarModel::tap(int row)
+{
+    async::guard(tag, [&] {
+        if (row < 0 || row >= m_rows.size())
+            return;
+        switch (m_rows.at(row).kind) {
+        case SidebarRow::Kind::allLectures:
+            selectAll();
+            return;
+        case SidebarRow::Kind::allChats:
+            openAllChats();
+            return;
+        case SidebarRow::Kind::unifiedChat:
+            openUnifiedChat();
+            return;
+        case SidebarRow::Kind::trash:
+            openTrash();
+            return;
+        case SidebarRow::Kind::folder:
+            selectFolder(m_rows.at(row).folderId);
+            return;
+        }
     });
 }
 

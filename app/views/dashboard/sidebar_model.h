@@ -96,6 +96,7 @@ public:
         SelectedRole,
         IsDefaultRole,
         FolderIdRole,
+        IsFolderRole,
     };
 
     explicit SidebarModel(QObject *parent = nullptr);
@@ -117,6 +118,8 @@ public:
     void classBegin() override { }
     void componentComplete() override;
 
+    /// A tap on the entry at `row`: what it does follows its kind.
+    Q_INVOKABLE void tap(int row);
     Q_INVOKABLE void selectAll();
     Q_INVOKABLE void openAllChats();
     /// The unified chat of the folder the list shows; of every lecture for "all", "recent" and "trash".

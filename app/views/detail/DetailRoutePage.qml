@@ -24,14 +24,14 @@ Rectangle {
     AppLoadingPlaceholder {
         objectName: "detailEntryPending"
         anchors.fill: parent
-        visible: entry.page === "pending"
+        visible: entry.page === DetailPage.Pending
         message: "불러오는 중..."
     }
 
     AppErrorBanner {
         objectName: "detailEntryFailed"
         anchors.fill: parent
-        visible: entry.page === "failed"
+        visible: entry.page === DetailPage.Failed
         centered: true
         message: "불러오지 못했어요. 다시 시도해주세요."
         actionLabel: "다시 시도"
@@ -39,7 +39,7 @@ Rectangle {
     }
 
     Repeater {
-        model: entry.page === "notFound" ? 1 : 0
+        model: entry.page === DetailPage.NotFound ? 1 : 0
 
         DetailNotFoundScaffold {
             anchors.fill: parent
@@ -48,7 +48,7 @@ Rectangle {
     }
 
     Repeater {
-        model: entry.page === "bookProcessing" ? 1 : 0
+        model: entry.page === DetailPage.BookProcessing ? 1 : 0
 
         BookProcessingScaffold {
             anchors.fill: parent
@@ -57,7 +57,7 @@ Rectangle {
     }
 
     Repeater {
-        model: entry.page === "book" ? 1 : 0
+        model: entry.page === DetailPage.Book ? 1 : 0
 
         BookDetailView {
             anchors.fill: parent
@@ -70,7 +70,7 @@ Rectangle {
 
     Repeater {
         objectName: "lectureScreenLoader"
-        model: entry.page === "lecture" ? 1 : 0
+        model: entry.page === DetailPage.Lecture ? 1 : 0
 
         LectureDetailScreen {
             anchors.fill: parent

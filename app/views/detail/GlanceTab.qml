@@ -36,14 +36,14 @@ Item {
         AppLoadingPlaceholder {
             objectName: "glanceLoading"
             anchors.fill: parent
-            visible: tabState.body === "loading"
+            visible: tabState.body === GlanceBody.Loading
             message: "필기노트를 불러오는 중..."
         }
 
         AppErrorBanner {
             objectName: "glanceFailed"
             anchors.fill: parent
-            visible: tabState.body === "failed"
+            visible: tabState.body === GlanceBody.Failed
             centered: true
             message: "필기노트를 불러오지 못했어요."
             actionHandler: () => tabState.retry()
@@ -52,12 +52,12 @@ Item {
         NotesEmptyResult {
             objectName: "glanceEmpty"
             anchors.fill: parent
-            visible: tabState.body === "empty"
+            visible: tabState.body === GlanceBody.Empty
         }
 
         Rectangle {
             anchors.fill: parent
-            visible: tabState.body === "summary"
+            visible: tabState.body === GlanceBody.Summary
             color: AppColors.background
 
             Flickable {

@@ -53,15 +53,17 @@ ReadingCard {
     }
 
     Repeater {
-        model: card.keyPoints.points
+        model: KeyPointList {
+            keyPoints: card.keyPoints
+        }
 
         delegate: Item {
             id: point
 
-            required property var modelData
+            required property keyPoint keyPoint
             required property int index
-            readonly property bool hasLabel: modelData.label !== ""
-            readonly property bool hasBody: modelData.body !== ""
+            readonly property bool hasLabel: keyPoint.label !== ""
+            readonly property bool hasBody: keyPoint.body !== ""
 
             // The card's column, which is not its parent yet while the Repeater makes it.
             width: card.contentWidth
@@ -72,11 +74,11 @@ ReadingCard {
                 objectName: "keyPoint"
                 y: point.index === 0 ? 8 : 24
                 width: parent.width
-                flashKey: point.modelData.anchorKey
+                flashKey: point.keyPoint.anchorKey
                 flash: card.flash
                 outsetX: 8
                 outsetY: 6
-                ScrollAnchor.anchorId: point.modelData.anchorKey
+                ScrollAnchor.anchorId: point.keyPoint.anchorKey
                 ScrollAnchor.registry: card.anchorRegistry
 
                 Column {
@@ -93,16 +95,16 @@ ReadingCard {
                             objectName: "pointLabel"
                             anchors.left: parent.left
                             anchors.right: trailing.left
-                            anchors.rightMargin: point.modelData.hasSubIndex ? 8 : 0
+                            anchors.rightMargin: point.keyPoint.hasSubIndex ? 8 : 0
                             role: "subheading"
                             color: AppColors.deepGreen
-                            plainText: point.modelData.label
+                            plainText: point.keyPoint.label
                         }
                         ReadingFirstLineTrailing {
                             id: trailing
                             anchors.right: parent.right
-                            visible: point.modelData.hasSubIndex
-                            width: point.modelData.hasSubIndex ? implicitWidth : 0
+                            visible: point.keyPoint.hasSubIndex
+                            width: point.keyPoint.hasSubIndex ? implicitWidth : 0
                             role: "subheading"
                             size: 18
 
@@ -112,8 +114,8 @@ ReadingCard {
                                 Text {
                                     objectName: "pointStart"
                                     anchors.verticalCenter: parent.verticalCenter
-                                    visible: point.modelData.hasStart
-                                    text: point.modelData.startLabel
+                                    visible: point.keyPoint.hasStart
+                                    text: point.keyPoint.startLabel
                                     font.pixelSize: 12
                                     color: AppColors.textSecondary
                                 }
@@ -149,7 +151,7 @@ ReadingCard {
                         NoteMarkdown {
                             id: body
                             width: parent.width
-                            text: point.modelData.body
+                            text: point.keyPoint.body
                             role: "bodyRelaxed"
                             bulletGap: 4
                         }

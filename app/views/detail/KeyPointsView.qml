@@ -22,7 +22,7 @@ Item {
         isActive: view.isActive
         tab: view
         // A list shown again counts as a new one, not laid out until it reports its rows.
-        list: viewState.body === "cards" ? cardList : null
+        list: viewState.body === KeyPointsBody.Cards ? cardList : null
     }
 
     TabTopListener {
@@ -50,14 +50,14 @@ Item {
         AppLoadingPlaceholder {
             objectName: "keyPointsLoading"
             anchors.fill: parent
-            visible: viewState.body === "loading"
+            visible: viewState.body === KeyPointsBody.Loading
             message: "필기노트를 불러오는 중..."
         }
 
         AppErrorBanner {
             objectName: "keyPointsFailed"
             anchors.fill: parent
-            visible: viewState.body === "failed"
+            visible: viewState.body === KeyPointsBody.Failed
             centered: true
             message: "필기노트를 불러오지 못했어요."
             actionHandler: () => viewState.retry()
@@ -66,14 +66,14 @@ Item {
         NotesEmptyResult {
             objectName: "keyPointsNoNotes"
             anchors.fill: parent
-            visible: viewState.body === "noNotes"
+            visible: viewState.body === KeyPointsBody.NoNotes
         }
 
         Text {
             objectName: "keyPointsEmpty"
             anchors.fill: parent
             anchors.margins: 32
-            visible: viewState.body === "empty"
+            visible: viewState.body === KeyPointsBody.Empty
             text: "이 강의는 핵심요약이 따로 없어요"
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
@@ -85,7 +85,7 @@ Item {
 
         Rectangle {
             anchors.fill: parent
-            visible: viewState.body === "cards"
+            visible: viewState.body === KeyPointsBody.Cards
             color: AppColors.background
 
             ListView {
@@ -101,7 +101,7 @@ Item {
                 delegate: Item {
                     id: cardItem
 
-                    required property var modelData
+                    required property keyPointsCard keyPoints
                     required property int index
 
                     width: ListView.view.width
@@ -111,7 +111,7 @@ Item {
                         id: card
                         width: Math.min(cardItem.width, cardItem.WideReadingScope.maxWidth)
                         x: (cardItem.width - width) / 2
-                        keyPoints: cardItem.modelData
+                        keyPoints: cardItem.keyPoints
                         anchorRegistry: viewState.anchorRegistry
                         flash: viewState.flash
                         onTitleTapped: viewState.playCard(cardItem.index)

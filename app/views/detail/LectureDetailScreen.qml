@@ -38,7 +38,7 @@ Item {
     // left to others.
     Shortcut {
         sequence: "Ctrl+\\"
-        enabled: screenState.shape !== DetailShape.Phone && screenState.content === "ready" && screen.route.current
+        enabled: screenState.shape !== DetailShape.Phone && screenState.content === DetailContent.Ready && screen.route.current
             && !screen.route.covered
         onActivated: screenState.paneShortcut()
     }
@@ -53,7 +53,7 @@ Item {
     // between them; a collapsed pane removes it, and opening the pane again makes a new one at the last position.
     Repeater {
         objectName: "lectureVideo"
-        model: screenState.youtube.present && screenState.content === "ready"
+        model: screenState.youtube.present && screenState.content === DetailContent.Ready
             && screenState.shape !== DetailShape.WideCollapsed ? 1 : 0
 
         YoutubeEmbedPlayer {
@@ -95,14 +95,14 @@ Item {
                     AppLoadingPlaceholder {
                         objectName: "lectureLoading"
                         anchors.fill: parent
-                        visible: screenState.content === "loading"
+                        visible: screenState.content === DetailContent.Loading
                         message: "강의 정보를 불러오는 중..."
                     }
 
                     AppErrorBanner {
                         objectName: "lectureListFailed"
                         anchors.fill: parent
-                        visible: screenState.content === "failed"
+                        visible: screenState.content === DetailContent.Failed
                         centered: true
                         message: "데이터를 불러오지 못했어요.\n네트워크 연결을 확인해 주세요."
                         actionLabel: "다시 시도"
@@ -112,7 +112,7 @@ Item {
                     Text {
                         objectName: "lectureMissing"
                         anchors.centerIn: parent
-                        visible: screenState.content === "missing"
+                        visible: screenState.content === DetailContent.Missing
                         text: "강의를 찾을 수 없어요"
                         font: AppTypography.bodyMedium.font
                         color: AppColors.textSecondary
@@ -132,7 +132,7 @@ Item {
 
                         Repeater {
                             objectName: "phoneLayout"
-                            model: screenState.content === "ready" && !screenState.layout.isWide ? 1 : 0
+                            model: screenState.content === DetailContent.Ready && !screenState.layout.isWide ? 1 : 0
 
                             LectureDetailPhone {
                                 anchors.fill: parent
@@ -144,7 +144,7 @@ Item {
 
                         Repeater {
                             objectName: "wideLayout"
-                            model: screenState.content === "ready" && screenState.layout.isWide ? 1 : 0
+                            model: screenState.content === DetailContent.Ready && screenState.layout.isWide ? 1 : 0
 
                             LectureDetailWide {
                                 anchors.fill: parent
@@ -157,7 +157,7 @@ Item {
 
                     IntroTourPanel {
                         id: tourPanel
-                        visible: framed.docked && screenState.content === "ready"
+                        visible: framed.docked && screenState.content === DetailContent.Ready
                         x: framed.beside ? parent.width - width : 0
                         y: framed.beside ? 0 : parent.height - height
                         width: framed.beside ? Math.min(360, parent.width * 0.4) : parent.width

@@ -82,7 +82,7 @@ ReadingCard {
     Item {
         width: parent.width
         height: 8
-        visible: card.note.hasTitle && card.note.pieces.length > 0
+        visible: card.note.hasTitle && card.note.hasPieces
     }
 
     // Where a jump to the section lands: the top of the body, under the title.
@@ -95,15 +95,17 @@ ReadingCard {
     }
 
     Repeater {
-        model: card.note.pieces
+        model: NoteCardPieces {
+            note: card.note
+        }
 
         delegate: Item {
             id: piece
 
-            required property var modelData
+            required property noteCardPiece part
             required property int index
-            readonly property bool subtopic: modelData.kind === "subtopic"
-            readonly property bool hasRest: subtopic && modelData.markdown !== ""
+            readonly property bool subtopic: part.isSubtopic
+            readonly property bool hasRest: subtopic && part.markdown !== ""
 
             // The card's column, which is not its parent yet while the Repeater makes it.
             width: card.contentWidth
@@ -118,7 +120,7 @@ ReadingCard {
                     id: intro
                     objectName: "introText"
                     width: parent.width
-                    text: piece.subtopic ? "" : piece.modelData.markdown
+                    text: piece.subtopic ? "" : piece.part.markdown
                     role: "bodyRelaxed"
                     bulletGap: 4
                 }
@@ -140,11 +142,11 @@ ReadingCard {
                 visible: piece.subtopic
                 y: piece.index === 0 ? 8 : 24
                 width: parent.width
-                flashKey: piece.modelData.anchorKey
+                flashKey: piece.part.anchorKey
                 flash: card.flash
                 outsetX: 8
                 outsetY: 6
-                ScrollAnchor.anchorId: piece.subtopic ? piece.modelData.anchorKey : undefined
+                ScrollAnchor.anchorId: piece.subtopic ? piece.part.anchorKey : undefined
                 ScrollAnchor.registry: card.anchorRegistry
 
                 Column {
@@ -160,16 +162,16 @@ ReadingCard {
                             objectName: "subtopicHeading"
                             anchors.left: parent.left
                             anchors.right: trailing.left
-                            anchors.rightMargin: piece.modelData.hasStart ? 8 : 0
+                            anchors.rightMargin: piece.part.hasStart ? 8 : 0
                             role: "subheading"
                             color: AppColors.deepGreen
-                            plainText: piece.modelData.heading
+                            plainText: piece.part.heading
                         }
                         ReadingFirstLineTrailing {
                             id: trailing
                             anchors.right: parent.right
-                            visible: piece.modelData.hasStart
-                            width: piece.modelData.hasStart ? implicitWidth : 0
+                            visible: piece.part.hasStart
+                            width: piece.part.hasStart ? implicitWidth : 0
                             role: "subheading"
                             size: 18
 
@@ -179,7 +181,7 @@ ReadingCard {
                                 Text {
                                     objectName: "subtopicStart"
                                     anchors.verticalCenter: parent.verticalCenter
-                                    text: piece.modelData.startLabel
+                                    text: piece.part.startLabel
                                     font.pixelSize: 12
                                     color: AppColors.textSecondary
                                 }
@@ -195,9 +197,9 @@ ReadingCard {
                         }
 
                         TapHandler {
-                            enabled: piece.modelData.hasStart
+                            enabled: piece.part.hasStart
                             gesturePolicy: TapHandler.ReleaseWithinBounds
-                            onTapped: card.subtopicHeadingTapped(piece.modelData.subtopic)
+                            onTapped: card.subtopicHeadingTapped(piece.part.subtopic)
                         }
                     }
 
@@ -216,7 +218,7 @@ ReadingCard {
                         NoteMarkdown {
                             id: rest
                             width: parent.width
-                            text: piece.hasRest ? piece.modelData.markdown : ""
+                            text: piece.hasRest ? piece.part.markdown : ""
                             role: "bodyRelaxed"
                             bulletGap: 4
                         }
@@ -226,11 +228,11 @@ ReadingCard {
                             anchors.fill: parent
 
                             TapHandler {
-                                enabled: piece.modelData.hasStart || card.note.playable
+                                enabled: piece.part.hasStart || card.note.playable
                                 gesturePolicy: TapHandler.ReleaseWithinBounds
                                 onTapped: {
-                                    if (piece.modelData.hasStart)
-                                        card.subtopicTapped(piece.modelData.subtopic);
+                                    if (piece.part.hasStart)
+                                        card.subtopicTapped(piece.part.subtopic);
                                     else
                                         card.cardTapped();
                                 }

@@ -24,7 +24,7 @@ Item {
         youtube: tab.isYoutube
         tab: tab
         // A list shown again counts as a new one, not laid out until it reports its rows.
-        list: tabState.body === "cards" ? cardList : null
+        list: tabState.body === NotesTabBody.Cards ? cardList : null
     }
 
     TabTopListener {
@@ -52,14 +52,14 @@ Item {
         AppLoadingPlaceholder {
             objectName: "notesLoading"
             anchors.fill: parent
-            visible: tabState.body === "loading"
+            visible: tabState.body === NotesTabBody.Loading
             message: "필기노트를 불러오는 중..."
         }
 
         AppErrorBanner {
             objectName: "notesFailed"
             anchors.fill: parent
-            visible: tabState.body === "failed"
+            visible: tabState.body === NotesTabBody.Failed
             centered: true
             message: "필기노트를 불러오지 못했어요."
             actionHandler: () => tabState.retryNotes()
@@ -68,13 +68,13 @@ Item {
         NotesEmptyResult {
             objectName: "notesEmpty"
             anchors.fill: parent
-            visible: tabState.body === "empty"
+            visible: tabState.body === NotesTabBody.Empty
         }
 
         Text {
             objectName: "notesBlank"
             anchors.centerIn: parent
-            visible: tabState.body === "blank"
+            visible: tabState.body === NotesTabBody.Blank
             text: "이 강의의 상세노트가 없어요."
             font.pixelSize: 14
             color: AppColors.textSecondary
@@ -85,7 +85,7 @@ Item {
             id: wholeView
             objectName: "notesWhole"
             anchors.fill: parent
-            visible: tabState.body === "whole"
+            visible: tabState.body === NotesTabBody.Whole
             clip: true
             contentWidth: width
             contentHeight: wholeColumn.height
@@ -102,7 +102,7 @@ Item {
                     x: (parent.width - width) / 2
                     width: Math.min(parent.width - 48, wholeView.WideReadingScope.inside
                                     ? wholeView.WideReadingScope.textMaxWidth : Infinity)
-                    text: tabState.body === "whole" ? tabState.markdown : ""
+                    text: tabState.body === NotesTabBody.Whole ? tabState.markdown : ""
                     role: "bodyRelaxed"
                 }
             }
@@ -114,7 +114,7 @@ Item {
 
         Rectangle {
             anchors.fill: parent
-            visible: tabState.body === "cards"
+            visible: tabState.body === NotesTabBody.Cards
             color: AppColors.background
 
             ListView {
@@ -130,7 +130,7 @@ Item {
                 delegate: Item {
                     id: cardItem
 
-                    required property var modelData
+                    required property noteCard note
                     required property int index
 
                     width: ListView.view.width
@@ -141,7 +141,7 @@ Item {
                         visible: !card.note.empty
                         width: Math.min(cardItem.width, cardItem.WideReadingScope.maxWidth)
                         x: (cardItem.width - width) / 2
-                        note: cardItem.modelData
+                        note: cardItem.note
                         anchorRegistry: tabState.anchorRegistry
                         flash: tabState.flash
                         pulse: tabState.pulseCard === cardItem.index ? pulse.value : 0

@@ -8,13 +8,8 @@ import Tavoni.App
 ReadingCard {
     id: card
 
-    // Counted from 0; the title reads from 1.
-    required property int majorIndex
-    required property string title
-    // The major's subsections in order: {id, start, title}.
-    property var subsections: []
-    // One list of segments per subsection, in the same order: {id, start, text, words (a segmentWordMap)}.
-    property var segmentGroups: []
+    // The major with its subsections and their segments.
+    property scriptMajor major
     // The segment being played and its word; -1 for none.
     property var currentSegmentId: -1
     property int currentWordIndex: -1
@@ -30,7 +25,7 @@ ReadingCard {
 
     CardTitleRow {
         width: parent.width
-        title: ScriptRowLogic.majorTitle(card.majorIndex, card.title)
+        title: ScriptRowLogic.majorTitle(card.major.majorIndex, card.major.title)
         trailing: [
             CopyIconButton {
                 objectName: "copyMajor"
@@ -40,14 +35,16 @@ ReadingCard {
     }
 
     Repeater {
-        model: card.subsections
+        model: ScriptSubsections {
+            major: card.major
+        }
 
         delegate: Item {
             id: block
 
-            required property var modelData
+            required property scriptSubsection subsection
             required property int index
-            readonly property string key: ScriptRowLogic.subsectionKey(modelData.id)
+            readonly property string key: ScriptRowLogic.subsectionKey(subsection.id)
 
             // The card's column, which is not its parent yet while the Repeater makes it.
             width: card.contentWidth
@@ -79,8 +76,8 @@ ReadingCard {
                             anchors.right: startBox.left
                             anchors.rightMargin: 8
                             role: "subheading"
-                            plainText: ScriptRowLogic.subsectionTitle(card.majorIndex, block.index,
-                                                                     block.modelData.title)
+                            plainText: ScriptRowLogic.subsectionTitle(card.major.majorIndex, block.index,
+                                                                     block.subsection.title)
                         }
                         ReadingFirstLineTrailing {
                             id: startBox
@@ -90,7 +87,7 @@ ReadingCard {
 
                             Text {
                                 objectName: "subsectionStart"
-                                text: ScriptRowLogic.subsectionStart(block.modelData.start)
+                                text: ScriptRowLogic.subsectionStart(block.subsection.start)
                                 font.pixelSize: 12
                                 color: AppColors.textSecondary
                             }
@@ -98,25 +95,27 @@ ReadingCard {
                     }
 
                     Repeater {
-                        model: card.segmentGroups[block.index] ?? []
+                        model: ScriptLines {
+                            subsection: block.subsection
+                        }
 
                         delegate: ScriptSegmentRow {
                             id: segmentRow
 
-                            required property var modelData
+                            required property scriptLine line
 
                             objectName: "segmentRow"
                             width: block.width
-                            start: segmentRow.modelData.start
-                            segmentText: segmentRow.modelData.text
-                            words: segmentRow.modelData.words
-                            isCurrent: segmentRow.modelData.id === card.currentSegmentId
+                            start: segmentRow.line.start
+                            segmentText: segmentRow.line.text
+                            words: segmentRow.line.words
+                            isCurrent: segmentRow.line.id === card.currentSegmentId
                             wordIndex: card.currentWordIndex
-                            pressed: card.pressedIds.indexOf(segmentRow.modelData.id) >= 0
-                            flashing: card.flashingIds.indexOf(segmentRow.modelData.id) >= 0
-                            ScrollAnchor.anchorId: segmentRow.modelData.id
+                            pressed: card.pressedIds.indexOf(segmentRow.line.id) >= 0
+                            flashing: card.flashingIds.indexOf(segmentRow.line.id) >= 0
+                            ScrollAnchor.anchorId: segmentRow.line.id
                             ScrollAnchor.registry: card.anchorRegistry
-                            onTapped: wordIndex => card.segmentTapped(segmentRow.modelData.id, wordIndex)
+                            onTapped: wordIndex => card.segmentTapped(segmentRow.line.id, wordIndex)
                         }
                     }
                 }

@@ -21,7 +21,7 @@ Item {
         youtube: tab.youtubeSource !== ""
         tab: tab
         // A list shown again counts as a new one, not laid out until it reports its rows.
-        list: tabState.body === "list" ? scriptList : null
+        list: tabState.body === ScriptBody.List ? scriptList : null
     }
 
     TabTopListener {
@@ -47,14 +47,14 @@ Item {
         AppLoadingPlaceholder {
             objectName: "scriptLoading"
             anchors.fill: parent
-            visible: tabState.body === "loading"
+            visible: tabState.body === ScriptBody.Loading
             message: "스크립트를 불러오는 중..."
         }
 
         AppErrorBanner {
             objectName: "scriptFailed"
             anchors.fill: parent
-            visible: tabState.body === "failed"
+            visible: tabState.body === ScriptBody.Failed
             centered: true
             message: "스크립트를 불러오지 못했어요."
             actionHandler: () => tabState.retryScript()
@@ -64,7 +64,7 @@ Item {
             objectName: "scriptEmpty"
             anchors.centerIn: parent
             width: parent.width - 48
-            visible: tabState.body === "empty"
+            visible: tabState.body === ScriptBody.Empty
             spacing: 12
 
             Text {
@@ -88,7 +88,7 @@ Item {
         AppEmptyState {
             objectName: "scriptNotDownloaded"
             anchors.fill: parent
-            visible: tabState.body === "notDownloaded"
+            visible: tabState.body === ScriptBody.NotDownloaded
             title: "스크립트를 아직 받지 못했어요"
             message: "인터넷에 연결되면 받아와요"
             actionLabel: "다시 받기"
@@ -99,9 +99,9 @@ Item {
             id: scriptList
             objectName: "scriptList"
             anchors.fill: parent
-            visible: tabState.body === "list"
+            visible: tabState.body === ScriptBody.List
             clip: true
-            model: tabState.rows
+            model: tabState.grouped ? tabState.majors : tabState.lines
             topMargin: tabState.grouped ? 12 : 16
             bottomMargin: tab.PlayerScope.reserve + 16
             delegate: tabState.grouped ? majorDelegate : rowDelegate
@@ -118,7 +118,7 @@ Item {
         Item {
             id: majorItem
 
-            required property var modelData
+            required property scriptMajor major
             required property int index
 
             width: ListView.view.width
@@ -128,10 +128,7 @@ Item {
                 id: card
                 width: Math.min(majorItem.width, majorItem.WideReadingScope.maxWidth)
                 x: (majorItem.width - width) / 2
-                majorIndex: majorItem.modelData.majorIndex
-                title: majorItem.modelData.title
-                subsections: majorItem.modelData.subsections
-                segmentGroups: majorItem.modelData.segmentGroups
+                major: majorItem.major
                 currentSegmentId: tabState.currentSegmentId
                 currentWordIndex: tabState.currentWordIndex
                 pressedIds: tabState.pressedIds
@@ -150,7 +147,7 @@ Item {
         Item {
             id: rowItem
 
-            required property var modelData
+            required property scriptLine line
 
             // 16 at each side, and no wider than a line of reading text with the row's own inset.
             readonly property real cap: WideReadingScope.inside ? WideReadingScope.textMaxWidth + 16 : Infinity
@@ -163,14 +160,14 @@ Item {
                 objectName: "segmentRow"
                 width: Math.min(rowItem.width - 32, rowItem.cap)
                 x: 16 + (rowItem.width - 32 - width) / 2
-                start: rowItem.modelData.start
-                segmentText: rowItem.modelData.text
-                words: rowItem.modelData.words
-                isCurrent: rowItem.modelData.id === tabState.currentSegmentId
+                start: rowItem.line.start
+                segmentText: rowItem.line.text
+                words: rowItem.line.words
+                isCurrent: rowItem.line.id === tabState.currentSegmentId
                 wordIndex: tabState.currentWordIndex
-                pressed: tabState.pressedIds.indexOf(rowItem.modelData.id) >= 0
-                flashing: tabState.flashingIds.indexOf(rowItem.modelData.id) >= 0
-                onTapped: wordIndex => tabState.tapSegment(rowItem.modelData.id, wordIndex)
+                pressed: tabState.pressedIds.indexOf(rowItem.line.id) >= 0
+                flashing: tabState.flashingIds.indexOf(rowItem.line.id) >= 0
+                onTapped: wordIndex => tabState.tapSegment(rowItem.line.id, wordIndex)
             }
         }
     }

@@ -64,7 +64,7 @@ void DetailRouteController::start()
     m_entry.reset();
     // The id reaches requests and file names: one that could step out of its place is nowhere to be found.
     if (!m_run || !audiofiles::isSafeSegment(m_lectureId)) {
-        setPage(QStringLiteral("notFound"));
+        setPage(DetailPage::notFound);
         return;
     }
     m_entry = m_run->listen(detailEntryProvider, m_lectureId, [self = QPointer(this)] {
@@ -109,7 +109,7 @@ void DetailRouteController::recordOpen()
     });
 }
 
-void DetailRouteController::setPage(const QString &page)
+void DetailRouteController::setPage(DetailPage page)
 {
     if (page == m_page)
         return;

@@ -28,8 +28,8 @@ class DetailRouteController : public QQuickItem
     QML_ELEMENT
     Q_PROPERTY(tavoni::router::RoutePage *route READ route WRITE setRoute NOTIFY routeChanged)
     Q_PROPERTY(QString lectureId READ lectureId NOTIFY routeChanged)
-    /// "pending", "failed", "notFound", "lecture", "book" or "bookProcessing".
-    Q_PROPERTY(QString page READ page NOTIFY pageChanged)
+    /// A `DetailPage`, read as int (Qt 6.4's compiled bindings fail on a property typed with the enum itself).
+    Q_PROPERTY(int page READ pageValue NOTIFY pageChanged)
     /// The route's chat (present even when empty) and page, for the book screen.
     Q_PROPERTY(QVariant chat READ chat NOTIFY routeChanged)
     Q_PROPERTY(QVariant bookPage READ bookPage NOTIFY routeChanged)
@@ -40,7 +40,8 @@ public:
     router::RoutePage *route() const { return m_route; }
     void setRoute(router::RoutePage *route);
     QString lectureId() const { return m_lectureId; }
-    QString page() const { return m_page; }
+    DetailPage page() const { return m_page; }
+    int pageValue() const { return int(m_page); }
     QVariant chat() const;
     QVariant bookPage() const;
 
@@ -58,7 +59,7 @@ private:
     void start();
     void update();
     void recordOpen();
-    void setPage(const QString &page);
+    void setPage(DetailPage page);
 
     QPointer<router::RoutePage> m_route;
     QString m_lectureId;
@@ -67,7 +68,7 @@ private:
     QPointer<state::Container> m_run;
     state::Listener<DetailEntryNotifier> m_entry;
     DetailRouteState m_state;
-    QString m_page = QStringLiteral("pending");
+    DetailPage m_page = DetailPage::pending;
 };
 
 } // namespace tavoni

@@ -12,6 +12,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <utility>
+
 namespace tavoni {
 
 namespace {
@@ -103,24 +105,9 @@ void GlanceTabController::setTab(QQuickItem *tab)
     Q_EMIT tabChanged();
 }
 
-QString GlanceTabController::body() const
-{
-    switch (m_body) {
-    case Body::loading:
-        return QStringLiteral("loading");
-    case Body::failed:
-        return QStringLiteral("failed");
-    case Body::empty:
-        return QStringLiteral("empty");
-    case Body::summary:
-        break;
-    }
-    return QStringLiteral("summary");
-}
-
 bool GlanceTabController::canEdit() const
 {
-    return m_body == Body::summary && m_notes->notesUpdatedAt && LectureActions::canManage(m_lectureId);
+    return m_body == GlanceBody::summary && m_notes->notesUpdatedAt && LectureActions::canManage(m_lectureId);
 }
 
 void GlanceTabController::componentComplete()
@@ -159,19 +146,28 @@ void GlanceTabController::rebuild()
     if (notes && !notes->loading())
         m_notes = notes->value();
 
-    Body body = Body::loading;
+    GlanceBody body = GlanceBody::loading;
     if (!notes || (notes->loading() && !m_notes))
-        body = Body::loading;
+        body = GlanceBody::loading;
     else if (notes->failed())
-        body = Body::failed;
+        body = GlanceBody::failed;
     else if (!m_notes)
-        body = Body::empty;
+        body = GlanceBody::empty;
     else
-        body = Body::summary;
+        body = GlanceBody::summary;
 
     const bool wasEligible = openedEligible();
-    m_body = body;
-    Q_EMIT bodyChanged();
+    const GlanceBody bodyBefore = std::exchange(m_body, body);
+    if (body != bodyBefore)
+        Q_EMIT bodyChanged();
+    if (const QString summary = summaryMarkdown(); summary != m_shownSummary) {
+        m_shownSummary = summary;
+        Q_EMIT summaryMarkdownChanged();
+    }
+    if (const bool editable = canEdit(); editable != m_shownCanEdit) {
+        m_shownCanEdit = editable;
+        Q_EMIT canEditChanged();
+    }
     if (openedEligible() != wasEligible)
         Q_EMIT openedEligibleChanged();
 }

@@ -24,6 +24,26 @@ class Container;
 
 class LectureNotesNotifier;
 
+namespace glance_body {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(GlanceBody)
+/// What the at-a-glance tab's body shows: the notes loading, failed, no notes result, or the summary.
+enum class GlanceBody {
+    loading,
+    failed,
+    empty,
+    summary,
+    // QML reads only keys that start upper-case.
+    Loading = loading,
+    Failed = failed,
+    Empty = empty,
+    Summary = summary
+};
+Q_ENUM_NS(GlanceBody)
+} // namespace glance_body
+
+using glance_body::GlanceBody;
+
 /// The state of a lecture's at-a-glance tab: what its body shows of the lecture's notes, whether their summary may be
 /// edited, and the edit itself. It listens to the notes of the run serving it.
 class GlanceTabController : public QObject, public QQmlParserStatus
@@ -38,11 +58,11 @@ class GlanceTabController : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool isYoutube READ isYoutube WRITE setYoutube NOTIFY isYoutubeChanged)
     /// The item whose first vertical scroll view goes back to the top on a second tap of the tab.
     Q_PROPERTY(QQuickItem *tab READ tab WRITE setTab NOTIFY tabChanged)
-    /// "loading", "failed", "empty" (no notes result) or "summary".
-    Q_PROPERTY(QString body READ body NOTIFY bodyChanged)
-    Q_PROPERTY(QString summaryMarkdown READ summaryMarkdown NOTIFY bodyChanged)
+    /// A `GlanceBody`, read as int (Qt 6.4's compiled bindings fail on a property typed with the enum itself).
+    Q_PROPERTY(int body READ bodyValue NOTIFY bodyChanged)
+    Q_PROPERTY(QString summaryMarkdown READ summaryMarkdown NOTIFY summaryMarkdownChanged)
     /// The summary may be edited from here: the notes were stamped by the server and the lecture is not the sample.
-    Q_PROPERTY(bool canEdit READ canEdit NOTIFY bodyChanged)
+    Q_PROPERTY(bool canEdit READ canEdit NOTIFY canEditChanged)
     /// Drawing the tab now counts as opening the lecture: it is selected and its notes have loaded with a value.
     Q_PROPERTY(bool openedEligible READ openedEligible NOTIFY openedEligibleChanged)
 
@@ -59,10 +79,11 @@ public:
     QQuickItem *tab() const { return m_tab; }
     void setTab(QQuickItem *tab);
 
-    QString body() const;
+    GlanceBody body() const { return m_body; }
+    int bodyValue() const { return int(m_body); }
     QString summaryMarkdown() const { return m_notes ? m_notes->summaryMarkdown : QString(); }
     bool canEdit() const;
-    bool openedEligible() const { return m_active && m_body == Body::summary; }
+    bool openedEligible() const { return m_active && m_body == GlanceBody::summary; }
 
     /// Loads the notes again (the error's retry).
     Q_INVOKABLE void retry();
@@ -80,11 +101,11 @@ Q_SIGNALS:
     void isYoutubeChanged();
     void tabChanged();
     void bodyChanged();
+    void summaryMarkdownChanged();
+    void canEditChanged();
     void openedEligibleChanged();
 
 private:
-    enum class Body { loading, failed, empty, summary };
-
     void listenLecture();
     void connectNotes();
     void rebuild();
@@ -96,8 +117,11 @@ private:
     QPointer<state::Container> m_run;
     state::Listener<LectureNotesNotifier> m_notesData;
     QMetaObject::Connection m_notesChanged;
-    Body m_body = Body::loading;
+    GlanceBody m_body = GlanceBody::loading;
     std::optional<LectureNotes> m_notes;
+    /// What QML last heard of the summary and the edit action.
+    QString m_shownSummary;
+    bool m_shownCanEdit = false;
 };
 
 } // namespace tavoni

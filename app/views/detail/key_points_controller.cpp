@@ -116,28 +116,19 @@ ScrollAnchorRegistry *KeyPointsController::anchorRegistry() const
     return m_list->registry();
 }
 
-QString KeyPointsController::body() const
+KeyPointsBody KeyPointsController::body() const
 {
     switch (m_phase) {
     case KeyPointsPhase::failed:
-        return QStringLiteral("failed");
+        return KeyPointsBody::failed;
     case KeyPointsPhase::loading:
-        return QStringLiteral("loading");
+        return KeyPointsBody::loading;
     case KeyPointsPhase::empty:
-        return m_notes ? QStringLiteral("empty") : QStringLiteral("noNotes");
+        return m_notes ? KeyPointsBody::empty : KeyPointsBody::noNotes;
     case KeyPointsPhase::ready:
         break;
     }
-    return QStringLiteral("cards");
-}
-
-QVariantList KeyPointsController::cards() const
-{
-    QVariantList cards;
-    cards.reserve(m_cards.size());
-    for (const KeyPointsCard &card : m_cards)
-        cards.append(QVariant::fromValue(card));
-    return cards;
+    return KeyPointsBody::cards;
 }
 
 bool KeyPointsController::openedEligible() const
@@ -206,7 +197,7 @@ void KeyPointsController::connectAll()
 void KeyPointsController::rebuild()
 {
     // The body also turns on whether there are notes at all, which changes below.
-    const QString bodyBefore = body();
+    const KeyPointsBody bodyBefore = body();
     const bool eligibleBefore = openedEligible();
     LectureNotesNotifier *notes = m_notesData.get();
     const bool notesSettled = notes && !notes->loading() && !notes->failed();
@@ -235,10 +226,8 @@ void KeyPointsController::rebuild()
     const KeyPointsPhase phase = keyPointsPhaseOf(loads, !cards.isEmpty());
 
     m_phase = phase;
-    if (cards != m_cards) {
-        m_cards = std::move(cards);
-        Q_EMIT cardsChanged();
-    }
+    // Cards are known by their place, so an edit of one box redraws only its card.
+    m_cards.setRows(std::move(cards));
     if (body() != bodyBefore)
         Q_EMIT bodyChanged();
     if (openedEligible() != eligibleBefore)
@@ -256,9 +245,9 @@ void KeyPointsController::takeJump()
         || m_lastJumpNonce == request->nonce)
         return;
     m_lastJumpNonce = request->nonce;
-    const KeyPointsJump landing = keyPointsJumpOf(m_cards, *request);
+    const KeyPointsJump landing = keyPointsJumpOf(cards(), *request);
     const QString pointKey
-        = landing.card >= 0 && landing.point ? m_cards[landing.card].points[*landing.point].anchorKey : QString();
+        = landing.card >= 0 && landing.point ? cards()[landing.card].points[*landing.point].anchorKey : QString();
     const int nonce = request->nonce;
     afterFrame([this, landing, pointKey, nonce] {
         ReadingList *mover = m_list->mover();
@@ -294,7 +283,7 @@ void KeyPointsController::afterFrame(std::function<void()> step)
 
 const KeyPointsCard *KeyPointsController::cardAt(int card) const
 {
-    return card >= 0 && card < m_cards.size() ? &m_cards[card] : nullptr;
+    return card >= 0 && card < cards().size() ? &cards()[card] : nullptr;
 }
 
 void KeyPointsController::playCard(int card)

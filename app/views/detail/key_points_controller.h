@@ -4,6 +4,7 @@
 #include "app/models/notes/lecture_notes.h"
 #include "app/models/notes/note_sections.h"
 #include "app/views/detail/key_points_model.h"
+#include "app/widgets/value_list_model.h"
 #include "platform/state/subscription.h"
 
 #include <QList>
@@ -13,7 +14,6 @@
 #include <QQmlParserStatus>
 #include <QQuickItem>
 #include <QString>
-#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -39,6 +39,29 @@ class ScrollAnchorRegistry;
 class SectionJumpNotifier;
 class SubtopicFlashState;
 
+namespace key_points_body {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(KeyPointsBody)
+/// What the key points tab's body shows: the loads running or failed, a lecture without notes, notes without key
+/// points, or the cards.
+enum class KeyPointsBody {
+    loading,
+    failed,
+    noNotes,
+    empty,
+    cards,
+    // QML reads only keys that start upper-case.
+    Loading = loading,
+    Failed = failed,
+    NoNotes = noNotes,
+    Empty = empty,
+    Cards = cards
+};
+Q_ENUM_NS(KeyPointsBody)
+} // namespace key_points_body
+
+using key_points_body::KeyPointsBody;
+
 /// The state of a lecture's key points tab: its phase and cards, the section jumps sent to it, and what a tap on a
 /// card or a point does. It listens to the notes, the majors, the boxes, the script, the lecture's completion and the
 /// section jumps of the run serving it; the tab hands in its own item and its list once the list is made.
@@ -57,10 +80,10 @@ class KeyPointsController : public QObject, public QQmlParserStatus
     Q_PROPERTY(QQuickItem *list READ list WRITE setList NOTIFY listChanged)
     Q_PROPERTY(tavoni::ScrollAnchorRegistry *anchorRegistry READ anchorRegistry CONSTANT)
     Q_PROPERTY(tavoni::SubtopicFlashState *flash READ flash CONSTANT)
-    /// "loading", "failed", "noNotes" (the lecture has no notes), "empty" (notes without key points) or "cards".
-    Q_PROPERTY(QString body READ body NOTIFY bodyChanged)
-    /// One `keyPointsCard` per major with a key-point box.
-    Q_PROPERTY(QVariantList cards READ cards NOTIFY cardsChanged)
+    /// A `KeyPointsBody`, read as int (Qt 6.4's compiled bindings fail on a property typed with the enum itself).
+    Q_PROPERTY(int body READ bodyValue NOTIFY bodyChanged)
+    /// One row per major with a key-point box, its `keyPointsCard` under the role `keyPoints`.
+    Q_PROPERTY(QAbstractItemModel *cards READ cardsModel CONSTANT)
     /// Drawing the tab now counts as opening the lecture: active, settled, and the lecture has notes.
     Q_PROPERTY(bool openedEligible READ openedEligible NOTIFY openedEligibleChanged)
 
@@ -81,8 +104,10 @@ public:
     ScrollAnchorRegistry *anchorRegistry() const;
     SubtopicFlashState *flash() const { return m_flash; }
 
-    QString body() const;
-    QVariantList cards() const;
+    KeyPointsBody body() const;
+    int bodyValue() const { return int(body()); }
+    QAbstractItemModel *cardsModel() { return &m_cards; }
+    const QList<KeyPointsCard> &cards() const { return m_cards.rows(); }
     bool openedEligible() const;
     KeyPointsPhase phase() const { return m_phase; }
 
@@ -114,7 +139,6 @@ Q_SIGNALS:
     void tabChanged();
     void listChanged();
     void bodyChanged();
-    void cardsChanged();
     void openedEligibleChanged();
 
 private:
@@ -148,7 +172,7 @@ private:
     std::optional<LectureNotes> m_notes;
     QList<NoteSection> m_sections;
     QList<CoreBox> m_boxList;
-    QList<KeyPointsCard> m_cards;
+    ValueListModel<KeyPointsCard> m_cards { "keyPoints" };
     std::optional<int> m_lastJumpNonce;
 };
 

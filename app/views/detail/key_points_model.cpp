@@ -59,33 +59,14 @@ KeyPointsPhase keyPointsPhaseOf(const KeyPointsLoads &loads, bool anyCard)
     return anyCard ? KeyPointsPhase::ready : KeyPointsPhase::empty;
 }
 
-QVariantMap KeyPoint::toVariant() const
+QString KeyPoint::startLabel() const
 {
-    return {
-        { QStringLiteral("subIndex"), subIndex.value_or(-1) },
-        { QStringLiteral("hasSubIndex"), subIndex.has_value() },
-        { QStringLiteral("hasStart"), subStart.has_value() },
-        { QStringLiteral("start"), subStart.value_or(0) },
-        { QStringLiteral("startLabel"),
-            subStart ? QStringLiteral("(") + formatters::timestamp(*subStart) + QStringLiteral("~)") : QString() },
-        { QStringLiteral("label"), shownLabel },
-        { QStringLiteral("body"), body },
-        { QStringLiteral("anchorKey"), anchorKey },
-    };
+    return subStart ? QStringLiteral("(") + formatters::timestamp(*subStart) + QStringLiteral("~)") : QString();
 }
 
 QString KeyPointsCard::shownTitle() const
 {
     return displayTitle(title);
-}
-
-QVariantList KeyPointsCard::pointsList() const
-{
-    QVariantList list;
-    list.reserve(points.size());
-    for (const KeyPoint &point : points)
-        list.append(point.toVariant());
-    return list;
 }
 
 QList<NoteSection> keyPointsSectionsOf(

@@ -10,8 +10,6 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QVariantList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -41,6 +39,19 @@ KeyPointsPhase keyPointsPhaseOf(const KeyPointsLoads &loads, bool anyCard);
 /// One numbered point of a key-point box.
 struct KeyPoint
 {
+    Q_GADGET
+    QML_VALUE_TYPE(keyPoint)
+    /// -1 for none.
+    Q_PROPERTY(int subIndex READ subIndexOrNone)
+    Q_PROPERTY(bool hasSubIndex READ hasSubIndex)
+    Q_PROPERTY(bool hasStart READ hasStart)
+    Q_PROPERTY(QString startLabel READ startLabel)
+    /// The clean label.
+    Q_PROPERTY(QString label MEMBER shownLabel)
+    Q_PROPERTY(QString body MEMBER body)
+    Q_PROPERTY(QString anchorKey MEMBER anchorKey)
+
+public:
     /// The point's subtopic in its section when the box is paired with the subtopics; none otherwise.
     std::optional<int> subIndex;
     /// Where that subtopic starts, in seconds; none when the subtopic has no known start.
@@ -54,9 +65,11 @@ struct KeyPoint
     /// "i#j": the card's place in the list and the point's place in the card.
     QString anchorKey;
 
-    /// For QML: subIndex (-1 for none), hasSubIndex, hasStart, start, startLabel ("(03:25~)"), label (the clean
-    /// one), body, anchorKey.
-    QVariantMap toVariant() const;
+    int subIndexOrNone() const { return subIndex.value_or(-1); }
+    bool hasSubIndex() const { return subIndex.has_value(); }
+    bool hasStart() const { return subStart.has_value(); }
+    /// The start as the label row shows it, "(03:25~)"; empty without a start.
+    QString startLabel() const;
 
     friend bool operator==(const KeyPoint &, const KeyPoint &) = default;
 };
@@ -71,7 +84,6 @@ class KeyPointsCard
     Q_PROPERTY(bool playable READ playable)
     Q_PROPERTY(bool chevron MEMBER chevron)
     Q_PROPERTY(bool canEdit MEMBER canEdit)
-    Q_PROPERTY(QVariantList points READ pointsList)
 
 public:
     /// The card's place in the list of cards.
@@ -95,7 +107,6 @@ public:
     /// The title as its row shows it ("2. 미분").
     QString shownTitle() const;
     bool playable() const { return start.has_value(); }
-    QVariantList pointsList() const;
 
     friend bool operator==(const KeyPointsCard &, const KeyPointsCard &) = default;
 };

@@ -223,7 +223,7 @@ void LectureDetailController::takeList()
 {
     LectureListNotifier *list = m_list.get();
     std::optional<Lecture> lecture;
-    QString content = m_content;
+    DetailContent content = m_content;
     if (list && list->hasValue()) {
         for (const Lecture &candidate : list->lectures()) {
             if (candidate.id == m_args.lectureId) {
@@ -231,16 +231,16 @@ void LectureDetailController::takeList()
                 break;
             }
         }
-        content = lecture ? QStringLiteral("ready") : QStringLiteral("missing");
+        content = lecture ? DetailContent::ready : DetailContent::missing;
     } else if (list && list->failure()) {
-        content = QStringLiteral("failed");
+        content = DetailContent::failed;
     } else {
-        content = QStringLiteral("loading");
+        content = DetailContent::loading;
     }
     // A reload keeps the last list on screen, and so does a failure that follows it.
     if (list && !list->hasValue() && m_lecture) {
         lecture = m_lecture;
-        content = QStringLiteral("ready");
+        content = DetailContent::ready;
     }
     const bool lectureMoved = lecture != m_lecture;
     const bool contentMoved = content != m_content;

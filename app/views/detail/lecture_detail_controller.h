@@ -49,8 +49,8 @@ class LectureDetailController : public QQuickItem
     Q_PROPERTY(double viewportHeight READ viewportHeight WRITE setViewportHeight NOTIFY viewportChanged)
     Q_PROPERTY(QString lectureId READ lectureId NOTIFY routeChanged)
 
-    /// "loading", "failed" (the list could not be read), "missing" (not in the list) or "ready".
-    Q_PROPERTY(QString content READ content NOTIFY contentChanged)
+    /// A `DetailContent`, read as int (Qt 6.4's compiled bindings fail on a property typed with the enum itself).
+    Q_PROPERTY(int content READ contentValue NOTIFY contentChanged)
     Q_PROPERTY(QString title READ title NOTIFY lectureChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY lectureChanged)
     /// The lecture's folder id; none for a lecture in no folder.
@@ -109,7 +109,8 @@ public:
     void setViewportHeight(double height);
     QString lectureId() const { return m_args.lectureId; }
 
-    QString content() const { return m_content; }
+    DetailContent content() const { return m_content; }
+    int contentValue() const { return int(m_content); }
     QString title() const;
     QString subtitle() const;
     QVariant folderId() const;
@@ -234,7 +235,7 @@ private:
     /// Which (lecture, enabled) the status listener follows.
     std::optional<bool> m_statusEnabled;
 
-    QString m_content = QStringLiteral("loading");
+    DetailContent m_content = DetailContent::loading;
     std::optional<Lecture> m_lecture;
     LectureViewState m_view;
     PhonePill m_lastPill = PhonePill::glance;

@@ -36,12 +36,12 @@ bool bookReady(const DetailEntry &entry)
 DetailRouteState::Step DetailRouteState::take(const DetailEntry &entry)
 {
     if (entry.kind() == DetailEntryKind::notFound)
-        return { QStringLiteral("notFound") };
+        return { DetailPage::notFound };
     if (!m_resolved) {
         if (entry.kind() == DetailEntryKind::failed)
-            return { QStringLiteral("failed") };
+            return { DetailPage::failed };
         if (entry.kind() == DetailEntryKind::pending)
-            return { QStringLiteral("pending") };
+            return { DetailPage::pending };
         m_resolved = entry;
     }
     const auto recordOnce = [this](bool shouldRecord) {
@@ -51,11 +51,11 @@ DetailRouteState::Step DetailRouteState::take(const DetailEntry &entry)
         return true;
     };
     if (!m_resolved->isBook())
-        return { QStringLiteral("lecture"), recordOnce(m_resolved->shouldRecordOpen()) };
+        return { DetailPage::lecture, recordOnce(m_resolved->shouldRecordOpen()) };
     const DetailEntry &book = entry.kind() == DetailEntryKind::resolved ? entry : *m_resolved;
     if (!bookReady(book))
-        return { QStringLiteral("bookProcessing") };
-    return { QStringLiteral("book"), recordOnce(book.shouldRecordOpen()) };
+        return { DetailPage::bookProcessing };
+    return { DetailPage::book, recordOnce(book.shouldRecordOpen()) };
 }
 
 void DetailRouteState::reset()

@@ -10,13 +10,61 @@
 #include "app/views/detail/lecture_tabs.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 namespace tavoni {
+
+namespace detail_page {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(DetailPage)
+/// What "/detail/<id>" shows: a wait or a failure before the entry is known, the not-found page, the lecture screen,
+/// the book screen, or the wait for a book still being processed.
+enum class DetailPage {
+    pending,
+    failed,
+    notFound,
+    lecture,
+    book,
+    bookProcessing,
+    // QML reads only keys that start upper-case.
+    Pending = pending,
+    Failed = failed,
+    NotFound = notFound,
+    Lecture = lecture,
+    Book = book,
+    BookProcessing = bookProcessing
+};
+Q_ENUM_NS(DetailPage)
+} // namespace detail_page
+
+using detail_page::DetailPage;
+
+namespace detail_content {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(DetailContent)
+/// What the lecture screen shows of its lecture: the list loading, the list unreadable, the lecture not in the list,
+/// or the lecture.
+enum class DetailContent {
+    loading,
+    failed,
+    missing,
+    ready,
+    // QML reads only keys that start upper-case.
+    Loading = loading,
+    Failed = failed,
+    Missing = missing,
+    Ready = ready
+};
+Q_ENUM_NS(DetailContent)
+} // namespace detail_content
+
+using detail_content::DetailContent;
 
 /// What "/detail/<id>" shows as its lecture's entry changes. The first resolved entry is kept for the page's life,
 /// so a later lookup that is pending or fails does not tear the screen down; only "not found" (deleted for good, or
@@ -26,8 +74,7 @@ class DetailRouteState
 public:
     struct Step
     {
-        /// "pending", "failed", "notFound", "lecture", "book" or "bookProcessing".
-        QString page;
+        DetailPage page = DetailPage::pending;
         /// Record the opening now: the first time a lecture or a ready book not in the trash shows.
         bool recordOpen = false;
 

@@ -27,7 +27,6 @@
 #include "platform/state/provider_handle.h"
 
 #include <QQuickItem>
-#include <QVariantMap>
 
 #include <algorithm>
 #include <exception>
@@ -202,23 +201,6 @@ std::optional<QRectF> onScreenRect(const QQuickItem *item)
     return QRectF(item->mapToGlobal(QPointF(0, 0)), item->size());
 }
 
-QVariantList describe(const QList<AppMenuEntry> &entries)
-{
-    QVariantList described;
-    for (const AppMenuEntry &entry : entries) {
-        described.append(QVariantMap {
-            { QStringLiteral("value"), entry.value },
-            { QStringLiteral("label"), entry.label },
-            { QStringLiteral("icon"), entry.icon },
-            { QStringLiteral("destructive"), entry.destructive },
-            { QStringLiteral("dividerBefore"), entry.dividerBefore },
-            { QStringLiteral("hasState"), entry.selected.has_value() },
-            { QStringLiteral("selected"), entry.selected.value_or(false) },
-        });
-    }
-    return described;
-}
-
 } // namespace
 
 LectureMenuController::LectureMenuController(QObject *parent)
@@ -240,7 +222,7 @@ void LectureMenuController::setLectureId(const QString &lectureId)
         return;
     m_lectureId = lectureId;
     Q_EMIT lectureIdChanged();
-    Q_EMIT entriesChanged();
+    refresh();
 }
 
 void LectureMenuController::componentComplete()
@@ -265,7 +247,7 @@ void LectureMenuController::componentComplete()
         setParts(std::move(parts));
         placeOnScreen();
         m_layoutConnection = connect(DetailLayoutScope::of(button), &DetailLayoutScopeAttached::changed, this,
-            &LectureMenuController::entriesChanged);
+            async::guarded(tag, this, &LectureMenuController::refresh));
         attach(*container);
     });
 }
@@ -300,7 +282,7 @@ void LectureMenuController::placeOnScreen()
 void LectureMenuController::setParts(LectureMenuParts parts)
 {
     m_parts = std::move(parts);
-    Q_EMIT entriesChanged();
+    refresh();
 }
 
 void LectureMenuController::attach(state::Container &run)
@@ -322,12 +304,23 @@ void LectureMenuController::follow()
         disconnect(connection);
     m_connections.clear();
     if (LectureListNotifier *list = m_list.get())
-        m_connections.append(
-            connect(list, &LectureListNotifier::stateChanged, this, &LectureMenuController::entriesChanged));
+        m_connections.append(connect(list, &LectureListNotifier::stateChanged, this,
+            async::guarded(tag, this, &LectureMenuController::refresh)));
     if (ReadingWidthNotifier *width = m_width.get())
-        m_connections.append(
-            connect(width, &ReadingWidthNotifier::stateChanged, this, &LectureMenuController::entriesChanged));
-    Q_EMIT entriesChanged();
+        m_connections.append(connect(width, &ReadingWidthNotifier::stateChanged, this,
+            async::guarded(tag, this, &LectureMenuController::refresh)));
+    refresh();
+}
+
+void LectureMenuController::refresh()
+{
+    // An entry is known by what it answers.
+    m_entries.setRows(entries(), [](const AppMenuEntry &a, const AppMenuEntry &b) { return a.value == b.value; });
+    const bool canMove = canMoveToFolder();
+    if (canMove != m_canMoveToFolder) {
+        m_canMoveToFolder = canMove;
+        Q_EMIT canMoveToFolderChanged();
+    }
 }
 
 std::optional<Lecture> LectureMenuController::lecture() const
@@ -356,11 +349,6 @@ QList<AppMenuEntry> LectureMenuController::entries() const
 {
     const std::optional<Lecture> card = lecture();
     return card ? LectureMenu::entries(*card, layout(), widthMode()) : QList<AppMenuEntry>();
-}
-
-QVariantList LectureMenuController::entriesValue() const
-{
-    return describe(entries());
 }
 
 bool LectureMenuController::canMoveToFolder() const

@@ -4,6 +4,7 @@
 #include "app/theme/reading_scale.h"
 #include "app/views/detail/detail_layout.h"
 #include "app/widgets/app_action_menu.h"
+#include "app/widgets/value_list_model.h"
 #include "platform/state/subscription.h"
 
 #include <qcoro/qcorotask.h>
@@ -14,7 +15,6 @@
 #include <QQmlParserStatus>
 #include <QRectF>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -63,11 +63,10 @@ class LectureMenuController : public QObject, public QQmlParserStatus
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QString lectureId READ lectureId WRITE setLectureId NOTIFY lectureIdChanged)
-    /// What the menu offers now, in order: objects with `value`, `label`, `icon`, `destructive`, `dividerBefore`,
-    /// `hasState` and `selected`.
-    Q_PROPERTY(QVariantList entries READ entriesValue NOTIFY entriesChanged)
+    /// What the menu offers now, in order: one row per entry, its `appMenuEntry` under the role `entry`.
+    Q_PROPERTY(QAbstractItemModel *entries READ entriesModel CONSTANT)
     /// The lecture may move to another folder (the wide header's folder chip takes taps only then).
-    Q_PROPERTY(bool canMoveToFolder READ canMoveToFolder NOTIFY entriesChanged)
+    Q_PROPERTY(bool canMoveToFolder READ canMoveToFolder NOTIFY canMoveToFolderChanged)
 
 public:
     explicit LectureMenuController(QObject *parent = nullptr);
@@ -84,7 +83,7 @@ public:
     /// The lecture's card in the list; none while the list has none.
     std::optional<Lecture> lecture() const;
     QList<AppMenuEntry> entries() const;
-    QVariantList entriesValue() const;
+    QAbstractItemModel *entriesModel() { return &m_entries; }
     bool canMoveToFolder() const;
 
     /// Opens the menu and runs the chosen entry; a dismissed menu does nothing.
@@ -104,10 +103,13 @@ public:
 
 Q_SIGNALS:
     void lectureIdChanged();
-    void entriesChanged();
+    void canMoveToFolderChanged();
 
 private:
     void follow();
+    /// Works the entries and the folder move out again, for a change of the lecture, its card, the layout or the
+    /// reading width.
+    void refresh();
     /// Asks over the page the button is part of, once it is found.
     void placeOnScreen();
     std::optional<DetailLayout> layout() const;
@@ -125,6 +127,8 @@ private:
     QMetaObject::Connection m_layoutConnection;
     /// Which flows are running; shared with their coroutines, which may outlive the controller.
     std::shared_ptr<LectureMenuRunning> m_running;
+    ValueListModel<AppMenuEntry> m_entries { "entry" };
+    bool m_canMoveToFolder = false;
 };
 
 } // namespace tavoni

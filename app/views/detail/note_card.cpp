@@ -58,28 +58,9 @@ QList<NoteCardPiece> splitBodyBySubtopic(const QString &body, const NoteSection 
 
 } // namespace
 
-QVariantMap NoteCardPiece::toVariant() const
+QString NoteCardPiece::startLabel() const
 {
-    return {
-        { QStringLiteral("kind"), subtopic ? QStringLiteral("subtopic") : QStringLiteral("intro") },
-        { QStringLiteral("subtopic"), subtopic.value_or(-1) },
-        { QStringLiteral("anchorKey"), anchorKey },
-        { QStringLiteral("heading"), heading },
-        { QStringLiteral("hasStart"), start.has_value() },
-        { QStringLiteral("start"), start.value_or(0) },
-        { QStringLiteral("startLabel"),
-            start ? QStringLiteral("(") + formatters::timestamp(*start) + QStringLiteral("~)") : QString() },
-        { QStringLiteral("markdown"), markdown },
-    };
-}
-
-QVariantList NoteCard::piecesList() const
-{
-    QVariantList list;
-    list.reserve(pieces.size());
-    for (const NoteCardPiece &piece : pieces)
-        list.append(piece.toVariant());
-    return list;
+    return start ? QStringLiteral("(") + formatters::timestamp(*start) + QStringLiteral("~)") : QString();
 }
 
 NoteSection displaySectionOf(const NoteSection &section, int number)

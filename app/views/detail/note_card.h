@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -15,6 +14,18 @@ namespace tavoni {
 /// One Markdown piece of a note card's body: the text before the first subtopic, or one subtopic with its heading.
 struct NoteCardPiece
 {
+    Q_GADGET
+    QML_VALUE_TYPE(noteCardPiece)
+    Q_PROPERTY(bool isSubtopic READ isSubtopic)
+    /// -1 for the intro.
+    Q_PROPERTY(int subtopic READ subtopicOrNone)
+    Q_PROPERTY(QString anchorKey MEMBER anchorKey)
+    Q_PROPERTY(QString heading MEMBER heading)
+    Q_PROPERTY(bool hasStart READ hasStart)
+    Q_PROPERTY(QString startLabel READ startLabel)
+    Q_PROPERTY(QString markdown MEMBER markdown)
+
+public:
     /// The subtopic's place among the body's subtopic headings; none for the intro and for an unsplit body.
     std::optional<int> subtopic;
     /// The subtopic's scroll anchor and flash key, "i#j"; empty for the intro.
@@ -26,9 +37,11 @@ struct NoteCardPiece
     /// The Markdown under the heading, trimmed; the whole piece for the intro.
     QString markdown;
 
-    /// For QML: kind ("intro" or "subtopic"), subtopic (-1 for the intro), anchorKey, heading, hasStart, start,
-    /// startLabel ("(03:25~)"), markdown.
-    QVariantMap toVariant() const;
+    bool isSubtopic() const { return subtopic.has_value(); }
+    int subtopicOrNone() const { return subtopic.value_or(-1); }
+    bool hasStart() const { return start.has_value(); }
+    /// The start as the heading shows it, "(03:25~)"; empty without a start.
+    QString startLabel() const;
 
     friend bool operator==(const NoteCardPiece &, const NoteCardPiece &) = default;
 };
@@ -43,7 +56,7 @@ class NoteCard
     Q_PROPERTY(bool hasTitle MEMBER hasTitle)
     Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(bool sectionAnchor READ sectionAnchor)
-    Q_PROPERTY(QVariantList pieces READ piecesList)
+    Q_PROPERTY(bool hasPieces READ hasPieces)
     Q_PROPERTY(bool playable READ playable)
     Q_PROPERTY(double playStart READ playStartOrZero)
     Q_PROPERTY(bool major MEMBER major)
@@ -73,7 +86,7 @@ public:
     bool sectionAnchor() const { return hasTitle && !body.isEmpty(); }
     bool playable() const { return playStart.has_value(); }
     double playStartOrZero() const { return playStart.value_or(0); }
-    QVariantList piecesList() const;
+    bool hasPieces() const { return !pieces.isEmpty(); }
 
     friend bool operator==(const NoteCard &, const NoteCard &) = default;
 };

@@ -21,6 +21,7 @@
 #include "platform/state/provider_handle.h"
 
 #include <chrono>
+#include <utility>
 
 namespace tavoni {
 
@@ -67,6 +68,7 @@ void NotesTabController::setLectureId(const QString &lectureId)
         listenLecture();
     }
     Q_EMIT lectureIdChanged();
+    publish();
 }
 
 void NotesTabController::setYoutube(bool youtube)
@@ -100,25 +102,6 @@ void NotesTabController::setList(QQuickItem *list)
 ScrollAnchorRegistry *NotesTabController::anchorRegistry() const
 {
     return m_list->registry();
-}
-
-QString NotesTabController::body() const
-{
-    switch (m_body) {
-    case Body::loading:
-        return QStringLiteral("loading");
-    case Body::failed:
-        return QStringLiteral("failed");
-    case Body::empty:
-        return QStringLiteral("empty");
-    case Body::blank:
-        return QStringLiteral("blank");
-    case Body::whole:
-        return QStringLiteral("whole");
-    case Body::cards:
-        break;
-    }
-    return QStringLiteral("cards");
 }
 
 bool NotesTabController::canEdit() const
@@ -251,26 +234,26 @@ void NotesTabController::rebuild()
     else if (!notes)
         m_notes.reset();
 
-    Body body = Body::loading;
+    NotesTabBody body = NotesTabBody::loading;
     if (notes && notes->loading() && !m_notes)
-        body = Body::loading;
+        body = NotesTabBody::loading;
     else if (notes && notes->failed())
-        body = Body::failed;
+        body = NotesTabBody::failed;
     else if (!m_notes)
-        body = notes ? Body::empty : Body::loading;
+        body = notes ? NotesTabBody::empty : NotesTabBody::loading;
     else if (m_notes->detailedMarkdown.trimmed().isEmpty())
-        body = Body::blank;
+        body = NotesTabBody::blank;
     else
-        body = Body::whole;
+        body = NotesTabBody::whole;
 
     m_sections.clear();
-    QVariantList cards;
-    if (body == Body::whole) {
+    QList<NoteCard> cards;
+    if (body == NotesTabBody::whole) {
         const ResolvedNoteSections resolved
             = resolveNoteSections(m_notes->detailedMarkdown, m_shownMajors, m_shownBoxes);
         m_sections = resolved.sections;
         if (resolved.layout == NoteLayout::majorCollapsible) {
-            body = Body::cards;
+            body = NotesTabBody::cards;
             QHash<qint64, double> segmentStarts;
             if (ScriptDataNotifier *script = m_script.get()) {
                 for (const ScriptSegment &segment : script->value().value_or(QList<ScriptSegment> {}))
@@ -279,25 +262,36 @@ void NotesTabController::rebuild()
             const QList<int> numbers = noteSectionNumbers(m_sections);
             cards.reserve(m_sections.size());
             for (int i = 0; i < m_sections.size(); ++i)
-                cards.append(QVariant::fromValue(noteCardOf(m_sections[i], numbers[i], i, segmentStarts)));
+                cards.append(noteCardOf(m_sections[i], numbers[i], i, segmentStarts));
         }
     }
     const bool bodyChangedNow = body != m_body;
     m_body = body;
     if (bodyChangedNow)
         Q_EMIT bodyChanged();
-    if (cards != m_cards) {
-        m_cards = std::move(cards);
-        Q_EMIT cardsChanged();
-    }
+    // Sections are known by their place, so an edit of one redraws only its card.
+    m_cards.setRows(std::move(cards));
+    publish();
     takeJumps();
     followPlaying();
+}
+
+void NotesTabController::publish()
+{
+    Published now { .markdown = markdown(), .notesShown = notesShown(), .canEdit = canEdit() };
+    const Published before = std::exchange(m_published, now);
+    if (now.markdown != before.markdown)
+        Q_EMIT markdownChanged();
+    if (now.notesShown != before.notesShown)
+        Q_EMIT notesShownChanged();
+    if (now.canEdit != before.canEdit)
+        Q_EMIT canEditChanged();
 }
 
 void NotesTabController::takeJumps()
 {
     // Jumps wait while the notes load, failed or have nothing to show, and are taken once the text is there.
-    if (!m_follow || (m_body != Body::whole && m_body != Body::cards))
+    if (!m_follow || (m_body != NotesTabBody::whole && m_body != NotesTabBody::cards))
         return;
     if (m_noteJumps)
         m_follow->handleNoteJump(m_noteJumps->state(), m_lectureId, m_sections);
@@ -310,7 +304,7 @@ void NotesTabController::followPlaying()
     const PlaybackRecord record = m_playback ? m_playback->record() : PlaybackRecord {};
     m_playingSegment = record.segmentId;
     m_following = record.following;
-    if (!m_follow || m_body != Body::cards)
+    if (!m_follow || m_body != NotesTabBody::cards)
         return;
     m_follow->update(activeNoteSection(m_sections, m_playingSegment, m_following));
 }
@@ -326,9 +320,9 @@ void NotesTabController::playCard(int card)
 {
     async::guard(kTag, [&] {
         const std::optional<NoteSection> section = sectionAt(card);
-        if (!m_run || !section || card >= m_cards.size())
+        if (!m_run || !section || card >= cards().size())
             return;
-        const NoteCard shown = m_cards.at(card).value<NoteCard>();
+        const NoteCard shown = cards().at(card);
         if (!shown.playStart)
             return;
         m_presses->tap(card);
@@ -395,9 +389,9 @@ void NotesTabController::editCard(int card)
 void NotesTabController::copyCard(int card)
 {
     async::guard(kTag, [&] {
-        if (!m_run || card < 0 || card >= m_cards.size())
+        if (!m_run || card < 0 || card >= cards().size())
             return;
-        copyMajorText(*m_run, this, m_cards.at(card).value<NoteCard>().copyMarkdown);
+        copyMajorText(*m_run, this, cards().at(card).copyMarkdown);
     });
 }
 

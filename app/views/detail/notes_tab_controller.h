@@ -4,6 +4,8 @@
 #include "app/models/notes/lecture_notes.h"
 #include "app/models/notes/major.h"
 #include "app/models/notes/note_sections.h"
+#include "app/views/detail/note_card.h"
+#include "app/widgets/value_list_model.h"
 #include "platform/state/subscription.h"
 
 #include <QHash>
@@ -14,7 +16,7 @@
 #include <QQmlParserStatus>
 #include <QQuickItem>
 #include <QString>
-#include <QVariant>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -44,6 +46,31 @@ class SectionJumpNotifier;
 class SegmentTapMarks;
 class SubtopicFlashState;
 
+namespace notes_tab_body {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(NotesTabBody)
+/// What the notes tab's body shows: the notes loading, failed, no notes result, notes without detailed notes, the
+/// whole text, or one card per section.
+enum class NotesTabBody {
+    loading,
+    failed,
+    empty,
+    blank,
+    whole,
+    cards,
+    // QML reads only keys that start upper-case.
+    Loading = loading,
+    Failed = failed,
+    Empty = empty,
+    Blank = blank,
+    Whole = whole,
+    Cards = cards
+};
+Q_ENUM_NS(NotesTabBody)
+} // namespace notes_tab_body
+
+using notes_tab_body::NotesTabBody;
+
 /// The state of a lecture's notes tab: what its body shows (the cards of its sections, or the whole text), the
 /// follow of the section being played, the jumps sent to it, and what a tap on a card does. It listens to the notes,
 /// the script, the majors, the boxes, the playing segment, the resume signal and both jump kinds of the run serving
@@ -61,16 +88,17 @@ class NotesTabController : public QObject, public QQmlParserStatus
     Q_PROPERTY(QQuickItem *list READ list WRITE setList NOTIFY listChanged)
     Q_PROPERTY(tavoni::ScrollAnchorRegistry *anchorRegistry READ anchorRegistry CONSTANT)
     Q_PROPERTY(tavoni::SubtopicFlashState *flash READ flash CONSTANT)
-    /// "loading", "failed", "empty" (no notes result), "blank" (no detailed notes), "whole" or "cards".
-    Q_PROPERTY(QString body READ body NOTIFY bodyChanged)
+    /// A `NotesTabBody`; QML reads it as int, since Qt 6.4's compiled bindings fail on a property typed with the
+    /// enum itself.
+    Q_PROPERTY(int body READ bodyValue NOTIFY bodyChanged)
     /// The notes as they stand, for the whole layout.
-    Q_PROPERTY(QString markdown READ markdown NOTIFY bodyChanged)
-    /// One `noteCard` per section.
-    Q_PROPERTY(QVariantList cards READ cards NOTIFY cardsChanged)
+    Q_PROPERTY(QString markdown READ markdown NOTIFY markdownChanged)
+    /// One row per section, its `noteCard` under the role `note`.
+    Q_PROPERTY(QAbstractItemModel *cards READ cardsModel CONSTANT)
     /// The notes have loaded with a value: the lecture counts as opened once it is drawn.
-    Q_PROPERTY(bool notesShown READ notesShown NOTIFY bodyChanged)
+    Q_PROPERTY(bool notesShown READ notesShown NOTIFY notesShownChanged)
     /// The notes may be edited from here.
-    Q_PROPERTY(bool canEdit READ canEdit NOTIFY cardsChanged)
+    Q_PROPERTY(bool canEdit READ canEdit NOTIFY canEditChanged)
     Q_PROPERTY(QVariantList pressedCards READ pressedCards NOTIFY pressedChanged)
     /// The card that pulses after a play, -1 for none; `pulseRun` changes at each play so the pulse starts over.
     Q_PROPERTY(int pulseCard READ pulseCard NOTIFY pulseChanged)
@@ -91,9 +119,11 @@ public:
     ScrollAnchorRegistry *anchorRegistry() const;
     SubtopicFlashState *flash() const { return m_flash; }
 
-    QString body() const;
+    NotesTabBody body() const { return m_body; }
+    int bodyValue() const { return int(m_body); }
     QString markdown() const { return m_notes ? m_notes->detailedMarkdown : QString(); }
-    QVariantList cards() const { return m_cards; }
+    QAbstractItemModel *cardsModel() { return &m_cards; }
+    const QList<NoteCard> &cards() const { return m_cards.rows(); }
     bool notesShown() const { return m_notes.has_value(); }
     bool canEdit() const;
     QVariantList pressedCards() const;
@@ -124,12 +154,20 @@ Q_SIGNALS:
     void tabChanged();
     void listChanged();
     void bodyChanged();
-    void cardsChanged();
+    void markdownChanged();
+    void notesShownChanged();
+    void canEditChanged();
     void pressedChanged();
     void pulseChanged();
 
 private:
-    enum class Body { loading, failed, empty, blank, whole, cards };
+    /// What QML last heard of the properties that follow the notes and the lecture.
+    struct Published
+    {
+        QString markdown;
+        bool notesShown = false;
+        bool canEdit = false;
+    };
 
     void attach(state::Container &run);
     void listenLecture();
@@ -137,6 +175,8 @@ private:
     void takeJumps();
     void followPlaying();
     void rebuild();
+    /// Tells QML of each property that changed since it last heard.
+    void publish();
     std::optional<NoteSection> sectionAt(int card) const;
 
     QString m_lectureId;
@@ -159,12 +199,13 @@ private:
     state::Listener<NoteJumpNotifier> m_noteJumps;
     std::vector<QMetaObject::Connection> m_connections;
 
-    Body m_body = Body::loading;
+    NotesTabBody m_body = NotesTabBody::loading;
+    Published m_published;
     std::optional<LectureNotes> m_notes;
     QList<NoteSection> m_sections;
     QList<Major> m_shownMajors;
     QList<CoreBox> m_shownBoxes;
-    QVariantList m_cards;
+    ValueListModel<NoteCard> m_cards { "note" };
     std::optional<qint64> m_playingSegment;
     bool m_following = false;
     std::optional<int> m_pulseCard;

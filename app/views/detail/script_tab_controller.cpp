@@ -223,7 +223,7 @@ void ScriptTabController::rebuildData()
     const ScriptBody body = scriptBodyFor(
         script && script->loading() && !m_shownScript, script && script->failed(), m_shownScript, awaitingDownload);
 
-    QVariantList rows;
+    ScriptTabRows rows;
     if (body == ScriptBody::list) {
         m_follow->setData(*m_shownScript, m_shownMajors);
         rows
@@ -231,12 +231,10 @@ void ScriptTabController::rebuildData()
     }
     const bool grouped = body == ScriptBody::list && m_follow->grouped();
     if (grouped != m_grouped) {
-        // The list's delegate follows the layout: it changes while the list holds no rows, so no row is ever made
-        // by the other layout's delegate.
-        if (!m_rows.isEmpty()) {
-            m_rows.clear();
-            Q_EMIT rowsChanged();
-        }
+        // The list's model and delegate follow the layout: they change while both models are empty, so no row is
+        // ever made by the other layout's delegate.
+        m_majorRows.setRows({});
+        m_lineRows.setLines({});
         m_grouped = grouped;
         Q_EMIT groupedChanged();
     }
@@ -244,10 +242,9 @@ void ScriptTabController::rebuildData()
         m_body = body;
         Q_EMIT bodyChanged();
     }
-    if (rows != m_rows) {
-        m_rows = std::move(rows);
-        Q_EMIT rowsChanged();
-    }
+    // A major is known by its place, a segment by its id.
+    m_majorRows.setRows(std::move(rows.majors));
+    m_lineRows.setLines(std::move(rows.lines));
     takeSectionJump();
 }
 

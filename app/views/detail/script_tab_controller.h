@@ -2,7 +2,9 @@
 
 #include "app/models/notes/major.h"
 #include "app/models/script_segment.h"
+#include "app/views/detail/script_blocks.h"
 #include "app/views/detail/script_tab_rows.h"
+#include "app/widgets/value_list_model.h"
 #include "platform/state/subscription.h"
 
 #include <QList>
@@ -60,11 +62,14 @@ class ScriptTabController : public QObject, public QQmlParserStatus
     Q_PROPERTY(QQuickItem *list READ list WRITE setList NOTIFY listChanged)
     Q_PROPERTY(tavoni::ScrollAnchorRegistry *anchorRegistry READ anchorRegistry CONSTANT)
     Q_PROPERTY(tavoni::SubtopicFlashState *arrivalFlash READ arrivalFlash CONSTANT)
-    /// "loading", "failed", "empty", "notDownloaded" or "list".
-    Q_PROPERTY(QString body READ body NOTIFY bodyChanged)
+    /// A `ScriptBody`, read as int (Qt 6.4's compiled bindings fail on a property typed with the enum itself).
+    Q_PROPERTY(int body READ bodyValue NOTIFY bodyChanged)
+    /// The list shows `majors` rather than `lines`; only the model of the layout shown holds rows.
     Q_PROPERTY(bool grouped READ grouped NOTIFY groupedChanged)
-    /// The list's items (see `scriptTabRows`).
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    /// One row per major (role `major`) while grouped.
+    Q_PROPERTY(QAbstractItemModel *majors READ majorsModel CONSTANT)
+    /// One row per segment (role `line`) while flat.
+    Q_PROPERTY(QAbstractItemModel *lines READ linesModel CONSTANT)
     /// -1 for none.
     Q_PROPERTY(int currentSegmentId READ currentSegmentId NOTIFY playbackChanged)
     /// -1 for none, and always while the tab is hidden.
@@ -87,9 +92,11 @@ public:
     ScrollAnchorRegistry *anchorRegistry() const;
     SubtopicFlashState *arrivalFlash() const { return m_arrivalFlash; }
 
-    QString body() const { return scriptBodyName(m_body); }
+    ScriptBody body() const { return m_body; }
+    int bodyValue() const { return int(m_body); }
     bool grouped() const { return m_grouped; }
-    QVariantList rows() const { return m_rows; }
+    QAbstractItemModel *majorsModel() { return &m_majorRows; }
+    QAbstractItemModel *linesModel() { return &m_lineRows; }
     int currentSegmentId() const { return m_shownSegment ? int(*m_shownSegment) : -1; }
     int currentWordIndex() const { return m_shownWord.value_or(-1); }
     QVariantList pressedIds() const;
@@ -117,7 +124,6 @@ Q_SIGNALS:
     void listChanged();
     void bodyChanged();
     void groupedChanged();
-    void rowsChanged();
     void playbackChanged();
     void marksChanged();
 
@@ -158,7 +164,8 @@ private:
     std::optional<QList<ScriptSegment>> m_shownScript;
     QList<Major> m_shownMajors;
     bool m_grouped = false;
-    QVariantList m_rows;
+    ValueListModel<ScriptMajorBlock> m_majorRows { "major" };
+    ScriptLines m_lineRows;
     std::optional<qint64> m_shownSegment;
     std::optional<int> m_shownWord;
 };

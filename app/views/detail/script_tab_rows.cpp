@@ -1,22 +1,14 @@
 #include "app/views/detail/script_tab_rows.h"
 
 #include "app/services/export/script_grouping.h"
-#include "app/views/detail/script_row_logic.h"
-
-#include <QVariantMap>
 
 namespace tavoni {
 
 namespace {
 
-QVariantMap rowOf(const ScriptSegment &segment, const QHash<qint64, SegmentWords> &words)
+ScriptLine lineOf(const ScriptSegment &segment, const QHash<qint64, SegmentWords> &words)
 {
-    return {
-        { QStringLiteral("id"), segment.id },
-        { QStringLiteral("start"), segment.start },
-        { QStringLiteral("text"), segment.text },
-        { QStringLiteral("words"), QVariant::fromValue(SegmentWordMap(words.value(segment.id))) },
-    };
+    return { segment.id, segment.start, segment.text, SegmentWordMap(words.value(segment.id)) };
 }
 
 } // namespace
@@ -35,52 +27,33 @@ ScriptBody scriptBodyFor(
     return ScriptBody::list;
 }
 
-QString scriptBodyName(ScriptBody body)
-{
-    switch (body) {
-    case ScriptBody::loading:
-        return QStringLiteral("loading");
-    case ScriptBody::failed:
-        return QStringLiteral("failed");
-    case ScriptBody::empty:
-        return QStringLiteral("empty");
-    case ScriptBody::notDownloaded:
-        return QStringLiteral("notDownloaded");
-    case ScriptBody::list:
-        break;
-    }
-    return QStringLiteral("list");
-}
-
-QVariantList scriptTabRows(
+ScriptTabRows scriptTabRows(
     const QList<ScriptSegment> &segments, const QList<Major> &majors, const QHash<qint64, SegmentWords> &words)
 {
     const ScriptGrouping grouping = groupScript(majors, segments);
-    QVariantList items;
+    ScriptTabRows rows;
     if (!grouping.grouped()) {
-        items.reserve(segments.size());
+        rows.lines.reserve(segments.size());
         for (const ScriptSegment &segment : segments)
-            items.append(rowOf(segment, words));
-        return items;
+            rows.lines.append(lineOf(segment, words));
+        return rows;
     }
-    QList<QVariantList> groups(grouping.subsectionCount);
+    rows.grouped = true;
+    QList<QList<ScriptLine>> groups(grouping.subsectionCount);
     for (int i = 0; i < segments.size(); ++i)
-        groups[grouping.subsectionOfSegment.at(i)].append(rowOf(segments.at(i), words));
-    items.reserve(majors.size());
+        groups[grouping.subsectionOfSegment.at(i)].append(lineOf(segments.at(i), words));
+    rows.majors.reserve(majors.size());
     for (int i = 0; i < majors.size(); ++i) {
         const Major &major = majors.at(i);
-        QVariantList subsections;
-        QVariantList segmentGroups;
+        ScriptMajorBlock block { i, major.title, {} };
         for (int k = 0; k < major.subsections.size(); ++k) {
             const Subsection &subsection = major.subsections.at(k);
-            subsections.append(QVariantMap { { QStringLiteral("id"), subsection.id },
-                { QStringLiteral("start"), subsection.start }, { QStringLiteral("title"), subsection.title } });
-            segmentGroups.append(QVariant(groups.at(grouping.firstSubsectionOfMajor.at(i) + k)));
+            block.subsections.append({ subsection.id, subsection.start, subsection.title,
+                groups.at(grouping.firstSubsectionOfMajor.at(i) + k) });
         }
-        items.append(QVariantMap { { QStringLiteral("majorIndex"), i }, { QStringLiteral("title"), major.title },
-            { QStringLiteral("subsections"), subsections }, { QStringLiteral("segmentGroups"), segmentGroups } });
+        rows.majors.append(std::move(block));
     }
-    return items;
+    return rows;
 }
 
 } // namespace tavoni

@@ -48,14 +48,14 @@ Item {
         color: "black"
     }
 
-    // A new list of one key makes a new player; the old one goes with its web view.
+    // A new key makes a new player; the old one goes with its web view.
     Repeater {
         model: embed.players
 
         YoutubeDesktopPlayer {
             id: desktop
 
-            required property int modelData
+            required property int playerKey
 
             objectName: "youtubeDesktopPlayer"
             anchors.fill: parent
@@ -64,7 +64,7 @@ Item {
             onPosition: seconds => embed.reportPosition(seconds)
             onStateCode: code => embed.reportStateCode(code)
             onRetry: embed.retry()
-            Component.onCompleted: embed.adoptPlayer(desktop.controller, desktop.modelData)
+            Component.onCompleted: embed.adoptPlayer(desktop.controller, desktop.playerKey)
         }
     }
 

@@ -12,6 +12,8 @@
 #include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
 
+#include <functional>
+
 namespace tavoni {
 
 namespace {
@@ -61,13 +63,6 @@ void YoutubeEmbedController::setShown(bool shown)
     Q_EMIT shownChanged();
     if (!shown)
         pause();
-}
-
-QVariantList YoutubeEmbedController::players() const
-{
-    if (m_fallback || m_videoId.isEmpty())
-        return {};
-    return { m_playerKey };
 }
 
 QQuickItem *YoutubeEmbedController::contextItem() const
@@ -128,15 +123,23 @@ void YoutubeEmbedController::choosePlayer()
     if (!m_embeddable || !id) {
         m_fallback = true;
         m_videoId.clear();
-        Q_EMIT playerChanged();
+        showPlayers();
         emitState(YoutubePlayState::paused);
         return;
     }
     m_fallback = false;
     m_videoId = *id;
     ++m_playerKey;
-    Q_EMIT playerChanged();
+    showPlayers();
     emitState(YoutubePlayState::unknown);
+}
+
+void YoutubeEmbedController::showPlayers()
+{
+    // The old player goes before it could hear of the new video; the new one is made with it.
+    const QList<int> keys = m_fallback || m_videoId.isEmpty() ? QList<int>() : QList<int> { m_playerKey };
+    m_players.setRows(keys, std::equal_to<int>());
+    Q_EMIT playerChanged();
 }
 
 void YoutubeEmbedController::retry()

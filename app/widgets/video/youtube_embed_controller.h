@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/providers/playback/youtube_playback.h"
+#include "app/widgets/value_list_model.h"
 #include "app/widgets/video/youtube_start_gate.h"
 
 #include <QObject>
@@ -8,7 +9,6 @@
 #include <QQmlParserStatus>
 #include <QQuickItem>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -46,9 +46,9 @@ class YoutubeEmbedController : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString videoId READ videoId NOTIFY playerChanged)
     /// Where the current player starts, in seconds.
     Q_PROPERTY(double playerStart READ playerStart NOTIFY playerChanged)
-    /// The current player's key, in a list of one, or an empty list with the fallback: a new list means a new
-    /// player.
-    Q_PROPERTY(QVariantList players READ players NOTIFY playerChanged)
+    /// The current player's key (role `playerKey`) in a row of its own, or no row with the fallback. Each player has
+    /// a key of its own, so a new player always comes in a new row, with a new delegate.
+    Q_PROPERTY(QAbstractItemModel *players READ playersModel CONSTANT)
 
 public:
     /// What the player needs from its screen.
@@ -74,7 +74,8 @@ public:
     QString videoId() const { return m_videoId; }
     double playerStart() const { return m_gate.startSeconds(); }
     int playerKey() const { return m_playerKey; }
-    QVariantList players() const;
+    const QList<int> &players() const { return m_players.rows(); }
+    QAbstractItemModel *playersModel() { return &m_players; }
     const YoutubeStartGate &gate() const { return m_gate; }
 
     /// Chooses the first player and, after the first frame, says so with `firstFrame`. The screen's player does it
@@ -114,6 +115,7 @@ Q_SIGNALS:
 
 private:
     void choosePlayer();
+    void showPlayers();
     void emitState(YoutubePlayState state);
     void followRoute();
     QQuickItem *contextItem() const;
@@ -129,6 +131,7 @@ private:
     bool m_fallback = false;
     QString m_videoId;
     int m_playerKey = 0;
+    ValueListModel<int> m_players { "playerKey" };
     QPointer<YoutubeDesktopController> m_player;
     std::optional<YoutubePlayState> m_lastState;
     // Counts the states emitted; a delivery after the frame goes ahead only for the latest.

@@ -56,11 +56,8 @@ TEST(DashboardHeader, theSearchFieldTakesThirtyPercentOfTheHeaderWithin120And220
 TEST(DashboardHeader, theSortMenuOffersTheOrdersInTheirOrderWithTheirLabels)
 {
     QStringList shown;
-    for (const QVariant &entry : DashboardHeaderRules::sortEntries()) {
-        const QVariantMap map = entry.toMap();
-        shown.append(map.value(QStringLiteral("name")).toString() + QLatin1Char('=')
-            + map.value(QStringLiteral("label")).toString());
-    }
+    for (const LectureSortEntry &entry : DashboardHeaderRules::sortEntries())
+        shown.append(entry.name + QLatin1Char('=') + entry.label);
     EXPECT_EQ(shown, QStringList({ "newest=최신순", "oldest=오래된 순", "title=이름순", "lastOpened=최근에 연 순" }));
 }
 

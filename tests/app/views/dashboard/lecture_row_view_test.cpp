@@ -1,8 +1,10 @@
+#include "app/views/dashboard/lecture_row_lists.h"
 #include "app/views/dashboard/lecture_row_view.h"
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QStringList>
 
 #include <functional>
@@ -302,17 +304,40 @@ TEST(LectureRowView, ASummaryIsCutOnlyAtALateFirstComma)
         EXPECT_EQ(lectureGistFirstClause(QString::fromUtf8(c.gist)), QString::fromUtf8(c.shown)) << c.gist;
 }
 
-TEST(LectureRowView, QmlReadsTheViewThroughItsProperties)
+TEST(LectureRowView, QmlReadsTheListsThroughModelsThatRedrawOnlyWhatChanged)
 {
     const LectureRowView view = LectureRowView::of(pendingJob("actionRequired", "recoveredRecording"), false, now);
-    const QVariant value = QVariant::fromValue(view);
-    const QVariantList rows = value.value<LectureRowView>().buttonRowValues();
-    ASSERT_EQ(rows.size(), 1);
-    const QVariantList buttons = rows.first().value<LectureRowButtonRow>().buttonValues();
-    ASSERT_EQ(buttons.size(), 2);
-    EXPECT_EQ(buttons.at(1).value<LectureRowButton>().action, LectureRowAction::Delete);
+    LectureRowButtonRows rows;
+    rows.setRow(view);
+    ASSERT_EQ(rows.rowCount(), 1);
+    LectureRowButtonList buttons;
+    buttons.setButtonRow(rows.index(0).data(LectureRowButtonRows::ValueRole).value<LectureRowButtonRow>());
+    ASSERT_EQ(buttons.count(), 2);
+    EXPECT_EQ(buttons.rows().at(1).action, LectureRowAction::Delete);
+    LectureRowButtonRow stretched = buttons.buttonRow();
+    stretched.fullWidth = true;
+    buttons.setButtonRow(stretched);
+    EXPECT_EQ(buttons.count(), 1) << "a full-width row shows only its first button";
     EXPECT_TRUE(view.progressValue().isNull());
     EXPECT_EQ(LectureRowView::of(server("processing"), false, now).progressValue(), QVariant(0.0));
+
+    LectureRowView before;
+    before.lines = { { QStringLiteral("하나") }, { QStringLiteral("둘") }, { QStringLiteral("셋") } };
+    LectureRowLines lines;
+    lines.setRow(before);
+    QSignalSpy changes(&lines, &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(&lines, &QAbstractItemModel::modelReset);
+    LectureRowView ticked = before;
+    ticked.progress = std::optional<double>(0.5);
+    lines.setRow(ticked);
+    EXPECT_TRUE(changes.isEmpty()) << "a progress tick leaves the lines alone";
+    LectureRowView reworded = ticked;
+    reworded.lines[1].tone = LectureRowTone::Danger;
+    lines.setRow(reworded);
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0][0].value<QModelIndex>().row(), 1);
+    EXPECT_EQ(changes[0][1].value<QModelIndex>().row(), 1);
+    EXPECT_TRUE(resets.isEmpty());
 }
 
 } // namespace

@@ -145,7 +145,7 @@ protected:
         hand.show({ card });
         detail = qobject_cast<LectureDetailController *>(ui->find("lectureDetail"));
         ASSERT_TRUE(detail);
-        ASSERT_TRUE(test::spinUntil([&] { return detail->content() == QLatin1String("ready"); }));
+        ASSERT_TRUE(test::spinUntil([&] { return detail->content() == DetailContent::ready; }));
         // The folders' first answer comes while the test runs, never after its repository is gone.
         folderList = ui->container.listen(folderListProvider);
         ASSERT_TRUE(test::spinUntil([&] { return folderList->hasValue(); }));

@@ -110,18 +110,19 @@ TEST(GlanceTabTest, TheBodyFollowsTheNotesAndTheEditActionNeedsAStampAndAManagea
         Answer answer;
         QString lectureId;
         bool active;
-        const char *body;
+        GlanceBody body;
         bool canEdit;
         bool eligible;
     };
     const Case cases[] = {
-        { "loading", Answer::never, lecture, true, "loading", false, false },
-        { "failed", Answer::failure, lecture, true, "failed", false, false },
-        { "no notes result", Answer::none, lecture, true, "empty", false, false },
-        { "stamped notes", Answer::summary, lecture, true, "summary", true, true },
-        { "notes never edited on the server", Answer::summaryWithoutStamp, lecture, true, "summary", false, true },
-        { "the sample lecture", Answer::summary, kSampleLectureId, true, "summary", false, true },
-        { "another tab selected", Answer::summary, lecture, false, "summary", true, false },
+        { "loading", Answer::never, lecture, true, GlanceBody::loading, false, false },
+        { "failed", Answer::failure, lecture, true, GlanceBody::failed, false, false },
+        { "no notes result", Answer::none, lecture, true, GlanceBody::empty, false, false },
+        { "stamped notes", Answer::summary, lecture, true, GlanceBody::summary, true, true },
+        { "notes never edited on the server", Answer::summaryWithoutStamp, lecture, true, GlanceBody::summary, false,
+            true },
+        { "the sample lecture", Answer::summary, kSampleLectureId, true, GlanceBody::summary, false, true },
+        { "another tab selected", Answer::summary, lecture, false, GlanceBody::summary, true, false },
     };
     for (const Case &c : cases) {
         NotesScript notes;
@@ -130,13 +131,12 @@ TEST(GlanceTabTest, TheBodyFollowsTheNotesAndTheEditActionNeedsAStampAndAManagea
         GlanceRun run(notes, editing);
         GlanceTabController *tab = run.open(c.lectureId, c.active);
         if (c.answer != Answer::never)
-            ASSERT_TRUE(test::spinUntil([&] { return tab->body() != QLatin1String("loading"); })) << c.name;
+            ASSERT_TRUE(test::spinUntil([&] { return tab->body() != GlanceBody::loading; })) << c.name;
         test::drainEvents();
-        EXPECT_EQ(tab->body(), QLatin1String(c.body)) << c.name;
+        EXPECT_EQ(tab->body(), c.body) << c.name;
         EXPECT_EQ(tab->canEdit(), c.canEdit) << c.name;
         EXPECT_EQ(tab->openedEligible(), c.eligible) << c.name;
-        EXPECT_EQ(tab->summaryMarkdown(), QLatin1String(c.body) == QLatin1String("summary") ? summary : QString())
-            << c.name;
+        EXPECT_EQ(tab->summaryMarkdown(), c.body == GlanceBody::summary ? summary : QString()) << c.name;
 
         // An edit the tab does not offer asks nothing.
         tab->edit();
@@ -152,10 +152,10 @@ TEST(GlanceTabTest, RetryLoadsTheNotesAgainAndSelectingTheTabMakesItEligible)
     test::ScriptedNoteEditing editing;
     GlanceRun run(notes, editing);
     GlanceTabController *tab = run.open(lecture, false);
-    ASSERT_TRUE(test::spinUntil([&] { return tab->body() == QLatin1String("failed"); }));
+    ASSERT_TRUE(test::spinUntil([&] { return tab->body() == GlanceBody::failed; }));
 
     tab->retry();
-    ASSERT_TRUE(test::spinUntil([&] { return tab->body() == QLatin1String("summary"); }));
+    ASSERT_TRUE(test::spinUntil([&] { return tab->body() == GlanceBody::summary; }));
     EXPECT_EQ(notes.builds, 2);
     EXPECT_FALSE(tab->openedEligible());
     int eligibleChanges = 0;

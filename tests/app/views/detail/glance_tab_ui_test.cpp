@@ -71,7 +71,8 @@ protected:
     {
     }
 
-    void open(const QString &lectureId, bool active, QSize size = QSize(1280, 800), const char *until = "summary")
+    void open(
+        const QString &lectureId, bool active, QSize size = QSize(1280, 800), GlanceBody until = GlanceBody::summary)
     {
         ASSERT_TRUE(load(QStringLiteral(R"(
             PlayerScope {
@@ -87,7 +88,7 @@ protected:
             size));
         tab = qobject_cast<GlanceTabController *>(find("tab")->property("controller").value<QObject *>());
         ASSERT_TRUE(tab);
-        ASSERT_TRUE(test::spinUntil([&] { return tab->body() == QLatin1String(until); }));
+        ASSERT_TRUE(test::spinUntil([&] { return tab->body() == until; }));
     }
 
     /// Lets the window draw a few more frames.
@@ -153,14 +154,14 @@ TEST_F(GlanceTabUiTest, StampedNotesOfferTheEditButtonWhichAsksFirst)
 TEST_F(GlanceTabUiTest, AFailedLoadOffersARetryThatLoadsTheNotesAgain)
 {
     failFirst = true;
-    open(editedLecture, true, QSize(1280, 800), "failed");
+    open(editedLecture, true, QSize(1280, 800), GlanceBody::failed);
     EXPECT_FALSE(visible("glanceFailed").isEmpty());
     EXPECT_TRUE(visible("studyCheckText").isEmpty());
     EXPECT_TRUE(opened.isEmpty()) << "nothing drawn of the lecture yet";
     const QList<QQuickItem *> retry = visible("centeredErrorRetry");
     ASSERT_EQ(retry.size(), 1);
     click(retry[0]);
-    ASSERT_TRUE(test::spinUntil([&] { return tab->body() == QLatin1String("summary"); }));
+    ASSERT_TRUE(test::spinUntil([&] { return tab->body() == GlanceBody::summary; }));
     EXPECT_EQ(notesBuilds, 2);
     EXPECT_FALSE(visible("studyCheckText").isEmpty());
 }

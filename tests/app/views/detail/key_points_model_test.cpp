@@ -121,11 +121,11 @@ TEST(KeyPointsCards, PointsTakeTheirSubtopicOnlyWhenTheBoxPairsWithTheSubtopics)
     // The time only shows when the subtopic's start is known; the chevron shows for every paired point.
     const QList<KeyPointsCard> paired
         = keyPointsCardsOf({ majorSection(threeSubtopics, cases[0].box, 0, 60, starts, ids) }, {}, false);
-    const QVariantMap second = paired[0].points[1].toVariant();
-    EXPECT_TRUE(second.value(QStringLiteral("hasSubIndex")).toBool());
-    EXPECT_FALSE(second.value(QStringLiteral("hasStart")).toBool());
-    EXPECT_EQ(
-        paired[0].points[0].toVariant().value(QStringLiteral("startLabel")).toString(), QStringLiteral("(01:01~)"));
+    const KeyPoint &second = paired[0].points[1];
+    EXPECT_TRUE(second.hasSubIndex());
+    EXPECT_FALSE(second.hasStart());
+    EXPECT_EQ(second.startLabel(), QString());
+    EXPECT_EQ(paired[0].points[0].startLabel(), QStringLiteral("(01:01~)"));
 }
 
 TEST(KeyPointsCards, ACardPlaysFromItsLoadedSegmentElseItsMajorAndOffersEditOnlyOnEditableNotes)

@@ -21,6 +21,8 @@
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_clipboard.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 namespace tavoni {
@@ -129,7 +131,7 @@ protected:
         ASSERT_TRUE(view);
         if (untilCards) {
             ASSERT_TRUE(test::spinUntil(
-                [&] { return view->body() == QLatin1String("cards") && !visible("keyPointsTitleRow").isEmpty(); }));
+                [&] { return view->body() == KeyPointsBody::cards && !visible("keyPointsTitleRow").isEmpty(); }));
         }
     }
 
@@ -193,6 +195,25 @@ TEST_F(KeyPointsViewTest, APointPlaysFromItsSubtopicAndItsLabelOpensTheNotesTher
     EXPECT_DOUBLE_EQ(jump->majorStart, 0);
     EXPECT_DOUBLE_EQ(jump->seconds, 0);
     EXPECT_EQ(jump->segmentId, 0);
+}
+
+TEST_F(KeyPointsViewTest, BoxesLoadedAgainWithOnePointRewordedRedrawOnlyThatPoint)
+{
+    open();
+    QSignalSpy resets(view->cardsModel(), &QAbstractItemModel::modelReset);
+    const QList<QQuickItem *> titles = visible("keyPointsTitleRow");
+    const QList<QQuickItem *> points = visible("keyPoint");
+    QQuickItem *firstText = visible("pointBody")[0]->childItems()[0];
+
+    boxes[0].boxMarkdown.replace(
+        QStringLiteral("그 방법이 세포 분열이에요."), QStringLiteral("그 방법이 바로 세포 분열이에요."));
+    container.invalidate(boxesDataProvider, kSampleLectureId);
+    ASSERT_TRUE(test::spinUntil([&] {
+        return firstText->property("text").toString().contains(QStringLiteral("바로"));
+    })) << "the point shown takes the new text in place";
+    EXPECT_EQ(visible("keyPointsTitleRow"), titles) << "every card keeps its delegate";
+    EXPECT_EQ(visible("keyPoint"), points) << "every point keeps its delegate";
+    EXPECT_TRUE(resets.isEmpty());
 }
 
 TEST_F(KeyPointsViewTest, ACopiedCardCarriesTheLectureTitleAndTheNumberedMajorAndSaysSo)

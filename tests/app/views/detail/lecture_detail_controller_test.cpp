@@ -183,7 +183,7 @@ TEST_F(LectureDetailControllerTest, TheRouteShowsTheLectureAndRecordsItsOpeningO
     ASSERT_TRUE(load("DetailRouteController { objectName: 'entry'; route: testRoute }"));
     auto *entry = qobject_cast<DetailRouteController *>(find("entry"));
     ASSERT_TRUE(entry);
-    ASSERT_TRUE(test::spinUntil([&] { return entry->page() == QLatin1String("lecture"); }));
+    ASSERT_TRUE(test::spinUntil([&] { return entry->page() == DetailPage::lecture; }));
     EXPECT_TRUE(viewed.isEmpty()) << "not before the screen was drawn";
     frames.pump();
     EXPECT_EQ(viewed, QStringList { lecture });
@@ -202,7 +202,7 @@ TEST_F(LectureDetailControllerTest, ARouteIdThatLeavesItsSegmentIsNotFoundWithou
     ASSERT_TRUE(load("DetailRouteController { objectName: 'entry'; route: testRoute }"));
     auto *entry = qobject_cast<DetailRouteController *>(find("entry"));
     EXPECT_EQ(entry->lectureId(), QStringLiteral(".."));
-    EXPECT_EQ(entry->page(), QStringLiteral("notFound"));
+    EXPECT_EQ(entry->page(), DetailPage::notFound);
     frames.pump();
     EXPECT_TRUE(viewed.isEmpty());
 }
@@ -225,7 +225,7 @@ TEST_F(LectureDetailControllerTest, AProcessingLectureLoadsNoAudioAndAsksNoRevie
 {
     open(QStringLiteral("/detail/L1"));
     show({ card("processing") });
-    ASSERT_TRUE(test::spinUntil([&] { return detail->content() == QLatin1String("ready"); }));
+    ASSERT_TRUE(test::spinUntil([&] { return detail->content() == DetailContent::ready; }));
     list.time.advance(10s);
     test::drainEvents();
     EXPECT_TRUE(audioResolved.isEmpty());
@@ -250,7 +250,7 @@ TEST_F(LectureDetailControllerTest, LeavingTheForegroundEndsTheReviewPromptForTh
 {
     open(QStringLiteral("/detail/L1"));
     show({ card("completed") });
-    ASSERT_TRUE(test::spinUntil([&] { return detail->content() == QLatin1String("ready"); }));
+    ASSERT_TRUE(test::spinUntil([&] { return detail->content() == DetailContent::ready; }));
     list.time.advance(3s);
     lifecycle.set(AppLifecycleState::inactive);
     lifecycle.set(AppLifecycleState::resumed);
@@ -266,7 +266,7 @@ TEST_F(LectureDetailControllerTest, AVideoLecturePausesTheAudioOnceAndRegistersI
     open(QStringLiteral("/detail/L1"));
     const qsizetype before = pauses();
     show({ card("completed", "youtube") });
-    ASSERT_TRUE(test::spinUntil([&] { return detail->content() == QLatin1String("ready"); }));
+    ASSERT_TRUE(test::spinUntil([&] { return detail->content() == DetailContent::ready; }));
     EXPECT_EQ(pauses(), before + 1);
     EXPECT_FALSE(container.read(youtubePlaybackProvider)->positionOf(lecture));
     frames.pump();
@@ -282,7 +282,7 @@ TEST_F(LectureDetailControllerTest, ClosingPausesTheAudioAndDropsThisLecturesJum
 {
     open(QStringLiteral("/detail/L1"));
     show({ card("completed") });
-    ASSERT_TRUE(test::spinUntil([&] { return detail->content() == QLatin1String("ready"); }));
+    ASSERT_TRUE(test::spinUntil([&] { return detail->content() == DetailContent::ready; }));
     container.read(sectionJumpProvider)->request(lecture, SectionJumpTab::notes, 10, 10, 1, 1);
     container.read(noteJumpProvider)->jumpTo(QStringLiteral("L2"), QStringLiteral("다른 강의"), std::nullopt);
     const qsizetype before = pauses();
@@ -296,7 +296,7 @@ TEST_F(LectureDetailControllerTest, ThePagerAndTheNavigationFollowEachOtherWitho
 {
     open(QStringLiteral("/detail/L1"));
     show({ card("completed") });
-    ASSERT_TRUE(test::spinUntil([&] { return detail->content() == QLatin1String("ready"); }));
+    ASSERT_TRUE(test::spinUntil([&] { return detail->content() == DetailContent::ready; }));
     QSignalSpy requested(detail, &LectureDetailController::pageRequested);
     detail->setPagerPosition(0);
 
@@ -330,7 +330,7 @@ TEST_F(LectureDetailControllerTest, ThePastChatsOpenOnTheChatReloadTheListAndClo
 {
     open(QStringLiteral("/detail/L1"));
     show({ card("completed") });
-    ASSERT_TRUE(test::spinUntil([&] { return detail->content() == QLatin1String("ready"); }));
+    ASSERT_TRUE(test::spinUntil([&] { return detail->content() == DetailContent::ready; }));
     navigation()->selectStudy(lecture, StudySubTab::quiz);
     detail->toggleChatPanel();
     EXPECT_TRUE(detail->pastChatsOpen());
@@ -348,7 +348,7 @@ TEST_F(LectureDetailControllerTest, TheBackKeyLeavesASolvedQuizForTheListFirst)
 {
     open(QStringLiteral("/detail/L1"));
     show({ card("completed") });
-    ASSERT_TRUE(test::spinUntil([&] { return detail->content() == QLatin1String("ready"); }));
+    ASSERT_TRUE(test::spinUntil([&] { return detail->content() == DetailContent::ready; }));
     navigation()->selectStudy(lecture, StudySubTab::quiz);
     navigation()->setQuizState(lecture, QuizViewState::solving);
     EXPECT_TRUE(detail->blocksPop());
@@ -361,7 +361,7 @@ TEST_F(LectureDetailControllerTest, ThePaneShortcutActsOnlyOnAWideScreenInFront)
 {
     open(QStringLiteral("/detail/L1"), 1280);
     show({ card("completed") });
-    ASSERT_TRUE(test::spinUntil([&] { return detail->content() == QLatin1String("ready"); }));
+    ASSERT_TRUE(test::spinUntil([&] { return detail->content() == DetailContent::ready; }));
     DetailPaneNotifier *pane = container.read(detailPaneProvider);
     navigation()->selectStudy(lecture, StudySubTab::chat);
     frames.pump();
@@ -387,7 +387,7 @@ TEST_F(LectureDetailControllerTest, ACollapsedPaneReopensAfterTheFrameWhenTheStu
 {
     open(QStringLiteral("/detail/L1"), 1280);
     show({ card("completed") });
-    ASSERT_TRUE(test::spinUntil([&] { return detail->content() == QLatin1String("ready"); }));
+    ASSERT_TRUE(test::spinUntil([&] { return detail->content() == DetailContent::ready; }));
     DetailPaneNotifier *pane = container.read(detailPaneProvider);
     detail->setPaneCollapsed(true);
     ASSERT_EQ(detail->layout().shape, DetailShape::wideCollapsed);
@@ -403,7 +403,7 @@ TEST_F(LectureDetailControllerTest, TurningIntoAPhoneBringsThePagerBackOnTheQuiz
 {
     open(QStringLiteral("/detail/L1"), 1280);
     show({ card("completed") });
-    ASSERT_TRUE(test::spinUntil([&] { return detail->content() == QLatin1String("ready"); }));
+    ASSERT_TRUE(test::spinUntil([&] { return detail->content() == DetailContent::ready; }));
     navigation()->selectStudy(lecture, StudySubTab::quiz);
     frames.pump();
     QSignalSpy requested(detail, &LectureDetailController::pageRequested);

@@ -147,28 +147,31 @@ TEST(LectureDetailLogicTest, TheRouteKeepsItsFirstAnswerAndRecordsTheOpeningOnce
     const DetailEntry lecture = DetailEntry::resolved(false, true, card("completed"));
     {
         DetailRouteState state;
-        EXPECT_EQ(state.take(DetailEntry::pending()), Step { "pending" });
-        EXPECT_EQ(state.take(DetailEntry::failed()), Step { "failed" });
-        EXPECT_EQ(state.take(lecture), (Step { "lecture", true }));
-        EXPECT_EQ(state.take(lecture), Step { "lecture" }) << "recorded once";
-        EXPECT_EQ(state.take(DetailEntry::pending()), Step { "lecture" }) << "kept while looked up again";
-        EXPECT_EQ(state.take(DetailEntry::failed()), Step { "lecture" });
-        EXPECT_EQ(state.take(DetailEntry::notFound()), Step { "notFound" }) << "deleted while open";
+        EXPECT_EQ(state.take(DetailEntry::pending()), Step { DetailPage::pending });
+        EXPECT_EQ(state.take(DetailEntry::failed()), Step { DetailPage::failed });
+        EXPECT_EQ(state.take(lecture), (Step { DetailPage::lecture, true }));
+        EXPECT_EQ(state.take(lecture), Step { DetailPage::lecture }) << "recorded once";
+        EXPECT_EQ(state.take(DetailEntry::pending()), Step { DetailPage::lecture }) << "kept while looked up again";
+        EXPECT_EQ(state.take(DetailEntry::failed()), Step { DetailPage::lecture });
+        EXPECT_EQ(state.take(DetailEntry::notFound()), Step { DetailPage::notFound }) << "deleted while open";
         state.reset();
-        EXPECT_EQ(state.take(lecture), (Step { "lecture", true })) << "another lecture on the page records again";
+        EXPECT_EQ(state.take(lecture), (Step { DetailPage::lecture, true }))
+            << "another lecture on the page records again";
     }
     {
         DetailRouteState state;
-        EXPECT_EQ(state.take(DetailEntry::resolved(false, false, card("completed"))), Step { "lecture" })
+        EXPECT_EQ(state.take(DetailEntry::resolved(false, false, card("completed"))), Step { DetailPage::lecture })
             << "a lecture in the trash opens unrecorded";
     }
     {
         DetailRouteState state;
-        EXPECT_EQ(state.take(DetailEntry::resolved(true, true, card("processing", "pdf"))), Step { "bookProcessing" });
-        EXPECT_EQ(state.take(DetailEntry::pending()), Step { "bookProcessing" });
-        EXPECT_EQ(state.take(DetailEntry::resolved(true, true, card("completed", "pdf"))), (Step { "book", true }))
+        EXPECT_EQ(state.take(DetailEntry::resolved(true, true, card("processing", "pdf"))),
+            Step { DetailPage::bookProcessing });
+        EXPECT_EQ(state.take(DetailEntry::pending()), Step { DetailPage::bookProcessing });
+        EXPECT_EQ(
+            state.take(DetailEntry::resolved(true, true, card("completed", "pdf"))), (Step { DetailPage::book, true }))
             << "the book opens once done";
-        EXPECT_EQ(state.take(DetailEntry::resolved(true, true, card("completed", "pdf"))), Step { "book" });
+        EXPECT_EQ(state.take(DetailEntry::resolved(true, true, card("completed", "pdf"))), Step { DetailPage::book });
     }
 }
 

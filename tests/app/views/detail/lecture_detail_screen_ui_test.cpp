@@ -51,7 +51,7 @@ TEST_F(LectureDetailScreenTest, OnAPhoneSwipesAndPillsMoveBetweenPagesAndTheNavi
 TEST_F(LectureDetailScreenTest, TheRoutesPageShowsTheSampleLectureAtOnce)
 {
     open(QSize(1280, 800), true);
-    EXPECT_TRUE(ui->find("detailRoute")->property("page").toString() == QLatin1String("lecture"));
+    EXPECT_EQ(ui->find("detailRoute")->property("page").toInt(), int(DetailPage::lecture));
     EXPECT_TRUE(test::spinUntil([&] { return !ui->findAllVisible("wideChatTabBar").isEmpty(); }));
     EXPECT_FALSE(ui->find("detailEntryPending")->isVisible());
     EXPECT_TRUE(test::spinUntil([&] { return recorded.size() == 2; })) << "the view and the access, once drawn";

@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -408,6 +409,35 @@ TEST_F(LectureMenuFlowsTest, theWidthEntryTogglesTheRememberedWidthAndExportHand
     EXPECT_TRUE(neighbours->journal.entries.contains(QStringLiteral("Study.showExportPicker(done,32x32+600+12)")))
         << neighbours->journal.entries.join(", ").toStdString();
     EXPECT_EQ(events, Events {});
+}
+
+TEST_F(LectureMenuFlowsTest, theEntriesShownChangeOnlyTheWidthRowWhenTheWidthToggles)
+{
+    QAbstractItemModel *entries = menu->entriesModel();
+    const auto entryAt = [entries](int row) {
+        return entries->index(row, 0).data(ValueListModel<AppMenuEntry>::ValueRole).value<AppMenuEntry>();
+    };
+    int widthRow = -1;
+    for (int row = 0; row < entries->rowCount(); ++row) {
+        if (entryAt(row).value == ReadingWidthMenu::value)
+            widthRow = row;
+    }
+    ASSERT_GT(widthRow, 0);
+    ASSERT_FALSE(entryAt(widthRow).isSelected());
+    QSignalSpy changes(entries, &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(entries, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(entries, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(entries, &QAbstractItemModel::rowsRemoved);
+
+    await(menu->run(ReadingWidthMenu::value));
+
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0][0].value<QModelIndex>().row(), widthRow);
+    EXPECT_EQ(changes[0][1].value<QModelIndex>().row(), widthRow);
+    EXPECT_TRUE(entryAt(widthRow).isSelected());
+    EXPECT_TRUE(resets.isEmpty());
+    EXPECT_TRUE(inserted.isEmpty());
+    EXPECT_TRUE(removed.isEmpty());
 }
 
 TEST_F(LectureMenuFlowsTest, anEntryTheLectureDoesNotOfferDoesNothing)

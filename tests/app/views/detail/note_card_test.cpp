@@ -90,7 +90,7 @@ TEST(NoteCard, SubtopicsKeepTheirMajorsNumberWhileTheirAnchorsFollowTheListIndex
                 { 1, i + QStringLiteral("#1"), QStringLiteral("3-2. 예제"), 205.0, QStringLiteral("예제 본문") },
             }))
             << c.name;
-        EXPECT_EQ(card.pieces[2].toVariant().value("startLabel").toString(), QStringLiteral("(03:25~)")) << c.name;
+        EXPECT_EQ(card.pieces[2].startLabel(), QStringLiteral("(03:25~)")) << c.name;
         EXPECT_EQ(card.copyMarkdown,
             QStringLiteral("## 📘 3. **응용**\n들어가며\n### 3-1. 정의\n정의 본문\n### 3-2. 예제\n예제 본문"))
             << c.name << ": the paired box stays out of the copy";
@@ -125,8 +125,8 @@ TEST(NoteCard, PlayAndSubtopicStartsNeedTheirSegmentAndSubsection)
     EXPECT_FALSE(unmatched.playable());
     ASSERT_EQ(headingsOf(unmatched), (QStringList { QStringLiteral("4-1. 요약") }));
     EXPECT_EQ(unmatched.pieces[0].start, std::nullopt);
-    EXPECT_EQ(unmatched.pieces[0].toVariant().value("hasStart").toBool(), false);
-    EXPECT_EQ(unmatched.pieces[0].toVariant().value("startLabel").toString(), QString());
+    EXPECT_EQ(unmatched.pieces[0].hasStart(), false);
+    EXPECT_EQ(unmatched.pieces[0].startLabel(), QString());
 
     NoteSection section;
     section.text = QStringLiteral("## 가\n### 하나\n일\n### 둘\n이");

@@ -20,6 +20,8 @@
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_clipboard.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 namespace tavoni {
@@ -46,6 +48,8 @@ struct Neighbours
     std::optional<time::Instant> notesStamp;
     /// While set, the notes load until it is released.
     std::optional<async::Promise<void>> notesReady;
+    /// The notes' text when not the sample lecture's.
+    std::optional<QString> notesText;
     LectureOpenedRecorder recordOpened = [this](const QString &lectureId) { opened.append(lectureId); };
 };
 
@@ -57,7 +61,7 @@ state::Overrides tabOverrides(Neighbours &n)
             [&n](state::Ref &, const QString &) {
                 if (!n.notesReady)
                     return test::loadedWith<LectureNotesNotifier>(
-                        LectureNotes { test::sampleDetailedNotes(), {}, n.notesStamp });
+                        LectureNotes { n.notesText.value_or(test::sampleDetailedNotes()), {}, n.notesStamp });
                 auto *notes = new LectureNotesNotifier;
                 notes->start(notesAfter(n.notesReady->future()));
                 return notes;
@@ -105,7 +109,7 @@ protected:
         ASSERT_TRUE(tab);
         if (untilCards) {
             ASSERT_TRUE(test::spinUntil(
-                [&] { return tab->body() == QLatin1String("cards") && !visible("noteTitleRow").isEmpty(); }));
+                [&] { return tab->body() == NotesTabBody::cards && !visible("noteTitleRow").isEmpty(); }));
         }
     }
 
@@ -240,6 +244,45 @@ TEST_F(NotesTabTest, TheListKeepsRoomForThePlayerAndACardPlayedFromPulses)
     ASSERT_FALSE(players.last()->seeks().empty());
 }
 
+TEST_F(NotesTabTest, NotesLoadedAgainWithOneSubtopicRenamedRedrawOnlyThatHeading)
+{
+    open();
+    QSignalSpy resets(tab->cardsModel(), &QAbstractItemModel::modelReset);
+    const QList<QQuickItem *> titles = visible("noteTitleRow");
+    const QList<QQuickItem *> headings = visible("subtopicHeading");
+    ASSERT_EQ(headings[0]->property("plainText").toString(), QStringLiteral("1-1. 세포는 왜 분열할까"));
+
+    notesText
+        = test::sampleDetailedNotes().replace(QStringLiteral("세포는 왜 분열할까"), QStringLiteral("세포는 왜 나뉠까"));
+    tab->retryNotes();
+    ASSERT_TRUE(test::spinUntil([&] {
+        return headings[0]->property("plainText").toString() == QStringLiteral("1-1. 세포는 왜 나뉠까");
+    })) << "the heading shown takes the new text in place";
+    EXPECT_EQ(visible("noteTitleRow"), titles) << "every card keeps its delegate";
+    EXPECT_EQ(visible("subtopicHeading"), headings) << "every subtopic keeps its delegate";
+    EXPECT_TRUE(resets.isEmpty());
+}
+
+TEST_F(NotesTabTest, NotesLoadedAgainShowTheirNewStampAndTextWhileTheLayoutStays)
+{
+    open(QSize(1280, 800), true, editedLecture);
+    EXPECT_TRUE(visible("editSection").isEmpty()) << "notes never edited on the server";
+    notesStamp = time::Instant::fromSeconds(1760000000);
+    tab->retryNotes();
+    EXPECT_TRUE(test::spinUntil([&] { return !visible("editSection").isEmpty(); }))
+        << "the same cards with a stamp may be edited";
+
+    // Notes without a major heading: the whole text.
+    notesText = QStringLiteral("제목 없이 적은 노트\n\n첫 본문");
+    tab->retryNotes();
+    ASSERT_TRUE(test::spinUntil([&] { return !visible("notesWholeText").isEmpty(); }));
+    notesText = QStringLiteral("제목 없이 적은 노트\n\n고친 본문");
+    tab->retryNotes();
+    EXPECT_TRUE(test::spinUntil([&] {
+        return visible("notesWholeText")[0]->property("text").toString().contains(QStringLiteral("고친 본문"));
+    }));
+}
+
 TEST_F(NotesTabTest, ANoteEditedBeforeOpensItsMajorInTheEditorOnceEditingIsAllowed)
 {
     notesStamp = time::Instant::fromSeconds(1760000000);
@@ -280,7 +323,7 @@ TEST_F(NotesTabTest, ASectionJumpSentWhileTheNotesLoadIsTakenOnceTheCardsShow)
 {
     notesReady.emplace();
     open(QSize(1280, 800), false);
-    EXPECT_EQ(tab->body(), QStringLiteral("loading"));
+    EXPECT_EQ(tab->body(), NotesTabBody::loading);
     EXPECT_FALSE(visible("notesLoading").isEmpty());
     // To "2-1." (subsection 15 of the second major).
     SectionJumpNotifier *jumps = container.read(sectionJumpProvider);

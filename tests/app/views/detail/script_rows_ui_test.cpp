@@ -1,4 +1,5 @@
 #include "app/views/detail/script_row_logic.h"
+#include "app/views/detail/script_tab_rows.h"
 #include "app/views/detail/subtopic_flash_state.h"
 #include "app/widgets/scroll/scroll_anchor_registry.h"
 #include "platform/async/manual_timers.h"
@@ -116,21 +117,19 @@ TEST_F(ScriptRowsTest, AMajorCardNumbersItsTitlesRegistersItsAnchorsAndPassesTap
         Flickable {
             anchors.fill: parent
             contentHeight: card.height
-            ScriptMajorCard { id: card; objectName: "card"; width: 500; majorIndex: 2; title: "Intro" }
+            ScriptMajorCard { id: card; objectName: "card"; width: 500 }
         }
     )",
         QSize(640, 600));
     QQuickItem *card = find("card");
     const auto segment = [](qint64 id, double start) {
-        return QVariantMap { { "id", id }, { "start", start }, { "text", text },
-            { "words", QVariant::fromValue(SegmentWordMap(wordsOfText())) } };
+        return ScriptLine { id, start, text, SegmentWordMap(wordsOfText()) };
     };
     card->setProperty("anchorRegistry", QVariant::fromValue(&anchors));
-    card->setProperty("subsections",
-        QVariantList { QVariantMap { { "id", 40 }, { "start", 600.0 }, { "title", "Start" } },
-            QVariantMap { { "id", 41 }, { "start", 725.0 }, { "title", "**Title**" } } });
-    card->setProperty(
-        "segmentGroups", QVariantList { QVariantList { segment(40, 600) }, QVariantList { segment(41, 725) } });
+    card->setProperty("major",
+        QVariant::fromValue(ScriptMajorBlock { 2, QStringLiteral("Intro"),
+            { { 40, 600.0, QStringLiteral("Start"), { segment(40, 600) } },
+                { 41, 725.0, QStringLiteral("**Title**"), { segment(41, 725) } } } }));
     test::drainEvents();
 
     // Repeater rows are children in the visual tree only.

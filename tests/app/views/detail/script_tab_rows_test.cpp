@@ -57,37 +57,37 @@ TEST(ScriptTabRowsTest, GroupedRowsGoUnderTheirSubsectionAndFlatRowsStandAlone)
     usable.usable = true;
     const QHash<qint64, SegmentWords> words { { 101, usable } };
 
-    const QVariantList grouped = scriptTabRows(segments, majors, words);
-    ASSERT_EQ(grouped.size(), 3) << "one card per major";
-    const auto idsOf = [](const QVariant &group) {
+    const ScriptTabRows grouped = scriptTabRows(segments, majors, words);
+    ASSERT_TRUE(grouped.grouped);
+    EXPECT_TRUE(grouped.lines.isEmpty());
+    ASSERT_EQ(grouped.majors.size(), 3) << "one card per major";
+    const auto idsOf = [](const ScriptSubsectionBlock &subsection) {
         QList<qint64> ids;
-        for (const QVariant &row : group.toList())
-            ids.append(row.toMap().value(QStringLiteral("id")).toLongLong());
+        for (const ScriptLine &line : subsection.lines)
+            ids.append(line.id);
         return ids;
     };
-    const QVariantMap a = grouped[0].toMap();
-    EXPECT_EQ(a.value(QStringLiteral("title")).toString(), QStringLiteral("A"));
-    const QVariantList aGroups = a.value(QStringLiteral("segmentGroups")).toList();
-    ASSERT_EQ(aGroups.size(), 2);
-    EXPECT_EQ(idsOf(aGroups[0]), QList<qint64> { 100 });
-    EXPECT_EQ(idsOf(aGroups[1]), (QList<qint64> { 101, 102 })) << "a major without subsections owns nothing";
-    EXPECT_TRUE(grouped[1].toMap().value(QStringLiteral("segmentGroups")).toList().isEmpty());
-    const QVariantMap c = grouped[2].toMap();
-    EXPECT_EQ(c.value(QStringLiteral("majorIndex")).toInt(), 2);
-    EXPECT_EQ(idsOf(c.value(QStringLiteral("segmentGroups")).toList()[0]), QList<qint64> { 103 });
-    const QVariantMap firstSub = c.value(QStringLiteral("subsections")).toList()[0].toMap();
-    EXPECT_EQ(firstSub.value(QStringLiteral("id")).toLongLong(), 3);
-    EXPECT_EQ(firstSub.value(QStringLiteral("title")).toString(), QStringLiteral("c1"));
-    const QVariantMap withWords = aGroups[1].toList()[0].toMap();
-    EXPECT_TRUE(withWords.value(QStringLiteral("words")).value<SegmentWordMap>().usable());
-    EXPECT_FALSE(aGroups[0].toList()[0].toMap().value(QStringLiteral("words")).value<SegmentWordMap>().usable())
-        << "no word map: an unusable one";
+    const ScriptMajorBlock &a = grouped.majors[0];
+    EXPECT_EQ(a.title, QStringLiteral("A"));
+    ASSERT_EQ(a.subsections.size(), 2);
+    EXPECT_EQ(idsOf(a.subsections[0]), QList<qint64> { 100 });
+    EXPECT_EQ(idsOf(a.subsections[1]), (QList<qint64> { 101, 102 })) << "a major without subsections owns nothing";
+    EXPECT_TRUE(grouped.majors[1].subsections.isEmpty());
+    const ScriptMajorBlock &c = grouped.majors[2];
+    EXPECT_EQ(c.majorIndex, 2);
+    EXPECT_EQ(idsOf(c.subsections[0]), QList<qint64> { 103 });
+    EXPECT_EQ(c.subsections[0].id, 3);
+    EXPECT_EQ(c.subsections[0].title, QStringLiteral("c1"));
+    EXPECT_TRUE(a.subsections[1].lines[0].words.usable());
+    EXPECT_FALSE(a.subsections[0].lines[0].words.usable()) << "no word map: an unusable one";
 
     const QList<Major> noSubsections { { QStringLiteral("A"), 0, {} } };
-    const QVariantList flat = scriptTabRows(segments, noSubsections, words);
-    ASSERT_EQ(flat.size(), 4) << "majors without subsections: one row per segment";
-    EXPECT_EQ(flat[2].toMap().value(QStringLiteral("id")).toLongLong(), 102);
-    EXPECT_EQ(flat[2].toMap().value(QStringLiteral("start")).toDouble(), 25);
+    const ScriptTabRows flat = scriptTabRows(segments, noSubsections, words);
+    EXPECT_FALSE(flat.grouped);
+    EXPECT_TRUE(flat.majors.isEmpty());
+    ASSERT_EQ(flat.lines.size(), 4) << "majors without subsections: one row per segment";
+    EXPECT_EQ(flat.lines[2].id, 102);
+    EXPECT_EQ(flat.lines[2].start, 25);
 }
 
 TEST(SegmentTapMarksTest, ATapPressesForAMomentAndOutlinesUntil450MsAfterTheLastTap)

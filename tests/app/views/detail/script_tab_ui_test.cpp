@@ -16,6 +16,8 @@
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_clipboard.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 namespace tavoni {
@@ -29,14 +31,21 @@ template<class T> QCoro::Task<std::optional<T>> failing()
     co_return std::nullopt;
 }
 
-// How the next load of the script answers.
-enum class ScriptLoad { sample, none, empty, fails, hangs };
+// How the next load of the script answers; `reworded` is the sample with its first segment's text changed.
+enum class ScriptLoad { sample, reworded, none, empty, fails, hangs };
+
+const QString rewording = QStringLiteral(" (고침)");
 
 QCoro::Task<std::optional<QList<ScriptSegment>>> loadScript(ScriptLoad load, async::Future<void> never)
 {
     switch (load) {
     case ScriptLoad::sample:
         co_return test::sampleScript();
+    case ScriptLoad::reworded: {
+        QList<ScriptSegment> script = test::sampleScript();
+        script[0].text += rewording;
+        co_return script;
+    }
     case ScriptLoad::none:
         co_return std::nullopt;
     case ScriptLoad::empty:
@@ -114,7 +123,7 @@ protected:
         ASSERT_TRUE(tab);
     }
 
-    bool showsList() { return tab->body() == QLatin1String("list") && !visible("segmentRow").isEmpty(); }
+    bool showsList() { return tab->body() == ScriptBody::list && !visible("segmentRow").isEmpty(); }
 
     QList<QQuickItem *> visible(const char *name) const { return findAllVisible(name); }
 
@@ -323,6 +332,27 @@ TEST_F(ScriptTabTest, TheBodyFollowsTheScriptsStateAndTheRetryLoadsItAgain)
     tab->reloadAll();
     ASSERT_TRUE(test::spinUntil([&] { return showsList(); }));
     EXPECT_TRUE(tab->grouped()) << "the majors that failed to load again are kept";
+}
+
+TEST_F(ScriptTabTest, AScriptLoadedAgainWithOneSegmentRewordedRedrawsOnlyThatRowInEitherLayout)
+{
+    open();
+    for (const bool flatRows : { false, true }) {
+        const char *name = flatRows ? "flat" : "grouped";
+        flat = flatRows;
+        scriptLoad = ScriptLoad::sample;
+        tab->reloadAll();
+        ASSERT_TRUE(test::spinUntil([&] { return showsList() && tab->grouped() != flatRows; })) << name;
+        QSignalSpy resets(flatRows ? tab->linesModel() : tab->majorsModel(), &QAbstractItemModel::modelReset);
+        const QList<QQuickItem *> rows = visible("segmentRow");
+
+        scriptLoad = ScriptLoad::reworded;
+        tab->retryScript();
+        ASSERT_TRUE(test::spinUntil([&] { return rows[0]->property("segmentText").toString().endsWith(rewording); }))
+            << name << ": the row shown takes the new text in place";
+        EXPECT_EQ(visible("segmentRow"), rows) << name << ": every row keeps its delegate";
+        EXPECT_TRUE(resets.isEmpty()) << name;
+    }
 }
 
 TEST_F(ScriptTabTest, FlatRowsOfAVideoLectureRingTheSeekBellAndAnotherLectureForgetsTheTaps)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
+#include <QSignalSpy>
 
 #include <memory>
 
@@ -182,9 +183,11 @@ TEST_F(YoutubeEmbedControllerTest, ARetryMakesANewPlayerAndTheOldOneTakesNoComma
     const int firstKey = embed.playerKey();
     embed.setStartSeconds(20);
 
+    QSignalSpy newRows(embed.playersModel(), &QAbstractItemModel::modelReset);
     embed.retry();
     EXPECT_NE(embed.playerKey(), firstKey);
-    EXPECT_EQ(embed.players(), QVariantList { embed.playerKey() });
+    EXPECT_EQ(embed.players(), QList<int> { embed.playerKey() });
+    EXPECT_EQ(newRows.size(), 1) << "the new player comes with a new delegate";
     EXPECT_EQ(embed.playerStart(), 20) << "the start is asked again";
     embed.seekTo(30);
     embed.adoptPlayer(desktop.get(), firstKey);

@@ -13,6 +13,9 @@ Item {
     property string youtubeSource: ""
 
     readonly property ScriptTabController controller: tabState
+    // The segments shown pressed and outlined strongly, as lists QML can search.
+    readonly property var pressedIds: tabState.pressedIds
+    readonly property var flashingIds: tabState.flashingIds
 
     ScriptTabController {
         id: tabState
@@ -131,8 +134,8 @@ Item {
                 major: majorItem.major
                 currentSegmentId: tabState.currentSegmentId
                 currentWordIndex: tabState.currentWordIndex
-                pressedIds: tabState.pressedIds
-                flashingIds: tabState.flashingIds
+                pressedIds: tab.pressedIds
+                flashingIds: tab.flashingIds
                 anchorRegistry: tabState.anchorRegistry
                 flash: tabState.arrivalFlash
                 onCopyRequested: tabState.copyMajor(majorItem.index)
@@ -165,8 +168,8 @@ Item {
                 words: rowItem.line.words
                 isCurrent: rowItem.line.id === tabState.currentSegmentId
                 wordIndex: tabState.currentWordIndex
-                pressed: tabState.pressedIds.indexOf(rowItem.line.id) >= 0
-                flashing: tabState.flashingIds.indexOf(rowItem.line.id) >= 0
+                pressed: tab.pressedIds.indexOf(rowItem.line.id) >= 0
+                flashing: tab.flashingIds.indexOf(rowItem.line.id) >= 0
                 onTapped: wordIndex => tabState.tapSegment(rowItem.line.id, wordIndex)
             }
         }

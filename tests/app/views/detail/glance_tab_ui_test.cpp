@@ -35,6 +35,8 @@ struct Neighbours
     QStringList opened;
     /// The notes' update stamp: only notes edited on the server before can be edited again.
     std::optional<time::Instant> notesStamp;
+    /// The summary when not the sample lecture's.
+    std::optional<QString> summaryText;
     /// The first load of the notes fails.
     bool failFirst = false;
     int notesBuilds = 0;
@@ -49,8 +51,9 @@ state::Overrides tabOverrides(Neighbours &n)
             [&n](state::Ref &, const QString &) {
                 auto *notes = new LectureNotesNotifier;
                 const bool fail = n.failFirst && n.notesBuilds++ == 0;
-                notes->start(settledNotes(
-                    LectureNotes { test::sampleDetailedNotes(), test::sampleSummary(), n.notesStamp }, fail));
+                notes->start(settledNotes(LectureNotes { test::sampleDetailedNotes(),
+                                              n.summaryText.value_or(test::sampleSummary()), n.notesStamp },
+                    fail));
                 return notes;
             })
         .with(lectureOpenedRecorderProvider,
@@ -149,6 +152,23 @@ TEST_F(GlanceTabUiTest, StampedNotesOfferTheEditButtonWhichAsksFirst)
     ASSERT_TRUE(test::spinUntil([&] { return editing.opened.size() == 1; }));
     EXPECT_EQ(editing.opened[0].baseUpdatedAt, notesStamp);
     editing.closed.setValue();
+}
+
+TEST_F(GlanceTabUiTest, NotesLoadedAgainShowTheirNewStampAndSummaryWhileTheSummaryStaysShown)
+{
+    open(editedLecture, true);
+    EXPECT_TRUE(visible("editStudyCheck").isEmpty()) << "notes never edited on the server";
+    notesStamp = time::Instant::fromSeconds(1760000000);
+    tab->retry();
+    EXPECT_TRUE(test::spinUntil([&] { return !visible("editStudyCheck").isEmpty(); }))
+        << "the same summary with a stamp may be edited";
+
+    summaryText = QStringLiteral("고친 요약");
+    tab->retry();
+    EXPECT_TRUE(test::spinUntil([&] {
+        const QList<QQuickItem *> texts = visible("studyCheckText");
+        return texts.size() == 1 && texts[0]->property("text").toString() == QStringLiteral("고친 요약");
+    }));
 }
 
 TEST_F(GlanceTabUiTest, AFailedLoadOffersARetryThatLoadsTheNotesAgain)

@@ -1,3 +1,4 @@
+#include "app/providers/filtered_lectures_provider.h"
 #include "app/providers/lecture_list_view.h"
 #include "app/views/dashboard/sidebar_model.h"
 #include "tests/app/views/dashboard/dashboard_frame_fixture.h"
@@ -83,6 +84,28 @@ TEST_F(DashboardSidebarUiTest, theCountsStillFollowALectureListMadeAnew)
     ASSERT_TRUE(spinUntil([this] { return badgeOf("sidebarFolder_f2") == QStringLiteral("3"); }));
     EXPECT_EQ(badgeOf("sidebarFolder_f1"), QString());
     EXPECT_EQ(badgeOf("sidebarEntry_allLectures"), QStringLiteral("3"));
+}
+
+// A lecture filed without a choice of folder comes back from the server in no folder; the default folder is where
+// the user looks for it.
+TEST_F(DashboardSidebarUiTest, aLectureInNoFolderShowsAndCountsUnderTheDefaultFolder)
+{
+    showSidebar(true);
+    const auto shownIds = scene->container.listen(filteredLecturesProvider);
+    hand.show({ card("a", "f1"), card("c", "f-default"), card("n", nullptr) });
+    ASSERT_TRUE(spinUntil([this] { return badgeOf("sidebarFolder_f-default") == QStringLiteral("2"); }));
+    EXPECT_EQ(badgeOf("sidebarFolder_f1"), QStringLiteral("1"));
+
+    QMetaObject::invokeMethod(item("sidebarFolder_f-default"), "tapped");
+    QStringList ids;
+    for (const Lecture &lecture : shownIds.get()->lectures())
+        ids << lecture.id;
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList { "c", "n" }));
+
+    QMetaObject::invokeMethod(item("sidebarFolder_f1"), "tapped");
+    ASSERT_EQ(shownIds.get()->count(), 1);
+    EXPECT_EQ(shownIds.get()->lectures().first().id, QStringLiteral("a")) << "another folder keeps to its own";
 }
 
 TEST_F(DashboardSidebarUiTest, aTapSwitchesThePaneInTheWideFormAndPushesAScreenInTheDrawer)

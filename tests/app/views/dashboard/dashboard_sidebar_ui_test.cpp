@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <functional>
 
@@ -193,6 +195,36 @@ TEST_F(DashboardSidebarUiTest, aLongPressOffersTheFolderActionsExceptForTheDefau
 
     QMetaObject::invokeMethod(item("createFolderButton"), "clicked");
     EXPECT_EQ(creates.size(), 1);
+}
+
+TEST_F(DashboardSidebarUiTest, aRightClickOnAFolderOpensItsActionsAndALeftClickShowsIt)
+{
+    showSidebar(true);
+    ASSERT_TRUE(spinUntil([this] { return shownFolders().size() == 3; }));
+    QQuickWindow window;
+    scene->root->setParentItem(window.contentItem());
+    window.resize(260, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy actions(sidebar(), SIGNAL(folderActionsRequested(QString)));
+    const auto clickOn = [&](const char *name, Qt::MouseButton button) {
+        QQuickItem *row = item(name);
+        const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+        QTest::mouseClick(&window, button, {}, centre.toPoint());
+        test::drainEvents();
+    };
+
+    clickOn("sidebarFolder_f1", Qt::RightButton);
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions.at(0).at(0).toString(), QStringLiteral("f1"));
+    EXPECT_EQ(read(sidebarViewProvider)->view(), QStringLiteral("all")) << "a right click does not switch the list";
+
+    clickOn("sidebarFolder_f-default", Qt::RightButton);
+    EXPECT_EQ(actions.size(), 1) << "the default folder has no actions";
+    clickOn("sidebarFolder_f1", Qt::LeftButton);
+    EXPECT_EQ(actions.size(), 1);
+    EXPECT_EQ(read(sidebarViewProvider)->view(), QStringLiteral("f1"));
+    scene->root->setParentItem(nullptr);
 }
 
 TEST_F(DashboardSidebarUiTest, theDrawerFormDrawsTheBrandWhoseCloseButtonClosesIt)

@@ -161,11 +161,11 @@ int main(int argc, char **argv)
     };
     for (const auto &v : views) {
         std::printf("filter and sort (%s): %.2f ms\n", v.name,
-            medianMs([&] { return std::size_t(filterLectures(cards, v.view, v.search, v.sort).size()); }));
+            medianMs([&] { return std::size_t(filterLectures(cards, v.view, false, v.search, v.sort).size()); }));
     }
     std::printf("compose: %.2f ms\n", medianMs([&] {
         const QList<Lecture> composed = composeCards(cached, jobs, recordings);
-        return std::size_t(filterLectures(composed, SidebarView::all, QString(), LectureSort::newest).size());
+        return std::size_t(filterLectures(composed, SidebarView::all, false, QString(), LectureSort::newest).size());
     }));
     return 0;
 }

@@ -46,7 +46,8 @@ void FilteredLecturesNotifier::recompute()
 {
     if (!m_list || !m_view || !m_search || !m_sort)
         return;
-    m_lectures = filterLectures(m_list->lectures(), m_view->view(), m_search->text(), m_sort->state());
+    m_lectures = filterLectures(
+        m_list->lectures(), m_view->view(), m_view->showsDefaultFolder(), m_search->text(), m_sort->state());
     Q_EMIT lecturesChanged();
 }
 
@@ -76,7 +77,14 @@ const state::Provider<FilteredLecturesNotifier> filteredLecturesProvider { QStri
 const state::Family<LectureCountNotifier, QString> folderLectureCountProvider { QStringLiteral("folderLectureCount"),
     state::Lifetime::AutoDispose, [](state::Ref &ref, const QString &folderId) {
         return new LectureCountNotifier(*ref.watch(lectureListProvider),
-            [folderId](const QList<Lecture> &cards) { return folderLectureCount(cards, folderId); });
+            [folderId](const QList<Lecture> &cards) { return folderLectureCount(cards, folderId, false); });
+    } };
+
+const state::Family<LectureCountNotifier, QString> defaultFolderLectureCountProvider { QStringLiteral(
+                                                                                           "defaultFolderLectureCount"),
+    state::Lifetime::AutoDispose, [](state::Ref &ref, const QString &folderId) {
+        return new LectureCountNotifier(*ref.watch(lectureListProvider),
+            [folderId](const QList<Lecture> &cards) { return folderLectureCount(cards, folderId, true); });
     } };
 
 const state::Provider<LectureCountNotifier> allLectureCountProvider { QStringLiteral("allLectureCount"),

@@ -87,6 +87,8 @@ private:
 extern const state::Provider<FilteredLecturesNotifier> filteredLecturesProvider;
 /// The cards filed in one folder, by folder id.
 extern const state::Family<LectureCountNotifier, QString> folderLectureCountProvider;
+/// The cards filed in the account's default folder, by its id: those in no folder count there too.
+extern const state::Family<LectureCountNotifier, QString> defaultFolderLectureCountProvider;
 /// Every card, local upload cards included.
 extern const state::Provider<LectureCountNotifier> allLectureCountProvider;
 

@@ -26,13 +26,28 @@ bool matchesKey(const Lecture &card, const QString &key)
 
 } // namespace
 
+std::optional<QString> folderOfView(const QString &view)
+{
+    if (view.isEmpty() || view == SidebarView::all || view == SidebarView::recent || view == SidebarView::trash)
+        return std::nullopt;
+    return view;
+}
+
 bool lectureMatchesSearch(const Lecture &card, const QString &search)
 {
     const QString key = searchKey(search);
     return key.isEmpty() || matchesKey(card, key);
 }
 
-QList<Lecture> filterLectures(const QList<Lecture> &cards, const QString &view, const QString &search, LectureSort sort)
+bool filedInFolder(const Lecture &card, const QString &folderId, bool defaultFolder)
+{
+    if (card.folderId && !card.folderId->isEmpty())
+        return *card.folderId == folderId;
+    return defaultFolder && !card.isLocalCard();
+}
+
+QList<Lecture> filterLectures(
+    const QList<Lecture> &cards, const QString &view, bool defaultFolder, const QString &search, LectureSort sort)
 {
     if (view == SidebarView::trash)
         return {};
@@ -42,7 +57,7 @@ QList<Lecture> filterLectures(const QList<Lecture> &cards, const QString &view, 
         return applyLectureSort(cards, sort);
     QList<Lecture> shown;
     for (const Lecture &card : cards) {
-        if (!everyFolder && card.folderId != view)
+        if (!everyFolder && !filedInFolder(card, view, defaultFolder))
             continue;
         if (!key.isEmpty() && !matchesKey(card, key))
             continue;
@@ -51,10 +66,10 @@ QList<Lecture> filterLectures(const QList<Lecture> &cards, const QString &view, 
     return applyLectureSort(std::move(shown), sort);
 }
 
-int folderLectureCount(const QList<Lecture> &cards, const QString &folderId)
+int folderLectureCount(const QList<Lecture> &cards, const QString &folderId, bool defaultFolder)
 {
-    return int(
-        std::count_if(cards.begin(), cards.end(), [&](const Lecture &card) { return card.folderId == folderId; }));
+    return int(std::count_if(
+        cards.begin(), cards.end(), [&](const Lecture &card) { return filedInFolder(card, folderId, defaultFolder); }));
 }
 
 int allLectureCount(const QList<Lecture> &cards)

@@ -30,9 +30,15 @@ void SidebarViewNotifier::followUser()
 
 void SidebarViewNotifier::set(const QString &view)
 {
-    if (view == m_view)
+    showFolder(view, false);
+}
+
+void SidebarViewNotifier::showFolder(const QString &folderId, bool defaultFolder)
+{
+    if (folderId == m_view && defaultFolder == m_defaultFolder)
         return;
-    m_view = view;
+    m_view = folderId;
+    m_defaultFolder = defaultFolder;
     Q_EMIT viewChanged();
 }
 

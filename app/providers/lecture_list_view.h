@@ -23,12 +23,17 @@ class SidebarViewNotifier : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("made by the provider container")
     Q_PROPERTY(QString view READ view WRITE set NOTIFY viewChanged)
+    /// The view is the account's default folder, which also shows the lectures filed in no folder.
+    Q_PROPERTY(bool defaultFolder READ showsDefaultFolder NOTIFY viewChanged)
 
 public:
     SidebarViewNotifier(state::Ref ref, AuthStateSource &auth);
 
     QString view() const { return m_view; }
+    bool showsDefaultFolder() const { return m_defaultFolder; }
+    /// Any view but the default folder.
     void set(const QString &view);
+    void showFolder(const QString &folderId, bool defaultFolder);
 
 Q_SIGNALS:
     void viewChanged();
@@ -40,6 +45,7 @@ private:
     QPointer<AuthStateSource> m_auth;
     std::optional<QString> m_userId;
     QString m_view;
+    bool m_defaultFolder = false;
 };
 
 /// The dashboard's search text, exactly as typed (the filter trims it). Memory only; emptied whenever the signed-in

@@ -2,7 +2,8 @@ import QtQuick
 import Tavoni.App
 
 // Fades from one content to the next when `key` changes: the old content fades out during the first quarter of
-// `duration`, then the new one fades in during the rest. A new content under an equal key swaps nothing.
+// `duration`, then the new one fades in during the rest. A new content under an equal key swaps nothing. The
+// switch happens on the event loop's next turn, once the key and the content have both settled.
 // Contents lie on top of each other, the current one on top; one that is leaving takes no input.
 Item {
     id: switcher
@@ -21,6 +22,11 @@ Item {
         property Item current: null
         property var shownKey
         property bool started: false
+
+        function settle() {
+            if (switcher.key !== shownKey)
+                show();
+        }
 
         function show() {
             const leaving = current;
@@ -51,8 +57,13 @@ Item {
         }
     }
 
-    onKeyChanged: if (d.started && key !== d.shownKey)
-        d.show()
+    // The key and the content usually follow one change of state, and their bindings hear of it in no fixed
+    // order; the switch waits until both have settled, or a new key could show the old content (or an old key the
+    // new one) until the next change.
+    onKeyChanged: if (d.started)
+        Qt.callLater(d.settle)
+    onContentChanged: if (d.started)
+        Qt.callLater(d.settle)
     Component.onCompleted: {
         d.started = true;
         d.show();

@@ -8,6 +8,7 @@ Item {
 
     property alias title: dialog.title
     property alias nameFilters: dialog.nameFilters
+    property alias currentFolder: dialog.currentFolder
 
     signal finished(var value)
 

@@ -8,6 +8,8 @@ Item {
     // A glyph of the icon font.
     required property string icon
     property string tooltip
+    // Off while something the button opened lies where the hint would show.
+    property bool showsTooltip: true
 
     signal clicked
 
@@ -38,7 +40,8 @@ Item {
     }
 
     AppToolTip {
-        visible: hover.hovered && button.tooltip !== ""
+        objectName: "toolTip"
+        visible: hover.hovered && button.tooltip !== "" && button.showsTooltip
         text: button.tooltip
     }
 }

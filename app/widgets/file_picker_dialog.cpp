@@ -1,14 +1,16 @@
 #include "app/widgets/file_picker_dialog.h"
 
+#include "app/widgets/file_pick_folder.h"
 #include "app/widgets/modal_host.h"
 
 #include <QQuickItem>
 
 namespace tavoni {
 
-DialogFilePicker::DialogFilePicker(QQuickItem *screen, QObject *parent)
+DialogFilePicker::DialogFilePicker(QQuickItem *screen, FilePickFolder &folder, QObject *parent)
     : QObject(parent)
     , m_screen(screen)
+    , m_folder(folder)
 {
 }
 
@@ -36,11 +38,15 @@ QCoro::Task<std::optional<PickedFile>> DialogFilePicker::pickFile(QString title,
         co_return std::nullopt;
     async::Future<QVariant> closed = ModalHost::open(m_screen, QStringLiteral("FilePickerDialog.qml"),
         { { QStringLiteral("title"), title },
-            { QStringLiteral("nameFilters"), QStringList { nameFilterFor(extensions) } } });
+            { QStringLiteral("nameFilters"), QStringList { nameFilterFor(extensions) } },
+            { QStringLiteral("currentFolder"), m_folder.startFolder() } });
     const QVariant picked = co_await closed;
     if (!m_screen)
         co_return std::nullopt;
-    co_return pickedFrom(picked.toUrl());
+    std::optional<PickedFile> file = pickedFrom(picked.toUrl());
+    if (file)
+        m_folder.remember(file->path);
+    co_return file;
 }
 
 } // namespace tavoni

@@ -10,14 +10,17 @@ class QQuickItem;
 
 namespace tavoni {
 
+class FilePickFolder;
+
 /// The desktop's file-open dialog over the window of one screen item, as one of the kit's modal surfaces (the
-/// screen's page counts as covered while it is open). Picks nothing once that item is gone.
+/// screen's page counts as covered while it is open). Picks nothing once that item is gone. The dialog starts where
+/// `folder` says and tells it where the user picked; `folder` must outlive the picker.
 class DialogFilePicker final : public QObject, public FilePicker
 {
     Q_OBJECT
 
 public:
-    explicit DialogFilePicker(QQuickItem *screen, QObject *parent = nullptr);
+    DialogFilePicker(QQuickItem *screen, FilePickFolder &folder, QObject *parent = nullptr);
 
     QCoro::Task<std::optional<PickedFile>> pickFile(QString title, QStringList extensions) override;
 
@@ -30,6 +33,7 @@ public:
 
 private:
     QPointer<QQuickItem> m_screen;
+    FilePickFolder &m_folder;
 };
 
 } // namespace tavoni

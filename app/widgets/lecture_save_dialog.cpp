@@ -59,6 +59,8 @@ async::Future<std::optional<LectureSaveResult>> showLectureSaveDialog(
         { QStringLiteral("maxLength"), lectureTitleMaxLength },
         { QStringLiteral("barrierDismissible"), options.barrierDismissible },
     };
+    if (options.initialFolderId)
+        properties.insert(QStringLiteral("folderId"), *options.initialFolderId);
     if (options.titleIcon) {
         properties.insert(QStringLiteral("titleIcon"), options.titleIcon->glyph);
         properties.insert(QStringLiteral("titleIconColor"), options.titleIcon->color);

@@ -31,6 +31,8 @@ struct LectureSaveDialogOptions
     QString confirmLabel;
     QString fieldHint;
     QString initialTitle;
+    /// The folder the chips start on; none starts on the default folder.
+    std::optional<QString> initialFolderId;
     QString cancelLabel = QStringLiteral("취소");
     bool barrierDismissible = true;
     std::optional<AppDialogIcon> titleIcon;
@@ -44,7 +46,7 @@ struct LectureSaveDialogOptions
 inline constexpr int lectureTitleMaxLength = 500;
 
 /// Asks for the title of a lecture about to be saved and its folder, over the window of `context`: the notice, an
-/// auto-focused title field holding `initialTitle`, the folder chips (the default folder until one is picked), and
+/// auto-focused title field holding `initialTitle`, the folder chips (on `initialFolderId` until one is picked), and
 /// the buttons. The confirming button (and Enter) works only while the trimmed title is not empty. None when
 /// cancelled or dismissed, or when there is no window to show in.
 async::Future<std::optional<LectureSaveResult>> showLectureSaveDialog(

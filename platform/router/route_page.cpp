@@ -4,7 +4,8 @@
 
 namespace tavoni::router {
 
-RoutePage::RoutePage(Router *router, Route route, Location location, QVariantMap params, QVariant extra, bool covered)
+RoutePage::RoutePage(
+    Router *router, Route route, Location location, QVariantMap params, QVariant extra, bool covered, bool pushed)
     : QObject(router)
     , m_router(router)
     , m_route(std::move(route))
@@ -12,6 +13,7 @@ RoutePage::RoutePage(Router *router, Route route, Location location, QVariantMap
     , m_params(std::move(params))
     , m_extra(std::move(extra))
     , m_covered(covered)
+    , m_pushed(pushed)
 {
 }
 

@@ -43,6 +43,8 @@ class RoutePage : public QObject
     Q_PROPERTY(bool current READ isCurrent NOTIFY currentChanged)
     /// True while another page or a dialog lies over it.
     Q_PROPERTY(bool covered READ isCovered NOTIFY coveredChanged)
+    /// Laid on top of another page, so it has a page to go back to; a page that started a stack has none.
+    Q_PROPERTY(bool pushed READ pushed CONSTANT)
     /// While true, a guarded pop leaves this page where it is and tells it through `popBlocked`.
     Q_PROPERTY(bool blocksPop READ blocksPop WRITE setBlocksPop NOTIFY blocksPopChanged)
 
@@ -59,6 +61,7 @@ public:
     Router *router() const { return m_router; }
     bool isCurrent() const { return m_current; }
     bool isCovered() const { return m_covered; }
+    bool pushed() const { return m_pushed; }
     bool blocksPop() const { return m_blocksPop; }
     void setBlocksPop(bool blocks);
 
@@ -69,12 +72,13 @@ Q_SIGNALS:
     void currentChanged();
     void coveredChanged();
     void blocksPopChanged();
-    /// A guarded pop was refused because this page blocks it.
+    /// A guarded pop or the user's back was refused because this page blocks it.
     void popBlocked();
 
 private:
     friend class Router;
-    RoutePage(Router *router, Route route, Location location, QVariantMap params, QVariant extra, bool covered);
+    RoutePage(
+        Router *router, Route route, Location location, QVariantMap params, QVariant extra, bool covered, bool pushed);
     /// Returns whether the value changed.
     bool setCurrent(bool current);
     void finish(const QVariant &result) { m_result.setValue(result); }
@@ -86,6 +90,7 @@ private:
     QVariant m_extra;
     bool m_current = true;
     bool m_covered = false;
+    bool m_pushed = false;
     bool m_blocksPop = false;
     async::Promise<QVariant> m_result;
 };

@@ -18,7 +18,7 @@ Router::Router(RouterConfig config, QObject *parent)
     , m_config(std::move(config))
 {
     const Target start = resolve(m_config.initialLocation);
-    m_stack.append(makePage(start, QVariant()));
+    m_stack.append(makePage(start, QVariant(), false));
 }
 
 Router::~Router()
@@ -54,9 +54,9 @@ Router::Target Router::resolve(const QString &asked) const
     return Target { location, m_config.notFound, {} };
 }
 
-RoutePage *Router::makePage(const Target &target, const QVariant &extra)
+RoutePage *Router::makePage(const Target &target, const QVariant &extra, bool pushed)
 {
-    return new RoutePage(this, target.route, target.location, target.params, extra, !m_dialogs.isEmpty());
+    return new RoutePage(this, target.route, target.location, target.params, extra, !m_dialogs.isEmpty(), pushed);
 }
 
 void Router::go(const QString &location, const QVariant &extra)
@@ -66,7 +66,7 @@ void Router::go(const QString &location, const QVariant &extra)
 
 void Router::replaceStack(const Target &target, const QVariant &extra)
 {
-    const QList<RoutePage *> old = std::exchange(m_stack, { makePage(target, extra) });
+    const QList<RoutePage *> old = std::exchange(m_stack, { makePage(target, extra, false) });
     Q_EMIT stackReset();
     for (RoutePage *page : old)
         retire(page, QVariant());
@@ -75,7 +75,7 @@ void Router::replaceStack(const Target &target, const QVariant &extra)
 
 async::Future<QVariant> Router::push(const QString &location, const QVariant &extra)
 {
-    RoutePage *page = makePage(resolve(location), extra);
+    RoutePage *page = makePage(resolve(location), extra, true);
     m_stack.append(page);
     Q_EMIT pagePushed(page);
     updateCoverage();
@@ -112,6 +112,19 @@ bool Router::maybePop(const QVariant &result)
             return false;
         }
         return pop(result);
+    });
+}
+
+bool Router::back()
+{
+    return async::guard(tag, [&] {
+        if (!m_dialogs.isEmpty())
+            return false;
+        if (top()->blocksPop()) {
+            Q_EMIT top()->popBlocked();
+            return true;
+        }
+        return pop();
     });
 }
 

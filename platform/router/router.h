@@ -77,6 +77,10 @@ public:
     Q_INVOKABLE bool maybePop(const QVariant &result = QVariant());
     /// Pops when it can, else goes to the home location.
     Q_INVOKABLE void popOrGoHome();
+    /// The user's back key or button: a top page that blocks pops hears `popBlocked`, the only page included (it
+    /// may have something of its own to close); any other top page is popped when it can be. While a dialog covers
+    /// the top page nothing happens, the dialog answers the key itself. True when a page heard it or left.
+    Q_INVOKABLE bool back();
     Q_INVOKABLE void refresh();
 
     /// Covers the top page until the handle is released.
@@ -113,7 +117,7 @@ private:
     };
 
     Target resolve(const QString &asked) const;
-    RoutePage *makePage(const Target &target, const QVariant &extra);
+    RoutePage *makePage(const Target &target, const QVariant &extra, bool pushed);
     void replaceStack(const Target &target, const QVariant &extra);
     void updateCoverage();
     void retire(RoutePage *page, const QVariant &result);

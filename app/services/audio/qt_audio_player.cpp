@@ -4,6 +4,7 @@
 
 #include <QAudioOutput>
 
+#include <chrono>
 #include <exception>
 
 namespace tavoni {
@@ -19,6 +20,12 @@ constexpr milliseconds kPositionPeriod { 50 };
 std::exception_ptr playerError(const QString &message)
 {
     return std::make_exception_ptr(AudioPlayerError(message));
+}
+
+/// Whether playing media in this state puts out sound: not while it waits for data or has run out.
+bool sounds(QMediaPlayer::MediaStatus status)
+{
+    return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia;
 }
 
 bool canPlay(QMediaPlayer::MediaStatus status)
@@ -79,6 +86,7 @@ QCoro::Task<void> QtAudioPlayer::open(QUrl source)
     async::Future<void> ready = opening.future();
     m_openLimit.start();
     m_player->setSource(source);
+    resetClock();
     // A backend that knew the answer at once has already settled the promise.
     co_await ready;
 }
@@ -89,6 +97,7 @@ void QtAudioPlayer::stop()
     settleSeek();
     m_player->stop();
     m_player->setSource(QUrl());
+    resetClock();
     updatePlaying();
 }
 
@@ -112,6 +121,7 @@ QCoro::Task<void> QtAudioPlayer::seek(milliseconds target)
     m_seeking = seeking;
     async::Future<void> done = seeking.future();
     m_player->setPosition(std::max<qint64>(0, target.count()));
+    resetClock();
     // The backend moves synchronously but may have to refill its buffers first; the seek is done once the media
     // is playable again.
     if (canPlay(m_player->mediaStatus()))
@@ -121,13 +131,16 @@ QCoro::Task<void> QtAudioPlayer::seek(milliseconds target)
 
 QCoro::Task<void> QtAudioPlayer::setSpeed(double speed)
 {
+    m_clock.setRate(speed, now());
     m_player->setPlaybackRate(speed);
     co_return;
 }
 
 milliseconds QtAudioPlayer::position() const
 {
-    return milliseconds(m_player->position());
+    const milliseconds at = now();
+    m_clock.read(milliseconds(m_player->position()), at);
+    return m_clock.position(at, duration());
 }
 
 std::optional<milliseconds> QtAudioPlayer::duration() const
@@ -155,6 +168,7 @@ void QtAudioPlayer::onStatus(QMediaPlayer::MediaStatus status)
         }
         settleSeek();
     }
+    updateSounding();
     publishPosition();
 }
 
@@ -172,11 +186,12 @@ void QtAudioPlayer::onError(QMediaPlayer::Error error, const QString &text)
 
 void QtAudioPlayer::updatePlaying()
 {
-    const bool playing = !m_failed && m_player->playbackState() == QMediaPlayer::PlayingState;
+    const bool playing = backendPlays();
     if (playing)
         m_poll.start();
     else
         m_poll.stop();
+    updateSounding();
     publishPosition();
     if (playing == m_playing)
         return;
@@ -208,6 +223,26 @@ void QtAudioPlayer::settleSeek()
         return;
     std::optional<async::Promise<void>> seeking = std::exchange(m_seeking, std::nullopt);
     seeking->setValue();
+}
+
+bool QtAudioPlayer::backendPlays() const
+{
+    return !m_failed && m_player->playbackState() == QMediaPlayer::PlayingState;
+}
+
+void QtAudioPlayer::resetClock()
+{
+    m_clock.reset(milliseconds(m_player->position()), now());
+}
+
+void QtAudioPlayer::updateSounding()
+{
+    m_clock.setSounding(backendPlays() && sounds(m_player->mediaStatus()), now());
+}
+
+milliseconds QtAudioPlayer::now()
+{
+    return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
 } // namespace tavoni

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/services/audio/audio_player.h"
+#include "app/services/audio/playback_clock.h"
 #include "platform/async/future.h"
 
 #include <QMediaPlayer>
@@ -44,6 +45,14 @@ private:
     void publishPosition();
     void failOpen(const QString &message);
     void settleSeek();
+    /// Playing as far as the app is told: the backend's "playing" after an error is not believed.
+    bool backendPlays() const;
+    /// Starts the clock over at the backend's position.
+    void resetClock();
+    /// Tells the clock whether sound comes out now.
+    void updateSounding();
+
+    static std::chrono::milliseconds now();
 
     QMediaPlayer *m_player;
     QAudioOutput *m_output;
@@ -54,6 +63,9 @@ private:
     /// next open.
     bool m_failed = false;
     std::optional<std::chrono::milliseconds> m_lastPosition;
+    /// The position as heard: GStreamer's own reading can stand still for seconds after the first play of a stream.
+    /// Every look at the position feeds it the backend's reading, so it changes under const.
+    mutable PlaybackClock m_clock;
     std::optional<async::Promise<void>> m_opening;
     std::optional<async::Promise<void>> m_seeking;
 };

@@ -168,6 +168,7 @@ Rectangle {
 
         Item {
             id: pane
+            objectName: "lecturesPane"
             readonly property int content: flow.content
             // The cards scroll under the header, never over it.
             clip: true

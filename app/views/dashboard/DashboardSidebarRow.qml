@@ -86,4 +86,9 @@ Item {
         onTapped: entry.tapped()
         onLongPressed: entry.longPressed()
     }
+    // On the desktop a right click asks for the same actions as a long press.
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: entry.longPressed()
+    }
 }

@@ -16,6 +16,8 @@ NoteToolIconButton {
 
     icon: AppIcons.sort
     tooltip: "정렬"
+    // The hint would lie over the menu's first order.
+    showsTooltip: !menu.visible
     onClicked: menu.open()
 
     ProviderHandle {
@@ -27,7 +29,10 @@ NoteToolIconButton {
     T.Popup {
         id: menu
         objectName: "sortMenu"
+        // The button sits at the window's right end: the menu hangs from its right edge, kept inside the window.
+        x: sortButton.width - width
         y: sortButton.height
+        margins: 8
         padding: 5
         // Wide enough for the longest label, "최근에 연 순", beside its check mark.
         implicitWidth: Math.max(AppMenuStyle.minimumWidth, 150)

@@ -22,6 +22,7 @@
 #include "app/views/dashboard/folder_dialogs.h"
 #include "app/views/dashboard/lecture_refresh.h"
 #include "app/views/root/logout_flow.h"
+#include "app/widgets/file_pick_folder.h"
 #include "app/widgets/file_picker_dialog.h"
 #include "app/widgets/frame_scheduler.h"
 #include "app/widgets/screen_dialogs.h"
@@ -307,7 +308,8 @@ DashboardScreenParts dashboardScreenPartsFor(DashboardController &controller)
         }
     };
     parts.dialogs = dialogs;
-    parts.files = new DialogFilePicker(qobject_cast<QQuickItem *>(controller.parent()), &controller);
+    parts.files = new DialogFilePicker(
+        qobject_cast<QQuickItem *>(controller.parent()), *container->read(filePickFolderProvider)->get(), &controller);
     parts.actions = container->read(dashboardActionsProvider)->get();
     parts.frames = container->read(frameSchedulerProvider)->get();
     parts.startTicker

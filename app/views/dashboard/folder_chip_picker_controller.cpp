@@ -150,6 +150,13 @@ void FolderChipPickerController::rebuild()
                 m_justCreated.reset();
         });
     }
+    // A new choice alone only relights the chips: making them anew would drop the chip whose tap is still being
+    // delivered, and the window then lets the next click go by.
+    if (chips == m_chips) {
+        if (!m_chips.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(m_chips.size()) - 1), { SelectedRole });
+        return;
+    }
     beginResetModel();
     m_chips = std::move(chips);
     endResetModel();

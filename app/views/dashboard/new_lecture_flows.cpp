@@ -1,6 +1,8 @@
 #include "app/views/dashboard/new_lecture_flows.h"
 
 #include "app/models/lecture_kind_labels.h"
+#include "app/providers/lecture_list_filter.h"
+#include "app/providers/lecture_list_view.h"
 #include "app/services/book/book_services.h"
 #include "app/services/upload/media_import.h"
 #include "app/services/upload/media_intake.h"
@@ -48,6 +50,11 @@ QCoro::Task<void> NewLectureFlows::uploadMediaFile(DashboardScope scope)
     options.fieldHint = labels.titleDialogHint();
     options.confirmLabel = QStringLiteral("업로드 시작");
     options.initialTitle = titleFromFileName(picked->name);
+    // A file added while a folder is shown most likely belongs there.
+    if (m_run) {
+        if (SidebarViewNotifier *view = m_run->read(sidebarViewProvider); view && !view->showsDefaultFolder())
+            options.initialFolderId = folderOfView(view->view());
+    }
     QCoro::Task<std::optional<LectureSaveResult>> asking = scope.dialogs->saveLecture(std::move(options));
     const std::optional<LectureSaveResult> saved = co_await std::move(asking);
     if (!scope.mounted() || !saved)

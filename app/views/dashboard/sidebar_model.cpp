@@ -2,6 +2,7 @@
 
 #include "app/providers/filtered_lectures_provider.h"
 #include "app/providers/folder_list_provider.h"
+#include "app/providers/lecture_list_filter.h"
 #include "app/providers/lecture_list_view.h"
 #include "app/services/chat/all_chats_summary.h"
 #include "app/services/library/folder_repository.h"
@@ -37,18 +38,16 @@ QString kindName(SidebarRow::Kind kind)
     return QString();
 }
 
+/// The default folder counts by a rule of its own, so a folder's count is kept under its id and whether it is the
+/// default.
+QString countKey(const Folder &folder)
+{
+    return folder.id + (folder.isDefault ? u'*' : u' ');
+}
+
 QString countBadge(int count)
 {
     return count > 0 ? QString::number(count) : QString();
-}
-
-/// The folder a unified chat opened from this view is scoped to: none for the views that are not a folder.
-std::optional<QString> folderOfView(const QString &view)
-{
-    if (view.isEmpty() || view == QLatin1String("all") || view == QLatin1String("recent")
-        || view == QLatin1String("trash"))
-        return std::nullopt;
-    return view;
 }
 
 } // namespace
@@ -74,7 +73,7 @@ QList<SidebarRow> sidebarRows(const SidebarInputs &inputs)
             inputs.pane == DashboardPane::trash },
     };
     for (const Folder &folder : inputs.folders) {
-        const int count = inputs.folderLectureCount ? inputs.folderLectureCount(folder.id) : 0;
+        const int count = inputs.folderLectureCount ? inputs.folderLectureCount(folder) : 0;
         rows.append({ SidebarRow::Kind::folder, folder.name,
             folder.isDefault ? QStringLiteral("defaultFolder") : QStringLiteral("folder"), countBadge(count),
             listShown && inputs.view == folder.id, folder.isDefault, folder.id });
@@ -125,19 +124,23 @@ void SidebarModel::followCounts()
 {
     if (!m_container)
         return;
-    QSet<QString> ids;
-    if (FolderListNotifier *folders = m_folders.get()) {
-        for (const Folder &folder : folders->folders())
-            ids.insert(folder.id);
-    }
-    std::erase_if(m_folderCounts, [&ids](const auto &entry) { return !ids.contains(entry.first); });
+    QSet<QString> keys;
+    QList<Folder> shown;
+    if (FolderListNotifier *folders = m_folders.get())
+        shown = folders->folders();
+    for (const Folder &folder : std::as_const(shown))
+        keys.insert(countKey(folder));
+    std::erase_if(m_folderCounts, [&keys](const auto &entry) { return !keys.contains(entry.first); });
     const auto again = [self = QPointer<SidebarModel>(this)] {
         if (self)
             self->listenAll();
     };
-    for (const QString &id : std::as_const(ids)) {
-        if (!m_folderCounts.contains(id))
-            m_folderCounts.emplace(id, m_container->listen(folderLectureCountProvider, id, again));
+    for (const Folder &folder : std::as_const(shown)) {
+        if (m_folderCounts.contains(countKey(folder)))
+            continue;
+        m_folderCounts.emplace(countKey(folder),
+            m_container->listen(
+                folder.isDefault ? defaultFolderLectureCountProvider : folderLectureCountProvider, folder.id, again));
     }
     listenAll();
 }
@@ -183,8 +186,8 @@ void SidebarModel::update()
     inputs.pane = shownPane();
     if (LectureCountNotifier *count = m_allCount.get())
         inputs.allLectureCount = count->count();
-    inputs.folderLectureCount = [this](const QString &folderId) {
-        const auto found = m_folderCounts.find(folderId);
+    inputs.folderLectureCount = [this](const Folder &folder) {
+        const auto found = m_folderCounts.find(countKey(folder));
         LectureCountNotifier *count = found == m_folderCounts.end() ? nullptr : found->second.get();
         return count ? count->count() : 0;
     };
@@ -338,6 +341,7 @@ void SidebarModel::openUnifiedChat()
 {
     async::guard(tag, [&] {
         SidebarViewNotifier *view = m_view.get();
+        // The unified chat opened from a folder's list is scoped to that folder.
         const std::optional<QString> folderId = folderOfView(view ? view->view() : QString());
         if (m_usePanes) {
             if (DashboardPaneNotifier *pane = m_pane.get())
@@ -367,8 +371,10 @@ void SidebarModel::openTrash()
 void SidebarModel::selectFolder(const QString &folderId)
 {
     async::guard(tag, [&] {
+        const auto row = std::find_if(m_rows.cbegin(), m_rows.cend(),
+            [&](const SidebarRow &r) { return r.kind == SidebarRow::Kind::folder && r.folderId == folderId; });
         if (SidebarViewNotifier *view = m_view.get())
-            view->set(folderId);
+            view->showFolder(folderId, row != m_rows.cend() && row->isDefault);
         if (DashboardPaneNotifier *pane = m_pane.get())
             pane->showLectures();
         Q_EMIT closeRequested();

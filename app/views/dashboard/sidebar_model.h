@@ -67,7 +67,7 @@ struct SidebarInputs
     /// The pane shown; a sidebar that pushes screens instead counts as always showing the lecture list.
     DashboardPane pane = DashboardPane::lectures;
     int allLectureCount = 0;
-    std::function<int(const QString &folderId)> folderLectureCount;
+    std::function<int(const Folder &folder)> folderLectureCount;
     QString chatCount;
 };
 

@@ -35,6 +35,21 @@ Rectangle {
         }
     }
 
+    // The app's window opens 600 high: there the screen draws tighter, so the controls stand inside it.
+    QtObject {
+        id: sizes
+        readonly property bool compact: screen.height < 720
+        readonly property real edge: compact ? 12 : 24
+        readonly property real gap: compact ? 8 : 16
+        readonly property real wideGap: compact ? 16 : 32
+        readonly property real micLive: compact ? 92 : 116
+        readonly property real micIdle: compact ? 84 : 104
+        readonly property real micRadius: compact ? 26 : 32
+        readonly property int micGlyph: compact ? 40 : 48
+        readonly property int clock: compact ? 40 : 48
+        readonly property real waveform: compact ? 64 : 96
+    }
+
     // Glyphs of the icon font.
     QtObject {
         id: glyphs
@@ -50,7 +65,7 @@ Rectangle {
         id: scroller
         anchors.fill: parent
         contentWidth: width
-        contentHeight: Math.max(height, content.implicitHeight + 48)
+        contentHeight: Math.max(height, content.implicitHeight + 2 * content.y)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
@@ -58,7 +73,7 @@ Rectangle {
             id: content
             width: Math.min(600, scroller.width - 48)
             x: (scroller.width - width) / 2
-            y: 24
+            y: sizes.edge
             spacing: 0
 
             Row {
@@ -106,7 +121,7 @@ Rectangle {
                 }
             }
 
-            Item { width: 1; height: 16 }
+            Item { width: 1; height: sizes.gap }
 
             AppButton {
                 objectName: "inputButton"
@@ -130,7 +145,7 @@ Rectangle {
                 color: AppColors.warning
             }
 
-            Item { width: 1; height: 32 }
+            Item { width: 1; height: sizes.wideGap }
 
             // The mic indicator: larger and glowing while the host records.
             Item {
@@ -138,8 +153,8 @@ Rectangle {
                 objectName: "micIndicator"
                 readonly property bool live: flow.state === RecordingController.Recording
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 116
-                height: 116
+                width: sizes.micLive
+                height: sizes.micLive
 
                 RectangularGlow {
                     anchors.fill: micFrame
@@ -153,9 +168,9 @@ Rectangle {
                     id: micFrame
                     objectName: "micFrame"
                     anchors.centerIn: parent
-                    width: micIndicator.live ? 116 : 104
+                    width: micIndicator.live ? sizes.micLive : sizes.micIdle
                     height: width
-                    radius: 32
+                    radius: sizes.micRadius
                     color: micIndicator.live ? AppColors.accent : AppColors.surface
                     border.width: micIndicator.live ? 0 : 1
                     border.color: AppColors.border
@@ -169,13 +184,13 @@ Rectangle {
                         anchors.centerIn: parent
                         text: glyphs.mic
                         font.family: AppIcons.family
-                        font.pixelSize: 48
+                        font.pixelSize: sizes.micGlyph
                         color: micIndicator.live ? AppColors.surface : AppColors.accent
                     }
                 }
             }
 
-            Item { width: 1; height: 24 }
+            Item { width: 1; height: sizes.wideGap * 0.75 }
 
             Text {
                 objectName: "elapsedText"
@@ -183,7 +198,7 @@ Rectangle {
                 text: flow.elapsedText
                 textFormat: Text.PlainText
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 48
+                font.pixelSize: sizes.clock
                 font.weight: Font.Bold
                 color: AppColors.textPrimary
             }
@@ -196,7 +211,7 @@ Rectangle {
                 color: AppColors.textHint
             }
 
-            Item { width: 1; height: 16 }
+            Item { width: 1; height: sizes.gap }
 
             AppFadeSwitcher {
                 objectName: "statusLine"
@@ -217,12 +232,12 @@ Rectangle {
                 }
             }
 
-            Item { width: 1; height: 16 }
+            Item { width: 1; height: sizes.gap }
 
             Row {
                 objectName: "waveform"
                 anchors.horizontalCenter: parent.horizontalCenter
-                height: 96
+                height: sizes.waveform
 
                 Repeater {
                     model: flow.bars
@@ -230,13 +245,13 @@ Rectangle {
                         id: slot
                         required property real modelData
                         width: 8
-                        height: 96
+                        height: sizes.waveform
 
                         Rectangle {
                             objectName: "waveformBar"
                             anchors.centerIn: parent
                             width: 4
-                            height: Math.max(4, slot.modelData * 96)
+                            height: Math.max(4, slot.modelData * sizes.waveform)
                             radius: 2
                             color: AppColors.accent
                             opacity: flow.barOpacity
@@ -249,7 +264,7 @@ Rectangle {
                 }
             }
 
-            Item { width: 1; height: 32 }
+            Item { width: 1; height: sizes.wideGap }
 
             AppFadeSwitcher {
                 objectName: "controls"

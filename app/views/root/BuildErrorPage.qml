@@ -1,9 +1,11 @@
 import QtQuick
+import Tavoni.App
 import Tavoni.Platform
 
 // Stands in for a screen whose view failed to build, so the user gets a way out instead of a blank page.
 // It shows the same surface whatever the failure was; the failure itself goes to the log.
 Rectangle {
+    id: page
     objectName: "buildErrorPage"
     color: "#FFFFFF"
 
@@ -47,5 +49,9 @@ Rectangle {
             color: "#8A8F98"
             font.pixelSize: 14
         }
+    }
+
+    PageBackButton {
+        route: page.route
     }
 }

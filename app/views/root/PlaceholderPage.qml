@@ -1,4 +1,5 @@
 import QtQuick
+import Tavoni.App
 import Tavoni.Platform
 
 // Stands in for a screen that is not built yet: the route's name and the location it was asked for.
@@ -27,5 +28,9 @@ Rectangle {
             font.pixelSize: 14
             color: "#6B7280"
         }
+    }
+
+    PageBackButton {
+        route: page.route
     }
 }

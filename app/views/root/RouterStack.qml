@@ -10,6 +10,28 @@ AppStackView {
 
     required property Router router
 
+    // The back keys and the mouse's back button are the user's back: the router pops the page or tells the page
+    // that has something of its own to close. An item in front that uses the key (a search field's Escape, a
+    // popup) takes it first; the stack only hears what nothing took.
+    focus: true
+    Keys.onPressed: event => {
+        const backKey = event.key === Qt.Key_Escape || event.key === Qt.Key_Back || event.matches(StandardKey.Back);
+        event.accepted = backKey && stack.router.back();
+    }
+    TapHandler {
+        acceptedButtons: Qt.BackButton
+        onTapped: stack.router.back()
+    }
+    // A closed popup leaves the keyboard with the window itself, where no page hears it; the stack takes it back.
+    Connections {
+        target: stack.Window.window
+        function onActiveFocusItemChanged() {
+            const window = stack.Window.window;
+            if (window.activeFocusItem === null || window.activeFocusItem === window.contentItem)
+                stack.forceActiveFocus();
+        }
+    }
+
     // The page's view with its properties, as the stack takes it. A view that fails to build still takes its place
     // on the stack, as the error surface, so the stack stays in step with the router and the user can close it.
     // The failure itself goes to the log.

@@ -28,6 +28,14 @@ Lecture card(const char *id, const char *title, time::Instant createdAt = now,
     return lecture;
 }
 
+/// An upload on this computer that the server has not taken yet.
+Lecture localCard(const char *id, const char *title, time::Instant createdAt = now)
+{
+    Lecture lecture = card(id, title, createdAt);
+    lecture.origin = LectureCardOrigin::local;
+    return lecture;
+}
+
 QStringList idsOf(const QList<Lecture> &cards)
 {
     QStringList ids;
@@ -121,43 +129,54 @@ TEST(LectureListFilter, theViewTheSearchAndTheOrderTogetherMakeTheDashboardList)
         card("a1", "세포주기 정리", now - 3h, QStringLiteral("folder-a")),
         card("a2", "유전학 개론", now - 2h, QStringLiteral("folder-a")),
         card("b1", "세포 호흡", now - 1h, QStringLiteral("folder-b")),
-        card("pending:media_1", "녹음 중인 강의", now),
+        card("d1", "기본 폴더의 강의", now - 4h, QStringLiteral("folder-default")),
+        card("n1", "폴더 없이 올린 강의", now - 5h),
+        localCard("pending:media_1", "녹음 중인 강의", now),
     };
     const struct
     {
         QString view;
+        bool defaultFolder;
         const char *search;
         LectureSort sort;
         QStringList ids;
     } cases[] = {
-        { SidebarView::all, "", LectureSort::newest, { "pending:media_1", "b1", "a2", "a1" } },
-        { SidebarView::recent, "", LectureSort::oldest, { "a1", "a2", "b1", "pending:media_1" } },
-        { SidebarView::all, "세포", LectureSort::oldest, { "a1", "b1" } },
-        { SidebarView::all, "   ", LectureSort::oldest, { "a1", "a2", "b1", "pending:media_1" } },
-        { SidebarView::trash, "", LectureSort::newest, {} },
-        { SidebarView::trash, "세포", LectureSort::newest, {} },
-        { QStringLiteral("folder-a"), "", LectureSort::newest, { "a2", "a1" } },
+        { SidebarView::all, false, "", LectureSort::newest, { "pending:media_1", "b1", "a2", "a1", "d1", "n1" } },
+        { SidebarView::recent, false, "", LectureSort::oldest, { "n1", "d1", "a1", "a2", "b1", "pending:media_1" } },
+        { SidebarView::all, false, "세포", LectureSort::oldest, { "a1", "b1" } },
+        { SidebarView::all, false, "   ", LectureSort::oldest, { "n1", "d1", "a1", "a2", "b1", "pending:media_1" } },
+        { SidebarView::trash, false, "", LectureSort::newest, {} },
+        { SidebarView::trash, false, "세포", LectureSort::newest, {} },
+        { QStringLiteral("folder-a"), false, "", LectureSort::newest, { "a2", "a1" } },
         // A folder with a search keeps only the folder's cards that match.
-        { QStringLiteral("folder-a"), "세포 주기", LectureSort::newest, { "a1" } },
-        { QStringLiteral("folder-gone"), "", LectureSort::newest, {} },
+        { QStringLiteral("folder-a"), false, "세포 주기", LectureSort::newest, { "a1" } },
+        { QStringLiteral("folder-gone"), false, "", LectureSort::newest, {} },
+        // The default folder also holds what the server keeps in no folder, never an upload not sent yet.
+        { QStringLiteral("folder-default"), true, "", LectureSort::newest, { "d1", "n1" } },
+        { QStringLiteral("folder-default"), true, "폴더 없이", LectureSort::newest, { "n1" } },
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(idsOf(filterLectures(cards, c.view, QString::fromUtf8(c.search), c.sort)), c.ids)
+        EXPECT_EQ(idsOf(filterLectures(cards, c.view, c.defaultFolder, QString::fromUtf8(c.search), c.sort)), c.ids)
             << c.view.toStdString() << " / " << c.search;
     }
 }
 
-TEST(LectureListFilter, aLocalUploadCardCountsUnderAllLecturesButUnderNoFolder)
+TEST(LectureListFilter, theDefaultFolderCountsTheLecturesInNoFolderButALocalUploadCountsUnderNoFolder)
 {
     const QList<Lecture> cards {
         card("a1", "세포주기 정리", now, QStringLiteral("folder-a")),
         card("a2", "유전학 개론", now, QStringLiteral("folder-a")),
-        card("pending:media_1", "녹음 중인 강의", now),
+        card("d1", "기본 폴더의 강의", now, QStringLiteral("folder-default")),
+        card("n1", "폴더 없이 올린 강의", now, QString()),
+        localCard("pending:media_1", "녹음 중인 강의", now),
     };
-    EXPECT_EQ(allLectureCount(cards), 3);
-    EXPECT_EQ(folderLectureCount(cards, QStringLiteral("folder-a")), 2);
-    EXPECT_EQ(folderLectureCount(cards, QStringLiteral("folder-b")), 0);
-    EXPECT_EQ(folderLectureCount(cards, QString()), 0);
+    EXPECT_EQ(allLectureCount(cards), 5);
+    EXPECT_EQ(folderLectureCount(cards, QStringLiteral("folder-a"), false), 2);
+    EXPECT_EQ(folderLectureCount(cards, QStringLiteral("folder-b"), false), 0);
+    EXPECT_EQ(folderLectureCount(cards, QString(), false), 0);
+    EXPECT_EQ(folderLectureCount(cards, QStringLiteral("folder-default"), true), 2);
+    EXPECT_EQ(folderLectureCount(cards, QStringLiteral("folder-default"), false), 1)
+        << "only the default folder takes the lectures in no folder";
 }
 
 TEST(LectureListView, aNewUserShowsAllLecturesAgainAndTheSearchEmptiesWithEveryViewChange)

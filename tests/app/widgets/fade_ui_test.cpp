@@ -31,14 +31,44 @@ TEST_F(FadeUiTest, AnEqualKeySwapsNothingAndANewKeyFadesOverToTheNewContent)
     EXPECT_DOUBLE_EQ(first->opacity(), 1) << "the first content shows without a fade";
 
     root->setProperty("shown", QStringLiteral("a"));
+    test::drainEvents();
     EXPECT_EQ(current(), first.data());
 
     root->setProperty("shown", QStringLiteral("b"));
+    ASSERT_TRUE(spinUntil([&] { return current() != first.data(); }));
     QPointer<QQuickItem> second = current();
-    ASSERT_NE(second.data(), first.data());
     EXPECT_FALSE(first->isEnabled()) << "leaving content takes no input";
-    EXPECT_DOUBLE_EQ(second->opacity(), 0);
+    EXPECT_LT(second->opacity(), 1);
     EXPECT_TRUE(spinUntil([&] { return !first && second->opacity() == 1; }));
+}
+
+// A screen binds the key and the content to the same state; whichever binding hears of a change first, the new key
+// shows the new content.
+TEST_F(FadeUiTest, AKeyAndAContentThatChangeTogetherShowTheNewContent)
+{
+    motion.set(true);
+    const struct
+    {
+        const char *name;
+        const char *bindings;
+    } orders[] = {
+        { "key bound first", "key: shown; content: shown === \"a\" ? first : second" },
+        { "content bound first", "content: shown === \"a\" ? first : second; key: shown" },
+    };
+    for (const auto &order : orders) {
+        SCOPED_TRACE(order.name);
+        ASSERT_TRUE(load(QByteArray("property string shown: \"a\"\n"
+                                    "Component { id: first; Item { objectName: \"a\" } }\n"
+                                    "Component { id: second; Item { objectName: \"b\" } }\n"
+                                    "AppFadeSwitcher { objectName: \"switcher\"; anchors.fill: parent; ")
+            + order.bindings + " }"));
+        for (const char *next : { "b", "a", "b" }) {
+            root->setProperty("shown", QString::fromLatin1(next));
+            test::drainEvents();
+            ASSERT_TRUE(current());
+            EXPECT_EQ(current()->objectName(), QString::fromLatin1(next));
+        }
+    }
 }
 
 TEST_F(FadeUiTest, UnderReducedMotionTheSwitchIsImmediate)

@@ -1,8 +1,12 @@
+#include "app/widgets/file_pick_folder.h"
 #include "app/widgets/file_picker_dialog.h"
 #include "tests/app/widgets/widget_window.h"
 #include "tests/support/event_loop.h"
 
+#include <QDir>
+#include <QFile>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <memory>
@@ -20,7 +24,7 @@ public:
     FilePickerDialogUiTest()
     {
         load("Item { objectName: \"screen\"; anchors.fill: parent }");
-        picker = std::make_unique<DialogFilePicker>(find("screen"));
+        picker = std::make_unique<DialogFilePicker>(find("screen"), folder);
     }
 
     QObject *dialog() const { return window.contentItem()->findChild<QObject *>(QStringLiteral("filePickerDialog")); }
@@ -43,6 +47,8 @@ public:
         return answer.value_or(std::nullopt);
     }
 
+    QTemporaryDir home;
+    FilePickFolder folder { home.path() };
     std::unique_ptr<DialogFilePicker> picker;
 };
 
@@ -67,6 +73,36 @@ TEST_F(FilePickerDialogUiTest, aCancelledDialogOrAGoneScreenPicksNothing)
     delete find("screen");
     EXPECT_EQ(picked({ QStringLiteral("mp3") }, {}), std::nullopt);
     EXPECT_EQ(dialog(), nullptr) << "no dialog opens for a gone screen";
+}
+
+// The dialog never opens in the program's working folder: at home first, then where the user last found a file.
+TEST_F(FilePickerDialogUiTest, theDialogStartsAtHomeThenInTheFolderOfTheLastPick)
+{
+    const QString lectures = home.filePath(QStringLiteral("강의 녹음"));
+    ASSERT_TRUE(QDir().mkpath(lectures));
+    const QString file = lectures + QStringLiteral("/1강.mp3");
+    QFile(file).open(QIODevice::WriteOnly);
+
+    const auto startsIn = [&](const QString &expected, std::optional<QString> pick) {
+        return picked({ QStringLiteral("mp3") }, [&](QObject *open) {
+            EXPECT_EQ(open->property("currentFolder").toUrl(), QUrl::fromLocalFile(expected));
+            if (pick) {
+                // The desktop's dialog is not driven here: its surface answers as an accepted pick does.
+                QMetaObject::invokeMethod(
+                    open->parent(), "finished", Q_ARG(QVariant, QVariant(QUrl::fromLocalFile(*pick))));
+            } else {
+                QMetaObject::invokeMethod(open, "reject");
+            }
+        });
+    };
+    const std::optional<PickedFile> first = startsIn(home.path(), file);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->path, file);
+    EXPECT_EQ(startsIn(lectures, std::nullopt), std::nullopt) << "a cancelled pick moves nothing";
+    EXPECT_EQ(startsIn(lectures, std::nullopt), std::nullopt);
+
+    ASSERT_TRUE(QDir(lectures).removeRecursively());
+    EXPECT_EQ(startsIn(home.path(), std::nullopt), std::nullopt) << "a folder gone since opens at home";
 }
 
 TEST(FilePickerDialog, aPickAnswersTheFileNameAndOnlyALocalPath)

@@ -2,6 +2,9 @@
 #include "tests/app/widgets/folder_library_window.h"
 #include "tests/support/event_loop.h"
 
+#include <QPointer>
+#include <QTest>
+
 #include <optional>
 
 namespace tavoni {
@@ -45,17 +48,23 @@ public:
         *into = co_await asked;
     }
 
-    void tapChip(const QString &label)
+    QQuickItem *chip(const QString &label) const
     {
         for (QQuickItem *chip : allInWindow("folderChip")) {
-            if (chip->property("label").toString() == label) {
-                // Chips made anew for a new choice stand on the create chip until the row lays them out.
-                ASSERT_TRUE(spinUntil([chip] { return chip->x() > 0; }));
-                click(chip);
-                return;
-            }
+            if (chip->property("label").toString() == label)
+                return chip;
         }
         ADD_FAILURE() << "no chip " << label.toStdString();
+        return nullptr;
+    }
+
+    void tapChip(const QString &label)
+    {
+        QQuickItem *tapped = chip(label);
+        ASSERT_TRUE(tapped);
+        // Chips made anew for a new folder list stand on the create chip until the row lays them out.
+        ASSERT_TRUE(spinUntil([tapped] { return tapped->x() > 0; }));
+        click(tapped);
     }
 
     QStringList litChips() const
@@ -115,6 +124,29 @@ TEST_F(LectureSaveDialogUiTest, thePickedChipIsTheAnswersFolderAndASecondTapGoes
         ASSERT_TRUE(answered());
         EXPECT_EQ(*answer, (LectureSaveResult { QStringLiteral("Lecture 1"), c.folderId }));
     }
+}
+
+TEST_F(LectureSaveDialogUiTest, theConfirmButtonTakesAClickThatFollowsAChipRightAway)
+{
+    openDialog(QStringLiteral("Lecture 1"));
+    QQuickItem *physics = chip(QStringLiteral("물리학"));
+    ASSERT_TRUE(physics);
+    ASSERT_TRUE(spinUntil([physics] { return physics->x() > 0; }));
+    const QPointer<QQuickItem> tapped(physics);
+    const QPoint onChip = centreOf(physics);
+    const QPoint onConfirm = centreOf(confirmButton());
+
+    // As a hand does it: onto the chip and a click; a moment later across to the button and a click.
+    QTest::mouseMove(&window, onChip);
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, onChip);
+    test::drainEvents();
+    EXPECT_TRUE(tapped) << "a choice keeps the chips: one made anew takes the delivery of its tap with it";
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(&window, onChip + (onConfirm - onChip) * step / 4);
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, onConfirm);
+
+    ASSERT_TRUE(answered()) << "the click on the button was lost";
+    EXPECT_EQ(*answer, (LectureSaveResult { QStringLiteral("Lecture 1"), QStringLiteral("f1") }));
 }
 
 TEST_F(LectureSaveDialogUiTest, aBlankTitleCannotBeSubmittedAndASubmittedTitleIsTrimmed)

@@ -107,6 +107,44 @@ TEST(Router, AGuardedPopLeavesABlockingPageButAForcedPopDoesNot)
     EXPECT_TRUE(router.maybePop()) << "a page that does not block leaves on a guarded pop";
 }
 
+TEST(Router, TheUsersBackPopsAPageOrTellsTheTopPageThatBlocksUnlessADialogHasIt)
+{
+    const struct
+    {
+        const char *name;
+        bool pushed;
+        bool blocks;
+        bool dialog;
+        bool answered;
+        QStringList after;
+        int heard;
+    } cases[] = {
+        { "the only page", false, false, false, false, { "home" }, 0 },
+        { "the only page with something to close", false, true, false, true, { "home" }, 1 },
+        { "a pushed page", true, false, false, true, { "home" }, 0 },
+        { "a pushed page with something to close", true, true, false, true, { "home", "other" }, 1 },
+        { "a pushed page under a dialog", true, true, true, false, { "home", "other" }, 0 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Router router(givenConfig());
+        if (c.pushed)
+            router.push(QStringLiteral("/other"));
+        RoutePage *top = router.top();
+        EXPECT_EQ(top->pushed(), c.pushed);
+        top->setBlocksPop(c.blocks);
+        int heard = 0;
+        QObject::connect(top, &RoutePage::popBlocked, [&] { ++heard; });
+        const int dialog = c.dialog ? router.beginDialog() : 0;
+
+        EXPECT_EQ(router.back(), c.answered);
+        EXPECT_EQ(namesOf(router), c.after);
+        EXPECT_EQ(heard, c.heard);
+        if (dialog)
+            router.endDialog(dialog);
+    }
+}
+
 TEST(Router, PopOrGoHomePopsWhenItCanAndOtherwiseGoesHome)
 {
     Router router(givenConfig());

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <iostream>
 #include <memory>
@@ -275,6 +276,58 @@ TEST_F(QtAudioPlayerTest, aStreamWithItsIndexAtTheEndPlaysThroughTheRelayWhileIt
     EXPECT_EQ(cached.readAll(), served);
     EXPECT_FALSE(files.sawAuthorization());
     EXPECT_TRUE(m_reports.errors.isEmpty()) << m_reports.errors.join(", ").toStdString();
+    m_player->stop();
+    relay.stop();
+    backend.stop();
+}
+
+// GStreamer's position query fails for seconds after a stream that waited starts to play, while the sound already
+// plays; the position must move with the sound all the same. Counted in turns of a timer as fast as the player's own
+// poll, never as a measured duration: a busy machine slows both alike.
+TEST_F(QtAudioPlayerTest, thePositionMovesWithTheSoundFromTheFirstPlayOfAStreamThatWaited)
+{
+    const QString demo = m_dir.filePath(QStringLiteral("lecture.m4a"));
+    ASSERT_TRUE(fakebackend::makeToneM4a(demo.toStdString(), 90));
+    QFile tone(demo);
+    ASSERT_TRUE(tone.open(QIODevice::ReadOnly));
+    fakebackend::FakeBackend backend;
+    backend.start();
+    fakebackend::FakeAudioFiles files(backend);
+    const std::string path = files.add("lecture.m4a", tone.readAll().toStdString());
+    CachingAudioSource source(QUrl(QString::fromStdString(backend.baseUrl() + path)), m_dir.filePath("cache.m4a"));
+    source.start();
+    AudioCacheRelay relay;
+    test::await(m_player->open(relay.serve(source)));
+    // The lecture screen opens the stream when it shows; the user presses play a while later.
+    ASSERT_TRUE(test::spinUntil([&] { return source.completion().isFinished(); }, kPatience));
+    test::spinUntil([] { return false; }, 5s);
+
+    m_player->play();
+    QTimer tick;
+    tick.setInterval(50);
+    int turns = 0;
+    int stillTurns = 0;
+    int longestStill = 0;
+    milliseconds last = m_player->position();
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++turns;
+        const milliseconds now = m_player->position();
+        stillTurns = now == last ? stillTurns + 1 : 0;
+        longestStill = std::max(longestStill, now > 0ms ? stillTurns : 0);
+        last = now;
+    });
+    tick.start();
+    int firstMoveTurn = -1;
+    ASSERT_TRUE(test::spinUntil(
+        [&] {
+            if (firstMoveTurn < 0 && last > 0ms)
+                firstMoveTurn = turns;
+            return last >= 4s;
+        },
+        kPatience));
+    EXPECT_TRUE(soundServerHasOurStream());
+    EXPECT_LE(firstMoveTurn, 20) << "the position leaves 0 within about a second of play";
+    EXPECT_LE(longestStill, 10) << "the position never stands still for about half a second while the sound plays";
     m_player->stop();
     relay.stop();
     backend.stop();

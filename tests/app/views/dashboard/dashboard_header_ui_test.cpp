@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace tavoni {
 namespace {
@@ -168,6 +170,35 @@ TEST_F(DashboardHeaderUiTest, theSortMenuChecksTheCurrentOrderAndAppliesTheOneCh
     QMetaObject::invokeMethod(findIn(menu, QStringLiteral("sortEntry_title")), "choose");
     EXPECT_EQ(read(lectureSortProvider)->state(), LectureSort::title);
     EXPECT_EQ(checked(), QStringList({ "sortEntry_title" }));
+}
+
+TEST_F(DashboardHeaderUiTest, theSortMenuOpensInsideTheWindowWithoutItsHintOverIt)
+{
+    showHeader();
+    // The header fills the window, so the sort button sits near its right edge.
+    QQuickWindow window;
+    scene->root->setParentItem(window.contentItem());
+    window.resize(739, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QQuickItem *button = item("sortButton");
+    QObject *hint = button->findChild<QObject *>(QStringLiteral("toolTip"));
+    ASSERT_TRUE(hint);
+    QObject *menu = scene->root->findChild<QObject *>(QStringLiteral("sortMenu"));
+    const QPoint onButton = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+
+    QTest::mouseMove(&window, onButton);
+    ASSERT_TRUE(spinUntil([&] { return hint->property("visible").toBool(); })) << "the hint shows on a resting pointer";
+    QTest::mouseClick(&window, Qt::LeftButton, {}, onButton);
+    ASSERT_TRUE(spinUntil([&] { return menu->property("opened").toBool(); }));
+    QQuickItem *rows = menu->property("contentItem").value<QQuickItem *>();
+    const QRectF shown = rows->mapRectToScene(QRectF(0, 0, rows->width(), rows->height()));
+    EXPECT_GE(shown.left(), 0);
+    EXPECT_LE(shown.right(), window.width());
+    EXPECT_EQ(menu->property("width").toDouble(), menu->property("implicitWidth").toDouble())
+        << "the window's edge does not squeeze the menu";
+    EXPECT_FALSE(hint->property("visible").toBool()) << "the hint would cover the first order";
+    scene->root->setParentItem(nullptr);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace tavoni {
 namespace {
 
@@ -93,6 +95,46 @@ TEST_F(DashboardScreenUiTest, ANarrowWindowReturnsAStoredPaneToTheListAndClearsT
     EXPECT_TRUE(item("phoneHeader")->isVisible());
     EXPECT_FALSE(item("wideSidebar")->isVisible());
     EXPECT_TRUE(item("addMenu")->isVisible());
+}
+
+TEST_F(DashboardScreenUiTest, EverySidebarEntryShowsItsOwnPaneOnTheFirstTap)
+{
+    addFolder("f1", "해부학");
+    showScreen(QSize(1000, 700));
+    hand.show({ card("a", "f1"), card("b", "f2") });
+    ASSERT_TRUE(spinUntil([this] { return item("lectureListView")->isVisible(); }));
+    QQuickItem *content = item("paneContent");
+    const auto shown = [content] {
+        auto *current = content->property("currentItem").value<QQuickItem *>();
+        return current ? current->objectName() : QString();
+    };
+    const auto lecturesShown = [&](int count) {
+        QQuickItem *list = test::DashboardFrameTest::findIn(
+            content->property("currentItem").value<QQuickItem *>(), QStringLiteral("lectureList"));
+        return shown() == QStringLiteral("lecturesPane") && list && list->property("count").toInt() == count;
+    };
+
+    // One tap each, in an order that leaves every pane for every other kind.
+    const struct
+    {
+        const char *entry;
+        std::function<bool()> showsIt;
+    } taps[] = {
+        { "sidebarFolder_f1", [&] { return lecturesShown(1); } },
+        { "sidebarEntry_trash", [&] { return shown() == QStringLiteral("panePlaceholder"); } },
+        { "sidebarEntry_allLectures", [&] { return lecturesShown(2); } },
+        { "sidebarEntry_allChats", [&] { return shown() == QStringLiteral("panePlaceholder"); } },
+        { "sidebarFolder_f1", [&] { return lecturesShown(1); } },
+        { "sidebarEntry_unifiedChat", [&] { return shown() == QStringLiteral("panePlaceholder"); } },
+        { "sidebarEntry_trash", [&] { return shown() == QStringLiteral("panePlaceholder"); } },
+        { "sidebarEntry_allLectures", [&] { return lecturesShown(2); } },
+    };
+    for (const auto &tap : taps) {
+        SCOPED_TRACE(tap.entry);
+        QMetaObject::invokeMethod(item(tap.entry), "tapped");
+        EXPECT_TRUE(spinUntil(tap.showsIt));
+        EXPECT_EQ(item("paneHeader")->isVisible(), shown() == QStringLiteral("panePlaceholder"));
+    }
 }
 
 TEST_F(DashboardScreenUiTest, TheAddMenuDimsTheScreenAndTheBackActionClosesIt)

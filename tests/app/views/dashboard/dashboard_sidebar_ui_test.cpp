@@ -1,10 +1,13 @@
+#include "app/providers/filtered_lectures_provider.h"
 #include "app/providers/lecture_list_view.h"
 #include "app/views/dashboard/sidebar_model.h"
 #include "tests/app/views/dashboard/dashboard_frame_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <functional>
 
@@ -83,6 +86,28 @@ TEST_F(DashboardSidebarUiTest, theCountsStillFollowALectureListMadeAnew)
     ASSERT_TRUE(spinUntil([this] { return badgeOf("sidebarFolder_f2") == QStringLiteral("3"); }));
     EXPECT_EQ(badgeOf("sidebarFolder_f1"), QString());
     EXPECT_EQ(badgeOf("sidebarEntry_allLectures"), QStringLiteral("3"));
+}
+
+// A lecture filed without a choice of folder comes back from the server in no folder; the default folder is where
+// the user looks for it.
+TEST_F(DashboardSidebarUiTest, aLectureInNoFolderShowsAndCountsUnderTheDefaultFolder)
+{
+    showSidebar(true);
+    const auto shownIds = scene->container.listen(filteredLecturesProvider);
+    hand.show({ card("a", "f1"), card("c", "f-default"), card("n", nullptr) });
+    ASSERT_TRUE(spinUntil([this] { return badgeOf("sidebarFolder_f-default") == QStringLiteral("2"); }));
+    EXPECT_EQ(badgeOf("sidebarFolder_f1"), QStringLiteral("1"));
+
+    QMetaObject::invokeMethod(item("sidebarFolder_f-default"), "tapped");
+    QStringList ids;
+    for (const Lecture &lecture : shownIds.get()->lectures())
+        ids << lecture.id;
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList { "c", "n" }));
+
+    QMetaObject::invokeMethod(item("sidebarFolder_f1"), "tapped");
+    ASSERT_EQ(shownIds.get()->count(), 1);
+    EXPECT_EQ(shownIds.get()->lectures().first().id, QStringLiteral("a")) << "another folder keeps to its own";
 }
 
 TEST_F(DashboardSidebarUiTest, aTapSwitchesThePaneInTheWideFormAndPushesAScreenInTheDrawer)
@@ -170,6 +195,36 @@ TEST_F(DashboardSidebarUiTest, aLongPressOffersTheFolderActionsExceptForTheDefau
 
     QMetaObject::invokeMethod(item("createFolderButton"), "clicked");
     EXPECT_EQ(creates.size(), 1);
+}
+
+TEST_F(DashboardSidebarUiTest, aRightClickOnAFolderOpensItsActionsAndALeftClickShowsIt)
+{
+    showSidebar(true);
+    ASSERT_TRUE(spinUntil([this] { return shownFolders().size() == 3; }));
+    QQuickWindow window;
+    scene->root->setParentItem(window.contentItem());
+    window.resize(260, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy actions(sidebar(), SIGNAL(folderActionsRequested(QString)));
+    const auto clickOn = [&](const char *name, Qt::MouseButton button) {
+        QQuickItem *row = item(name);
+        const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+        QTest::mouseClick(&window, button, {}, centre.toPoint());
+        test::drainEvents();
+    };
+
+    clickOn("sidebarFolder_f1", Qt::RightButton);
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions.at(0).at(0).toString(), QStringLiteral("f1"));
+    EXPECT_EQ(read(sidebarViewProvider)->view(), QStringLiteral("all")) << "a right click does not switch the list";
+
+    clickOn("sidebarFolder_f-default", Qt::RightButton);
+    EXPECT_EQ(actions.size(), 1) << "the default folder has no actions";
+    clickOn("sidebarFolder_f1", Qt::LeftButton);
+    EXPECT_EQ(actions.size(), 1);
+    EXPECT_EQ(read(sidebarViewProvider)->view(), QStringLiteral("f1"));
+    scene->root->setParentItem(nullptr);
 }
 
 TEST_F(DashboardSidebarUiTest, theDrawerFormDrawsTheBrandWhoseCloseButtonClosesIt)

@@ -1,3 +1,5 @@
+#include "app/navigation/auth_state_source.h"
+#include "app/providers/lecture_list_view.h"
 #include "app/views/dashboard/new_lecture_flows.h"
 
 #include "app/services/book/book_services.h"
@@ -111,6 +113,7 @@ protected:
                     [this](state::Ref &) { return state::Service<BookServices>::borrowing(&books); })
                 .with(sessionExitProvider,
                     [this](state::Ref &) { return state::Service<SessionExit>::borrowing(&session); })
+                .with(sidebarViewProvider, [this](state::Ref &ref) { return new SidebarViewNotifier(ref, auth); })
                 .with(uploadProvider, [this](state::Ref &) {
                     return new UploadNotifier({ .coordinator = coordinator,
                         .transfer = [](UploadFileRequest) -> QCoro::Task<QVariantMap> { co_return QVariantMap(); },
@@ -200,6 +203,7 @@ protected:
     test::RecordingUploads coordinator { journal };
     test::RecordingAudioStorage audio { journal };
     RecordingConsent consent;
+    ManualAuthStateSource auth;
     ScriptedBooks books;
     SignedIn session;
     test::ScriptedFilePicker files;
@@ -300,6 +304,31 @@ TEST_F(NewLectureFlowsTest, aPickedFileIsJudgedByItsLastExtensionAndOffersItsNam
         }
     }
     EXPECT_TRUE(jobs().empty()) << "a title dialog left unanswered stores nothing";
+}
+
+TEST_F(NewLectureFlowsTest, theTitleDialogsFolderStartsOnTheFolderShown)
+{
+    consent.consented = true;
+    const struct
+    {
+        const char *view;
+        bool defaultFolder;
+        std::optional<QString> folder;
+    } cases[] = {
+        { "all", false, std::nullopt },
+        { "recent", false, std::nullopt },
+        { "f1", false, QStringLiteral("f1") },
+        { "f-default", true, std::nullopt },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.view);
+        run->container.read(sidebarViewProvider)->showFolder(QString::fromUtf8(c.view), c.defaultFolder);
+        dialogs = std::make_unique<test::ScriptedScreenDialogs>(run->screen);
+        files.pickNext(given(QStringLiteral("lecture.mp3")));
+        uploadMediaFile();
+        ASSERT_EQ(askedKinds(), QList { AskedDialog::Kind::saveLecture });
+        EXPECT_EQ(dialogs->asked().front().saveOptions->initialFolderId, c.folder);
+    }
 }
 
 TEST_F(NewLectureFlowsTest, aCancelledPickOrOneWithoutALocalPathEndsQuietly)

@@ -80,7 +80,7 @@ TEST(SidebarRows, countBadgesShowOnlyAboveZero)
 {
     SidebarInputs in = inputs("all", DashboardPane::lectures);
     const QHash<QString, int> counts { { "f-default", 0 }, { "f1", 7 } };
-    in.folderLectureCount = [&counts](const QString &id) { return counts.value(id); };
+    in.folderLectureCount = [&counts](const Folder &folder) { return counts.value(folder.id); };
     in.chatCount = QStringLiteral("12+");
     const struct
     {

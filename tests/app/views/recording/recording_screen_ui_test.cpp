@@ -145,6 +145,26 @@ TEST_F(RecordingScreenTest, AnIdleScreenOffersTheStartWithTheDefaultInputAndARes
     EXPECT_EQ(find("micFrame")->width(), 104);
 }
 
+// The app's window opens at 900 x 600: the controls of every state stand inside it without scrolling.
+TEST_F(RecordingScreenTest, TheDefaultWindowShowsTheControlsWithoutScrolling)
+{
+    window.resize(900, 600);
+    settle();
+    const auto inside = [&](const char *name) {
+        QQuickItem *item = find(name);
+        if (!item || !item->isVisible())
+            return false;
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return box.top() >= 0 && box.bottom() <= window.height();
+    };
+    EXPECT_TRUE(inside("startButton"));
+    EXPECT_TRUE(inside("inputButton"));
+    startRecording();
+    EXPECT_TRUE(inside("completeButton"));
+    EXPECT_TRUE(inside("pauseButton"));
+    EXPECT_TRUE(inside("elapsedText"));
+}
+
 TEST_F(RecordingScreenTest, ARecordingShowsTheHostsTimeTheLiveControlsAndKeepsTheBackGestureForItself)
 {
     startRecording();

@@ -251,6 +251,53 @@ TEST_F(RootViewTest, ADialogASheetOrAMenuOverAPageCoversItUntilItCloses)
     }
 }
 
+// Escape, Alt+Left and the mouse's back button are the user's back on every page laid over another, placeholders
+// included, which also offer a back control of their own; a dialog over the page takes Escape for itself.
+TEST_F(RootViewTest, EveryPushedPageAnswersTheBackKeysAndOffersAWayBack)
+{
+    ASSERT_TRUE(root);
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QQuickItem *dashboard = shownPage();
+    EXPECT_FALSE(find(dashboard, "pageBack")) << "the dashboard starts the stack";
+
+    const struct
+    {
+        const char *name;
+        std::function<void()> goBack;
+    } ways[] = {
+        { "Escape", [&] { QTest::keyClick(&window, Qt::Key_Escape); } },
+        { "Alt+Left", [&] { QTest::keyClick(&window, Qt::Key_Left, Qt::AltModifier); } },
+        { "the mouse's back button", [&] { QTest::mouseClick(&window, Qt::BackButton, {}, QPoint(320, 240)); } },
+        { "the page's back control", [&] { QMetaObject::invokeMethod(find(shownPage(), "pageBack"), "clicked"); } },
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        router.push(QStringLiteral("/settings"));
+        ASSERT_EQ(depth(), 2);
+        // A page still fading in takes no clicks, as any stack in motion.
+        ASSERT_TRUE(test::spinUntil([&] { return !stack()->property("busy").toBool(); }));
+        QQuickItem *back = find(shownPage(), "pageBack");
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(back->isVisible());
+        way.goBack();
+        EXPECT_TRUE(test::spinUntil([&] { return router.pages().size() == 1; }));
+        EXPECT_EQ(router.locationText(), QStringLiteral("/dashboard"));
+        test::drainEvents();
+    }
+
+    router.push(QStringLiteral("/settings"));
+    const async::Future<QVariant> dialog = AppDialog::show(shownPage(), QStringLiteral("삭제할까요?"),
+        { AppDialogAction::closing(QStringLiteral("확인"), true, AppDialogActionVariant::Primary) });
+    ASSERT_TRUE(test::spinUntil([&] { return shownRoute()->isCovered(); }));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(test::spinUntil([&] { return dialog.isFinished(); }));
+    EXPECT_EQ(router.locationText(), QStringLiteral("/settings")) << "Escape closed the dialog only";
+    test::drainEvents();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(test::spinUntil([&] { return router.pages().size() == 1; })) << "the page hears Escape again";
+}
+
 /// A router stack over a router of its own, starting at "/home".
 class RouterStackTest : public ::testing::Test
 {
@@ -313,7 +360,10 @@ TEST_F(RouterStackTest, APageWhoseViewFailsToBuildShowsTheErrorSurfaceAndCanBeCl
     EXPECT_EQ(stack->property("depth").toInt(), 2);
     ASSERT_NE(shown(), nullptr);
     EXPECT_EQ(shown()->objectName(), QStringLiteral("buildErrorPage"));
-    router.pop();
+    QQuickItem *back = shown()->findChild<QQuickItem *>(QStringLiteral("pageBack"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isVisible()) << "the error surface's own way out";
+    QMetaObject::invokeMethod(back, "clicked");
     EXPECT_EQ(stack->property("depth").toInt(), 1);
     EXPECT_NE(shown()->objectName(), QStringLiteral("buildErrorPage"));
 }

@@ -72,7 +72,9 @@ int runPrimary(int argc, char **argv, const CommandLine &commandLine, const QStr
     // Listening from the start: a second start that comes while the app loads waits in the queue instead of
     // finding nobody. From the first moment of quitting nothing more is taken; a start then waits for the lock.
     InstanceServer instanceServer;
-    instanceServer.listen(socketPath);
+    // Without it every later start would wait for an answer that never comes and lose its link.
+    if (!instanceServer.listen(socketPath))
+        return fail(QStringLiteral("cannot listen on the single-instance socket %1").arg(socketPath));
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &instanceServer,
         tavoni::async::guarded(tag, &instanceServer, &InstanceServer::close));
     // Asked to end by the system: a running recording is finished, then the program ends, without asking the
@@ -99,12 +101,13 @@ int runPrimary(int argc, char **argv, const CommandLine &commandLine, const QStr
     LogindPower power(QDBusConnection::systemBus());
     NullUpdater updaterLibrary;
     UpdaterBridge updater(updaterLibrary, UpdaterSettings::ofThisBuild());
+    // Before the recorder, so it outlives it: the recorder's last drain at its teardown still sets the tooltip.
+    SystemTray tray([&updater] { return updater.isInitialised(); });
     tavoni::NativeRecording recorder(
         messengers.host(), { .backend = &soundServer, .power = &power, .updaterBusy = &updater });
     // Gone before the recorder: a running extraction is cancelled and answered, page counts are dropped.
     tavoni::AudioExtract audioExtract(messengers.host());
     tavoni::PdfInfo pdfInfo(messengers.host());
-    SystemTray tray([&updater] { return updater.isInitialised(); });
     LinksPlugin links(messengers.host(), commandLine.firstAppLink());
     SettingsPlacementStore placementStore;
     MainWindow window(placementStore);

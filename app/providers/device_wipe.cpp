@@ -102,7 +102,9 @@ QCoro::Task<WipeResult> DeviceWipe::wipeLeaving(
         log::write(QStringLiteral("[auth] 로컬 오디오·결과 파일 정리 실패: ") + failureText());
     }
     try {
-        QCoro::Task<void> queue = run.n.library->clearQueue();
+        // Only the leaving account's: the queue is shared by every account of the device, and an account that
+        // enters while an older one's wipe is still pending may already have queued edits of its own.
+        QCoro::Task<void> queue = run.n.library->dropForOwner(leavingUserId);
         co_await std::move(queue);
     } catch (...) {
         log::write(QStringLiteral("[auth] 미전송 편집 큐 정리 실패: ") + failureText());

@@ -33,6 +33,11 @@ QCoro::Task<void> AppLibraryServices::clearQueue()
     return m_parts.queue.clearQueue();
 }
 
+QCoro::Task<void> AppLibraryServices::dropForOwner(QString ownerUserId)
+{
+    return m_parts.queue.dropForOwner(std::move(ownerUserId));
+}
+
 qint64 AppLibraryServices::clearGeneration() const
 {
     return m_parts.queue.clearGeneration();

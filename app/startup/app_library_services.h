@@ -32,6 +32,7 @@ public:
     void startOfflineQueue() override;
     void stopOfflineQueue() override;
     QCoro::Task<void> clearQueue() override;
+    QCoro::Task<void> dropForOwner(QString ownerUserId) override;
     qint64 clearGeneration() const override;
     QCoro::Task<void> dropByPathPrefix(QString pathPrefix) override;
     QCoro::Task<void> dropForLecture(QString lectureId, QSet<QString> quizSessionIds) override;

@@ -8,6 +8,7 @@
 #include <QQmlError>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 
@@ -28,8 +29,11 @@ std::terminate_handler previousTerminate = nullptr;
     static std::atomic_bool entered = false;
     if (!entered.exchange(true)) {
         const std::exception_ptr failure = std::current_exception();
-        async::reportError(QStringLiteral("[terminate] "),
-            failure ? async::describeFailure(failure) : QStringLiteral("ended without an exception"));
+        const QString reason = failure ? async::describeFailure(failure) : QStringLiteral("ended without an exception");
+        async::reportError(QStringLiteral("[terminate] "), reason);
+        // The log may be a file nobody reads, and the process is gone a moment later: the end is told where the
+        // one who started it looks.
+        std::fprintf(stderr, "%s\n", (zoneTag + QStringLiteral("[terminate] ") + reason).toUtf8().constData());
     }
     if (previousTerminate)
         previousTerminate();

@@ -221,6 +221,7 @@ public:
     void startOfflineQueue() override { }
     void stopOfflineQueue() override { }
     QCoro::Task<void> clearQueue() override { return standin::done(); }
+    QCoro::Task<void> dropForOwner(QString) override { return standin::done(); }
     qint64 clearGeneration() const override { return 0; }
     QCoro::Task<void> dropByPathPrefix(QString) override { return standin::done(); }
     QCoro::Task<void> dropForLecture(QString, QSet<QString>) override { return standin::done(); }

@@ -18,6 +18,17 @@ void MonitorMix::restart()
 
 void MonitorMix::add(Place &place, const std::int16_t *data, std::uint32_t frames, std::int64_t capturedAt)
 {
+    // What a monitor heard before the stretch began belongs to no recording, as with the other inputs; once
+    // placed, a monitor continues frame by frame, however early its capture times say it is.
+    if (!place.placed && capturedAt < 0) {
+        const auto early = std::uint32_t(std::min<std::int64_t>(-capturedAt, frames));
+        if (data)
+            data += std::size_t(early) * kChannels;
+        frames -= early;
+        capturedAt += early;
+        if (frames == 0)
+            return;
+    }
     // A monitor hears nothing while its stream is starved or stopped, so counting frames alone would leave it ever
     // further behind; once it trails its capture times by more than their noise, it continues where they say.
     if (!place.placed || capturedAt - place.next > kLargestTrail) {

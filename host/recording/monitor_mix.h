@@ -8,7 +8,8 @@ namespace tavoni {
 
 /// The sound of several monitors summed onto one timeline of 44,100 Hz stereo frames counted from the start of a
 /// stretch. Each monitor is placed by the capture time of its first piece and then continues frame by frame;
-/// nothing is placed before the frames already handed on. Used on the recording worker only.
+/// nothing is placed before the frames already handed on, and what was captured before the stretch began is
+/// dropped. Used on the recording worker only.
 class MonitorMix
 {
 public:

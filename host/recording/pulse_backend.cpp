@@ -588,7 +588,7 @@ AudioInputSources PulseBackend::listInputSources(std::int64_t ownProcessId)
         out->sources->applications.push_back({ processId, name && *name ? name : info->name ? info->name : "앱" });
     };
     if (!connection.await(pa_context_get_sink_input_info_list(connection.context(), onInput, &listing)))
-        connection.fail("마이크 조회 실패");
+        connection.fail("앱 오디오 목록 조회 실패");
     sources.supportsSystemAudio
         = pa_context_get_server_protocol_version(connection.context()) >= kMonitorStreamsProtocol;
     return sources;

@@ -74,6 +74,15 @@ FakeAudioFiles::FakeAudioFiles(FakeBackend &backend)
         Reply reply;
         reply.body = file.bytes;
         reply.contentType = file.contentType;
+        if (!file.serving.announceLength) {
+            const std::size_t stop = std::min(file.serving.stallAt.value_or(file.bytes.size()), file.bytes.size());
+            reply.chunks = { file.bytes.substr(0, stop) };
+            if (file.serving.stallAt) {
+                reply.chunks.push_back(file.bytes.substr(stop));
+                reply.chunkPause = std::chrono::hours(1);
+            }
+            return reply;
+        }
         reply.headers.emplace_back("Accept-Ranges", "bytes");
         reply.bytesPerSecond = file.serving.bytesPerSecond;
         reply.cutAt = file.serving.cutAt;

@@ -17,6 +17,11 @@ struct AudioServing
     /// When set, every answer announces its full length and the connection closes once the body reached this
     /// position of the file.
     std::optional<std::size_t> cutAt;
+    /// False: the whole file goes out chunked, without a length, whatever range was asked (as storage may answer).
+    bool announceLength = true;
+    /// With no length announced: the body stops after this many bytes and the connection then hangs until the
+    /// backend stops.
+    std::optional<std::size_t> stallAt;
 };
 
 /// Audio files on the backend's port standing in for the signed storage links the backend hands out: "GET

@@ -209,6 +209,22 @@ TEST(Mirelo, EveryStartFailureEndsWithTheFailureCodeAndItsOwnMessage)
     }
 }
 
+// A socket path longer than the system takes: the lock is had, but no later start could ever reach this one.
+TEST(Mirelo, AStartThatCannotListenForLaterStartsFailsWithItsOwnMessage)
+{
+    Desktop desktop;
+    const QString runtime = desktop.path(QStringLiteral("run-") + QString(120, QLatin1Char('r')));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    desktop.setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+
+    auto process = desktop.start({});
+
+    ASSERT_TRUE(process->waitForFinished(15000));
+    EXPECT_EQ(process->exitCode(), kExitStartFailed);
+    EXPECT_TRUE(process->readAllStandardError().contains("mirelo: cannot listen on the single-instance socket"));
+}
+
 TEST(Mirelo, ASecondStartWhileTheFirstIsStillLoadingHandsOverItsLink)
 {
     Desktop desktop;

@@ -158,6 +158,12 @@ QCoro::Task<void> RecordingLibrary::clearQueue()
     return j.step(QStringLiteral("Library.clearQueue"));
 }
 
+QCoro::Task<void> RecordingLibrary::dropForOwner(QString ownerUserId)
+{
+    ++generation;
+    return j.step(QStringLiteral("Library.dropForOwner"), { ownerUserId });
+}
+
 QCoro::Task<void> RecordingLibrary::enqueueRequest(
     QueuedRequest request, qint64 clearGeneration, std::optional<QString> owner, std::optional<QString> mergeKey)
 {

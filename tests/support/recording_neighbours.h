@@ -417,6 +417,7 @@ public:
     void startOfflineQueue() override { j.note(QStringLiteral("Library.startOfflineQueue")); }
     void stopOfflineQueue() override { j.note(QStringLiteral("Library.stopOfflineQueue")); }
     QCoro::Task<void> clearQueue() override;
+    QCoro::Task<void> dropForOwner(QString ownerUserId) override;
     qint64 clearGeneration() const override { return generation; }
     QCoro::Task<void> dropForLecture(QString lectureId, QSet<QString> quizSessionIds) override
     {

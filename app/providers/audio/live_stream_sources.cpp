@@ -18,12 +18,18 @@ QCoro::Task<void> unregisterWhenFinished(
     entry.reset();
     const bool complete = co_await std::move(completion);
     entry = weak.lock();
-    // A failed download stays registered: it is no longer live once its link ages out.
-    if (!complete || !entry)
+    if (!entry)
         co_return;
-    entry->finished = true;
+    // A failed download leaves too: the relay would answer every later play of it with an error while its link
+    // lives, so the next load must download again.
+    entry->finished = complete;
     if (const std::shared_ptr<LiveStreamSources::Table> live = table.lock(); live && live->value(key) == entry)
         live->remove(key);
+}
+
+bool failed(const StreamSource &entry)
+{
+    return entry.source->shared()->snapshot().phase == CacheProgress::Phase::Failed;
 }
 
 void deleteLaterSource(CachingAudioSource *source)
@@ -41,9 +47,13 @@ bool LiveStreamSources::signedUrlStillUsable(time::Instant issuedAt, time::Insta
 std::pair<bool, std::shared_ptr<StreamSource>> LiveStreamSources::sourceFor(
     const QUrl &url, const QString &cacheFile, time::Instant requestedAt, time::Instant now)
 {
-    if (const std::shared_ptr<StreamSource> live = m_live->value(cacheFile);
-        live && !live->finished && signedUrlStillUsable(live->issuedAt, now))
+    const std::shared_ptr<StreamSource> live = m_live->value(cacheFile);
+    // The failure is checked here too: the watcher that unregisters it runs only after the failure was answered.
+    if (live && !live->finished && !failed(*live) && signedUrlStillUsable(live->issuedAt, now))
         return { true, live };
+    // A download still running on an expired link stops before the new one makes its files under the same names.
+    if (live)
+        live->source->cancel();
     auto entry = std::make_shared<StreamSource>(StreamSource {
         std::shared_ptr<CachingAudioSource>(new CachingAudioSource(url, cacheFile), deleteLaterSource), requestedAt });
     m_live->insert(cacheFile, entry);

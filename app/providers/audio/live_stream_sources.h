@@ -21,8 +21,8 @@ struct StreamSource
 };
 
 /// At most one live caching source per cache file, so a lecture is downloaded once while its link lives: a second
-/// load of the lecture reuses the download under way instead of starting another with its new link. It outlives
-/// the audio state, which is rebuilt at every sign-in.
+/// load of the lecture reuses the download under way instead of starting another with its new link. A download
+/// that failed is never reused. It outlives the audio state, which is rebuilt at every sign-in.
 class LiveStreamSources
 {
 public:
@@ -31,7 +31,8 @@ public:
     static bool signedUrlStillUsable(time::Instant issuedAt, time::Instant now);
 
     /// The live source of `cacheFile` when one is downloading and its link still lives (reused: true, `url` unused);
-    /// otherwise a new source for `url`, registered in place of any older one and started (reused: false).
+    /// otherwise a new source for `url`, registered in place of any older one (cancelled first) and started
+    /// (reused: false).
     std::pair<bool, std::shared_ptr<StreamSource>> sourceFor(
         const QUrl &url, const QString &cacheFile, time::Instant requestedAt, time::Instant now);
 

@@ -176,6 +176,32 @@ httplib::ContentProvider fromFile(
     };
 }
 
+/// The download as it grows, for an answer whose length is not known yet: it ends with the download, and early
+/// when the download fails, stalls or the relay stops.
+template<class CoreT>
+httplib::ContentProviderWithoutLength growingFile(
+    std::shared_ptr<CoreT> core, std::shared_ptr<const CacheProgress> progress)
+{
+    auto reader = std::make_shared<FileReader>();
+    return [core, progress, reader](std::size_t offset, httplib::DataSink &sink) {
+        const std::int64_t at = std::int64_t(offset);
+        const Snapshot now = core->await(*progress, [at](const Snapshot &s) { return s.written > at; });
+        if (core->stopping)
+            return false;
+        if (now.written <= at) {
+            if (now.phase != Phase::Complete)
+                return false;
+            sink.done();
+            return true;
+        }
+        if (reader->fd < 0 && (reader->fd = progress->openForReading()) < 0)
+            return false;
+        std::string piece(std::size_t(std::min<std::int64_t>(now.written - at, readPiece)), '\0');
+        const ssize_t got = ::pread(reader->fd, piece.data(), piece.size(), at);
+        return got > 0 && sink.write(piece.data(), std::size_t(got));
+    };
+}
+
 template<class CoreT>
 httplib::ContentProvider passedThrough(std::shared_ptr<CoreT> core, std::shared_ptr<PassThrough> pass,
     const Courier &courier, QUrl url, std::uint64_t id, std::int64_t first, std::int64_t last)
@@ -213,17 +239,25 @@ void answer(std::shared_ptr<CoreT> core, const httplib::Request &req, httplib::R
         res.status = 404;
         return;
     }
-    const Snapshot head = core->await(*progress, [](const Snapshot &s) { return s.total.has_value(); });
+    const Snapshot head = core->await(*progress, [](const Snapshot &s) { return s.phase != Phase::Waiting; });
     std::optional<std::int64_t> total = head.total;
     if (!total && head.phase == Phase::Complete)
         total = head.written;
-    if (head.phase == Phase::Failed || !total) {
+    if (head.phase == Phase::Failed || head.phase == Phase::Waiting) {
         res.status = head.phase == Phase::Waiting ? 504 : 502;
         return;
     }
-    res.set_header("Accept-Ranges", "bytes");
     const std::string type
         = head.contentType.isEmpty() ? std::string("application/octet-stream") : head.contentType.toStdString();
+    if (!total) {
+        // Storage that announced no length: the whole body as it comes, without ranges (a server may answer a range
+        // request with the whole body), rather than an answer that waits for the end of the download.
+        const_cast<httplib::Request &>(req).ranges.clear();
+        res.status = 200;
+        res.set_chunked_content_provider(type, growingFile(core, progress));
+        return;
+    }
+    res.set_header("Accept-Ranges", "bytes");
 
     // The server cuts whatever it is given to the request's range once more, so the range is applied here and the
     // server's copy of it emptied (the request object is the server's own, only handed over as const).

@@ -29,32 +29,6 @@ void deleteIfThere(const QString &path)
         QFile::remove(path);
 }
 
-/// What the reply's signals leave for the coroutine once the answer ended.
-struct Transfer
-{
-    std::unique_ptr<QFile> part;
-    std::function<bool()> keepGoing;
-    bool abandoned = false;
-    bool writeFailed = false;
-    async::Promise<void> ended;
-
-    void take(QNetworkReply &reply)
-    {
-        if (abandoned || writeFailed)
-            return;
-        if (!keepGoing()) {
-            abandoned = true;
-            reply.abort();
-            return;
-        }
-        const QByteArray bytes = reply.readAll();
-        if (!bytes.isEmpty() && part->write(bytes) != bytes.size()) {
-            writeFailed = true;
-            reply.abort();
-        }
-    }
-};
-
 /// The announced length when the answer announced a usable one.
 std::optional<qint64> announcedLength(const QNetworkReply &reply)
 {
@@ -65,10 +39,45 @@ std::optional<qint64> announcedLength(const QNetworkReply &reply)
     return length;
 }
 
+/// What the reply's signals leave for the coroutine once the answer ended.
+struct Transfer
+{
+    std::unique_ptr<QFile> part;
+    std::function<bool()> keepGoing;
+    qint64 maxBytes = 0;
+    qint64 taken = 0;
+    bool abandoned = false;
+    bool writeFailed = false;
+    bool tooLarge = false;
+    async::Promise<void> ended;
+
+    void take(QNetworkReply &reply)
+    {
+        if (abandoned || writeFailed || tooLarge)
+            return;
+        if (!keepGoing()) {
+            abandoned = true;
+            reply.abort();
+            return;
+        }
+        const QByteArray bytes = reply.readAll();
+        taken += bytes.size();
+        if (taken > maxBytes || announcedLength(reply).value_or(0) > maxBytes) {
+            tooLarge = true;
+            reply.abort();
+            return;
+        }
+        if (!bytes.isEmpty() && part->write(bytes) != bytes.size()) {
+            writeFailed = true;
+            reply.abort();
+        }
+    }
+};
+
 } // namespace
 
 QCoro::Task<std::optional<qint64>> downloadAudioInBackground(
-    QNetworkAccessManager &network, QUrl url, QString target, std::function<bool()> keepGoing)
+    QNetworkAccessManager &network, QUrl url, QString target, std::function<bool()> keepGoing, qint64 maxBytes)
 {
     const QString part = prefetchPartFileOf(target);
     if (!keepGoing())
@@ -83,6 +92,7 @@ QCoro::Task<std::optional<qint64>> downloadAudioInBackground(
         co_return std::nullopt;
     }
     transfer->keepGoing = std::move(keepGoing);
+    transfer->maxBytes = maxBytes;
 
     QNetworkRequest request(url);
     // Byte counts must be those of the stored file, never of a compressed transfer.
@@ -115,10 +125,12 @@ QCoro::Task<std::optional<qint64>> downloadAudioInBackground(
     const bool flushed = transfer->part->flush() && ::fsync(transfer->part->handle()) == 0;
     transfer->part->close();
     const qint64 written = QFileInfo(part).size();
+    if (transfer->tooLarge)
+        log::write(tag + QStringLiteral("more than %1 bytes: abandoned").arg(maxBytes));
     const bool complete = !failed && !transfer->abandoned && !transfer->writeFailed && flushed && written > 0
         && (!announced || *announced == written) && transfer->keepGoing();
     if (!complete) {
-        if (failed && !transfer->abandoned)
+        if (failed && !transfer->abandoned && !transfer->tooLarge)
             log::write(tag + QStringLiteral("download failed (%1 bytes written)").arg(written));
         deleteIfThere(part);
         co_return std::nullopt;

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavoni {
@@ -73,11 +74,37 @@ QString hostOf(const QUrl &url)
     return url.host().isEmpty() ? QStringLiteral("?") : url.host();
 }
 
+FileIdentity identityOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return { quint64(info.st_dev), quint64(info.st_ino) };
+}
+
+FileIdentity identityOf(int fd)
+{
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0)
+        return {};
+    return { quint64(info.st_dev), quint64(info.st_ino) };
+}
+
 } // namespace
 
 CachingAudioSource::CachingAudioSource(QUrl signedUrl, QString cacheFile, QObject *parent)
+    : CachingAudioSource(std::move(signedUrl), std::move(cacheFile), Limits {}, parent)
+{
+}
+
+CachingAudioSource::CachingAudioSource(QUrl signedUrl, QString cacheFile, Limits limits, QObject *parent)
     : QObject(parent)
     , m_cacheFile(std::move(cacheFile))
+    , m_limits(limits)
     , m_shared(std::make_shared<CacheProgress>(std::move(signedUrl)))
     , m_network(new QNetworkAccessManager(this))
 {
@@ -103,11 +130,14 @@ void CachingAudioSource::start()
         fail(QStringLiteral("partial file: ") + error);
         return;
     }
+    m_partIdentity = identityOf(m_part->handle());
     m_shared->update([&](CacheProgress::Snapshot &s) { s.file = part; });
 
     QNetworkRequest request(m_shared->signedUrl());
     // Byte counts must be those of the stored file, never of a compressed transfer.
     request.setRawHeader("Accept-Encoding", "identity");
+    // Qt's transfer time-out counts from the last byte that moved: a pause limit, not a deadline.
+    request.setTransferTimeout(int(m_limits.stallLimit.count()));
     m_reply = m_network->get(request);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &CachingAudioSource::onHead);
     connect(m_reply, &QNetworkReply::readyRead, this, &CachingAudioSource::onBytes);
@@ -143,13 +173,19 @@ void CachingAudioSource::onHead()
         fail(QStringLiteral("HTTP %1").arg(status.toInt()));
         return;
     }
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > m_limits.maxBytes) {
+        fail(QStringLiteral("announced %1 bytes, more than %2").arg(length.toLongLong()).arg(m_limits.maxBytes));
+        return;
+    }
     const QByteArray type = m_reply->rawHeader("Content-Type").trimmed();
     QString error;
     if (!paths::writeFileAtomically(mimeFileOf(m_cacheFile), type, &error)) {
         fail(QStringLiteral("type file: ") + error);
         return;
     }
-    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    m_mime = std::make_unique<QFile>(mimeFileOf(m_cacheFile));
+    m_mimeIdentity = m_mime->open(QIODevice::ReadOnly) ? identityOf(m_mime->handle()) : identityOf(m_mime->fileName());
     m_shared->update([&](CacheProgress::Snapshot &s) {
         s.phase = CacheProgress::Phase::Downloading;
         s.contentType = type;
@@ -179,6 +215,10 @@ void CachingAudioSource::onBytes()
     });
     if (total && written > *total) {
         fail(QStringLiteral("more bytes than announced"));
+        return;
+    }
+    if (written > m_limits.maxBytes) {
+        fail(QStringLiteral("more than %1 bytes").arg(m_limits.maxBytes));
         return;
     }
     // 1 stays for the moment the cache file is in place.
@@ -211,12 +251,19 @@ void CachingAudioSource::onFinished()
         fail(QStringLiteral("partial file not flushed"));
         return;
     }
+    // A newer source of the same cache file may have put its own partial file under the name: that one is not
+    // this download's to finish.
+    if (identityOf(partFileOf(m_cacheFile)) != m_partIdentity) {
+        fail(QStringLiteral("partial file replaced by another download"));
+        return;
+    }
     m_part->close();
     if (!m_shared->completeAs(m_cacheFile)) {
         fail(QStringLiteral("partial file not renamed"));
         return;
     }
     m_reply = nullptr;
+    m_mime.reset();
     setProgress(1.0);
     m_completion.setValue(true);
 }
@@ -232,15 +279,22 @@ void CachingAudioSource::fail(const QString &reason)
         m_reply = nullptr;
     }
     if (m_part) {
-        m_part->close();
         // Nothing of a broken download is worth keeping, and a partial file left behind would look like a running
-        // one to the prefetch.
-        QFile::remove(partFileOf(m_cacheFile));
-        QFile::remove(mimeFileOf(m_cacheFile));
+        // one to the prefetch. Only this source's own: the names may already hold a newer source's files.
+        removeIfOwned(partFileOf(m_cacheFile), m_partIdentity);
+        removeIfOwned(mimeFileOf(m_cacheFile), m_mimeIdentity);
+        m_part->close();
     }
+    m_mime.reset();
     m_shared->update([](CacheProgress::Snapshot &s) { s.phase = CacheProgress::Phase::Failed; });
     log::write(QStringLiteral("[audio] 음성 캐시 받기 실패 (%1): %2").arg(hostOf(m_shared->signedUrl()), reason));
     m_completion.setValue(false);
+}
+
+void CachingAudioSource::removeIfOwned(const QString &path, const FileIdentity &owned)
+{
+    if (owned.isSet() && identityOf(path) == owned)
+        QFile::remove(path);
 }
 
 void CachingAudioSource::setProgress(double value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/async/future.h"
+#include "platform/http/request.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -71,18 +72,38 @@ private:
     Snapshot m_snapshot;
 };
 
+/// Identifies one file on disk, so a source removes or renames only the companions it made itself: a newer source
+/// of the same cache file makes its own under the same names.
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+
+    bool isSet() const { return inode != 0; }
+    bool operator==(const FileIdentity &) const = default;
+};
+
 /// Downloads a lecture's audio from its signed link once into a cache file, so the next play is local: the bytes go
 /// to "<cache>.part" and the content type to "<cache>.mime" (both 0600); the partial file becomes the cache file
-/// when every announced byte came. A failed, cut or cancelled download leaves neither companion behind and no
-/// cache file. The link goes through a plain network manager: no app headers, no session, no interceptors, since
-/// it points at storage outside the backend.
+/// when every announced byte came. A failed, cut, stalled, oversized or cancelled download leaves neither of its
+/// companions behind and no cache file. The link goes through a plain network manager: no app headers, no session,
+/// no interceptors, since it points at storage outside the backend.
 class CachingAudioSource : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
 
 public:
+    struct Limits
+    {
+        /// A download that gets no byte for this long fails (the backend client's inactivity limit).
+        std::chrono::milliseconds stallLimit = std::chrono::seconds(30);
+        /// Most bytes taken in; an answer that announces more fails before its first byte.
+        qint64 maxBytes = http::defaultMaxResponseBytes;
+    };
+
     CachingAudioSource(QUrl signedUrl, QString cacheFile, QObject *parent = nullptr);
+    CachingAudioSource(QUrl signedUrl, QString cacheFile, Limits limits, QObject *parent = nullptr);
     ~CachingAudioSource() override;
 
     /// Begins the download; a second call does nothing.
@@ -112,8 +133,16 @@ private:
     void onFinished();
     void fail(const QString &reason);
     void setProgress(double value);
+    /// Removes `path` when it still is the file this source made.
+    static void removeIfOwned(const QString &path, const FileIdentity &owned);
 
     const QString m_cacheFile;
+    const Limits m_limits;
+    // Both companions stay open while the download runs, which keeps their inodes from being reused for a newer
+    // source's files: an identity match then proves the file is this source's.
+    FileIdentity m_partIdentity;
+    FileIdentity m_mimeIdentity;
+    std::unique_ptr<QFile> m_mime;
     const std::shared_ptr<CacheProgress> m_shared;
     QNetworkAccessManager *m_network;
     QPointer<QNetworkReply> m_reply;

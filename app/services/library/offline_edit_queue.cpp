@@ -349,6 +349,21 @@ QCoro::Task<void> OfflineEditQueue::clearQueue()
     co_return;
 }
 
+QCoro::Task<void> OfflineEditQueue::dropForOwner(QString ownerUserId)
+{
+    ++m_clearGeneration;
+    const QStringList stored = readList();
+    QStringList list;
+    for (const QString &text : stored) {
+        const std::optional<QJsonObject> entry = decodeObject(text);
+        if (!entry || entry->value(QStringLiteral("user_id")).toString() != ownerUserId)
+            list.append(text);
+    }
+    if (list.size() != stored.size())
+        writeList(list);
+    co_return;
+}
+
 QCoro::Task<int> OfflineEditQueue::reconcileForUser(QString userId)
 {
     if (userId.isEmpty())

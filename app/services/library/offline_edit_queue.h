@@ -74,6 +74,7 @@ public:
     void startOfflineQueue() override;
     void stopOfflineQueue() override;
     QCoro::Task<void> clearQueue() override;
+    QCoro::Task<void> dropForOwner(QString ownerUserId) override;
     qint64 clearGeneration() const override { return m_clearGeneration; }
     QCoro::Task<void> dropByPathPrefix(QString pathPrefix) override;
     /// Refuses with std::invalid_argument a request that could never be replayed.

@@ -40,6 +40,9 @@ public:
     virtual void stopOfflineQueue() = 0;
     /// Empties the queue and moves `clearGeneration` on, so writers that began before store nothing.
     virtual QCoro::Task<void> clearQueue() = 0;
+    /// Drops the entries `ownerUserId` queued and moves `clearGeneration` on, so its writers that began before store
+    /// nothing; other accounts' entries (and entries of no account) stay.
+    virtual QCoro::Task<void> dropForOwner(QString ownerUserId) = 0;
     /// The queue's clear generation as a writer reads it when it begins.
     virtual qint64 clearGeneration() const = 0;
     /// Drops the queued entries whose path begins with `pathPrefix`.

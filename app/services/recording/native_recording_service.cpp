@@ -169,7 +169,9 @@ NativeRecordingStopResult NativeRecordingService::readStopReply(const EncodableV
     const EncodableValue &seconds = reply[u"durationSeconds"];
     if (!seconds.isNull()) {
         const std::optional<double> number = seconds.toDouble();
-        if (!number || !std::isfinite(*number))
+        // Beyond the 64-bit range the conversion below has no defined result; no recording is that long.
+        constexpr double limit = 9'223'372'036'854'775'808.0; // 2^63
+        if (!number || !std::isfinite(*number) || std::round(*number) >= limit || std::round(*number) < -limit)
             throw FormatError(QStringLiteral("녹음 종료 결과의 \"durationSeconds\" 값은 숫자여야 합니다."));
         // Halves away from zero: 59.5 s of audio is a minute.
         result.durationSeconds = qint64(std::round(*number));

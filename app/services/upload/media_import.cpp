@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <exception>
 #include <memory>
 
@@ -80,10 +81,12 @@ bool isPartFileOf(const QString &fileName, const QStringList &prefixes)
 
 namespace {
 
-/// Moves the source onto the part file; false when the file system refuses (another volume, say).
+/// Moves the source onto the part file; false when the file system refuses (another volume, say). Never Qt's
+/// rename: across volumes it falls back to a copy of its own, neither checked block by block nor synced, and the
+/// import would then take that copy for the moved original.
 bool tryRenameSource(const QString &source, const QString &part)
 {
-    return QFile::rename(source, part);
+    return std::rename(QFile::encodeName(source).constData(), QFile::encodeName(part).constData()) == 0;
 }
 
 bool syncToDisk(QFile &file)

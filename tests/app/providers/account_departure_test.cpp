@@ -139,7 +139,7 @@ TEST_F(AccountDepartureTest, AnExplicitSignOutRunsBoundaryWipeAndClearInOrder)
             "Telemetry.clearWatermarks(A)",
             "Library.clearSyncState",
             "AudioStorage.clearUserData(A,{sample_lecture})",
-            "Library.clearQueue",
+            "Library.dropForOwner(A)",
             // the clear of memory
             "Upload.cancelUpload",
             "Library.invalidateFolderListProvider",

@@ -108,7 +108,7 @@ TEST_F(AccountSessionTest, UploadsOfThePreviousOwnerNotKnownToHaveStoppedStayLis
     EXPECT_EQ(count<LectureEntity>(), 1);
     EXPECT_EQ(journalOf(QStringLiteral("Upload.quiesce")), QStringList { "Upload.quiesce(" + idA() + ")" });
     EXPECT_TRUE(journalOf(QStringLiteral("Upload.clearAllLocalUploadData")).isEmpty());
-    EXPECT_TRUE(journalOf(QStringLiteral("Library.clearQueue")).isEmpty());
+    EXPECT_TRUE(journalOf(QStringLiteral("Library.dropForOwner")).isEmpty());
     EXPECT_TRUE(journalOf(QStringLiteral("Library.clearSyncState")).isEmpty());
     EXPECT_EQ(owner(), idB());
 }
@@ -211,7 +211,7 @@ TEST_F(AccountSessionTest, AnExplicitSignOutRunsBoundaryWipeAndClearInOrderAndLe
             "Telemetry.clearWatermarks(" + a + ")",
             "Library.clearSyncState",
             "AudioStorage.clearUserData(" + a + ",{sample_lecture})",
-            "Library.clearQueue",
+            "Library.dropForOwner(" + a + ")",
             // the clear of memory
             "Upload.cancelUpload",
             "Library.invalidateFolderListProvider",
@@ -265,16 +265,17 @@ TEST_F(AccountSessionTest, ASignOutWhoseEveryStepFailsStillEndsSignedOut)
     startApp();
     signInA();
     ASSERT_TRUE(signedIn());
-    for (const char *operation : { "Upload.clearShareAccountState", "Telemetry.clearPendingNavigation",
-             "Playback.invalidateVideoPlaybackProvider", "Playback.invalidateVideoPlayStateProvider",
-             "Navigation.invalidateSectionJumpProvider", "Quiz.invalidateQuizAnswerUiProvider", "Playback.stopPrefetch",
-             "Playback.clearStreamRegistry", "Study.uninstallStudyCheckQueueBridge", "Library.stopOfflineQueue",
-             "Upload.quiesce", "Telemetry.deleteServerToken", "Upload.cancelUpload", "Upload.clearAllLocalUploadData",
-             "Upload.resetFolderNotice", "Upload.clearRecentEvents", "Telemetry.clearListParseDiagnostics",
-             "Telemetry.clearWatermarks", "Library.clearSyncState", "AudioStorage.clearUserData", "Library.clearQueue",
-             "Library.invalidateFolderListProvider", "Chat.invalidateChatProvider", "Quiz.invalidateQuizProvider",
-             "Playback.invalidateAudioProvider", "Navigation.invalidateNavigationProvider", "Library.resetLectureCache",
-             "Library.resetFolderCache", "Telemetry.unregisterToken", "Consent.clearLocal" })
+    for (const char *operation :
+        { "Upload.clearShareAccountState", "Telemetry.clearPendingNavigation",
+            "Playback.invalidateVideoPlaybackProvider", "Playback.invalidateVideoPlayStateProvider",
+            "Navigation.invalidateSectionJumpProvider", "Quiz.invalidateQuizAnswerUiProvider", "Playback.stopPrefetch",
+            "Playback.clearStreamRegistry", "Study.uninstallStudyCheckQueueBridge", "Library.stopOfflineQueue",
+            "Upload.quiesce", "Telemetry.deleteServerToken", "Upload.cancelUpload", "Upload.clearAllLocalUploadData",
+            "Upload.resetFolderNotice", "Upload.clearRecentEvents", "Telemetry.clearListParseDiagnostics",
+            "Telemetry.clearWatermarks", "Library.clearSyncState", "AudioStorage.clearUserData", "Library.dropForOwner",
+            "Library.invalidateFolderListProvider", "Chat.invalidateChatProvider", "Quiz.invalidateQuizProvider",
+            "Playback.invalidateAudioProvider", "Navigation.invalidateNavigationProvider", "Library.resetLectureCache",
+            "Library.resetFolderCache", "Telemetry.unregisterToken", "Consent.clearLocal" })
         neighbours.journal.failing.insert(QString::fromUtf8(operation));
     service.failNext(10, 500, FakeAuthRoute::Logout);
     prefsFile->refused = { pendingWipeKey, consentResolvedKey };

@@ -409,8 +409,25 @@ TEST_F(AudioNotifierTest, ALiveDownloadIsReusedWhileItsLinkLivesAndReplacedAfter
     const auto [lateReused, late] = live.sourceFor(link, cache, asked + 6600s, asked + 6600s);
     EXPECT_FALSE(lateReused) << "a link past its life is not reused";
     EXPECT_NE(late, first);
-    first->source->cancel();
+    EXPECT_EQ(first->source->shared()->snapshot().phase, CacheProgress::Phase::Failed) << "the replaced download stops";
     late->source->cancel();
+}
+
+// One blip on the wire must not leave the lecture unplayable for the link's whole life.
+TEST_F(AudioNotifierTest, ACutDownloadIsNeverReusedAndTheNextLoadDownloadsAgain)
+{
+    const QString id = addLecture("lecture-cut", { .cutAt = 16 * 1024 });
+    AudioStreamRegistry &registry = *container->read(audioStreamRegistryProvider)->get();
+    finish(audio->loadFromServer(id));
+    ASSERT_TRUE(test::spinUntil([&] { return !registry.since(id); })) << "the cut download ends";
+
+    files.setServing("lecture-cut.m4a", {});
+    finish(audio->loadFromServer(id));
+
+    EXPECT_TRUE(audio->isLoaded());
+    const QString cache = QDir(storage.folder.path()).filePath(id + QStringLiteral(".m4a"));
+    EXPECT_TRUE(test::spinUntil([&] { return QFile::exists(cache); }));
+    EXPECT_EQ(server->backend.requestsTo("GET", "/media/lecture-cut.m4a").size(), 2u);
 }
 
 } // namespace

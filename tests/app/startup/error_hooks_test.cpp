@@ -76,18 +76,30 @@ TEST_F(ErrorHooksTest, AQmlErrorIsLoggedAsTheErrorAndThenWhereItHappened)
     throw std::runtime_error("escaped every handler");
 }
 
+// Told to the log and, whatever the log is, to standard error.
 TEST(ErrorHooksDeathTest, WhatEndsTheProcessIsLoggedAsAZoneErrorBeforeTheEnd)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(
-        {
-            log::setSink([](const QString &line) { std::fprintf(stderr, "%s\n", line.toUtf8().constData()); });
-            installZoneErrorHandler();
-            // A noexcept frame the exception cannot pass, as Qt's own frames are for exceptions from our code.
-            void (*volatile thrower)() = throwOutOfEverything;
-            [thrower]() noexcept { thrower(); }();
-        },
-        "\\[ZoneError\\] \\[terminate\\] escaped every handler");
+    const std::pair<const char *, log::Sink> sinks[] = {
+        { "a log that goes nowhere", [](const QString &) {} },
+        { "a log with a mark of its own",
+            [](const QString &line) { std::fprintf(stderr, "logged: %s\n", line.toUtf8().constData()); } },
+    };
+    for (const auto &[what, sink] : sinks) {
+        SCOPED_TRACE(what);
+        const char *const expected = what == sinks[0].first
+            ? "\\[ZoneError\\] \\[terminate\\] escaped every handler"
+            : "logged: \\[ZoneError\\] \\[terminate\\] escaped every handler";
+        EXPECT_DEATH(
+            {
+                log::setSink(sink);
+                installZoneErrorHandler();
+                // A noexcept frame the exception cannot pass, as Qt's own frames are for exceptions from our code.
+                void (*volatile thrower)() = throwOutOfEverything;
+                [thrower]() noexcept { thrower(); }();
+            },
+            expected);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -50,6 +51,32 @@ TEST(MonitorMix, AMonitorContinuesFrameByFrameUntilItTrailsItsCaptureTimesTooFar
         mix.add(place, second.data(), 441, 441 + c.lateBy);
         const std::vector<std::int16_t> rest = mix.take(20'000);
         EXPECT_EQ(firstSound(rest) + 441, c.landsAt) << c.name;
+    }
+}
+
+// A monitor's first pieces may still hold what the application played just before the start.
+TEST(MonitorMix, WhatAMonitorHeardBeforeTheStartIsDropped)
+{
+    struct Case
+    {
+        const char *name;
+        std::int64_t capturedAt;
+        std::int64_t soundFrames;
+    };
+    const std::vector<Case> cases = {
+        { "wholly before the start", -441, 0 },
+        { "half before the start", -220, 221 },
+        { "at the start", 0, 441 },
+    };
+    for (const Case &c : cases) {
+        MonitorMix mix;
+        MonitorMix::Place place;
+        const std::vector<std::int16_t> early = piece(441, 100);
+        mix.add(place, early.data(), 441, c.capturedAt);
+        const std::vector<std::int16_t> out = mix.take(1'000);
+        const auto heard = std::count(out.begin(), out.end(), std::int16_t(100)) / 2;
+        EXPECT_EQ(heard, c.soundFrames) << c.name;
+        EXPECT_EQ(firstSound(out), c.soundFrames > 0 ? 0 : -1) << c.name;
     }
 }
 

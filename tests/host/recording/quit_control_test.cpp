@@ -163,6 +163,19 @@ TEST_F(QuitPath, TheTrayBringsTheWindowBackAndShowsWhetherASessionRuns)
     EXPECT_EQ(updateChecks, 1);
 }
 
+// The program's teardown order: the recorder goes first and its last drain still reaches the quit control and the
+// tray, which must both be alive then (run it in a TAVONI_SANITIZE build to see a use after free).
+TEST_F(QuitPath, DestroyingTheRecorderMidRecordingStillTellsTheTrayAndQuitControlItOutlives)
+{
+    makeShell(true);
+    startRecording();
+    ASSERT_TRUE(test::spinUntil([&] { return tray->tooltip == u"Tavoni — 녹음 진행 중"; }));
+
+    recorder.reset();
+
+    EXPECT_EQ(tray->tooltip, u"Tavoni");
+}
+
 TEST_F(QuitPath, SaveAndQuitWhilePausedCompletesTheSessionThenCloses)
 {
     makeShell(true);

@@ -52,6 +52,34 @@ protected:
         return ask(served, "GET", served.path().toStdString(), std::move(range));
     }
 
+    /// Like `get`, but keeps the status and the bytes that came even when the answer ends early.
+    Answer received(const QUrl &served, std::string range = {})
+    {
+        auto answered
+            = std::async(std::launch::async, [port = served.port(), path = served.path().toStdString(), range] {
+                  httplib::Client client("127.0.0.1", port);
+                  client.set_read_timeout(60);
+                  httplib::Headers headers;
+                  if (!range.empty())
+                      headers.emplace("Range", range);
+                  Answer answer;
+                  client.Get(
+                      path, headers,
+                      [&](const httplib::Response &head) {
+                          answer.status = head.status;
+                          answer.headers = head.headers;
+                          return true;
+                      },
+                      [&](const char *data, std::size_t length) {
+                          answer.body.append(data, length);
+                          return true;
+                      });
+                  return answer;
+              });
+        EXPECT_TRUE(spinUntil([&] { return answered.wait_for(0s) == std::future_status::ready; }, 60s));
+        return answered.get();
+    }
+
     std::string slice(std::size_t first, std::size_t length) const { return bytes.toStdString().substr(first, length); }
     bool anyRangeReachedTheLink() const
     {
@@ -144,6 +172,40 @@ TEST_F(AudioCacheRelayTest, a_range_far_beyond_the_download_is_fetched_from_the_
     EXPECT_TRUE(anyRangeReachedTheLink());
     EXPECT_LT(QFileInfo(partFile()).size(), qint64(first));
     EXPECT_LT(source.progress(), 1.0);
+}
+
+// Storage may answer without a length; the player must not wait for the whole download before its first byte.
+TEST_F(AudioCacheRelayTest, a_download_without_a_length_is_relayed_as_it_comes)
+{
+    struct Case
+    {
+        const char *what;
+        std::optional<std::size_t> stallAt;
+        std::string range;
+        std::string body;
+    };
+    const std::size_t half = bytes.size() / 2;
+    const Case cases[] = {
+        { "the whole file", std::nullopt, "", bytes.toStdString() },
+        { "a range gets the whole file", std::nullopt, "bytes=1000-", bytes.toStdString() },
+        { "a download that stalls halfway", half, "", slice(0, half) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        files.setServing(name, { .announceLength = false, .stallAt = c.stallAt });
+        CachingAudioSource source(link(), cacheFile());
+        source.start();
+        AudioCacheRelay relay(AudioCacheRelay::Options { .stallLimit = 500ms });
+        const QUrl served = relay.serve(source);
+
+        const Answer answer = received(served, c.range);
+
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, c.body);
+        EXPECT_EQ(answer.header("Content-Range"), "");
+        source.cancel();
+        CachingAudioSource::discardFiles(cacheFile());
+    }
 }
 
 TEST_F(AudioCacheRelayTest, answers_404_to_every_other_path_and_method)

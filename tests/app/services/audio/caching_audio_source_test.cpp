@@ -102,5 +102,67 @@ TEST_F(CachingAudioSourceTest, cancelling_or_discarding_leaves_no_cache_and_no_c
     }
 }
 
+TEST_F(CachingAudioSourceTest, a_stalled_or_oversized_download_fails_and_leaves_nothing)
+{
+    using namespace std::chrono_literals;
+    struct Case
+    {
+        const char *what;
+        fakebackend::AudioServing serving;
+        CachingAudioSource::Limits limits;
+    };
+    const std::size_t half = bytes.size() / 2;
+    const Case cases[] = {
+        { "no byte for longer than the stall limit", { .announceLength = false, .stallAt = half },
+            { .stallLimit = 300ms } },
+        { "a length above the cap announced", {}, { .maxBytes = qint64(half) } },
+        { "no length announced, more bytes than the cap", { .announceLength = false }, { .maxBytes = qint64(half) } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        files.setServing(name, c.serving);
+        CachingAudioSource source(link(), cacheFile(), c.limits);
+
+        source.start();
+
+        ASSERT_TRUE(spinUntil([&] { return source.completion().isFinished(); }, 30s)) << "the download never ends";
+        EXPECT_FALSE(completionOf(source));
+        EXPECT_FALSE(anyCacheFileLeft());
+    }
+}
+
+TEST_F(CachingAudioSourceTest, a_download_without_a_length_completes_with_every_byte)
+{
+    files.setServing(name, { .announceLength = false });
+    CachingAudioSource source(link(), cacheFile());
+
+    source.start();
+
+    ASSERT_TRUE(completionOf(source));
+    EXPECT_EQ(readBytes(cacheFile()), bytes);
+}
+
+// The download under an expired link goes while its replacement already wrote its companions under the same names:
+// the older one must leave them alone, and the newer one must still end as the cache file.
+TEST_F(CachingAudioSourceTest, an_older_source_of_the_same_cache_never_touches_the_newer_ones_files)
+{
+    throttle(100 * 1024);
+    auto older = std::make_unique<CachingAudioSource>(link(), cacheFile());
+    older->start();
+    ASSERT_TRUE(spinUntil([&] { return older->progress() > 0; }));
+    throttle(200 * 1024);
+    CachingAudioSource newer(link(), cacheFile());
+    newer.start();
+    ASSERT_TRUE(spinUntil([&] { return newer.progress() > 0; }));
+
+    older.reset();
+
+    EXPECT_TRUE(QFileInfo::exists(partFile()));
+    EXPECT_TRUE(QFileInfo::exists(mimeFile()));
+    ASSERT_TRUE(completionOf(newer));
+    EXPECT_EQ(readBytes(cacheFile()), bytes);
+    EXPECT_EQ(readBytes(mimeFile()), QByteArray("audio/mp4"));
+}
+
 } // namespace
 } // namespace tavoni::test

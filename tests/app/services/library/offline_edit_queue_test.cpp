@@ -580,5 +580,26 @@ TEST(OfflineEditQueueMaintenance, DropsAndRewritesTouchOnlyTheirEntriesAndLeaveU
     EXPECT_FALSE(f.preferences.contains(queueKey));
 }
 
+// The queue is shared by the device's accounts: a sign-out takes only what the leaving account queued.
+TEST(OfflineEditQueueMaintenance, DroppingAnOwnersEntriesKeepsEveryOtherAccountsAndStopsItsLateWriters)
+{
+    QueueFixture f(unreachable());
+    f.preferences.setStringList(queueKey, { QStringLiteral("not json") });
+    f.enqueue(studyCheckSave(QStringLiteral("L1"), bodyWith({ 1 }, std::nullopt)));
+    f.enqueue({ QStringLiteral("PUT"), QStringLiteral("/api/v1/notes/N1"), {} });
+    f.boundary.setAccountId(QStringLiteral("u2"));
+    f.enqueue(studyCheckSave(QStringLiteral("L2"), bodyWith({ 2 }, std::nullopt)), std::nullopt, QStringLiteral("u2"));
+    f.boundary.setAccountId(QStringLiteral("u1"));
+    const qint64 writerBegan = f.queue->clearGeneration();
+
+    await(f.queue->dropForOwner(QStringLiteral("u1")));
+    await(f.queue->enqueueRequest(
+        studyCheckSave(QStringLiteral("L3"), bodyWith({ 3 }, std::nullopt)), writerBegan, QStringLiteral("u1"), {}));
+
+    EXPECT_EQ(f.stored().first(), QStringLiteral("not json"));
+    EXPECT_EQ(f.paths().mid(1), QStringList { studyCheckPath(QStringLiteral("L2")) });
+    EXPECT_EQ(f.entries().last().value(QStringLiteral("user_id")), QJsonValue(QStringLiteral("u2")));
+}
+
 } // namespace
 } // namespace tavoni

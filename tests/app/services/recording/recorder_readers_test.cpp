@@ -307,6 +307,11 @@ TEST(StartAndStopReplies, NullAndWronglyTypedRepliesFail)
     EXPECT_THROW(NativeRecordingService::readStartReply(mapOf({ { "filePath", 3 } }), kNow), FormatError);
     EXPECT_THROW(NativeRecordingService::readStartReply(mapOf({ { "startedAt", 3 } }), kNow), FormatError);
     EXPECT_THROW(NativeRecordingService::readStartReply(EncodableValue("started"), kNow), FormatError);
+    for (const double outside : { 1e19, -1e19, 9'223'372'036'854'775'808.0 }) {
+        EXPECT_THROW(
+            NativeRecordingService::readStopReply(mapOf({ { "durationSeconds", outside } }), kNow), FormatError)
+            << outside;
+    }
     EXPECT_THROW(NativeRecordingService::readStopReply(mapOf({ { "durationSeconds", "60" } }), kNow), FormatError);
     EXPECT_THROW(NativeRecordingService::readStopReply(mapOf({ { "state", 1 } }), kNow), FormatError);
     EXPECT_NO_THROW(NativeRecordingService::readStartReply(mapOf({ { "filePath", "/x" } }), kNow));

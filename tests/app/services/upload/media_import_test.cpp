@@ -17,8 +17,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace tavoni {
 namespace {
@@ -319,6 +322,36 @@ TEST_F(MediaImportTest, AMovedSourceSurvivesAFailureAfterTheMove)
     EXPECT_EQ(moved.localState.value(), u"available");
     EXPECT_EQ(readBytes(moved.localPath), content);
     EXPECT_FALSE(QFileInfo::exists(source)) << "a consumed source is moved, not copied";
+}
+
+TEST_F(MediaImportTest, AConsumedSourceOnAnotherVolumeIsCopiedBlockByBlock)
+{
+    const auto deviceOf = [](const QString &path) {
+        struct stat info
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_dev : dev_t(0);
+    };
+    QTemporaryDir otherVolume(QStringLiteral("/dev/shm/tavoni-import-XXXXXX"));
+    if (!otherVolume.isValid() || deviceOf(otherVolume.path()) == deviceOf(dataRoot()))
+        GTEST_SKIP() << "no second volume at hand";
+    const QString source = otherVolume.filePath(QStringLiteral("shared.mp3"));
+    writeBytes(source, content);
+    const E job = givenJob(QStringLiteral("media_1"), [&](E &row) {
+        row.localState = QStringLiteral("acquiring");
+        row.importSourcePath = source;
+        row.localPath = folders.inboxDir() + QStringLiteral("/media_1.mp3");
+    });
+    QList<MediaImport::Step> steps;
+    importer.setStepHook([&](MediaImport::Step step) { steps.append(step); });
+
+    const E copied = test::await(
+        importer.copyExternalIntoJob(*scope.capture(owner), content.size(), job.mediaJobId, source, true));
+
+    EXPECT_EQ(copied.localState.value(), u"available");
+    EXPECT_EQ(readBytes(copied.localPath), content);
+    EXPECT_FALSE(steps.contains(MediaImport::Step::sourceMoved));
+    EXPECT_TRUE(steps.contains(MediaImport::Step::blockWritten));
 }
 
 TEST(MediaImportFailures, AFailureTextFallsIntoTheFirstClassWhoseFragmentItHolds)

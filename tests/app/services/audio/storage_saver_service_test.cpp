@@ -101,6 +101,16 @@ TEST_F(StorageSaverServiceTest, ASweepRunsAtMostOnceEverySixHours)
     EXPECT_EQ(sweepReports()[1], reportOf(clock.now(), 0, 0, "off"));
 }
 
+TEST_F(StorageSaverServiceTest, TheReportsKeysGoInTheOrderTheServerReadsThem)
+{
+    sweepNow();
+    const std::vector<fakebackend::RecordedRequest> sent = backend.requestsTo("POST", saverRoute);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(sent[0].body),
+        QStringLiteral(R"({"swept_at":"%1","deleted_count":0,"freed_bytes":0,"toggle_state":"off"})")
+            .arg(time::formatIso(clock.now())));
+}
+
 TEST_F(StorageSaverServiceTest, TheStoredTimeOfTheLastSweepHoldsTheNextOneBackOnlyWhenItCanBeRead)
 {
     struct Case

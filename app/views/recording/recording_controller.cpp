@@ -318,6 +318,7 @@ void RecordingController::resetToIdle()
 {
     m_state = State::Idle;
     m_seconds = 0;
+    m_inputStatus.clear();
     m_filePath.reset();
     m_mediaJobId.reset();
     m_tenMinuteWarningShown = false;
@@ -347,7 +348,11 @@ void RecordingController::applySnapshot(const NativeRecordingSnapshot &snapshot)
     m_seconds = int(snapshot.durationMs / 1000);
     if (snapshot.input)
         m_input = *snapshot.input;
-    m_inputStatus = snapshot.inputStatus;
+    // Inputs are only lost while they run: the host reports the closed inputs of a session that is preparing or has
+    // ended as unavailable too, and that is no trouble to warn about.
+    const bool inputsRun = phase == RecordingPhase::recording || phase == RecordingPhase::recordingSilenced
+        || phase == RecordingPhase::pausedByUser || phase == RecordingPhase::interrupted;
+    m_inputStatus = inputsRun ? snapshot.inputStatus : QMap<QString, QString>();
     m_recorderEnded = phase == RecordingPhase::ended;
     m_captureFailed = snapshot.isFailed();
     m_silenced = phase == RecordingPhase::recordingSilenced;
@@ -969,6 +974,7 @@ QCoro::Task<void> RecordingController::discard()
     cancelTimer();
     m_state = State::Idle;
     m_seconds = 0;
+    m_inputStatus.clear();
     clearSession();
     m_busy = false;
     m_tenMinuteWarningShown = false;

@@ -141,6 +141,49 @@ TEST_F(RecordingControllerTest, CompletingUnderThirtySecondsDiscardsWithoutAskin
     }
 }
 
+// The host reports the closed inputs of a session that prepares or has ended as unavailable; only a running session
+// can lose an input, and the idle screen after a take thrown away has nothing to warn about.
+TEST_F(RecordingControllerTest, TheInputWarningSpeaksOfARunningSessionOnly)
+{
+    const QString lost = QStringLiteral(
+        "마이크 입력이 끊겼어요. 입력을 확인한 뒤 재개하거나, 현재 녹음을 마치고 입력을 다시 선택해주세요.");
+    const auto status = [](const char *value) {
+        channels::EncodableMap map;
+        map[channels::EncodableValue("microphone")] = channels::EncodableValue(value);
+        return map;
+    };
+    struct Row
+    {
+        const char *state;
+        const char *input;
+        bool warned;
+    };
+    RecordingController &flow = recording();
+    const QString assetId = *flow.assetId();
+    record(2);
+    std::int64_t revision = 1000;
+    for (const Row row : { Row { "recording", "unavailable", true }, Row { "recording", "active", false },
+             Row { "paused", "unavailable", true }, Row { "paused", "paused", false },
+             Row { "preparing", "unavailable", false }, Row { "completed", "unavailable", false } }) {
+        SCOPED_TRACE(std::string(row.state) + " " + row.input);
+        push(++revision, 40'000, QString::fromLatin1(row.state), std::nullopt, std::nullopt, status(row.input));
+        EXPECT_EQ(flow.inputWarning(), row.warned ? lost : QString());
+    }
+    controller.reset();
+    if (recorder.isActive())
+        test::await(service.stop(assetId));
+    clearJobs();
+    settle();
+
+    RecordingController &again = recording();
+    record(5);
+    again.completeAndSave();
+    settle();
+    ASSERT_EQ(again.state(), State::Idle);
+    EXPECT_EQ(told.last(), texts::tooShort);
+    EXPECT_EQ(again.inputWarning(), QString());
+}
+
 TEST_F(RecordingControllerTest, TheTenMinuteWarningIsToldOnceAndNotForASessionPastTheLimit)
 {
     RecordingController &flow = recording();

@@ -4,6 +4,7 @@
 #include "app/data/lecture_entity.h"
 #include "app/data/local_database.h"
 #include "app/services/api/api_service.h"
+#include "platform/async/spawn.h"
 #include "platform/db/query.h"
 #include "platform/log/log.h"
 #include "platform/prefs/preferences.h"
@@ -99,7 +100,7 @@ QCoro::Task<void> StorageSaverService::report(StorageSaverReport sweep)
         co_await std::move(sent);
     } catch (...) {
         // Not retried: the next sweep reports itself.
-        log::write(tag + QStringLiteral("정리 보고 실패(무시): ") + exceptionTypeName(std::current_exception()));
+        log::write(tag + QStringLiteral("정리 보고 실패(무시): ") + async::describeFailure(std::current_exception()));
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/services/upload/media_duration_probe.h"
 #include "host/media/audio_extract.h"
+#include "platform/log/log.h"
 #include "tests/app/services/upload/upload_runner_fixture.h"
 
 #include <QJsonDocument>
@@ -77,6 +78,38 @@ TEST_F(VideoUploadTest, anH264AndAacVideoIsImportedAndUploadedAsItsSoundWithItsL
     EXPECT_TRUE(audio.saved[0].endsWith(QStringLiteral(".m4a>") + *sent.serverTaskId));
     EXPECT_EQ(QDir(folders.inboxDir()).entryList(QDir::Files), QStringList());
     EXPECT_TRUE(QFileInfo::exists(video));
+}
+
+// A video without sound cannot go up as its sound: the job asks the user for another file, and the log keeps the
+// host's own words for what failed.
+TEST_F(VideoUploadTest, aVideoWithoutSoundIsRefusedWithTheHostsReasonInTheLog)
+{
+    const QString video = picked.filePath(QStringLiteral("silent.mp4"));
+    QProcess tool;
+    tool.start(QStringLiteral("ffmpeg"),
+        { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=35",
+            "-c:v", "libx264", video });
+    ASSERT_TRUE(tool.waitForFinished(60'000) && tool.exitCode() == 0) << tool.readAllStandardError().constData();
+    const E imported = test::await(importer.importExternalFile(std::nullopt, QStringLiteral("silent.mp4"), owner,
+        MediaJobSourceKind::PickedFile, video, QStringLiteral("무음"), std::nullopt));
+    QStringList lines;
+    log::setSink([&](const QString &line) {
+        if (line.startsWith(u"[AudioExtract] "))
+            lines << line;
+    });
+
+    test::await(coordinator.wake(owner));
+    log::setSink({});
+
+    const E refused = row(imported.mediaJobId);
+    EXPECT_EQ(refused.uploadState.value(), u"actionRequired");
+    EXPECT_EQ(refused.lastError.value_or(QString()),
+        u"동영상에서 소리를 추출하지 못했어요. 오디오 트랙이 있는 MP4·MOV 파일인지 확인해주세요.");
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(u"[AudioExtract] 음성 추출 실패: 영상에 음성 트랙이 없습니다"))
+        << lines[0].toStdString();
+    EXPECT_TRUE(routes.attempts(signedIn.user).empty()) << "nothing went up";
+    EXPECT_EQ(QDir(folders.inboxDir()).entryList(QDir::Files).size(), 1) << "only the inbox copy, no output left";
 }
 
 } // namespace

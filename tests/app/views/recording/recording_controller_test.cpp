@@ -3,6 +3,7 @@
 #include "app/services/recording/desktop_recording_error.h"
 #include "app/services/recording/native_recording_errors.h"
 #include "app/views/recording/recording_texts.h"
+#include "platform/log/log.h"
 #include "tests/app/views/recording/recording_flow_fixture.h"
 #include "tests/support/qt_printers.h"
 
@@ -446,6 +447,49 @@ TEST_F(RecordingControllerTest, ASavedRecordingIsCommittedHandedToTheUploadsAndT
     EXPECT_TRUE(flow.mayPopDirectly());
     EXPECT_TRUE(flow.saving()) << "a save that went through stays saving until the screen goes";
     EXPECT_EQ(told, QStringList());
+}
+
+// With the log on, each step of a recording leaves one line, so a report from the field says what happened.
+TEST_F(RecordingControllerTest, EachStepOfARecordingLeavesOneLogLine)
+{
+    QStringList lines;
+    log::setSink([&](const QString &line) {
+        if (line.startsWith(u"[녹음] "))
+            lines << line;
+    });
+    const auto step = [&](const std::function<void(RecordingController &)> &act) {
+        act(*controller);
+        settle();
+    };
+    RecordingController &kept = recording();
+    const QString first = *kept.assetId();
+    step([](RecordingController &flow) { flow.pause(); });
+    step([](RecordingController &flow) { flow.resume(); });
+    record(31);
+    titleAnswer = LectureSaveResult { QStringLiteral("자료구조 3주차"), std::nullopt };
+    step([](RecordingController &flow) { flow.completeAndSave(); });
+    controller.reset();
+
+    RecordingController &tooShort = recording();
+    const QString second = *tooShort.assetId();
+    record(12);
+    step([](RecordingController &flow) { flow.completeAndSave(); });
+    controller.reset();
+
+    RecordingController &dropped = recording();
+    const QString third = *dropped.assetId();
+    record(40);
+    exitAnswer = RecordingExitAction::discard;
+    step([](RecordingController &flow) { flow.requestBack(); });
+    log::setSink({});
+
+    EXPECT_EQ(lines,
+        QStringList({ QStringLiteral("[녹음] 시작: %1 (마이크)").arg(first),
+            QStringLiteral("[녹음] 일시정지: ") + first, QStringLiteral("[녹음] 재개: ") + first,
+            QStringLiteral("[녹음] 종료: 31초 (completed)"), QStringLiteral("[녹음] 시작: %1 (마이크)").arg(second),
+            QStringLiteral("[녹음] 12초라 폐기 (30초 미만)"), QStringLiteral("[녹음] 시작: %1 (마이크)").arg(third),
+            QStringLiteral("[녹음] 폐기: 40초") }))
+        << lines.join(u'\n').toStdString();
 }
 
 TEST_F(RecordingControllerTest, LevelsBecomeBarsOnASquaredDecibelScale)

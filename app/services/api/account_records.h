@@ -61,7 +61,6 @@ struct Capabilities
     }
 };
 
-/// The metric sent once the first download of an account has ended on this device.
 /// One run of the storage saver, as the backend hears of it.
 struct StorageSaverReport
 {
@@ -72,6 +71,7 @@ struct StorageSaverReport
     bool enabled = false;
 };
 
+/// The metric sent once the first download of an account has ended on this device.
 struct DeviceSessionReport
 {
     time::Instant sessionStartedAt;

@@ -176,8 +176,11 @@ TEST_F(RecordingControllerTest, TheInputWarningSpeaksOfARunningSessionOnly)
     clearJobs();
     settle();
 
+    // An input lost during a take thrown away for being short is no trouble of the idle screen after it.
     RecordingController &again = recording();
     record(5);
+    push(++revision, 5'000, QStringLiteral("recording"), std::nullopt, std::nullopt, status("unavailable"));
+    ASSERT_EQ(again.inputWarning(), lost);
     again.completeAndSave();
     settle();
     ASSERT_EQ(again.state(), State::Idle);

@@ -3,6 +3,8 @@
 #include "app/models/auth_state.h"
 #include "platform/state/service.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <QObject>
 
 namespace tavoni {
@@ -42,6 +44,10 @@ public:
 private:
     AuthState m_state;
 };
+
+/// True when `auth` holds a session once the sign-in has settled: a start that is still restoring the session is
+/// waited for. Signed out, gone or leaving is false.
+QCoro::Task<bool> signedInOnceSettled(AuthStateSource &auth);
 
 /// The sign-in state the root follows, lent by the composition root; without it the provider holds none. Views
 /// made while the start-up still runs read it, never the sign-in notifier, which exists only once the

@@ -280,14 +280,18 @@ private:
                 [this](state::Ref &) { return state::Service<StorageSweeps>::borrowing(&m_sweeps); });
     }
 
-    // The usage reports of the recorder and the saver go through the container's backend client; the start-up's
-    // storage sweep comes before the container, so its report waits for it.
+    // The usage reports of the recorder and the saver go through the container's backend client, and only with a
+    // session. The start-up's storage sweep comes before the container and before the session is restored, so its
+    // report waits for both; signed out, there is no client to report through.
     QCoro::Task<ApiService *> usageReportClient()
     {
         if (!m_startup.container()) {
             async::Future<void> made = m_containerMade.future();
             co_await made;
         }
+        QCoro::Task<bool> settling = signedInOnceSettled(*m_auth);
+        if (!co_await std::move(settling))
+            co_return nullptr;
         co_return m_startup.container()->read(apiServiceProvider);
     }
 

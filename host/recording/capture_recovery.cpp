@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -198,6 +199,27 @@ std::uint64_t leftOutMs(std::uint64_t leftOut, const CaptureRecovery &recovery)
     return std::uint64_t((Wide(leftOut) * recovery.frames * 1'024'000 + divisor / 2) / divisor);
 }
 
+/// True when every byte of the capture belongs to its one run of frames from the start: nothing to leave out.
+bool isWholeCapture(const AdtsScan &scan, int captureFd)
+{
+    struct stat info
+    {
+    };
+    return scan.runs.size() == 1 && scan.runs.front().offset == 0 && scan.leftOutBytes() == 0
+        && ::fstat(captureFd, &info) == 0 && std::uint64_t(info.st_size) == scan.validBytes;
+}
+
+/// The decode check of a salvage, run on the capture itself; a capture that fails it is salvaged instead.
+bool playsAsItIs(const std::filesystem::path &capturePath, std::uint64_t durationMs)
+{
+    try {
+        verifyRecoveredAudio(capturePath, durationMs);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 } // namespace
 
 CaptureRecovery recoverCapture(const std::filesystem::path &capturePath)
@@ -213,13 +235,19 @@ CaptureRecovery recoverCapture(const std::filesystem::path &capturePath)
     const SalvageSource source(capture.get(), std::move(pieces));
 
     CaptureRecovery recovery;
-    recovery.recoveredPath = recoveredPathOf(capturePath);
-    const std::filesystem::path &salvaged = recovery.recoveredPath;
+    const std::filesystem::path salvaged = recoveredPathOf(capturePath);
     const auto keep = [&](std::uint64_t bytes, std::uint64_t frames) {
         recovery.validBytes = bytes;
         recovery.frames = frames;
         recovery.durationMs = adtsDurationMs(frames);
     };
+    if (!std::filesystem::exists(salvaged) && isWholeCapture(scan, capture.get())
+        && playsAsItIs(capturePath, adtsDurationMs(scan.frames))) {
+        // A second copy of a capture that plays as it is would only keep the recording twice.
+        keep(scan.validBytes, scan.frames);
+        return recovery;
+    }
+    recovery.recoveredPath = salvaged;
     if (std::filesystem::exists(salvaged)) {
         // Made by an earlier recovery of this session: only that copy is acceptable, and it is never replaced,
         // so a salvaged file the app may already hold cannot change under it.
@@ -268,7 +296,9 @@ void putRecovery(channels::EncodableMap &snapshot, const CaptureRecovery &recove
     const auto put = [&](const char *key, channels::EncodableValue value) {
         snapshot[channels::EncodableValue(key)] = std::move(value);
     };
-    put("recoveryPath", QFile::decodeName(recovery.recoveredPath.c_str()));
+    put("recoveryPath",
+        recovery.recoveredPath.empty() ? channels::EncodableValue()
+                                       : channels::EncodableValue(QFile::decodeName(recovery.recoveredPath.c_str())));
     put("validBytes", std::int64_t(recovery.validBytes));
     put("durationMs", std::int64_t(recovery.durationMs));
     put("durationSeconds", std::int64_t(recovery.durationMs / 1000));

@@ -127,7 +127,7 @@ QJsonObject taskJson(const FakeTask &task)
         { "source_url", orNull(task.sourceUrl) }, { "processing_completed_at", orNull(task.completedAt) },
         { "failure_message", orNull(task.failureMessage) }, { "failure_action", orNull(task.failureAction) },
         { "delay_notified_at", orNull(task.delayNotifiedAt) }, { "list_gist", orNull(task.listGist) },
-        { "opened_at", orNull(task.openedAt) }, { "is_recording", false }, { "progress_epoch", 0 } };
+        { "opened_at", orNull(task.openedAt) }, { "is_recording", task.isRecording }, { "progress_epoch", 0 } };
     if (task.pageCount)
         json.insert("page_count", *task.pageCount);
     if (task.processingAttemptId)
@@ -167,7 +167,7 @@ QJsonObject syncLectureJson(const FakeTask &task)
     QJsonObject meta { { "title", qs(task.title) }, { "folder_id", orNull(task.folderId) },
         { "created_at", qs(task.createdAt) }, { "duration_seconds", task.durationSeconds },
         { "status", qs(task.status) }, { "source_type", qs(task.sourceType) }, { "list_gist", orNull(task.listGist) },
-        { "is_recording", false }, { "opened_at", orNull(task.openedAt) } };
+        { "is_recording", task.isRecording }, { "opened_at", orNull(task.openedAt) } };
     if (task.pageCount)
         meta.insert("page_count", *task.pageCount);
     QJsonObject lecture { { "task_id", qs(task.id) }, { "meta", meta }, { "wrong_notes", parsed(task.wrongNotesJson) },

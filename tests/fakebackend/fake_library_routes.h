@@ -50,6 +50,8 @@ struct FakeTask
     std::string updatedAt;
     int durationSeconds = 0;
     std::string sourceType = "upload";
+    /// The lecture was recorded in the app, as its upload said.
+    bool isRecording = false;
     std::optional<std::string> sourceUrl;
     std::optional<int> pageCount;
     std::optional<std::string> failureMessage;

@@ -277,6 +277,7 @@ struct FakeUploadRoutes::State
         if (intake.value("folder_id").isString())
             task.folderId = intake.value("folder_id").toString().toStdString();
         task.durationSeconds = int(std::lround(intake.value("file_duration_seconds").toDouble()));
+        task.isRecording = intake.value("is_recording").toBool();
         if (intake.value("page_count").isDouble())
             task.pageCount = intake.value("page_count").toInt();
         task.processingAttemptId = attempt.id;

@@ -61,6 +61,16 @@ struct Capabilities
     }
 };
 
+/// One run of the storage saver, as the backend hears of it.
+struct StorageSaverReport
+{
+    time::Instant sweptAt;
+    /// Lectures whose audio freed at least one byte.
+    qint64 deletedCount = 0;
+    qint64 freedBytes = 0;
+    bool enabled = false;
+};
+
 /// The metric sent once the first download of an account has ended on this device.
 struct DeviceSessionReport
 {

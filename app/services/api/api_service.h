@@ -71,7 +71,8 @@ public:
     QCoro::Task<void> postEngagementBatch(QVariantList events, std::optional<AccountStamp> account = std::nullopt);
     QCoro::Task<void> postAudioPlayBatch(QVariantList events);
     QCoro::Task<void> postPrefetchBatch(QVariantList events);
-    QCoro::Task<void> postStorageSaver(QVariantMap report);
+    /// The body keeps the key order the server reads.
+    QCoro::Task<void> postStorageSaver(StorageSaverReport report);
     /// The body keeps the key order the server reads; this device sends no device id and no text size.
     QCoro::Task<void> postDeviceSession(DeviceSessionReport report);
     /// True only when the server answered {"accepted": true}.

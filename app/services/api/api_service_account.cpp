@@ -207,9 +207,14 @@ QCoro::Task<void> ApiService::postPrefetchBatch(QVariantList events)
     return sendEvents({ "metrics", "prefetch-batch" }, std::move(events));
 }
 
-QCoro::Task<void> ApiService::postStorageSaver(QVariantMap report)
+QCoro::Task<void> ApiService::postStorageSaver(StorageSaverReport report)
 {
-    return sendReport({ "metrics", "storage-saver" }, std::move(report));
+    const JsonBody body = JsonBody::object({ { QStringLiteral("swept_at"), time::formatIso(report.sweptAt) },
+        { QStringLiteral("deleted_count"), report.deletedCount }, { QStringLiteral("freed_bytes"), report.freedBytes },
+        { QStringLiteral("toggle_state"), report.enabled ? QStringLiteral("on") : QStringLiteral("off") } });
+    http::Request request = api::request("POST", { "metrics", "storage-saver" });
+    api::setBody(request, body);
+    co_await send(std::move(request));
 }
 
 QCoro::Task<void> ApiService::postDeviceSession(DeviceSessionReport report)

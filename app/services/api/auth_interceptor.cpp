@@ -112,8 +112,15 @@ QCoro::Task<http::RequestStep> AuthInterceptor::onRequest(http::Request request)
         co_return http::RequestStep::reject(cancelled(QStringLiteral("앞 계정의 늦은 토큰 갱신이 세션을 덮었다")));
     }
     // The token goes to the backend only; a signed link to another host must not learn it.
-    if (session && isSameOrigin(request.url, m_backendBase))
-        request.headers.set(authorizationHeader, QStringLiteral("Bearer ") + session->accessToken);
+    if (!isSameOrigin(request.url, m_backendBase))
+        co_return http::RequestStep::next(std::move(request));
+    if (!session) {
+        // Every backend route wants a session: signed out, a request would only be refused, and nothing leaves the
+        // device in the name of nobody.
+        log::write(QStringLiteral("[Auth] 로그인 세션이 없어 보내지 않음: ") + methodAndPath(request));
+        co_return http::RequestStep::reject(cancelled(QStringLiteral("로그인 세션이 없다")));
+    }
+    request.headers.set(authorizationHeader, QStringLiteral("Bearer ") + session->accessToken);
     co_return http::RequestStep::next(std::move(request));
 }
 

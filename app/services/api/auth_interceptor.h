@@ -17,9 +17,9 @@ std::optional<QString> extractBearerToken(const std::optional<QString> &authoriz
 bool shouldSkipSignOutForStaleToken(
     const std::optional<QString> &currentToken, const std::optional<QString> &requestToken);
 
-/// Gives backend requests the bearer token of the accepted account and keeps requests of an account that has left
-/// from being sent; answers 401 with one token refresh and one resend, and 410 "ACCOUNT_GONE" with a local sign-out,
-/// both only for answers of the backend's own origin.
+/// Gives backend requests the bearer token of the accepted account, and keeps requests without a session or of an
+/// account that has left from being sent; answers 401 with one token refresh and one resend, and 410 "ACCOUNT_GONE"
+/// with a local sign-out, both only for answers of the backend's own origin.
 class AuthInterceptor final : public http::Interceptor
 {
 public:

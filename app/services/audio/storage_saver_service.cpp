@@ -4,6 +4,7 @@
 #include "app/data/lecture_entity.h"
 #include "app/data/local_database.h"
 #include "app/services/api/api_service.h"
+#include "platform/async/spawn.h"
 #include "platform/db/query.h"
 #include "platform/log/log.h"
 #include "platform/prefs/preferences.h"
@@ -80,25 +81,26 @@ QCoro::Task<void> StorageSaverService::sweepWhenDue()
     }
     // Stored whether the saver is on or off: a sweep that ran holds the next one back either way.
     m_parts.preferences.setString(lastSweptKey, time::formatIso(now));
-    QVariantMap sweep { { QStringLiteral("swept_at"), time::formatIso(now) },
-        { QStringLiteral("deleted_count"), count }, { QStringLiteral("freed_bytes"), freed },
-        { QStringLiteral("toggle_state"), enabled ? QStringLiteral("on") : QStringLiteral("off") } };
-    QCoro::Task<void> reported = report(std::move(sweep));
+    QCoro::Task<void> reported
+        = report({ .sweptAt = now, .deletedCount = count, .freedBytes = freed, .enabled = enabled });
     co_await std::move(reported);
 }
 
-QCoro::Task<void> StorageSaverService::report(QVariantMap sweep)
+QCoro::Task<void> StorageSaverService::report(StorageSaverReport sweep)
 {
     try {
         QCoro::Task<ApiService *> asked = m_parts.api();
         ApiService *api = co_await std::move(asked);
-        if (!api)
+        if (!api) {
+            // The sweep is done either way; its report has nobody to go in the name of.
+            log::write(tag + QStringLiteral("로그인 세션이 없어 정리 보고를 보내지 않음"));
             co_return;
+        }
         QCoro::Task<void> sent = api->postStorageSaver(std::move(sweep));
         co_await std::move(sent);
     } catch (...) {
         // Not retried: the next sweep reports itself.
-        log::write(tag + QStringLiteral("정리 보고 실패(무시): ") + exceptionTypeName(std::current_exception()));
+        log::write(tag + QStringLiteral("정리 보고 실패(무시): ") + async::describeFailure(std::current_exception()));
     }
 }
 

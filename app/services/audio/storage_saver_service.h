@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/services/api/account_records.h"
 #include "app/services/audio/usage_report_client.h"
 #include "platform/async/single_runner.h"
 #include "platform/time/instant.h"
@@ -54,7 +55,7 @@ public:
 
 private:
     QCoro::Task<void> sweepWhenDue();
-    QCoro::Task<void> report(QVariantMap sweep);
+    QCoro::Task<void> report(StorageSaverReport sweep);
 
     Parts m_parts;
     async::SingleRunner m_sweeps;

@@ -35,10 +35,13 @@ QCoro::Task<void> LectureLibrarySync::syncLectures(std::optional<QString> userId
     if (force)
         m_lectures.resetCache();
     // A failed first refresh waits until the ledger is settled, so uploads are reconciled even without a list.
+    // Signed out there is no list to ask for: only what is left on the device is reconciled.
     std::exception_ptr refreshFailure;
     try {
-        QCoro::Task<bool> fresh = m_lectures.ensureFresh(pendingRefresh);
-        co_await std::move(fresh);
+        if (!owner.isEmpty()) {
+            QCoro::Task<bool> fresh = m_lectures.ensureFresh(pendingRefresh);
+            co_await std::move(fresh);
+        }
     } catch (...) {
         refreshFailure = std::current_exception();
     }

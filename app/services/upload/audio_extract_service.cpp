@@ -3,6 +3,7 @@
 #include "app/core/format_error.h"
 #include "app/services/installed_service.h"
 #include "platform/channels/method_channel.h"
+#include "platform/log/log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +80,12 @@ QCoro::Task<std::optional<QString>> AudioExtractService::extractAudio(
     const channels::MethodReply reply = co_await std::move(call);
     state->progressCallbacks.erase(requestId);
 
+    if (reply.isError()) {
+        // The caller fails with its own sentence; the host's names the step that failed.
+        log::write(QStringLiteral("[AudioExtract] 음성 추출 실패: ")
+            + reply.error().message.value_or(reply.error().code) + QStringLiteral(" (") + reply.error().code + u')');
+        co_return std::nullopt;
+    }
     if (!reply.isSuccess() || reply.value().isNull())
         co_return std::nullopt;
     if (const std::optional<QString> path = reply.value().toString())

@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 extern "C" {
+#include <libavcodec/packet.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 }
@@ -47,8 +48,17 @@ struct AvFormat
     decltype(&avformat_close_input) closeInput = nullptr;
     decltype(&av_dict_set) dictSet = nullptr;
     decltype(&av_dict_free) dictFree = nullptr;
+    decltype(&av_find_best_stream) findBestStream = nullptr;
+    decltype(&av_read_frame) readFrame = nullptr;
+    decltype(&av_packet_alloc) packetAlloc = nullptr;
+    decltype(&av_packet_unref) packetUnref = nullptr;
+    decltype(&av_packet_free) packetFree = nullptr;
 
-    bool isComplete() const { return allocContext && openInput && findStreamInfo && closeInput && dictSet && dictFree; }
+    bool isComplete() const
+    {
+        return allocContext && openInput && findStreamInfo && closeInput && dictSet && dictFree && findBestStream
+            && readFrame && packetAlloc && packetUnref && packetFree;
+    }
 };
 
 // Loaded once for the process, from whichever thread probes first; none when the library is missing.
@@ -66,14 +76,74 @@ const AvFormat *avFormat()
         resolve(api.openInput, "avformat_open_input");
         resolve(api.findStreamInfo, "avformat_find_stream_info");
         resolve(api.closeInput, "avformat_close_input");
-        // The dictionary calls live in the demuxer's own dependency, which the lookup searches too.
+        resolve(api.findBestStream, "av_find_best_stream");
+        resolve(api.readFrame, "av_read_frame");
+        // The dictionary and packet calls live in the demuxer's own dependencies, which the lookup searches too.
         resolve(api.dictSet, "av_dict_set");
         resolve(api.dictFree, "av_dict_free");
+        resolve(api.packetAlloc, "av_packet_alloc");
+        resolve(api.packetUnref, "av_packet_unref");
+        resolve(api.packetFree, "av_packet_free");
         if (!api.isComplete())
             return std::nullopt;
         return api; // the library stays loaded: QLibrary unloads only on an explicit unload()
     }();
     return loaded ? &*loaded : nullptr;
+}
+
+/// Microseconds as seconds to the millisecond, rounded toward zero; none under a millisecond.
+std::optional<double> wholeMilliseconds(std::int64_t microseconds)
+{
+    const std::int64_t milliseconds = microseconds / 1000;
+    if (milliseconds <= 0)
+        return std::nullopt;
+    return double(milliseconds) / 1000.0;
+}
+
+/// The length of the file's audio as its packets give it, read to the end: the sum of the packets' own durations.
+/// None when a packet does not know its duration, or when the file ends in a read error.
+std::optional<double> demuxedSeconds(const AvFormat &av, AVFormatContext *context)
+{
+    const int audio = av.findBestStream(context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (audio < 0)
+        return std::nullopt;
+    AVPacket *packet = av.packetAlloc();
+    if (!packet)
+        return std::nullopt;
+    std::int64_t ticks = 0;
+    bool known = true;
+    int read = 0;
+    while (known && (read = av.readFrame(context, packet)) >= 0) {
+        if (packet->stream_index == audio) {
+            known = packet->duration > 0;
+            ticks += packet->duration;
+        }
+        av.packetUnref(packet);
+    }
+    av.packetFree(&packet);
+    if (!known || read != AVERROR_EOF)
+        return std::nullopt;
+    const AVRational base = context->streams[audio]->time_base;
+    if (base.num <= 0 || base.den <= 0)
+        return std::nullopt;
+    using Wide = __int128;
+    return wholeMilliseconds(std::int64_t(Wide(ticks) * base.num * AV_TIME_BASE / base.den));
+}
+
+/// The open media file at `path`, or none.
+AVFormatContext *openMedia(const AvFormat &av, const QString &path, ProbeDeadline &deadline)
+{
+    AVFormatContext *context = av.allocContext();
+    if (!context)
+        return nullptr;
+    context->interrupt_callback = { &pastDeadline, &deadline };
+    AVDictionary *options = nullptr;
+    // The name is a local path whatever it looks like: no other protocol (network, concatenation) is ever opened.
+    av.dictSet(&options, "protocol_whitelist", "file", 0);
+    const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(path);
+    const int opened = av.openInput(&context, url.constData(), nullptr, &options);
+    av.dictFree(&options);
+    return opened < 0 ? nullptr : context; // a failed open frees the context itself
 }
 
 } // namespace
@@ -89,24 +159,17 @@ std::optional<double> probeMediaDurationSeconds(const QString &path)
         return std::nullopt;
 
     ProbeDeadline deadline { std::chrono::steady_clock::now() + probeLimit };
-    AVFormatContext *context = av->allocContext();
+    AVFormatContext *context = openMedia(*av, path, deadline);
     if (!context)
         return std::nullopt;
-    context->interrupt_callback = { &pastDeadline, &deadline };
-    AVDictionary *options = nullptr;
-    // The name is a local path whatever it looks like: no other protocol (network, concatenation) is ever opened.
-    av->dictSet(&options, "protocol_whitelist", "file", 0);
-    const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(path);
-    const int opened = av->openInput(&context, url.constData(), nullptr, &options);
-    av->dictFree(&options);
-    if (opened < 0)
-        return std::nullopt; // a failed open frees the context itself
-
     std::optional<double> seconds;
     if (av->findStreamInfo(context, nullptr) >= 0 && context->duration != AV_NOPTS_VALUE) {
-        const std::int64_t milliseconds = context->duration / 1000; // microseconds, rounded toward zero
-        if (milliseconds > 0)
-            seconds = double(milliseconds) / 1000.0;
+        // A raw stream without an index (the recorder's ADTS capture, an MP3 without a header) is only guessed at
+        // from the bitrate of its first packets, which a quiet start throws off many times over. Its packets, read
+        // from the start (those the stream info looked at are kept for the reader), give the real length.
+        seconds = context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE
+            ? demuxedSeconds(*av, context)
+            : wholeMilliseconds(context->duration);
     }
     av->closeInput(&context);
     return seconds;

@@ -15,6 +15,7 @@
 #include "app/services/upload/upload_transfer_steps.h"
 #include "platform/async/spawn.h"
 #include "platform/async/timers.h"
+#include "platform/log/log.h"
 
 #include <QFileInfo>
 
@@ -28,6 +29,7 @@ using namespace std::chrono_literals;
 
 constexpr auto leaseRenewalInterval = 100s;
 const QString notConfirmed = QStringLiteral("서버가 업로드 완료를 확정하지 못했어요.");
+const QString logTag = QStringLiteral("[MediaUpload] ");
 
 MediaJobUploadState uploadStateOf(UploadPhase phase)
 {
@@ -324,6 +326,11 @@ QCoro::Task<void> sendClaimed(ClaimedJob &claimed, async::CancelToken cancel, st
         throw cancelledUploadRequest(UploadCancelReason::staleRun, QStringLiteral("/api/v1/upload/") + uploadId);
     };
 
+    log::write(logTag
+        + QStringLiteral("업로드 시작: %1 (%2, %3바이트, %4)")
+              .arg(id, QFileInfo(localPath).fileName())
+              .arg(file.size())
+              .arg(request.isRecording ? QStringLiteral("녹음") : QStringLiteral("파일")));
     QCoro::Task<QVariantMap> sending = parts.transfer.uploadFile(std::move(request));
     const QVariantMap answer = co_await std::move(sending);
     if (progressFailure)
@@ -338,6 +345,7 @@ QCoro::Task<void> sendClaimed(ClaimedJob &claimed, async::CancelToken cancel, st
     if (answer.value(QStringLiteral("duplicate")).typeId() == QMetaType::Bool
         && answer.value(QStringLiteral("duplicate")).toBool()) {
         const std::optional<QString> existing = textOf(answer, QStringLiteral("existing_task_id"));
+        log::write(logTag + QStringLiteral("업로드 멈춤(이미 올린 파일): %1").arg(id));
         parts.transitions.markActionRequired(execution, id, answer.value(QStringLiteral("message")).toString(),
             MediaJobActionRequiredReason::DuplicateDecision, existing);
         claimed.note({ .eventName = QStringLiteral("upload_duplicate_found"),
@@ -349,6 +357,7 @@ QCoro::Task<void> sendClaimed(ClaimedJob &claimed, async::CancelToken cancel, st
     }
     const std::optional<QString> taskId = textOf(answer, QStringLiteral("task_id"));
     if (!taskId || !isTransferCommittedResponse(answer)) {
+        log::write(logTag + QStringLiteral("업로드 중단: %1: ").arg(id) + notConfirmed);
         parts.transitions.markTransientFailure(execution, id, notConfirmed);
         claimed.note({ .eventName = QStringLiteral("upload_failed"),
             .result = QStringLiteral("handoff_not_confirmed"),
@@ -370,6 +379,7 @@ QCoro::Task<void> sendClaimed(ClaimedJob &claimed, async::CancelToken cancel, st
     claimed.throwIfAccountStale();
     if (!parts.transitions.markUploadCompletedIfCurrent(execution, id, *taskId))
         co_return;
+    log::write(logTag + QStringLiteral("업로드 완료: %1 → %2").arg(id, *taskId));
     claimed.note({ .eventName = QStringLiteral("upload_completed"),
         .result = QStringLiteral("handed_off"),
         .processingAttemptId = processingAttemptId,
@@ -411,6 +421,7 @@ QCoro::Task<void> runClaimedUpload(UploadRunContext &run, MediaUploadJobEntity j
     run.activeCancelTokens.erase(claimed.mediaJobId);
     if (!failure)
         co_return;
+    log::write(logTag + QStringLiteral("업로드 중단: %1: ").arg(claimed.mediaJobId) + async::describeFailure(failure));
     const UploadDiagnosticSink sink = [&claimed](UploadDiagnosticEvent event) { claimed.note(std::move(event)); };
     applyUploadFailure(parts.transitions, sink, failure, claimed.executionAttemptId, claimed.mediaJobId,
         job.processingAttemptId, readSourceKind(claimed.sourceKind));

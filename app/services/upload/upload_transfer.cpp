@@ -92,20 +92,17 @@ void removeQuietly(const QString &path)
         QFile::remove(path);
 }
 
-// Claims a free output name beside the video by creating it empty, so the extraction never writes over a file
-// that was there before and a clean-up only ever deletes what this transfer made.
-std::optional<QString> claimExtractionOutput(const QString &videoPath)
+// A free output name beside the video. The host creates the output itself and refuses a name that is taken, so
+// the extraction never writes over a file that was there before; the name must therefore still be free when asked.
+std::optional<QString> freeExtractionOutput(const QString &videoPath)
 {
     const QFileInfo video(videoPath);
     const QString stem = video.absolutePath() + u'/' + video.completeBaseName();
     for (int n = 1; n <= 100; ++n) {
         const QString path
             = n == 1 ? stem + QStringLiteral("_audio.m4a") : stem + QStringLiteral("_audio_%1.m4a").arg(n);
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink())
             return path;
-        if (!QFileInfo::exists(path))
-            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -260,7 +257,7 @@ QCoro::Task<std::optional<QString>> UploadService::extractAudio(const UploadFile
         if (request.onExtractionEvent)
             request.onExtractionEvent(QString::fromLatin1(name));
     };
-    const std::optional<QString> output = m_extract ? claimExtractionOutput(videoPath) : std::nullopt;
+    const std::optional<QString> output = m_extract ? freeExtractionOutput(videoPath) : std::nullopt;
     event("started");
     if (!output) {
         event("failed");
@@ -279,12 +276,14 @@ QCoro::Task<std::optional<QString>> UploadService::extractAudio(const UploadFile
     } catch (...) {
         answered.reset();
     }
-    // Only the file this transfer claimed is ever deleted; the host's answer names nothing else to keep.
     if (answered && *answered == *output && QFileInfo(*output).size() > 0) {
         event("completed");
         co_return output;
     }
-    removeQuietly(*output);
+    // A host that answered made the output for this transfer; one that failed has removed what it made, and a
+    // file at that name now is not this transfer's to delete. The answer names nothing else to keep.
+    if (answered)
+        removeQuietly(*output);
     event("failed");
     co_return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include "app/services/upload/upload_failure_decision.h"
 #include "app/services/upload/upload_failure_readers.h"
 #include "app/services/upload/upload_protocol.h"
+#include "platform/log/log.h"
 #include "platform/time/clock.h"
 
 #include <cmath>
@@ -76,6 +77,8 @@ QCoro::Task<UploadReply> sendChunkWithRetry(std::optional<async::CancelToken> ca
                 co_return UploadReply { failure->body().toMap(), QString() };
             if (failure->kind() == Kind::Cancelled || isCancelled(cancel))
                 throw;
+            log::write(QStringLiteral("[MediaUpload] 조각 %1 전송 실패(시도 %2/3): ").arg(chunkIndex).arg(attempt)
+                + failure->toString());
             const bool mayPass = !failure->hasResponse() || failure->status() >= 500
                 || code == QStringLiteral("CHUNK_INTEGRITY_ERROR");
             if (!mayPass || attempt >= 3)

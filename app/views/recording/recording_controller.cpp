@@ -318,6 +318,7 @@ void RecordingController::resetToIdle()
 {
     m_state = State::Idle;
     m_seconds = 0;
+    m_inputStatus.clear();
     m_filePath.reset();
     m_mediaJobId.reset();
     m_tenMinuteWarningShown = false;
@@ -347,7 +348,11 @@ void RecordingController::applySnapshot(const NativeRecordingSnapshot &snapshot)
     m_seconds = int(snapshot.durationMs / 1000);
     if (snapshot.input)
         m_input = *snapshot.input;
-    m_inputStatus = snapshot.inputStatus;
+    // Inputs are only lost while they run: the host reports the closed inputs of a session that is preparing or has
+    // ended as unavailable too, and that is no trouble to warn about.
+    const bool inputsRun = phase == RecordingPhase::recording || phase == RecordingPhase::recordingSilenced
+        || phase == RecordingPhase::pausedByUser || phase == RecordingPhase::interrupted;
+    m_inputStatus = inputsRun ? snapshot.inputStatus : QMap<QString, QString>();
     m_recorderEnded = phase == RecordingPhase::ended;
     m_captureFailed = snapshot.isFailed();
     m_silenced = phase == RecordingPhase::recordingSilenced;
@@ -537,10 +542,12 @@ QCoro::Task<void> RecordingController::runStart()
         m_recorderEnded = false;
 
         try {
+            const QString inputLabel = m_input.label;
             QCoro::Task<NativeRecordingStartResult> starting
                 = parts->recorder->start({ *made.assetId, *made.filePath, m_input, *made.owner, *made.assetId });
             co_await std::move(starting);
             hostStarted = true;
+            log::write(kTag + QStringLiteral("시작: %1 (%2)").arg(*made.assetId, inputLabel));
         } catch (...) {
             refused = std::current_exception();
         }
@@ -687,8 +694,10 @@ QCoro::Task<void> RecordingController::runPause()
     m_pausing = true;
     bool failed = false;
     try {
-        QCoro::Task<void> pausing = parts->recorder->pause(m_assetId.value_or(QString()));
+        const QString asset = m_assetId.value_or(QString());
+        QCoro::Task<void> pausing = parts->recorder->pause(asset);
         co_await std::move(pausing);
+        log::write(kTag + QStringLiteral("일시정지: ") + asset);
         if (self) {
             QCoro::Task<void> refreshing = refresh();
             co_await std::move(refreshing);
@@ -716,8 +725,10 @@ QCoro::Task<void> RecordingController::runResume()
     m_resuming = true;
     std::exception_ptr failure;
     try {
-        QCoro::Task<void> resuming = parts->recorder->resume(m_assetId.value_or(QString()));
+        const QString asset = m_assetId.value_or(QString());
+        QCoro::Task<void> resuming = parts->recorder->resume(asset);
         co_await std::move(resuming);
+        log::write(kTag + QStringLiteral("재개: ") + asset);
         if (self) {
             QCoro::Task<void> refreshing = refresh();
             co_await std::move(refreshing);
@@ -795,6 +806,7 @@ QCoro::Task<void> RecordingController::runCompleteAndSave(std::optional<QString>
         QCoro::Task<NativeRecordingStopResult> stopping = parts->recorder->stop(*saved.assetId);
         const NativeRecordingStopResult result = co_await std::move(stopping);
         seconds = result.durationSeconds;
+        log::write(kTag + QStringLiteral("종료: %1초 (%2)").arg(seconds).arg(result.state));
         if (self)
             m_seconds = int(seconds);
         QCoro::Task<void> finishing = finishCapture(*parts, saved, true, false);
@@ -899,7 +911,8 @@ QCoro::Task<void> RecordingController::discardTooShort()
     bool failed = false;
     try {
         QCoro::Task<NativeRecordingStopResult> stopping = parts->recorder->stop(dropped.assetId.value_or(QString()));
-        co_await std::move(stopping);
+        const NativeRecordingStopResult result = co_await std::move(stopping);
+        log::write(kTag + QStringLiteral("%1초라 폐기 (30초 미만)").arg(result.durationSeconds));
         QCoro::Task<void> finishing = finishCapture(*parts, dropped, false, true);
         co_await std::move(finishing);
     } catch (...) {
@@ -935,7 +948,8 @@ QCoro::Task<void> RecordingController::discard()
     bool stopFailed = false;
     try {
         QCoro::Task<NativeRecordingStopResult> stopping = parts->recorder->stop(dropped.assetId.value_or(QString()));
-        co_await std::move(stopping);
+        const NativeRecordingStopResult result = co_await std::move(stopping);
+        log::write(kTag + QStringLiteral("폐기: %1초").arg(result.durationSeconds));
     } catch (...) {
         stopFailed = true;
     }
@@ -969,6 +983,7 @@ QCoro::Task<void> RecordingController::discard()
     cancelTimer();
     m_state = State::Idle;
     m_seconds = 0;
+    m_inputStatus.clear();
     clearSession();
     m_busy = false;
     m_tenMinuteWarningShown = false;

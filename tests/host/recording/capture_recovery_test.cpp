@@ -21,6 +21,8 @@ namespace {
 
 using namespace tavoni;
 using namespace tavoni::testing;
+using channels::EncodableMap;
+using channels::EncodableValue;
 
 /// Byte offsets of each frame in a well-formed capture, and the end.
 std::vector<qsizetype> frameOffsets(const QByteArray &bytes)
@@ -94,6 +96,31 @@ TEST_F(CaptureRecoveryTest, SalvagesTheCompleteFramesOfACaptureCutShort)
     EXPECT_EQ(again.validBytes, recovery.validBytes);
     EXPECT_EQ(again.frames, recovery.frames);
     EXPECT_EQ(std::filesystem::last_write_time(recovery.recoveredPath), inode);
+}
+
+// A capture finished normally is whole frames that play: it is reported as it is, and the recording is not kept
+// twice. A salvage an earlier recovery left beside it is still the answer, so a file the app may hold stays valid.
+TEST_F(CaptureRecoveryTest, AWholeCaptureIsItsOwnRecordingWithoutACopy)
+{
+    writeBytes(capture(), m_encoded);
+
+    const CaptureRecovery recovery = recoverCapture(capture());
+    EXPECT_TRUE(recovery.recoveredPath.empty());
+    EXPECT_EQ(recovery.frames, 21u);
+    EXPECT_EQ(recovery.validBytes, std::uint64_t(m_encoded.size()));
+    EXPECT_EQ(recovery.durationMs, 487u);
+    EXPECT_EQ(recovery.leftOutBytes, 0u);
+    EXPECT_FALSE(std::filesystem::exists(recoveredPathOf(capture())));
+    EXPECT_FALSE(std::filesystem::exists(recoveredPartPathOf(capture())));
+    EncodableMap snapshot;
+    putRecovery(snapshot, recovery);
+    EXPECT_TRUE(EncodableValue(snapshot)[u"recoveryPath"].isNull());
+    EXPECT_EQ(EncodableValue(snapshot).intAt(u"validBytes"), std::int64_t(m_encoded.size()));
+
+    writeBytes(recoveredPathOf(capture()), m_encoded);
+    const CaptureRecovery earlier = recoverCapture(capture());
+    EXPECT_EQ(earlier.recoveredPath, recoveredPathOf(capture()));
+    EXPECT_EQ(earlier.validBytes, recovery.validBytes);
 }
 
 TEST_F(CaptureRecoveryTest, LogsWhatItLeftOut)
@@ -212,6 +239,10 @@ TEST_F(CaptureRecoveryTest, StepsBackToTheFramesThatPlayWhenTheCopyDoesNot)
             continue;
         }
         EXPECT_EQ(failure, "") << c.name;
+        if (c.salvage == c.bytes) {
+            EXPECT_FALSE(std::filesystem::exists(recoveredPathOf(capture()))) << c.name << ": it plays as it is";
+            continue;
+        }
         EXPECT_EQ(readBytes(recoveredPathOf(capture())), c.salvage) << c.name;
         // The same answer again from the salvage now on the disk.
         const CaptureRecovery again = recoverCapture(capture());
@@ -250,7 +281,10 @@ TEST_F(CaptureRecoveryTest, NeverReplacesASalvagedFileThatDiffersAndNeverWritesT
     EXPECT_EQ(failureOf(), mismatch);
     std::filesystem::remove(recoveredPathOf(capture()));
 
-    // A leftover of an interrupted salvage is replaced; a link in its place is refused and left alone.
+    // A leftover of an interrupted salvage of a capture cut short is replaced; a link in its place is refused and
+    // left alone.
+    std::filesystem::remove(capture());
+    writeBytes(capture(), firstFrames(20) + m_encoded.mid(m_offsets[20], 3));
     std::filesystem::create_symlink(dir() / "copy.aac", recoveredPartPathOf(capture()));
     EXPECT_EQ(failureOf(), "회수 임시 경로가 올바르지 않습니다.");
     EXPECT_TRUE(std::filesystem::is_symlink(recoveredPartPathOf(capture())));
@@ -259,7 +293,7 @@ TEST_F(CaptureRecoveryTest, NeverReplacesASalvagedFileThatDiffersAndNeverWritesT
 
     writeBytes(recoveredPartPathOf(capture()), "half a salvage");
     EXPECT_EQ(failureOf(), "");
-    EXPECT_EQ(readBytes(recoveredPathOf(capture())), m_encoded);
+    EXPECT_EQ(readBytes(recoveredPathOf(capture())), firstFrames(20));
     EXPECT_FALSE(std::filesystem::exists(recoveredPartPathOf(capture())));
 }
 

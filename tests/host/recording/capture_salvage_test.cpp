@@ -99,6 +99,8 @@ protected:
     std::vector<qsizetype> m_offsets;
 };
 
+// A whole capture is the recording itself; any other is copied without what it cannot keep. Either way the
+// recording is on the disk once more at most, and only where a copy was needed.
 TEST_F(CaptureSalvage, EveryCaptureWithPlayableAudioIsSalvagedAndTheManifestSaysWhatWasLeftOut)
 {
     const int n = frameCount();
@@ -141,8 +143,13 @@ TEST_F(CaptureSalvage, EveryCaptureWithPlayableAudioIsSalvagedAndTheManifestSays
         const RestoredCapture restored = restoreCapture(arguments(), {});
         const CaptureRecovery &recovery = restored.recovery;
 
-        ASSERT_EQ(readBytes(recovery.recoveredPath), c.salvage);
-        const DecodedCapture decoded = decodeCapture(recovery.recoveredPath);
+        const bool whole = c.salvage == c.bytes;
+        EXPECT_EQ(std::filesystem::exists(recoveredPathOf(m_capture)), !whole);
+        EXPECT_EQ(recovery.recoveredPath.empty(), whole);
+        EXPECT_EQ(EncodableValue(restored.snapshot)[u"recoveryPath"].isNull(), whole);
+        const std::filesystem::path kept = whole ? m_capture : recovery.recoveredPath;
+        ASSERT_EQ(readBytes(kept), c.salvage);
+        const DecodedCapture decoded = decodeCapture(kept);
         EXPECT_EQ(decoded.failedPackets, 0);
         EXPECT_EQ(decoded.packets, std::int64_t(recovery.frames));
         EXPECT_EQ(recovery.validBytes, std::uint64_t(c.salvage.size()));

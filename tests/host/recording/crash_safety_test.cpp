@@ -67,7 +67,7 @@ TEST(CrashSafety, AKilledRecordingKeepsEverythingUpToItsLastCheckpoint)
         // Everything the child reported is in a playable salvage, short of the encoder's look-ahead.
         const CaptureRecovery recovery = recoverCapture(capture);
         EXPECT_GE(recovery.frames * 1024 + 2048, last.samples);
-        const DecodedCapture decoded = decodeCapture(recovery.recoveredPath);
+        const DecodedCapture decoded = decodeCapture(recovery.recoveredPath.empty() ? capture : recovery.recoveredPath);
         EXPECT_EQ(decoded.packets, std::int64_t(recovery.frames));
         EXPECT_EQ(decoded.failedPackets, 0);
 

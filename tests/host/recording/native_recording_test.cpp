@@ -1,4 +1,5 @@
 #include "host/recording/aac_capture_writer.h"
+#include "host/recording/capture_folder.h"
 #include "host/recording/capture_manifest.h"
 #include "host/recording/media_log.h"
 #include "host/recording/recorder_arguments.h"
@@ -158,7 +159,11 @@ TEST_F(Recorder, RecordsPausesResumesAndStopsWithoutThePausedTime)
     // 10 ms period short.
     EXPECT_LT(done.intAt(u"durationMs").value_or(0), longestMs + 100);
     EXPECT_GT(done.intAt(u"durationMs").value_or(0), shortestMs - 100);
-    const DecodedCapture decoded = decodeCapture(done.stringAt(u"recoveryPath").toStdString());
+    // The finished capture is the recording: kept once, with no copy beside it.
+    EXPECT_TRUE(done[u"recoveryPath"].isNull());
+    EXPECT_FALSE(std::filesystem::exists(recoveredPathOf(capturePath(id))));
+    EXPECT_EQ(done.intAt(u"validBytes"), std::int64_t(std::filesystem::file_size(capturePath(id))));
+    const DecodedCapture decoded = decodeCapture(done.stringAt(u"filePath").toStdString());
     EXPECT_GT(toneAmplitude(decoded.samples, 440.0), 0.3);
     EXPECT_EQ(done, awaitPushed(QStringLiteral("completed")));
     EXPECT_FALSE(recorder->isActive());

@@ -83,7 +83,7 @@ protected:
         // 120 ms short, which is not yet explained.
         EXPECT_LT(done.intAt(u"durationMs").value_or(0), longestMs + 100);
         EXPECT_GT(done.intAt(u"durationMs").value_or(0), shortestMs - 300);
-        return decodeCapture(done.stringAt(u"recoveryPath").toStdString()).samples;
+        return decodeCapture(done.stringAt(u"filePath").toStdString()).samples;
     }
     /// The level of each tone in the recording: the median over 100 ms windows, so the phase jump of a pause
     /// does not count.
@@ -167,7 +167,7 @@ TEST_F(PulseRecorder, AManifestWriteHeldForASecondLeavesNoGap)
     const EncodableValue done = ok(QStringLiteral("stop"), session(id));
     ASSERT_EQ(done.stringAt(u"state"), u"completed") << done.stringAt(u"error").toStdString();
     EXPECT_GE(writes->load(), 4);
-    const std::vector<float> samples = decodeCapture(done.stringAt(u"recoveryPath").toStdString()).samples;
+    const std::vector<float> samples = decodeCapture(done.stringAt(u"filePath").toStdString()).samples;
     ASSERT_GT(samples.size(), 44'100u * 7 / 2);
     // No 50 ms window without the tone from 1.6 s to 100 ms before the end (the encoder's last frame): a lost
     // stretch of the capture empties one. A fresh test server may deliver a new stream's first audio late, so

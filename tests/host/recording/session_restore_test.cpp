@@ -92,7 +92,10 @@ TEST_F(SessionRestore, RebuildsTheSessionFromItsManifestAndSalvagesTheCapture)
     // 44,100 samples fed and checkpointed: all but the encoder's look-ahead are in the file.
     EXPECT_GE(restored.recovery.frames * 1024 + 2048, 44'100u);
     EXPECT_EQ(restored.recovery.durationMs, restored.recovery.frames * 1'024'000 / 44'100);
-    EXPECT_EQ(readBytes(restored.recovery.recoveredPath).size(), qsizetype(restored.recovery.validBytes));
+    // A checkpoint leaves whole frames only: the capture is its own recording, with no copy beside it.
+    EXPECT_TRUE(restored.recovery.recoveredPath.empty());
+    EXPECT_FALSE(std::filesystem::exists(recoveredPathOf(m_capture)));
+    EXPECT_EQ(readBytes(m_capture).size(), qsizetype(restored.recovery.validBytes));
 
     // The restore is published to the manifest before anyone hears of it: the snapshot of a session that no
     // longer runs, with its salvage.
@@ -106,8 +109,7 @@ TEST_F(SessionRestore, RebuildsTheSessionFromItsManifestAndSalvagesTheCapture)
     EXPECT_EQ(snapshot[u"interruptionReason"], EncodableValue());
     EXPECT_EQ(snapshot[u"format"], EncodableValue("aac"));
     EXPECT_EQ(snapshot[u"filePath"], EncodableValue(QString::fromStdString(m_capture.string())));
-    EXPECT_EQ(
-        snapshot[u"recoveryPath"], EncodableValue(QString::fromStdString(restored.recovery.recoveredPath.string())));
+    EXPECT_TRUE(snapshot[u"recoveryPath"].isNull());
     EXPECT_EQ(snapshot.intAt(u"validBytes"), std::int64_t(restored.recovery.validBytes));
     EXPECT_EQ(snapshot.intAt(u"durationSeconds"), std::int64_t(restored.recovery.durationMs / 1000));
     EXPECT_EQ(snapshot.intAt(u"leftOutBytes"), 0);
@@ -117,7 +119,7 @@ TEST_F(SessionRestore, RebuildsTheSessionFromItsManifestAndSalvagesTheCapture)
     EXPECT_EQ(snapshot[u"inputStatus"], EncodableValue(inputStatus));
     EXPECT_EQ(snapshot[u"sourceLocation"], EncodableValue(makeSourceLocation(m_capture)));
 
-    // A second restore finds the same salvage, gives the same answer and publishes once more.
+    // A second restore gives the same answer and publishes once more.
     const RestoredCapture again = restoreCapture(arguments(), now);
     EXPECT_EQ(again.recovery.validBytes, restored.recovery.validBytes);
     EXPECT_EQ(again.revision, 6);

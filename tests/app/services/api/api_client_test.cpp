@@ -280,6 +280,29 @@ TEST_F(ApiClientTest, requestToAnotherOriginCarriesNeitherTokenNorAppHeaders)
     EXPECT_FALSE(request.header("X-App-Platform"));
 }
 
+// Signed out, a backend request would only be refused: it never leaves, while a link to another host still goes.
+TEST_F(ApiClientTest, withoutASessionNoRequestLeavesForTheBackend)
+{
+    backend.on("GET", path, Reply::json(200, "{}"));
+    backend.on("POST", path, Reply::json(200, "{}"));
+    FakeBackend storage;
+    storage.start();
+    storage.on("GET", "/signed/audio.m4a", Reply::json(200, "{}"));
+    auth.setSession(std::nullopt);
+
+    for (Request request : { get(), post() }) {
+        SCOPED_TRACE(request.method.constData());
+        const RequestFailure failure = failureOf(start(std::move(request)));
+        EXPECT_EQ(failure.kind(), Kind::Cancelled);
+        EXPECT_EQ(failure.status(), 0);
+    }
+    EXPECT_TRUE(backend.requests().empty());
+    EXPECT_EQ(auth.refreshCalls(), 0);
+    EXPECT_EQ(auth.signOutCalls(), 0);
+    responseOf(start(get((storage.baseUrl() + "/signed/audio.m4a").c_str())));
+    EXPECT_EQ(storage.requests().size(), 1u);
+}
+
 TEST_F(ApiClientTest, idsStayOneSegmentOfThePath)
 {
     // Where "tasks/../user" would land if the id left its segment: a real route that answers.

@@ -2,6 +2,7 @@
 #include "app/services/audio/storage_saver_service.h"
 #include "platform/async/future.h"
 #include "platform/async/next_turn.h"
+#include "platform/log/log.h"
 #include "platform/time/iso8601.h"
 #include "tests/app/services/audio/usage_report_fixture.h"
 
@@ -101,6 +102,16 @@ TEST_F(StorageSaverServiceTest, ASweepRunsAtMostOnceEverySixHours)
     EXPECT_EQ(sweepReports()[1], reportOf(clock.now(), 0, 0, "off"));
 }
 
+TEST_F(StorageSaverServiceTest, TheReportsKeysGoInTheOrderTheServerReadsThem)
+{
+    sweepNow();
+    const std::vector<fakebackend::RecordedRequest> sent = backend.requestsTo("POST", saverRoute);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(sent[0].body),
+        QStringLiteral(R"({"swept_at":"%1","deleted_count":0,"freed_bytes":0,"toggle_state":"off"})")
+            .arg(time::formatIso(clock.now())));
+}
+
 TEST_F(StorageSaverServiceTest, TheStoredTimeOfTheLastSweepHoldsTheNextOneBackOnlyWhenItCanBeRead)
 {
     struct Case
@@ -193,12 +204,20 @@ TEST_F(StorageSaverServiceTest, AFailedReportStillCountsAsASweep)
 {
     backend.setFaults(
         fakebackend::FaultScenario().always("POST", saverRoute, fakebackend::Fault::withStatus(400, "INVALID_BODY")));
+    QStringList lines;
+    log::setSink([&](const QString &line) { lines << line; });
 
     sweepNow();
     clock.advance(minutes(1));
     sweepNow();
+    log::setSink({});
 
     EXPECT_EQ(sweepReports().size(), 1) << "not retried, and the next sweep waits six hours";
+    // The log says why, as far as a line may: the failure's kind and status, never only its type.
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(u"[StorageSaver] 정리 보고 실패(무시): ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(u"400")) << lines[0].toStdString();
+    EXPECT_FALSE(lines[0].contains(u"tavoni::")) << lines[0].toStdString();
 }
 
 } // namespace

@@ -75,6 +75,20 @@ TEST_F(LectureSyncTest, aSyncRefreshesThenSettlesTheLedgerAndReconcilesEveryTask
     EXPECT_FALSE(sync.pendingRecordingsSettledFor(user)) << "a new account generation must sync for itself";
 }
 
+// Signed out (the sync on every resume), there is no list to ask for: only the device's own ledger is settled.
+TEST_F(LectureSyncTest, aSignedOutSyncAsksTheServerNothingAndSettlesOnlyTheDevicesLedger)
+{
+    addTask("T1", "processing", "attempt-1");
+    server.backend.clearLog();
+
+    await(sync.syncLectures(std::nullopt, true));
+
+    EXPECT_TRUE(server.backend.requests().empty());
+    EXPECT_TRUE(journal.entries.contains(QStringLiteral("Upload.reconcileStartup()")))
+        << journal.entries.join(u' ').toStdString();
+    EXPECT_TRUE(lectures.readLocal().isEmpty());
+}
+
 TEST_F(LectureSyncTest, aFailedFirstRefreshStillSettlesTheLedgerThenFailsBeforeTheAttempts)
 {
     // A refusal, which is not retried.

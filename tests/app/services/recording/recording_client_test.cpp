@@ -122,8 +122,7 @@ TEST_F(RecordingClient, ARecordingRunsThroughItsSnapshotsToASalvagedCaptureOfVal
     EXPECT_GE(final.durationMs, 4000);
     EXPECT_GT(final.validBytes, 0);
     EXPECT_EQ(QFileInfo(final.filePath).size(), final.validBytes);
-    ASSERT_TRUE(final.recoveryPath);
-    EXPECT_EQ(QFileInfo(*final.recoveryPath).size(), final.validBytes);
+    EXPECT_FALSE(final.recoveryPath) << "a recording stopped normally is its own capture, never copied";
     for (int i = 0; i < received.size(); ++i)
         EXPECT_EQ(received[i].revision, i + 1) << "each publication raises the revision by one";
     EXPECT_EQ(openRequests, 0) << "this host never asks to open the recording screen";

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -276,6 +277,38 @@ TEST(MediaDurationProbe, readsThePlayingLengthToTheMillisecondAndNoneForAnything
     for (const auto &c : cases)
         EXPECT_EQ(test::await(extractAudioDurationSeconds(dir.filePath(QString::fromUtf8(c.file)))), c.seconds)
             << c.file;
+}
+
+// A lecture that starts quiet: the first packets carry almost nothing, so a length guessed from their bitrate is many
+// times too long. Raw streams without an index are measured by what they hold.
+TEST(MediaDurationProbe, aRawStreamThatStartsQuietIsMeasuredByItsPacketsNotGuessedFromItsBitrate)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct
+    {
+        const char *file;
+        QStringList encoding;
+    } cases[] = {
+        { "capture.aac", { "-c:a", "aac", "-b:a", "128k", "-f", "adts" } },
+        { "lecture.mp3", { "-c:a", "libmp3lame", "-q:a", "4", "-write_xing", "0" } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = dir.filePath(QString::fromUtf8(c.file));
+        QProcess tool;
+        tool.start(QStringLiteral("ffmpeg"),
+            QStringList { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                "anullsrc=r=44100:cl=mono:d=20", "-f", "lavfi", "-i",
+                "sine=frequency=440:sample_rate=44100:duration=26", "-filter_complex", "[0][1]concat=n=2:v=0:a=1" }
+                + c.encoding + QStringList { path });
+        ASSERT_TRUE(tool.waitForFinished(60'000) && tool.exitCode() == 0) << tool.readAllStandardError().constData();
+
+        const std::optional<double> seconds = test::await(extractAudioDurationSeconds(path));
+        ASSERT_TRUE(seconds.has_value());
+        // The encoder's lead-in and the last padded frame add a few hundredths.
+        EXPECT_NEAR(*seconds, 46.0, 0.1);
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "platform/log/log.h"
 #include "tests/app/services/upload/upload_runner_fixture.h"
 
 namespace tavoni {
@@ -71,6 +72,32 @@ TEST_F(MediaUploadCoordinatorTest, aRecordingAndAnImportedVideoAreSentAndComplet
     const qsizetype completed = events.indexOf(u"upload_completed");
     EXPECT_TRUE(claimed >= 0 && claimed < phase && phase < completed) << events.join(u' ').toStdString();
     EXPECT_EQ(events.count(u"upload_completed"), 2);
+}
+
+// With the log on, an upload leaves a line as it starts, for each chunk the server failed, and as it ends.
+TEST_F(MediaUploadCoordinatorTest, anUploadLeavesALineAtItsStartAtEachFailedChunkAndAtItsEnd)
+{
+    const E job = givenInboxJob(QStringLiteral("media_logged"), 300'000);
+    const qint64 size = QFileInfo(job.localPath.value()).size();
+    signedIn.backend.setFaults(fakebackend::FaultScenario().at(
+        "PUT", "/api/v1/upload/:uploadId/:chunkIndex", { 1 }, fakebackend::Fault::serverError(503)));
+    QStringList lines;
+    log::setSink([&](const QString &line) {
+        if (line.startsWith(u"[MediaUpload] "))
+            lines << line;
+    });
+
+    test::await(coordinator.wake(owner));
+    log::setSink({});
+
+    const E sent = row(job.mediaJobId);
+    ASSERT_EQ(sent.uploadState.value(), u"completed");
+    ASSERT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines[0],
+        QStringLiteral("[MediaUpload] 업로드 시작: media_logged (media_logged.m4a, %1바이트, 파일)").arg(size));
+    EXPECT_TRUE(lines[1].startsWith(u"[MediaUpload] 조각 0 전송 실패(시도 1/3): ")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(u"503")) << "the reason, not a type name";
+    EXPECT_EQ(lines[2], QStringLiteral("[MediaUpload] 업로드 완료: media_logged → ") + *sent.serverTaskId);
 }
 
 TEST_F(MediaUploadCoordinatorTest, eachOutcomeOfAClaimedJobIsWrittenToItAsTheServerAnswered)

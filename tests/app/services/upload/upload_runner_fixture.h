@@ -170,8 +170,9 @@ public:
     NativeRecordingService recorderService { &channels.app(), hold, parseLedger };
     channels::MethodChannel extractionHost { channels.host(), QStringLiteral("com.tavoni.app/audio_extract") };
     AudioExtractService extract { &channels.app() };
-    UploadService transfer { *signedIn.api, scope, &extract,
-        [](QString) -> QCoro::Task<std::optional<double>> { co_return 600.0; } };
+    /// The length every file is measured at; a test may measure for real.
+    UploadService::DurationProbe probe = [](QString) -> QCoro::Task<std::optional<double>> { co_return 600.0; };
+    UploadService transfer { *signedIn.api, scope, &extract, [this](QString path) { return probe(std::move(path)); } };
     ApiCapabilities capabilitiesApi { *signedIn.api };
     UploadCapabilities capabilities { capabilitiesApi };
     KeepingAudioStorage audio;

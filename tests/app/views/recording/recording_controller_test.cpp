@@ -3,6 +3,7 @@
 #include "app/services/recording/desktop_recording_error.h"
 #include "app/services/recording/native_recording_errors.h"
 #include "app/views/recording/recording_texts.h"
+#include "platform/log/log.h"
 #include "tests/app/views/recording/recording_flow_fixture.h"
 #include "tests/support/qt_printers.h"
 
@@ -139,6 +140,52 @@ TEST_F(RecordingControllerTest, CompletingUnderThirtySecondsDiscardsWithoutAskin
         clearJobs();
         settle();
     }
+}
+
+// The host reports the closed inputs of a session that prepares or has ended as unavailable; only a running session
+// can lose an input, and the idle screen after a take thrown away has nothing to warn about.
+TEST_F(RecordingControllerTest, TheInputWarningSpeaksOfARunningSessionOnly)
+{
+    const QString lost = QStringLiteral(
+        "마이크 입력이 끊겼어요. 입력을 확인한 뒤 재개하거나, 현재 녹음을 마치고 입력을 다시 선택해주세요.");
+    const auto status = [](const char *value) {
+        channels::EncodableMap map;
+        map[channels::EncodableValue("microphone")] = channels::EncodableValue(value);
+        return map;
+    };
+    struct Row
+    {
+        const char *state;
+        const char *input;
+        bool warned;
+    };
+    RecordingController &flow = recording();
+    const QString assetId = *flow.assetId();
+    record(2);
+    std::int64_t revision = 1000;
+    for (const Row row : { Row { "recording", "unavailable", true }, Row { "recording", "active", false },
+             Row { "paused", "unavailable", true }, Row { "paused", "paused", false },
+             Row { "preparing", "unavailable", false }, Row { "completed", "unavailable", false } }) {
+        SCOPED_TRACE(std::string(row.state) + " " + row.input);
+        push(++revision, 40'000, QString::fromLatin1(row.state), std::nullopt, std::nullopt, status(row.input));
+        EXPECT_EQ(flow.inputWarning(), row.warned ? lost : QString());
+    }
+    controller.reset();
+    if (recorder.isActive())
+        test::await(service.stop(assetId));
+    clearJobs();
+    settle();
+
+    // An input lost during a take thrown away for being short is no trouble of the idle screen after it.
+    RecordingController &again = recording();
+    record(5);
+    push(++revision, 5'000, QStringLiteral("recording"), std::nullopt, std::nullopt, status("unavailable"));
+    ASSERT_EQ(again.inputWarning(), lost);
+    again.completeAndSave();
+    settle();
+    ASSERT_EQ(again.state(), State::Idle);
+    EXPECT_EQ(told.last(), texts::tooShort);
+    EXPECT_EQ(again.inputWarning(), QString());
 }
 
 TEST_F(RecordingControllerTest, TheTenMinuteWarningIsToldOnceAndNotForASessionPastTheLimit)
@@ -403,6 +450,49 @@ TEST_F(RecordingControllerTest, ASavedRecordingIsCommittedHandedToTheUploadsAndT
     EXPECT_TRUE(flow.mayPopDirectly());
     EXPECT_TRUE(flow.saving()) << "a save that went through stays saving until the screen goes";
     EXPECT_EQ(told, QStringList());
+}
+
+// With the log on, each step of a recording leaves one line, so a report from the field says what happened.
+TEST_F(RecordingControllerTest, EachStepOfARecordingLeavesOneLogLine)
+{
+    QStringList lines;
+    log::setSink([&](const QString &line) {
+        if (line.startsWith(u"[녹음] "))
+            lines << line;
+    });
+    const auto step = [&](const std::function<void(RecordingController &)> &act) {
+        act(*controller);
+        settle();
+    };
+    RecordingController &kept = recording();
+    const QString first = *kept.assetId();
+    step([](RecordingController &flow) { flow.pause(); });
+    step([](RecordingController &flow) { flow.resume(); });
+    record(31);
+    titleAnswer = LectureSaveResult { QStringLiteral("자료구조 3주차"), std::nullopt };
+    step([](RecordingController &flow) { flow.completeAndSave(); });
+    controller.reset();
+
+    RecordingController &tooShort = recording();
+    const QString second = *tooShort.assetId();
+    record(12);
+    step([](RecordingController &flow) { flow.completeAndSave(); });
+    controller.reset();
+
+    RecordingController &dropped = recording();
+    const QString third = *dropped.assetId();
+    record(40);
+    exitAnswer = RecordingExitAction::discard;
+    step([](RecordingController &flow) { flow.requestBack(); });
+    log::setSink({});
+
+    EXPECT_EQ(lines,
+        QStringList({ QStringLiteral("[녹음] 시작: %1 (마이크)").arg(first),
+            QStringLiteral("[녹음] 일시정지: ") + first, QStringLiteral("[녹음] 재개: ") + first,
+            QStringLiteral("[녹음] 종료: 31초 (completed)"), QStringLiteral("[녹음] 시작: %1 (마이크)").arg(second),
+            QStringLiteral("[녹음] 12초라 폐기 (30초 미만)"), QStringLiteral("[녹음] 시작: %1 (마이크)").arg(third),
+            QStringLiteral("[녹음] 폐기: 40초") }))
+        << lines.join(u'\n').toStdString();
 }
 
 TEST_F(RecordingControllerTest, LevelsBecomeBarsOnASquaredDecibelScale)

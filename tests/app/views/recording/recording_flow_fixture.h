@@ -169,7 +169,8 @@ protected:
 
     /// Pushes a snapshot of the running session as the host would, with `change` applied to it.
     void push(std::int64_t revision, std::int64_t durationMs, const QString &state = QStringLiteral("recording"),
-        const std::optional<QString> &sessionId = std::nullopt, const std::optional<QString> &owner = std::nullopt)
+        const std::optional<QString> &sessionId = std::nullopt, const std::optional<QString> &owner = std::nullopt,
+        const channels::EncodableMap &inputStatus = {})
     {
         const QString session = sessionId.value_or(controller->assetId().value_or(QString()));
         channels::EncodableMap map;
@@ -179,6 +180,7 @@ protected:
         map[channels::EncodableValue("state")] = channels::EncodableValue(state);
         map[channels::EncodableValue("revision")] = channels::EncodableValue(revision);
         map[channels::EncodableValue("durationMs")] = channels::EncodableValue(durationMs);
+        map[channels::EncodableValue("inputStatus")] = channels::EncodableValue(inputStatus);
         recorder.pushRaw(channels::EncodableValue(map));
         settle();
     }

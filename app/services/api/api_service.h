@@ -53,13 +53,13 @@ public:
     QCoro::Task<QMap<QString, QString>> getLegalVersions();
     QCoro::Task<void> recordConsents(
         QList<ConsentItem> items, std::optional<AccountStamp> account = std::nullopt, bool age14Confirmed = false);
-    /// The consents on record, as the server lists them.
-    QCoro::Task<QVariantList> getConsents();
+    /// The consents on record, in the server's order.
+    QCoro::Task<QList<ConsentRecord>> getConsents();
 
     // Notices, push and feature switches.
 
-    /// The notices the user has not seen, as the server lists them.
-    QCoro::Task<QVariantList> getUnseenNotices();
+    /// The notices the user has not seen, in the server's order.
+    QCoro::Task<QList<Notice>> getUnseenNotices();
     QCoro::Task<void> markNoticeSeen(qint64 noticeId);
     QCoro::Task<void> registerPushToken(QString token);
     /// With the leaving session's token, the request goes out with it even while another session is current.

@@ -4,10 +4,29 @@
 
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
 namespace tavoni {
+
+/// One of the account's folders as the server lists it.
+struct FolderRecord
+{
+    QString id;
+    QString name;
+    std::optional<QString> categoryId;
+    /// 0 when absent; any number cut toward zero.
+    qint64 sortOrder = 0;
+    /// True only for the JSON true.
+    bool isDefault = false;
+    /// The server's last change time exactly as written, when it is a text.
+    std::optional<QString> updatedAt;
+
+    /// Reads one server object; throws ApiValidationException when "id" or "name" is not a text or "category_id"
+    /// is neither a text nor null.
+    static FolderRecord fromJson(const QVariant &json);
+};
 
 /// The notes of a lecture as they were before the user first edited them.
 struct NoteOriginal

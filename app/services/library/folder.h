@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/data/folder_entity.h"
+#include "app/services/api/library_records.h"
 
 #include <QMetaType>
 #include <QString>
-#include <QVariant>
 
 #include <optional>
 
@@ -30,9 +30,7 @@ public:
     /// The server's last change time exactly as written; it goes back as the base of a rename.
     std::optional<QString> updatedAt;
 
-    /// Reads one server object; throws ApiValidationException when "id" or "name" is not a text or "category_id"
-    /// is neither a text nor null.
-    static Folder fromJson(const QVariant &json);
+    static Folder fromRecord(const FolderRecord &record);
     static Folder fromEntity(const FolderEntity &row);
     /// A new row (no database id) holding this folder.
     FolderEntity toEntity() const;

@@ -2,14 +2,9 @@
 
 namespace tavoni {
 
-Folder Folder::fromRecord(const FolderRecord &record)
-{
-    return { record.id, record.name, record.categoryId, record.sortOrder, record.isDefault, record.updatedAt };
-}
-
 Folder Folder::fromEntity(const FolderEntity &row)
 {
-    return { row.serverId.value(), row.name.value(), row.categoryId, row.sortOrder, row.isDefault, row.updatedAt };
+    return { { row.serverId.value(), row.name.value(), row.categoryId, row.sortOrder, row.isDefault, row.updatedAt } };
 }
 
 FolderEntity Folder::toEntity() const

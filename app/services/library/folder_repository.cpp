@@ -133,7 +133,7 @@ QCoro::Task<QList<Folder>> FolderRepository::refreshBody(RefreshTicket ticket)
         co_return readLocal();
     QList<Folder> parsed;
     for (const FolderRecord &record : read.items)
-        parsed.append(Folder::fromRecord(record));
+        parsed.append(Folder { record });
 
     db::Database &database = LocalDatabase::instance();
     const auto rows = folders(database);
@@ -193,7 +193,7 @@ QCoro::Task<std::optional<Folder>> FolderRepository::create(QString name)
     }
     if (!made)
         co_return std::nullopt;
-    co_return Folder::fromRecord(*made);
+    co_return Folder { *made };
 }
 
 QCoro::Task<void> FolderRepository::rename(QString folderId, QString newName, QString baseUpdatedAt)

@@ -6,6 +6,8 @@
 #include <QJsonValue>
 #include <QLocale>
 
+#include <cmath>
+
 namespace tavoni {
 
 bool isJsonNull(const QVariant &value)
@@ -29,6 +31,18 @@ bool isJsonInteger(const QVariant &value)
 bool isJsonNumber(const QVariant &value)
 {
     return isJsonInteger(value) || value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+}
+
+std::optional<qint64> jsonIntegral(const QVariant &value)
+{
+    if (isJsonInteger(value))
+        return value.toLongLong();
+    if (!isJsonNumber(value))
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || number != std::trunc(number) || std::abs(number) > 9.0e15)
+        return std::nullopt;
+    return static_cast<qint64>(number);
 }
 
 QString jsonTypeName(const QVariant &value)

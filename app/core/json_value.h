@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 namespace tavoni {
 
 /// True for a value that is absent (invalid) or JSON null.
@@ -12,6 +14,9 @@ bool isJsonNull(const QVariant &value);
 bool isJsonInteger(const QVariant &value);
 /// True for a JSON number of either form.
 bool isJsonNumber(const QVariant &value);
+/// The integer a JSON number stands for, 3.0 included (readers differ on whether that is an integer); none for a
+/// fraction, a number beyond what a double holds exactly, and every non-number.
+std::optional<qint64> jsonIntegral(const QVariant &value);
 
 /// The JSON type of a decoded value as failure texts name it: "String", "int", "double", "bool", "Map", "List",
 /// "Null"; a value that JSON cannot hold gives its Qt type name.

@@ -3,8 +3,6 @@
 #include "app/core/api_response_validator.h"
 #include "app/core/json_value.h"
 
-#include <cmath>
-
 namespace tavoni {
 
 namespace {
@@ -26,19 +24,6 @@ qint64 durationOf(const ApiResponseValidator &task)
         return measured;
     const qint64 size = task.optInt(QStringLiteral("file_size"));
     return size < 1 ? 0 : size / 16000;
-}
-
-/// Any integral number, 3.0 included: JSON readers differ on whether that is an integer.
-std::optional<qint64> integralNumber(const QVariant &value)
-{
-    if (!isJsonNumber(value))
-        return std::nullopt;
-    if (isJsonInteger(value))
-        return value.toLongLong();
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || number != std::trunc(number) || std::abs(number) > 9.0e15)
-        return std::nullopt;
-    return static_cast<qint64>(number);
 }
 
 } // namespace
@@ -76,7 +61,7 @@ Lecture lectureFromServerTask(const QVariant &json)
     lecture.failureAction = nonEmptyTrimmed(task[QStringLiteral("failure_action")]);
     lecture.notesUpdatedAt = task.optDateTime(QStringLiteral("notes_updated_at"));
     lecture.sectionsUpdatedAt = task.optDateTime(QStringLiteral("sections_updated_at"));
-    lecture.pageCount = integralNumber(task[QStringLiteral("page_count")]);
+    lecture.pageCount = jsonIntegral(task[QStringLiteral("page_count")]);
     lecture.chaptersUpdatedAt = task.optDateTime(QStringLiteral("chapters_updated_at"));
     lecture.listGist = nonEmptyTrimmed(task[QStringLiteral("list_gist")]);
     const QVariant recording = task[QStringLiteral("is_recording")];

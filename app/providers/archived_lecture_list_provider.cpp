@@ -1,6 +1,5 @@
 #include "app/providers/archived_lecture_list_provider.h"
 
-#include "app/core/list_parse.h"
 #include "app/core/list_parse_ledger.h"
 #include "app/navigation/auth_state_source.h"
 #include "app/providers/auth_notifier.h"
@@ -9,7 +8,6 @@
 #include "app/services/library/lecture_repository.h"
 #include "platform/async/guard.h"
 #include "platform/async/spawn.h"
-#include "platform/time/clock.h"
 
 #include <algorithm>
 
@@ -24,16 +22,14 @@ bool showsTrash(const AuthState &state)
     return state.userId && (state.phase == AuthPhase::authenticated || state.phase == AuthPhase::needsConsent);
 }
 
-} // namespace
-
-QList<ArchivedLecture> readArchivedLectures(ListParseLedger &ledger, const QVariantList &items, time::Instant readAt)
+QList<ArchivedLecture> newestDeletionFirst(QList<ArchivedLecture> lectures)
 {
-    const auto read = [readAt](const QVariant &item) { return ArchivedLecture::fromMap(item, readAt); };
-    QList<ArchivedLecture> lectures = parseItems(ledger, items, read, ListParseSite::archivedLectures).items;
     std::stable_sort(lectures.begin(), lectures.end(),
         [](const ArchivedLecture &a, const ArchivedLecture &b) { return a.deletedAt > b.deletedAt; });
     return lectures;
 }
+
+} // namespace
 
 ArchivedLectureListNotifier::ArchivedLectureListNotifier(
     state::Ref ref, AuthStateSource &auth, LectureRepository &lectures, ApiService &api, ListParseLedger &ledger)
@@ -58,13 +54,13 @@ QCoro::Task<void> ArchivedLectureListNotifier::load()
 {
     const QPointer<ArchivedLectureListNotifier> self(this);
     try {
-        if (!m_api)
+        if (!m_api || !m_ledger)
             co_return;
-        QCoro::Task<QVariantList> fetching = m_api->getArchivedTasks();
-        const QVariantList items = co_await std::move(fetching);
-        if (!self || !m_ledger)
+        QCoro::Task<QList<ArchivedLecture>> fetching = m_api->getArchivedTasks(*m_ledger);
+        const QList<ArchivedLecture> lectures = co_await std::move(fetching);
+        if (!self)
             co_return;
-        m_lectures = readArchivedLectures(*m_ledger, items, time::clock().now());
+        m_lectures = newestDeletionFirst(lectures);
         m_hasValue = true;
     } catch (...) {
         if (!self)

@@ -12,7 +12,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <exception>
@@ -24,12 +23,8 @@ class AuthStateSource;
 class LectureRepository;
 class ListParseLedger;
 
-/// The readable items of the server's archived list, most recently deleted first (equal times keep the server's
-/// order). Unreadable items are left out and counted in `ledger` under the trash list's site; `readAt` stands in
-/// for a deletion time the item does not give.
-QList<ArchivedLecture> readArchivedLectures(ListParseLedger &ledger, const QVariantList &items, time::Instant readAt);
-
-/// The lectures in the trash, as the trash screen lists them. Signed in (a user, and the phase authenticated or
+/// The lectures in the trash, as the trash screen lists them, most recently deleted first (equal times keep the
+/// server's order). Signed in (a user, and the phase authenticated or
 /// needsConsent) it fetches the list once, and is built anew after every change of the trash and of the signed-in
 /// user, the sign-in phase or the refresh epoch; otherwise it is an empty list and asks nothing. A failed fetch is
 /// its error; invalidating it fetches again.

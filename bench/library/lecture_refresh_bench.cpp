@@ -1,12 +1,10 @@
 // One refresh of the lecture list with 10,000 tasks against 10,000 stored rows of the same ids, in two cuts:
 // the whole refresh as the app runs it (request to the fake backend on 127.0.0.1, JSON, parse, merge, one write
-// transaction), and the part on this side of the wire alone (parse, merge, one write transaction) from a list
-// already decoded. The request alone is timed as well, so the three figures add up.
+// transaction), and the part after the read alone (merge, one write transaction) from lectures already read. The
+// read alone (request, JSON, parse) is timed as well, so the three figures add up.
 
-#include "app/core/list_parse.h"
 #include "app/core/list_parse_ledger.h"
 #include "app/data/local_database.h"
-#include "app/models/lecture_from_server_task.h"
 #include "app/services/api/api_client.h"
 #include "app/services/api/api_service.h"
 #include "app/services/library/lecture_merge.h"
@@ -81,7 +79,7 @@ struct World
         repository = std::make_unique<LectureRepository>(*api, ledger);
         // The first refresh stores the 10,000 rows every timed one merges into.
         wait(settled(repository->refreshFromServer()));
-        items = wait(api->getTasks());
+        lectures = wait(api->getTasks(ledger)).items;
     }
 
     QTemporaryDir dir;
@@ -92,7 +90,7 @@ struct World
     std::unique_ptr<ApiService> api;
     ListParseLedger ledger;
     std::unique_ptr<LectureRepository> repository;
-    QVariantList items;
+    QList<Lecture> lectures;
 };
 
 World *world = nullptr;
@@ -106,22 +104,20 @@ void wholeRefresh(benchmark::State &state)
     state.counters["tasks"] = kTasks;
 }
 
-void requestAlone(benchmark::State &state)
+void readAlone(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(wait(world->api->getTasks()).size());
+        benchmark::DoNotOptimize(wait(world->api->getTasks(world->ledger)).items.size());
 }
 
-void parseMergeWrite(benchmark::State &state)
+void mergeWrite(benchmark::State &state)
 {
     for (auto _ : state) {
-        const ParsedList<Lecture> parsed = parseItems(
-            world->ledger, world->items, [](const QVariant &item) { return lectureFromServerTask(item); },
-            ListParseSite::lectures);
         QStringList ids;
-        for (const Lecture &lecture : parsed.items)
+        for (const Lecture &lecture : world->lectures)
             ids << lecture.id;
-        LectureRefreshBatch batch { parsed.items, mergeWithLocal(parsed.items, storedLecturesByServerId(ids)), {}, {} };
+        LectureRefreshBatch batch { world->lectures, mergeWithLocal(world->lectures, storedLecturesByServerId(ids)), {},
+            {} };
         const auto written = LocalDatabase::instance().writeTxn(
             [&](db::WriteTxn &txn) { return writeRefreshBatch(txn, batch, [] { return true; }); });
         benchmark::DoNotOptimize(written.size());
@@ -130,8 +126,8 @@ void parseMergeWrite(benchmark::State &state)
 }
 
 BENCHMARK(wholeRefresh)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(requestAlone)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(parseMergeWrite)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(readAlone)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(mergeWrite)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

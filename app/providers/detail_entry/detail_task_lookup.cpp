@@ -1,7 +1,6 @@
 #include "app/providers/detail_entry/detail_task_lookup.h"
 
 #include "app/core/app_exception.h"
-#include "app/models/lecture_from_server_task.h"
 #include "app/navigation/auth_state_source.h"
 #include "app/providers/auth_notifier.h"
 #include "app/services/api/api_service.h"
@@ -25,11 +24,11 @@ DetailEntry entryForStatus(const http::RequestFailure &failure)
     return failure.hasResponse() && failure.status() == 404 ? DetailEntry::notFound() : DetailEntry::failed();
 }
 
-QCoro::Task<QVariantMap> fetchTask(QPointer<ApiService> api, QString taskId, async::CancelToken cancel)
+QCoro::Task<Lecture> fetchTask(QPointer<ApiService> api, QString taskId, async::CancelToken cancel)
 {
     if (!api)
         throw std::runtime_error("the backend service is gone");
-    QCoro::Task<QVariantMap> fetching = api->getTask(std::move(taskId), std::move(cancel));
+    QCoro::Task<Lecture> fetching = api->getTask(std::move(taskId), std::move(cancel));
     co_return co_await std::move(fetching);
 }
 
@@ -77,10 +76,10 @@ QCoro::Task<void> DetailTaskLookupNotifier::lookUp(
     const QPointer<DetailTaskLookupNotifier> self(this);
     DetailEntry entry;
     try {
-        QCoro::Task<QVariantMap> fetching = fetcher(lectureId, cancel);
-        const QVariantMap task = co_await std::move(fetching);
+        QCoro::Task<Lecture> fetching = fetcher(lectureId, cancel);
+        const Lecture task = co_await std::move(fetching);
         // The lecture only serves this screen; nothing stores it.
-        entry = DetailEntry::resolvedFrom(lectureFromServerTask(task));
+        entry = DetailEntry::resolvedFrom(task);
     } catch (...) {
         entry = detailEntryForFailure(std::current_exception());
     }

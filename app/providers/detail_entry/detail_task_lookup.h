@@ -10,7 +10,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
 
 #include <exception>
 #include <functional>
@@ -20,8 +19,8 @@ namespace tavoni {
 
 class AuthStateSource;
 
-/// Fetches one task record of the server: the lookup's way to the backend, swapped in tests.
-using DetailTaskFetcher = std::function<QCoro::Task<QVariantMap>(QString taskId, async::CancelToken cancel)>;
+/// Fetches one task of the server: the lookup's way to the backend, swapped in tests.
+using DetailTaskFetcher = std::function<QCoro::Task<Lecture>(QString taskId, async::CancelToken cancel)>;
 
 /// The run's fetcher: `ApiService::getTask`.
 extern const state::ServiceProvider<DetailTaskFetcher> detailTaskFetcherProvider;

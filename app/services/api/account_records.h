@@ -5,13 +5,18 @@
 #include "platform/time/instant.h"
 #endif
 
+#include <QList>
 #include <QMap>
 #include <QString>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include <optional>
 
 namespace tavoni {
+
+/// A legal document's version as the server sent it, as text: a number as JSON writes it (3, not 3.0).
+QString versionText(const QVariant &value);
 
 /// One consent to record: the document type ("ai_processing", "terms", …) and the version accepted.
 struct ConsentItem
@@ -27,6 +32,8 @@ struct SessionStatus
     QString accountStatus;
     /// When a pending deletion takes effect, as the server wrote it (ISO 8601); none when absent or not a text.
     std::optional<QString> deletionScheduledAt;
+
+    static SessionStatus fromReply(const QVariantMap &reply);
 };
 
 /// The answer to an account deletion request.
@@ -36,6 +43,18 @@ struct AccountDeletion
     std::optional<qint64> gracePeriodDays;
     /// As in `SessionStatus`.
     std::optional<QString> deletionScheduledAt;
+
+    static AccountDeletion fromReply(const QVariantMap &reply);
+};
+
+/// The upload protocol the server speaks. A flag the server sent as anything but a boolean reads as off.
+struct UploadContract
+{
+    bool processingAttempts = false;
+    bool sessionGeneration = false;
+    bool autoQueue = false;
+    /// "upload_contract_version" when it is a number; a version sent as text is none.
+    std::optional<double> version;
 };
 
 /// The backend's feature switches by name ("youtube_ingest", "pdf_ingest", …). A switch the server sent as
@@ -44,21 +63,37 @@ struct Capabilities
 {
     QMap<QString, bool> switches;
     /// The upload contract the server speaks ("upload_contract"), when the answer holds one as an object.
-    std::optional<QVariantMap> uploadContract;
+    std::optional<UploadContract> uploadContract;
 
     bool enabled(const QString &name) const { return switches.value(name, false); }
 
     /// The switches of a reply body.
-    static Capabilities fromReply(const QVariantMap &reply)
-    {
-        Capabilities capabilities;
-        for (auto it = reply.cbegin(); it != reply.cend(); ++it)
-            capabilities.switches.insert(it.key(), it.value().typeId() == QMetaType::Bool && it.value().toBool());
-        const QVariant contract = reply.value(QStringLiteral("upload_contract"));
-        if (contract.typeId() == QMetaType::QVariantMap)
-            capabilities.uploadContract = contract.toMap();
-        return capabilities;
-    }
+    static Capabilities fromReply(const QVariantMap &reply);
+};
+
+/// One consent on record.
+struct ConsentRecord
+{
+    QString type;
+    /// As `versionText` reads it.
+    QString version;
+    /// When the consent was withdrawn, as the server wrote it; none while it holds.
+    std::optional<QString> revokedAt;
+
+    /// The consents of a reply's list; an item without a text "type" is left out.
+    static QList<ConsentRecord> listFromReply(const QVariantList &items);
+};
+
+/// A notice the user has not seen.
+struct Notice
+{
+    qint64 id = 0;
+    QString title;
+    QString body;
+
+    /// The notices of a reply's list, in its order; an item without an integer id and a non-empty title and body is
+    /// left out.
+    static QList<Notice> listFromReply(const QVariantList &items);
 };
 
 /// One run of the storage saver, as the backend hears of it.

@@ -1,10 +1,15 @@
 #pragma once
 
 #include "app/core/account_boundary.h"
+#include "app/core/list_parse.h"
+#include "app/models/archived_lecture.h"
+#include "app/models/lecture.h"
 #include "app/models/youtube_records.h"
 #include "app/services/api/account_records.h"
 #include "app/services/api/api_edit_request.h"
 #include "app/services/api/library_records.h"
+#include "app/services/api/result_records.h"
+#include "app/services/api/sync_records.h"
 #include "app/services/api/upload_wire.h"
 #include "platform/async/cancel_token.h"
 #include "platform/http/client.h"
@@ -53,13 +58,13 @@ public:
     QCoro::Task<QMap<QString, QString>> getLegalVersions();
     QCoro::Task<void> recordConsents(
         QList<ConsentItem> items, std::optional<AccountStamp> account = std::nullopt, bool age14Confirmed = false);
-    /// The consents on record, as the server lists them.
-    QCoro::Task<QVariantList> getConsents();
+    /// The consents on record, in the server's order.
+    QCoro::Task<QList<ConsentRecord>> getConsents();
 
     // Notices, push and feature switches.
 
-    /// The notices the user has not seen, as the server lists them.
-    QCoro::Task<QVariantList> getUnseenNotices();
+    /// The notices the user has not seen, in the server's order.
+    QCoro::Task<QList<Notice>> getUnseenNotices();
     QCoro::Task<void> markNoticeSeen(qint64 noticeId);
     QCoro::Task<void> registerPushToken(QString token);
     /// With the leaving session's token, the request goes out with it even while another session is current.
@@ -87,41 +92,49 @@ public:
     QCoro::Task<bool> hasSeenMarker();
 
     // Lecture library. Every id goes into the path as one segment; an empty id, "." or ".." is refused with
-    // std::invalid_argument before anything is sent. Task lists come back as the server lists them.
+    // std::invalid_argument before anything is sent. A list is read item by item: an unreadable item is left out
+    // and counted in `ledger` under the list's site, and the ledger must outlive the call. The edits whose answer
+    // carries nothing the app reads still fail with a FormatError when it is not an object.
 
-    QCoro::Task<QVariantList> getTasks();
-    /// The lectures in the trash.
-    QCoro::Task<QVariantList> getArchivedTasks();
-    QCoro::Task<QVariantMap> getTask(QString taskId, std::optional<async::CancelToken> cancel = std::nullopt);
+    /// The task list, in the server's order.
+    QCoro::Task<ParsedList<Lecture>> getTasks(ListParseLedger &ledger);
+    /// The lectures in the trash, in the server's order.
+    QCoro::Task<QList<ArchivedLecture>> getArchivedTasks(ListParseLedger &ledger);
+    /// Fails with ApiValidationException when the answer is no task record.
+    QCoro::Task<Lecture> getTask(QString taskId, std::optional<async::CancelToken> cancel = std::nullopt);
     /// The full result of a finished lecture.
-    QCoro::Task<QVariantMap> getLectureResult(QString taskId);
+    QCoro::Task<LectureResult> getLectureResult(QString taskId);
     /// When the server first saw the lecture opened, in UTC.
     QCoro::Task<time::Instant> markTaskOpened(QString taskId);
     /// Moves the lecture to the trash.
-    QCoro::Task<QVariantMap> deleteTask(QString taskId);
+    QCoro::Task<void> deleteTask(QString taskId);
     /// Deletes a lecture in the trash for good.
-    QCoro::Task<QVariantMap> purgeTask(QString taskId);
-    QCoro::Task<QVariantMap> restoreTask(QString taskId);
-    QCoro::Task<QVariantMap> retryTask(QString taskId);
-    QCoro::Task<QVariantMap> cancelQueuedTask(QString taskId);
+    QCoro::Task<void> purgeTask(QString taskId);
+    QCoro::Task<void> restoreTask(QString taskId);
+    QCoro::Task<void> retryTask(QString taskId);
+    QCoro::Task<void> cancelQueuedTask(QString taskId);
     /// None takes the lecture out of every folder.
-    QCoro::Task<QVariantMap> assignTaskFolder(QString taskId, std::optional<QString> folderId);
+    QCoro::Task<void> assignTaskFolder(QString taskId, std::optional<QString> folderId);
     /// Renames against the lecture's current stamp; a conflict (409) is absorbed once by reading the stamp again.
     QCoro::Task<void> renameLecture(QString lectureId, QString title);
     /// `baseUpdatedAt`: the lecture's "updated_at" as the server wrote it.
-    QCoro::Task<QVariantMap> updateLectureTitle(QString lectureId, QString title, QString baseUpdatedAt);
+    QCoro::Task<void> updateLectureTitle(QString lectureId, QString title, QString baseUpdatedAt);
     QCoro::Task<YoutubeIngestResult> createYoutubeLecture(QString link, std::optional<QString> folderId = std::nullopt);
     QCoro::Task<YoutubePreview> getYoutubePreview(QString link);
 
-    QCoro::Task<QVariantList> getFolders();
-    QCoro::Task<QVariantMap> createFolder(QString name);
+    /// The account's folders, in the server's order.
+    QCoro::Task<ParsedList<FolderRecord>> getFolders(ListParseLedger &ledger);
+    /// The new folder; none when the answer does not read as a folder.
+    QCoro::Task<std::optional<FolderRecord>> createFolder(QString name);
     /// Sends the name trimmed. Refuses with ApiArgumentError, before sending, a name that is blank or longer than
     /// 100 characters once trimmed, and a `baseUpdatedAt` (the folder's "updated_at" text) that is not a date-time.
-    QCoro::Task<QVariantMap> updateFolder(QString folderId, QString name, QString baseUpdatedAt);
+    /// The folder's new "updated_at" as the server wrote it; none when it sent no text.
+    QCoro::Task<std::optional<QString>> updateFolder(QString folderId, QString name, QString baseUpdatedAt);
     QCoro::Task<void> deleteFolder(QString folderId);
 
-    /// One page of the first download of an account; none or an empty cursor asks for the first page.
-    QCoro::Task<QVariantMap> getSyncInitial(std::optional<QString> cursor = std::nullopt);
+    /// One page of the first download of an account, its items counted in `ledger`; none or an empty cursor asks
+    /// for the first page.
+    QCoro::Task<InitialSyncReply> getSyncInitial(ListParseLedger &ledger, std::optional<QString> cursor = std::nullopt);
 
     /// Saves the given parts of a lecture's notes against `baseUpdatedAt`; the notes' new stamp, none when the server
     /// sent none.
@@ -139,8 +152,7 @@ public:
     QCoro::Task<void> postWrongNote(
         QString lectureId, qint64 questionIndex, QJsonObject question, QString quizSessionId, QString userAnswer);
     QCoro::Task<void> deleteWrongNote(QString lectureId, qint64 questionIndex, QString quizSessionId);
-    QCoro::Task<QVariantMap> submitQuizAttempt(
-        bool isCorrect, qint64 itemNo, QString quizSessionId, QString userAnswer);
+    QCoro::Task<void> submitQuizAttempt(bool isCorrect, qint64 itemNo, QString quizSessionId, QString userAnswer);
 
     // Chunked media upload. Every request carries a new "X-Request-ID" of 12 lower-case hexadecimal digits, kept by
     // the client's own retries and its resend after a token refresh. Server ids go into the path as one segment
@@ -178,6 +190,8 @@ private:
     QCoro::Task<QVariant> sendEdit(ApiEditRequest edit);
     /// Sends `request` and reads its reply as a map, naming `site` when it is not one.
     QCoro::Task<QVariantMap> sendForMap(http::Request request, const char *site);
+    /// The lecture's "updated_at" exactly as the server wrote it, for sending back as the base of an edit.
+    QCoro::Task<QString> readLectureStamp(QString lectureId);
     QCoro::Task<void> sendEvents(QStringList segments, QVariantList events, std::optional<AccountStamp> account = {});
     QCoro::Task<void> sendReport(QStringList segments, QVariantMap report);
 

@@ -1,6 +1,5 @@
 #include "app/core/app_version.h"
 #include "app/core/format_error.h"
-#include "app/core/json_value.h"
 #include "app/services/api/api_request.h"
 #include "app/services/api/api_service.h"
 #include "app/services/api/json_body.h"
@@ -16,28 +15,6 @@ namespace tavoni {
 namespace {
 
 using namespace std::chrono_literals;
-
-QString textOf(const QVariant &value)
-{
-    // Numbers as JSON writes them: a version 3 is "3", never "3.0".
-    if (value.typeId() == QMetaType::Double && value.toDouble() == double(qint64(value.toDouble())))
-        return QString::number(qint64(value.toDouble()));
-    return value.toString();
-}
-
-std::optional<QString> optionalText(const QVariantMap &map, const QString &key)
-{
-    const QVariant value = map.value(key);
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
-}
-
-SessionStatus sessionStatusOf(const QVariantMap &reply)
-{
-    return { .accountStatus = optionalText(reply, QStringLiteral("account_status")).value_or(QString()),
-        .deletionScheduledAt = optionalText(reply, QStringLiteral("deletion_scheduled_at")) };
-}
 
 } // namespace
 
@@ -77,14 +54,14 @@ QCoro::Task<SessionStatus> ApiService::getSessionStatus(bool forBoot)
         request.options.receiveTimeout = 8s;
     }
     const QVariant reply = co_await send(std::move(request));
-    co_return sessionStatusOf(api::requireMap(reply, QStringLiteral("user/session")));
+    co_return SessionStatus::fromReply(api::requireMap(reply, QStringLiteral("user/session")));
 }
 
 QCoro::Task<SessionStatus> ApiService::cancelDeletion()
 {
     http::Request request = api::request("POST", { "user", "cancel-deletion" });
     const QVariant reply = co_await send(std::move(request));
-    co_return sessionStatusOf(api::requireMap(reply, QStringLiteral("cancel-deletion")));
+    co_return SessionStatus::fromReply(api::requireMap(reply, QStringLiteral("cancel-deletion")));
 }
 
 QCoro::Task<AccountDeletion> ApiService::deleteAccount()
@@ -92,13 +69,7 @@ QCoro::Task<AccountDeletion> ApiService::deleteAccount()
     http::Request request = api::request("DELETE", { "user" });
     api::setBody(request, JsonBody::object({ { QStringLiteral("confirm"), true } }));
     const QVariant body = co_await send(std::move(request));
-    const QVariantMap reply = api::requireMap(body, QStringLiteral("user"));
-    AccountDeletion deletion;
-    deletion.deletionScheduledAt = optionalText(reply, QStringLiteral("deletion_scheduled_at"));
-    const QVariant days = reply.value(QStringLiteral("grace_period_days"));
-    if (isJsonInteger(days))
-        deletion.gracePeriodDays = days.toLongLong();
-    co_return deletion;
+    co_return AccountDeletion::fromReply(api::requireMap(body, QStringLiteral("user")));
 }
 
 QCoro::Task<QStringList> ApiService::getRequiredReconsents()
@@ -122,7 +93,7 @@ QCoro::Task<QMap<QString, QString>> ApiService::getLegalVersions()
     const QVariantMap reply = api::requireMap(body, QStringLiteral("legal/versions"));
     QMap<QString, QString> versions;
     for (auto it = reply.cbegin(); it != reply.cend(); ++it)
-        versions.insert(it.key(), textOf(it.value()));
+        versions.insert(it.key(), versionText(it.value()));
     co_return versions;
 }
 
@@ -142,14 +113,14 @@ QCoro::Task<void> ApiService::recordConsents(
     co_await send(std::move(request));
 }
 
-QCoro::Task<QVariantList> ApiService::getConsents()
+QCoro::Task<QList<ConsentRecord>> ApiService::getConsents()
 {
     http::Request request = api::request("GET", { "consents" });
     const QVariant reply = co_await send(std::move(request));
-    co_return api::requiredList(reply, QStringLiteral("consents"));
+    co_return ConsentRecord::listFromReply(api::requiredList(reply, QStringLiteral("consents")));
 }
 
-QCoro::Task<QVariantList> ApiService::getUnseenNotices()
+QCoro::Task<QList<Notice>> ApiService::getUnseenNotices()
 {
     http::Request request = api::request("GET", { "notices" });
     const QVariant body = co_await send(std::move(request));
@@ -157,7 +128,7 @@ QCoro::Task<QVariantList> ApiService::getUnseenNotices()
     const QVariant notices = reply.value(QStringLiteral("notices"));
     if (notices.typeId() != QMetaType::QVariantList)
         throw FormatError(QStringLiteral("응답 형식이 올바르지 않습니다: notices"));
-    co_return notices.toList();
+    co_return Notice::listFromReply(notices.toList());
 }
 
 QCoro::Task<void> ApiService::markNoticeSeen(qint64 noticeId)

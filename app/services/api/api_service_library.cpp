@@ -1,9 +1,14 @@
+#include "app/core/api_response_validator.h"
 #include "app/core/format_error.h"
 #include "app/core/json_value.h"
+#include "app/models/lecture_from_server_task.h"
 #include "app/services/api/api_argument_error.h"
 #include "app/services/api/api_request.h"
 #include "app/services/api/api_service.h"
+#include "platform/time/clock.h"
 #include "platform/time/iso8601.h"
+
+#include <QJsonObject>
 
 #include <utility>
 
@@ -48,16 +53,18 @@ QString textOrEmpty(const QVariantMap &map, const QString &key)
     return value.toString();
 }
 
-/// The lecture's "updated_at" exactly as the server wrote it, for sending back as the base of an edit.
-QCoro::Task<QString> readLectureStamp(ApiService &api, QString lectureId)
+Lecture lectureOfItem(const QVariant &item)
 {
-    const QVariantMap task = co_await api.getTask(lectureId);
-    const QVariant stamp = task.value(QStringLiteral("updated_at"));
-    if (stamp.typeId() != QMetaType::QString)
-        throw FormatError(QStringLiteral("updated_at is a %1, not a String").arg(jsonTypeName(stamp)));
-    if (!time::parseIso(stamp.toString()))
-        throw FormatError(QStringLiteral("강의 시각을 읽지 못했다"));
-    co_return stamp.toString();
+    if (item.typeId() != QMetaType::QVariantMap)
+        throw FormatError(QStringLiteral("강의 항목이 객체가 아니다"));
+    return lectureFromServerTask(item);
+}
+
+http::Request taskRequest(const QString &taskId, std::optional<async::CancelToken> cancel)
+{
+    http::Request request = api::request("GET", { "tasks", taskId });
+    request.cancelToken = std::move(cancel);
+    return request;
 }
 
 JsonBody boxesBody(const QList<CoreBox> &boxes)
@@ -72,18 +79,22 @@ JsonBody boxesBody(const QList<CoreBox> &boxes)
 
 } // namespace
 
-QCoro::Task<QVariantList> ApiService::getTasks()
+QCoro::Task<ParsedList<Lecture>> ApiService::getTasks(ListParseLedger &ledger)
 {
     http::Request request = api::request("GET", { "tasks" });
     const QVariant reply = co_await send(std::move(request));
-    co_return api::requiredList(reply, QStringLiteral("tasks"));
+    co_return parseItems(
+        ledger, api::requiredList(reply, QStringLiteral("tasks")), &lectureOfItem, ListParseSite::lectures);
 }
 
-QCoro::Task<QVariantList> ApiService::getArchivedTasks()
+QCoro::Task<QList<ArchivedLecture>> ApiService::getArchivedTasks(ListParseLedger &ledger)
 {
     http::Request request = api::request("GET", { "tasks", "archived" });
     const QVariant reply = co_await send(std::move(request));
-    co_return api::requiredList(reply, QStringLiteral("tasks"));
+    const QVariantList items = api::requiredList(reply, QStringLiteral("tasks"));
+    const time::Instant readAt = time::clock().now();
+    const auto read = [readAt](const QVariant &item) { return ArchivedLecture::fromMap(item, readAt); };
+    co_return parseItems(ledger, items, read, ListParseSite::archivedLectures).items;
 }
 
 QCoro::Task<QVariantMap> ApiService::sendForMap(http::Request request, const char *site)
@@ -92,17 +103,28 @@ QCoro::Task<QVariantMap> ApiService::sendForMap(http::Request request, const cha
     co_return api::requireMap(reply, QLatin1String(site));
 }
 
-QCoro::Task<QVariantMap> ApiService::getTask(QString taskId, std::optional<async::CancelToken> cancel)
+QCoro::Task<Lecture> ApiService::getTask(QString taskId, std::optional<async::CancelToken> cancel)
 {
-    http::Request request = api::request("GET", { "tasks", taskId });
-    request.cancelToken = std::move(cancel);
-    co_return co_await sendForMap(std::move(request), "tasks/{id}");
+    const QVariantMap task = co_await sendForMap(taskRequest(taskId, std::move(cancel)), "tasks/{id}");
+    co_return lectureFromServerTask(task);
 }
 
-QCoro::Task<QVariantMap> ApiService::getLectureResult(QString taskId)
+QCoro::Task<QString> ApiService::readLectureStamp(QString lectureId)
+{
+    const QVariantMap task = co_await sendForMap(taskRequest(lectureId, std::nullopt), "tasks/{id}");
+    const QVariant stamp = task.value(QStringLiteral("updated_at"));
+    if (stamp.typeId() != QMetaType::QString)
+        throw FormatError(QStringLiteral("updated_at is a %1, not a String").arg(jsonTypeName(stamp)));
+    if (!time::parseIso(stamp.toString()))
+        throw FormatError(QStringLiteral("강의 시각을 읽지 못했다"));
+    co_return stamp.toString();
+}
+
+QCoro::Task<LectureResult> ApiService::getLectureResult(QString taskId)
 {
     http::Request request = api::request("GET", { "tasks", taskId, "result" });
-    co_return co_await sendForMap(std::move(request), "tasks/{id}/result");
+    const QVariantMap answer = co_await sendForMap(std::move(request), "tasks/{id}/result");
+    co_return LectureResult::fromAnswer(QJsonObject::fromVariantMap(answer));
 }
 
 QCoro::Task<time::Instant> ApiService::markTaskOpened(QString taskId)
@@ -118,43 +140,43 @@ QCoro::Task<time::Instant> ApiService::markTaskOpened(QString taskId)
     co_return *at;
 }
 
-QCoro::Task<QVariantMap> ApiService::deleteTask(QString taskId)
+QCoro::Task<void> ApiService::deleteTask(QString taskId)
 {
     http::Request request = api::request("DELETE", { "tasks", taskId });
-    co_return co_await sendForMap(std::move(request), "tasks/{id}");
+    co_await sendForMap(std::move(request), "tasks/{id}");
 }
 
-QCoro::Task<QVariantMap> ApiService::purgeTask(QString taskId)
+QCoro::Task<void> ApiService::purgeTask(QString taskId)
 {
     http::Request request = api::request("DELETE", { "tasks", taskId, "purge" });
-    co_return co_await sendForMap(std::move(request), "tasks/{id}/purge");
+    co_await sendForMap(std::move(request), "tasks/{id}/purge");
 }
 
-QCoro::Task<QVariantMap> ApiService::restoreTask(QString taskId)
+QCoro::Task<void> ApiService::restoreTask(QString taskId)
 {
     http::Request request = api::request("PATCH", { "tasks", taskId, "restore" });
-    co_return co_await sendForMap(std::move(request), "tasks/{id}/restore");
+    co_await sendForMap(std::move(request), "tasks/{id}/restore");
 }
 
-QCoro::Task<QVariantMap> ApiService::retryTask(QString taskId)
+QCoro::Task<void> ApiService::retryTask(QString taskId)
 {
     http::Request request = api::request("POST", { "tasks", taskId, "retry" });
-    co_return co_await sendForMap(std::move(request), "tasks/{id}/retry");
+    co_await sendForMap(std::move(request), "tasks/{id}/retry");
 }
 
-QCoro::Task<QVariantMap> ApiService::cancelQueuedTask(QString taskId)
+QCoro::Task<void> ApiService::cancelQueuedTask(QString taskId)
 {
     http::Request request = api::request("POST", { "tasks", taskId, "cancel" });
-    co_return co_await sendForMap(std::move(request), "tasks/{id}/cancel");
+    co_await sendForMap(std::move(request), "tasks/{id}/cancel");
 }
 
-QCoro::Task<QVariantMap> ApiService::assignTaskFolder(QString taskId, std::optional<QString> folderId)
+QCoro::Task<void> ApiService::assignTaskFolder(QString taskId, std::optional<QString> folderId)
 {
     http::Request request = api::request("PUT", { "tasks", taskId, "folder" });
     // Always sent: a null folder is how a lecture leaves its folder.
     const JsonBody folder = folderId ? JsonBody(*folderId) : JsonBody(QJsonValue(QJsonValue::Null));
     api::setBody(request, JsonBody::object({ { QStringLiteral("folder_id"), folder } }));
-    co_return co_await sendForMap(std::move(request), "tasks/{id}/folder");
+    co_await sendForMap(std::move(request), "tasks/{id}/folder");
 }
 
 QCoro::Task<void> ApiService::renameLecture(QString lectureId, QString title)
@@ -163,7 +185,7 @@ QCoro::Task<void> ApiService::renameLecture(QString lectureId, QString title)
     // means the lecture keeps changing and the user should see it.
     bool conflictSeen = false;
     while (true) {
-        const QString stamp = co_await readLectureStamp(*this, lectureId);
+        const QString stamp = co_await readLectureStamp(lectureId);
         try {
             co_await updateLectureTitle(lectureId, title, stamp);
             co_return;
@@ -175,12 +197,12 @@ QCoro::Task<void> ApiService::renameLecture(QString lectureId, QString title)
     }
 }
 
-QCoro::Task<QVariantMap> ApiService::updateLectureTitle(QString lectureId, QString title, QString baseUpdatedAt)
+QCoro::Task<void> ApiService::updateLectureTitle(QString lectureId, QString title, QString baseUpdatedAt)
 {
     http::Request request = api::request("PATCH", { "lectures", lectureId });
     api::setBody(request,
         JsonBody::object({ { QStringLiteral("title"), title }, { QStringLiteral("base_updated_at"), baseUpdatedAt } }));
-    co_return co_await sendForMap(std::move(request), "lectures/{id}");
+    co_await sendForMap(std::move(request), "lectures/{id}");
 }
 
 QCoro::Task<YoutubeIngestResult> ApiService::createYoutubeLecture(QString link, std::optional<QString> folderId)
@@ -204,21 +226,28 @@ QCoro::Task<YoutubePreview> ApiService::getYoutubePreview(QString link)
     co_return YoutubePreview::fromJson(reply);
 }
 
-QCoro::Task<QVariantList> ApiService::getFolders()
+QCoro::Task<ParsedList<FolderRecord>> ApiService::getFolders(ListParseLedger &ledger)
 {
     http::Request request = api::request("GET", { "folders" });
     const QVariant reply = co_await send(std::move(request));
-    co_return api::requiredList(reply, QStringLiteral("folders"));
+    co_return parseItems(
+        ledger, api::requiredList(reply, QStringLiteral("folders")), &FolderRecord::fromJson, ListParseSite::folders);
 }
 
-QCoro::Task<QVariantMap> ApiService::createFolder(QString name)
+QCoro::Task<std::optional<FolderRecord>> ApiService::createFolder(QString name)
 {
     http::Request request = api::request("POST", { "folders" });
     api::setBody(request, JsonBody::object({ { QStringLiteral("name"), name } }));
-    co_return co_await sendForMap(std::move(request), "folders");
+    const QVariantMap answer = co_await sendForMap(std::move(request), "folders");
+    // The folder was made all the same; the next list shows it.
+    try {
+        co_return FolderRecord::fromJson(answer);
+    } catch (const ApiValidationException &) {
+        co_return std::nullopt;
+    }
 }
 
-QCoro::Task<QVariantMap> ApiService::updateFolder(QString folderId, QString name, QString baseUpdatedAt)
+QCoro::Task<std::optional<QString>> ApiService::updateFolder(QString folderId, QString name, QString baseUpdatedAt)
 {
     // Counted in code points: a syllable outside the basic plane is one character to the user, not two.
     const QString trimmed = name.trimmed();
@@ -230,7 +259,9 @@ QCoro::Task<QVariantMap> ApiService::updateFolder(QString folderId, QString name
     api::setBody(request,
         JsonBody::object(
             { { QStringLiteral("name"), trimmed }, { QStringLiteral("base_updated_at"), baseUpdatedAt } }));
-    co_return co_await sendForMap(std::move(request), "folders/{id}");
+    const QVariantMap answer = co_await sendForMap(std::move(request), "folders/{id}");
+    const QVariant updatedAt = answer.value(QStringLiteral("updated_at"));
+    co_return updatedAt.typeId() == QMetaType::QString ? std::optional(updatedAt.toString()) : std::nullopt;
 }
 
 QCoro::Task<void> ApiService::deleteFolder(QString folderId)
@@ -239,14 +270,15 @@ QCoro::Task<void> ApiService::deleteFolder(QString folderId)
     co_await send(std::move(request));
 }
 
-QCoro::Task<QVariantMap> ApiService::getSyncInitial(std::optional<QString> cursor)
+QCoro::Task<InitialSyncReply> ApiService::getSyncInitial(ListParseLedger &ledger, std::optional<QString> cursor)
 {
     http::Request request = api::request("GET", { "sync", "initial" });
     const QString limit = QString::number(syncPageLimit);
     setQuery(request,
         cursor && !cursor->isEmpty() ? queryOf({ { "cursor", *cursor }, { "limit", limit } })
                                      : queryOf({ { "limit", limit } }));
-    co_return co_await sendForMap(std::move(request), "sync/initial");
+    const QVariantMap page = co_await sendForMap(std::move(request), "sync/initial");
+    co_return InitialSyncReply::fromReply(page, ledger, time::clock().now());
 }
 
 QCoro::Task<std::optional<time::Instant>> ApiService::updateNote(QString noteId, time::Instant baseUpdatedAt,

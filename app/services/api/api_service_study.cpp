@@ -31,12 +31,12 @@ QCoro::Task<void> ApiService::deleteWrongNote(QString lectureId, qint64 question
     co_await sendEdit(std::move(edit));
 }
 
-QCoro::Task<QVariantMap> ApiService::submitQuizAttempt(
+QCoro::Task<void> ApiService::submitQuizAttempt(
     bool isCorrect, qint64 itemNo, QString quizSessionId, QString userAnswer)
 {
     ApiEditRequest edit = quizAttemptRequest(isCorrect, itemNo, std::move(quizSessionId), std::move(userAnswer));
     const QVariant reply = co_await sendEdit(std::move(edit));
-    co_return api::requireMap(reply, QStringLiteral("quizzes/{id}/attempts"));
+    api::requireMap(reply, QStringLiteral("quizzes/{id}/attempts"));
 }
 
 } // namespace tavoni

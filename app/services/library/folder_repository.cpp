@@ -127,29 +127,31 @@ async::Future<QList<Folder>> FolderRepository::refreshFromServer()
 
 QCoro::Task<QList<Folder>> FolderRepository::refreshBody(RefreshTicket ticket)
 {
-    QCoro::Task<QVariantList> fetch = m_api.getFolders();
-    const QVariantList raw = co_await std::move(fetch);
-    const ParsedList<Folder> parsed = parseItems(m_ledger, raw, &Folder::fromJson, ListParseSite::folders);
+    QCoro::Task<ParsedList<FolderRecord>> fetch = m_api.getFolders(m_ledger);
+    const ParsedList<FolderRecord> read = co_await std::move(fetch);
     if (!m_guard.isCurrentTicket(ticket))
         co_return readLocal();
+    QList<Folder> parsed;
+    for (const FolderRecord &record : read.items)
+        parsed.append(Folder { record });
 
     db::Database &database = LocalDatabase::instance();
     const auto rows = folders(database);
-    const bool complete = parsed.dropped == 0;
+    const bool complete = read.dropped == 0;
     const bool written = database.writeTxn([&](db::WriteTxn &txn) {
         if (!m_guard.isCurrentTicket(ticket))
             return false;
         // A partly unreadable answer never removes a folder the device cannot confirm.
         if (complete) {
             rows.clear(txn);
-        } else if (!parsed.items.isEmpty()) {
+        } else if (!parsed.isEmpty()) {
             QStringList ids;
-            for (const Folder &folder : parsed.items)
+            for (const Folder &folder : parsed)
                 ids.append(folder.id);
             rows.query().where(FolderQueries::serverIdAnyOf(ids)).removeAll(txn);
         }
         std::vector<FolderEntity> fresh;
-        for (const Folder &folder : parsed.items)
+        for (const Folder &folder : parsed)
             fresh.push_back(folder.toEntity());
         rows.putAll(txn, fresh);
         return true;
@@ -158,7 +160,7 @@ QCoro::Task<QList<Folder>> FolderRepository::refreshBody(RefreshTicket ticket)
         co_return readLocal();
     if (complete)
         m_lastCompleteRefresh = time::clock().monotonic();
-    co_return parsed.items;
+    co_return parsed;
 }
 
 QCoro::Task<void> FolderRepository::forceRefresh()
@@ -180,8 +182,8 @@ void FolderRepository::resetCache()
 
 QCoro::Task<std::optional<Folder>> FolderRepository::create(QString name)
 {
-    QCoro::Task<QVariantMap> request = m_api.createFolder(name);
-    const QVariantMap answer = co_await std::move(request);
+    QCoro::Task<std::optional<FolderRecord>> request = m_api.createFolder(name);
+    const std::optional<FolderRecord> made = co_await std::move(request);
     m_guard.reset();
     try {
         async::Future<QList<Folder>> refresh = refreshFromServer();
@@ -189,20 +191,17 @@ QCoro::Task<std::optional<Folder>> FolderRepository::create(QString name)
     } catch (const std::exception &error) {
         log::write(tag + QStringLiteral("폴더 만든 뒤 목록 새로 고침 실패: ") + describe(error));
     }
-    try {
-        co_return Folder::fromJson(answer);
-    } catch (const std::exception &) {
+    if (!made)
         co_return std::nullopt;
-    }
+    co_return Folder { *made };
 }
 
 QCoro::Task<void> FolderRepository::rename(QString folderId, QString newName, QString baseUpdatedAt)
 {
-    QCoro::Task<QVariantMap> request = m_api.updateFolder(folderId, newName, baseUpdatedAt);
-    const QVariantMap answer = co_await std::move(request);
+    QCoro::Task<std::optional<QString>> request = m_api.updateFolder(folderId, newName, baseUpdatedAt);
+    const std::optional<QString> updatedAt = co_await std::move(request);
     // A refresh that began before the rename must not write the old name back.
     m_guard.reset();
-    const QVariant updatedAt = answer.value(QStringLiteral("updated_at"));
     try {
         db::Database &database = LocalDatabase::instance();
         const auto rows = folders(database);
@@ -210,8 +209,7 @@ QCoro::Task<void> FolderRepository::rename(QString folderId, QString newName, QS
             std::vector<FolderEntity> renamed = rows.query().where(FolderQueries::serverIdEqualTo(folderId)).findAll();
             for (FolderEntity &row : renamed) {
                 row.name = newName.trimmed();
-                row.updatedAt
-                    = updatedAt.typeId() == QMetaType::QString ? std::optional(updatedAt.toString()) : std::nullopt;
+                row.updatedAt = updatedAt;
             }
             rows.putAll(txn, renamed);
         });

@@ -1,9 +1,7 @@
 #include "app/services/library/lecture_repository.h"
 
-#include "app/core/format_error.h"
 #include "app/core/list_parse.h"
 #include "app/data/local_database.h"
-#include "app/models/lecture_from_server_task.h"
 #include "app/models/sample_lecture_id.h"
 #include "app/services/api/api_service.h"
 #include "app/services/library/lecture_merge.h"
@@ -24,13 +22,6 @@ namespace {
 db::Collection<LectureEntity> lectures()
 {
     return LocalDatabase::instance().collection<LectureEntity>();
-}
-
-Lecture lectureOfItem(const QVariant &item)
-{
-    if (item.typeId() != QMetaType::QVariantMap)
-        throw FormatError(QStringLiteral("강의 항목이 객체가 아니다"));
-    return lectureFromServerTask(item);
 }
 
 // One row per id: a list naming a task twice would otherwise store it twice and break the unique key, failing
@@ -121,12 +112,11 @@ QCoro::Task<QList<Lecture>> LectureRepository::run(RefreshTicket ticket)
     const QPointer<LectureRepository> self(this);
     const qint64 listFieldsSeqAtStart = m_listFieldsSeq;
 
-    QCoro::Task<QVariantList> fetch = m_api.getTasks();
-    const QVariantList items = co_await std::move(fetch);
+    QCoro::Task<ParsedList<Lecture>> fetch = m_api.getTasks(m_ledger);
+    const ParsedList<Lecture> read = co_await std::move(fetch);
     if (!self)
         throw std::runtime_error("the lecture repository went away during the refresh");
 
-    const ParsedList<Lecture> read = parseItems(m_ledger, items, &lectureOfItem, ListParseSite::lectures);
     const bool complete = read.dropped == 0;
     const QList<Lecture> parsed = firstOfEachId(read.items);
     QStringList ids;
@@ -182,9 +172,8 @@ QCoro::Task<void> LectureRepository::refreshListFields(QString lectureId)
 {
     const QPointer<LectureRepository> self(this);
     const AccountStamp stamp = RefreshGuard::captureAccount();
-    QCoro::Task<QVariantMap> fetch = m_api.getTask(lectureId);
-    const QVariantMap record = co_await std::move(fetch);
-    const Lecture task = lectureFromServerTask(record);
+    QCoro::Task<Lecture> fetch = m_api.getTask(lectureId);
+    const Lecture task = co_await std::move(fetch);
     if (!self || !task.listFieldsKnown)
         co_return;
     LocalDatabase::instance().writeTxn([&](db::WriteTxn &txn) {

@@ -4,6 +4,7 @@
 #include "app/models/lecture.h"
 #include "app/models/notes/core_box.h"
 #include "app/models/youtube_records.h"
+#include "app/services/api/result_records.h"
 #include "app/services/library/folder_lecture_moves.h"
 #include "app/services/session/keyed_refresh_guard.h"
 #include "app/services/session/refresh_guard.h"
@@ -13,7 +14,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <QHash>
-#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -122,9 +122,8 @@ public:
     /// result or account boundary came between.
     RefreshTicket captureResultTicket(const QString &lectureId) const;
     void invalidateResultTickets(const QString &lectureId);
-    /// Stores a result answer as the lecture's cached row; false (and nothing written) when the ticket went stale.
-    /// Fails with a FormatError when a part of the answer has the wrong type.
-    bool saveLectureResult(const QJsonObject &answer, const QString &lectureId, const RefreshTicket &ticket);
+    /// Stores a result as the lecture's cached row; false (and nothing written) when the ticket went stale.
+    bool saveLectureResult(const LectureResult &result, const QString &lectureId, const RefreshTicket &ticket);
     /// How many result writes of the lecture this run has seen; a holder of an older copy reloads.
     int resultRevision(const QString &lectureId) const { return m_resultRevision.value(lectureId); }
     /// Makes sure the result is stored; false without a request when the lecture row already says it is.

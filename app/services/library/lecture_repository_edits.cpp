@@ -20,7 +20,7 @@ db::Collection<LectureEntity> storedLectures()
 }
 
 // The trash and the purge treat a lecture the server no longer has as done, so it still leaves the device.
-QCoro::Task<void> goneCountsAsDone(QCoro::Task<QVariantMap> request)
+QCoro::Task<void> goneCountsAsDone(QCoro::Task<void> request)
 {
     try {
         co_await std::move(request);
@@ -99,7 +99,7 @@ QCoro::Task<void> LectureRepository::purgeFromTrash(QString lectureId)
 QCoro::Task<void> LectureRepository::restoreFromTrash(QString lectureId)
 {
     const QPointer<LectureRepository> self(this);
-    QCoro::Task<QVariantMap> request = m_api.restoreTask(lectureId);
+    QCoro::Task<void> request = m_api.restoreTask(lectureId);
     co_await std::move(request);
     if (!self)
         co_return;
@@ -111,7 +111,7 @@ QCoro::Task<void> LectureRepository::restoreFromTrash(QString lectureId)
 QCoro::Task<void> LectureRepository::retry(QString lectureId)
 {
     const QPointer<LectureRepository> self(this);
-    QCoro::Task<QVariantMap> request = m_api.retryTask(lectureId);
+    QCoro::Task<void> request = m_api.retryTask(lectureId);
     co_await std::move(request);
     if (!self)
         co_return;
@@ -123,7 +123,7 @@ QCoro::Task<void> LectureRepository::cancelQueued(QString lectureId)
 {
     const QPointer<LectureRepository> self(this);
     const AccountStamp stamp = RefreshGuard::captureAccount();
-    QCoro::Task<QVariantMap> request = m_api.cancelQueuedTask(lectureId);
+    QCoro::Task<void> request = m_api.cancelQueuedTask(lectureId);
     co_await std::move(request);
     if (self)
         removeFromCache(lectureId, stamp);
@@ -161,7 +161,7 @@ QCoro::Task<void> LectureRepository::assignFolder(QString lectureId, std::option
 {
     const QPointer<LectureRepository> self(this);
     const AccountStamp stamp = RefreshGuard::captureAccount();
-    QCoro::Task<QVariantMap> request = m_api.assignTaskFolder(lectureId, folderId);
+    QCoro::Task<void> request = m_api.assignTaskFolder(lectureId, folderId);
     co_await std::move(request);
     if (!self)
         co_return;

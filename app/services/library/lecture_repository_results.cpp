@@ -1,4 +1,3 @@
-#include "app/core/format_error.h"
 #include "app/data/lecture_entity.h"
 #include "app/data/local_database.h"
 #include "app/services/api/api_service.h"
@@ -8,7 +7,6 @@
 #include "platform/async/spawn.h"
 #include "platform/log/log.h"
 #include "platform/time/clock.h"
-#include "platform/time/iso8601.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,89 +19,6 @@
 namespace tavoni {
 
 namespace {
-
-QString jsonText(const QJsonValue &value)
-{
-    if (value.isObject())
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    if (value.isArray())
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    // A scalar: wrapped in a list to serialise, then unwrapped.
-    const QByteArray wrapped = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
-}
-
-QJsonObject objectOrEmpty(const QJsonObject &answer, const QString &key)
-{
-    const QJsonValue value = answer.value(key);
-    if (value.isUndefined() || value.isNull())
-        return {};
-    if (!value.isObject())
-        throw FormatError(QStringLiteral("결과 응답의 %1가 객체가 아니다").arg(key));
-    return value.toObject();
-}
-
-std::optional<QString> textOrNone(const QJsonObject &notes, const QString &key)
-{
-    const QJsonValue value = notes.value(key);
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    if (!value.isString())
-        throw FormatError(QStringLiteral("결과 응답의 %1가 글이 아니다").arg(key));
-    return value.toString();
-}
-
-// A text stays as it came; any other value is kept as its JSON text.
-std::optional<QString> jsonOrText(const QJsonObject &notes, const QString &key)
-{
-    const QJsonValue value = notes.value(key);
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    if (value.isString())
-        return value.toString();
-    return jsonText(value);
-}
-
-std::optional<time::Instant> stampOf(const QJsonObject &answer, const QString &key)
-{
-    const QJsonValue value = answer.value(key);
-    return value.isString() ? time::parseIso(value.toString()) : std::nullopt;
-}
-
-/// The values of a result row, read from an answer before the transaction.
-struct ResultValues
-{
-    qint64 schemaVersion = 1;
-    QString scriptJson;
-    QString sectionsJson;
-    std::optional<QString> detailedMd;
-    std::optional<QString> summaryMd;
-    std::optional<QString> boxesJson;
-    std::optional<QString> suggestedQuestionsJson;
-    std::optional<time::Instant> notesUpdatedAt;
-    std::optional<time::Instant> sectionsUpdatedAt;
-};
-
-ResultValues valuesOf(const QJsonObject &answer)
-{
-    ResultValues values;
-    const QJsonValue version = answer.value(QStringLiteral("schema_version"));
-    if (!version.isUndefined() && !version.isNull()) {
-        if (!version.isDouble() || version.toDouble() != double(version.toInteger()))
-            throw FormatError(QStringLiteral("결과 응답의 schema_version가 정수가 아니다"));
-        values.schemaVersion = version.toInteger();
-    }
-    values.scriptJson = jsonText(objectOrEmpty(answer, QStringLiteral("transcripts")));
-    values.sectionsJson = jsonText(objectOrEmpty(answer, QStringLiteral("sections")));
-    const QJsonObject notes = objectOrEmpty(answer, QStringLiteral("notes"));
-    values.detailedMd = textOrNone(notes, QStringLiteral("detailed_md"));
-    values.summaryMd = textOrNone(notes, QStringLiteral("summary_md"));
-    values.boxesJson = jsonOrText(notes, QStringLiteral("boxes_json"));
-    values.suggestedQuestionsJson = jsonOrText(notes, QStringLiteral("suggested_questions"));
-    values.notesUpdatedAt = stampOf(answer, QStringLiteral("notes_updated_at"));
-    values.sectionsUpdatedAt = stampOf(answer, QStringLiteral("sections_updated_at"));
-    return values;
-}
 
 db::Collection<LectureResultEntity> resultsOf(db::Database &database)
 {
@@ -204,9 +119,8 @@ void LectureRepository::announceResultWrite(const QString &lectureId)
 }
 
 bool LectureRepository::saveLectureResult(
-    const QJsonObject &answer, const QString &lectureId, const RefreshTicket &ticket)
+    const LectureResult &values, const QString &lectureId, const RefreshTicket &ticket)
 {
-    const ResultValues values = valuesOf(answer);
     const time::Instant cachedAt = time::clock().now();
     db::Database &database = LocalDatabase::instance();
     const db::Collection<LectureResultEntity> results = resultsOf(database);

@@ -130,9 +130,9 @@ void ResultDataService::registerFetch(const QString &lectureId, const async::Fut
 QCoro::Task<bool> ResultDataService::fetchAndSave(QString lectureId)
 {
     const RefreshTicket ticket = m_repository.captureResultTicket(lectureId);
-    QCoro::Task<QVariantMap> request = m_api.getLectureResult(lectureId);
-    const QVariantMap answer = co_await std::move(request);
-    co_return m_repository.saveLectureResult(QJsonObject::fromVariantMap(answer), lectureId, ticket);
+    QCoro::Task<LectureResult> request = m_api.getLectureResult(lectureId);
+    const LectureResult result = co_await std::move(request);
+    co_return m_repository.saveLectureResult(result, lectureId, ticket);
 }
 
 QCoro::Task<void> ResultDataService::ensureResultCached(QString lectureId)
@@ -153,7 +153,7 @@ QCoro::Task<void> ResultDataService::installSampleResult()
     co_await std::move(install);
     const std::optional<QJsonObject> answer = SampleLectureService::readInstalledResponse(kSampleLectureId);
     if (answer)
-        m_repository.saveLectureResult(*answer, kSampleLectureId, ticket);
+        m_repository.saveLectureResult(LectureResult::fromAnswer(*answer), kSampleLectureId, ticket);
 }
 
 bool ResultDataService::notesNewerOnList(const QString &lectureId, const LectureResultEntity &row) const

@@ -155,14 +155,13 @@ QCoro::Task<void> SyncService::download(QString userId, AccountStamp stamp)
             // Taken before the request, so a local change made while the page is on its way wins over the page.
             const qint64 toggleSequence = m_deps.study.studyCheckToggleSequence();
             const QuizServerListMark mark = m_deps.quizzes.markBeforeServerList();
-            QCoro::Task<QVariantMap> request
-                = m_deps.api.getSyncInitial(cursor->isEmpty() ? std::nullopt : std::optional<QString>(*cursor));
-            const QVariantMap reply = co_await std::move(request);
+            QCoro::Task<InitialSyncReply> request = m_deps.api.getSyncInitial(
+                m_deps.ledger, cursor->isEmpty() ? std::nullopt : std::optional<QString>(*cursor));
+            InitialSyncReply reply = co_await std::move(request);
             if (!self)
                 co_return;
-            InitialSyncPage page = parseInitialSyncPage(QVariant(reply), m_deps.ledger, time::clock().now());
-            const int items = page.lectureItems;
-            QCoro::Task<bool> write = writePage(std::move(page), userId, stamp, toggleSequence, mark);
+            const int items = reply.page.lectureItems;
+            QCoro::Task<bool> write = writePage(std::move(reply.page), userId, stamp, toggleSequence, mark);
             const bool written = co_await std::move(write);
             if (!self)
                 co_return;
@@ -177,7 +176,7 @@ QCoro::Task<void> SyncService::download(QString userId, AccountStamp stamp)
                 stopForAccountBoundary();
                 co_return;
             }
-            const InitialSyncPaging paging = readInitialSyncPaging(reply);
+            const InitialSyncPaging paging = reply.checkedPaging();
             if (paging.recentAudioIds)
                 preferences.setStringList(kRecentAudioIdsKey, *paging.recentAudioIds);
             if (!stillCurrent(stamp, userId)) {
@@ -234,7 +233,7 @@ QCoro::Task<bool> SyncService::writePage(
     struct WrongAnswerReplacement
     {
         QString lectureId;
-        QVariantList wrongNotes;
+        QJsonArray wrongNotes;
         std::function<bool()> listGuard;
     };
     QList<WrongAnswerReplacement> replacements;
@@ -338,7 +337,7 @@ QCoro::Task<bool> SyncService::writePage(
         const std::function<bool()> listGuard = replacement.listGuard;
         try {
             QCoro::Task<void> replace = m_deps.quizzes.replaceWrongAnswersFromServer(
-                replacement.lectureId, replacement.wrongNotes,
+                replacement.lectureId, replacement.wrongNotes.toVariantList(),
                 [current, listGuard] { return current() && listGuard(); }, queued);
             co_await std::move(replace);
         } catch (const std::exception &failure) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/library/initial_sync_page.h"
+#include "app/services/api/sync_records.h"
 #include "app/services/library/library_services.h"
 #include "app/services/library/queued_edit.h"
 #include "app/services/library/sync_progress.h"

@@ -1,6 +1,5 @@
 #include "app/services/upload/upload_capabilities.h"
 
-#include "app/core/json_value.h"
 #include "app/services/api/shell_api_adapters.h"
 #include "platform/state/ref.h"
 #include "platform/time/clock.h"
@@ -9,23 +8,15 @@ namespace tavoni {
 
 namespace {
 
-bool isTrue(const QVariantMap &map, const QString &key)
+bool queuesByAttempt(const UploadContract &contract)
 {
-    const QVariant value = map.value(key);
-    return value.typeId() == QMetaType::Bool && value.toBool();
+    return contract.processingAttempts && contract.sessionGeneration && contract.autoQueue;
 }
 
-bool queuesByAttempt(const QVariantMap &contract)
-{
-    return isTrue(contract, QStringLiteral("processing_attempts"))
-        && isTrue(contract, QStringLiteral("session_generation")) && isTrue(contract, QStringLiteral("auto_queue"));
-}
-
-bool recoversAttempts(const QVariantMap &contract)
+bool recoversAttempts(const UploadContract &contract)
 {
     // A version sent as text ("2") is not a version this client understands.
-    const QVariant version = contract.value(QStringLiteral("upload_contract_version"));
-    return isJsonNumber(version) && version.toDouble() >= 2;
+    return contract.version && *contract.version >= 2;
 }
 
 } // namespace

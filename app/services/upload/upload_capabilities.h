@@ -6,8 +6,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <QVariantMap>
-
 #include <optional>
 
 namespace tavoni {
@@ -35,7 +33,7 @@ private:
         bool value = false;
         time::Micros takenAt { 0 };
     };
-    using Predicate = bool (*)(const QVariantMap &contract);
+    using Predicate = bool (*)(const UploadContract &contract);
 
     QCoro::Task<bool> read(std::optional<Cached> *cache, Predicate predicate);
 

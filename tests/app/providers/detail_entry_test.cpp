@@ -115,7 +115,7 @@ protected:
         return lastToken;
     }
 
-    QCoro::Task<QVariantMap> hang(async::CancelToken cancel)
+    QCoro::Task<Lecture> hang(async::CancelToken cancel)
     {
         lastToken = cancel;
         async::Future<void> cancelled = cancel.whenCancelled();

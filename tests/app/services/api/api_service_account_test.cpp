@@ -90,6 +90,39 @@ TEST_F(ApiServiceAccountTest, repliesAreReadByTheirShape)
     EXPECT_FALSE(await(api->hasSeenMarker()));
 }
 
+TEST_F(ApiServiceAccountTest, noticesAndConsentsKeepOnlyTheItemsTheirRuleReads)
+{
+    backend.on("GET", "/api/v1/notices",
+        Reply::json(200,
+            R"({"notices":[{"id":7,"title":"점검","body":"밤에 쉽니다"},{"id":8.0,"title":"새 기능","body":"요약"},)"
+            R"({"id":9.5,"title":"반쪽","body":"글"},{"id":"10","title":"글자 번호","body":"글"},)"
+            R"({"id":11,"title":"","body":"빈 제목"},{"id":12,"title":"본문 없음"},3]})"));
+    const QList<Notice> notices = await(api->getUnseenNotices());
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_EQ(notices[0].id, 7);
+    EXPECT_EQ(notices[0].title, QStringLiteral("점검"));
+    EXPECT_EQ(notices[0].body, QStringLiteral("밤에 쉽니다"));
+    EXPECT_EQ(notices[1].id, 8) << "an integral double is an integer";
+
+    backend.on("GET", "/api/v1/notices", Reply::json(200, R"({"notices":{}})"));
+    EXPECT_THROW(await(api->getUnseenNotices()), FormatError);
+
+    backend.on("GET", "/api/v1/consents",
+        Reply::json(200,
+            R"({"consents":[{"type":"terms","version":3,"revoked_at":null},)"
+            R"({"type":"ai_processing","version":"2","revoked_at":"2026-03-01T00:00:00Z"},{"version":"1"},"terms"]})"));
+    const QList<ConsentRecord> consents = await(api->getConsents());
+    ASSERT_EQ(consents.size(), 2);
+    EXPECT_EQ(consents[0].type, QStringLiteral("terms"));
+    EXPECT_EQ(consents[0].version, QStringLiteral("3"));
+    EXPECT_EQ(consents[0].revokedAt, std::nullopt);
+    EXPECT_EQ(consents[1].version, QStringLiteral("2"));
+    EXPECT_EQ(consents[1].revokedAt, QStringLiteral("2026-03-01T00:00:00Z"));
+
+    backend.on("GET", "/api/v1/consents", Reply::json(200, R"({"consents":null})"));
+    EXPECT_THROW(await(api->getConsents()), FormatError);
+}
+
 TEST_F(ApiServiceAccountTest, bootSessionCheckIsSentOnceWithShortLimits)
 {
     backend.on("GET", "/api/v1/user/session", Reply::serverError(503));

@@ -1,3 +1,4 @@
+#include "app/core/api_response_validator.h"
 #include "app/core/format_error.h"
 #include "app/core/list_parse_ledger.h"
 #include "app/services/api/api_argument_error.h"
@@ -16,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <chrono>
@@ -185,9 +189,10 @@ TEST_F(ApiServiceLibraryTest, folderEditsMeetTheStampOfTheFolder)
 {
     const std::string id = server.library.addFolder(server.user, { {}, "교양", false, 1, {} });
     const QString first = QString::fromStdString(folder(id).updatedAt);
-    const QVariantMap renamed
+    const std::optional<QString> renamed
         = await(server.api->updateFolder(QString::fromStdString(id), QStringLiteral("교양 필수"), first));
-    EXPECT_NE(renamed.value("updated_at").toString(), first);
+    EXPECT_EQ(renamed, QString::fromStdString(folder(id).updatedAt));
+    EXPECT_NE(renamed, first);
 
     auto stale = server.api->updateFolder(QString::fromStdString(id), QStringLiteral("교양 선택"), first);
     EXPECT_EQ(failureOf<http::RequestFailure>(std::move(stale)).status(), 409);
@@ -206,9 +211,10 @@ TEST_F(ApiServiceLibraryTest, bodiesAndQueriesAreWrittenTheWayTheServerReadsThem
     EXPECT_EQ(sent("PUT", "/api/v1/tasks/" + id + "/folder").at(1).body, R"({"folder_id":null})");
     EXPECT_EQ(lecture(id).folderId, std::nullopt);
 
-    await(server.api->getSyncInitial());
-    await(server.api->getSyncInitial(QString()));
-    await(server.api->getSyncInitial(QStringLiteral("page-5")));
+    ListParseLedger ledger;
+    await(server.api->getSyncInitial(ledger));
+    await(server.api->getSyncInitial(ledger, QString()));
+    await(server.api->getSyncInitial(ledger, QStringLiteral("page-5")));
     const auto pages = sent("GET", "/api/v1/sync/initial");
     EXPECT_EQ(pages.at(0).query, "limit=50");
     EXPECT_EQ(pages.at(1).query, "limit=50");
@@ -376,6 +382,122 @@ TEST(ApiServiceLibraryOffline, audioUrlWithoutAnyAnswerMayBeAskedAgain)
     slot.set(nullptr);
 }
 
+TEST_F(ApiServiceLibraryTest, listsLeaveOutUnreadableItemsAndCountThemUnderTheirSite)
+{
+    using Read = std::function<QCoro::Task<QStringList>(ListParseLedger &)>;
+    const auto ids = [](const auto &records) {
+        QStringList read;
+        for (const auto &record : records)
+            read.append(record.id);
+        return read;
+    };
+    struct Case
+    {
+        const char *path;
+        const char *body;
+        Read read;
+        ListParseSite site;
+        QStringList kept;
+    };
+    const Case cases[] = {
+        { "/api/v1/tasks",
+            R"({"tasks":[{"id":"t1","created_at":"2026-03-01T00:00:00Z"},5,{"id":"t2"},)"
+            R"({"id":"t3","created_at":"2026-03-01T00:00:00Z","folder_id":7}]})",
+            [&](ListParseLedger &ledger) -> QCoro::Task<QStringList> {
+                const ParsedList<Lecture> read = co_await server.api->getTasks(ledger);
+                EXPECT_EQ(read.dropped, 3);
+                co_return ids(read.items);
+            },
+            ListParseSite::lectures, { QStringLiteral("t1") } },
+        { "/api/v1/tasks/archived", R"({"tasks":[{"id":"a1"},{"id":7},"a2",{"id":"a3","deleted_at":1}]})",
+            [&](ListParseLedger &ledger) -> QCoro::Task<QStringList> {
+                co_return ids(co_await server.api->getArchivedTasks(ledger));
+            },
+            ListParseSite::archivedLectures, { QStringLiteral("a1") } },
+        { "/api/v1/folders",
+            R"({"folders":[{"id":"f1","name":"전공","sort_order":2.0},{"id":"f2"},[],)"
+            R"({"id":"f3","name":"교양","category_id":5}]})",
+            [&](ListParseLedger &ledger) -> QCoro::Task<QStringList> {
+                const ParsedList<FolderRecord> read = co_await server.api->getFolders(ledger);
+                EXPECT_EQ(read.dropped, 3);
+                co_return ids(read.items);
+            },
+            ListParseSite::folders, { QStringLiteral("f1") } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        ListParseLedger ledger;
+        server.backend.on("GET", c.path, Reply::json(200, c.body));
+        EXPECT_EQ(await(c.read(ledger)), c.kept);
+        EXPECT_EQ(ledger.droppedFor(c.site), 3);
+
+        server.backend.on("GET", c.path, Reply::json(200, R"({"tasks":{},"folders":"none"})"));
+        EXPECT_THROW(await(c.read(ledger)), FormatError) << "a reply without its list fails the whole read";
+    }
+}
+
+TEST_F(ApiServiceLibraryTest, answersAreReadIntoTheirRecordsAndTheWrongShapeFails)
+{
+    server.backend.on("GET", "/api/v1/tasks/t-1",
+        Reply::json(200,
+            R"({"id":"t-1","created_at":"2026-03-01T00:00:00Z","lecture_title":"세포","status":"completed",)"
+            R"("page_count":12.0,"updated_at":"2026-03-02T00:00:00Z"})"));
+    const Lecture task = await(server.api->getTask(QStringLiteral("t-1")));
+    EXPECT_EQ(task.title, QStringLiteral("세포"));
+    EXPECT_EQ(task.status, QStringLiteral("completed"));
+    EXPECT_EQ(task.pageCount, 12);
+    server.backend.on("GET", "/api/v1/tasks/t-1", Reply::json(200, R"({"id":"t-1"})"));
+    EXPECT_THROW(await(server.api->getTask(QStringLiteral("t-1"))), ApiValidationException);
+
+    server.backend.on("POST", "/api/v1/folders", Reply::json(200, R"({"id":"f-9"})"));
+    EXPECT_EQ(await(server.api->createFolder(QStringLiteral("이름 없는 답"))), std::nullopt)
+        << "the folder was made; only its answer is unreadable";
+    server.backend.on("PATCH", "/api/v1/folders/f-1", Reply::json(200, R"({"updated_at":5})"));
+    EXPECT_EQ(await(server.api->updateFolder(
+                  QStringLiteral("f-1"), QStringLiteral("새 이름"), QStringLiteral("2026-03-02T00:00:00Z"))),
+        std::nullopt);
+
+    // Every answer the app reads, or only checks, must be an object.
+    const QString id = QStringLiteral("t-2");
+    const QString stamp = QStringLiteral("2026-03-02T00:00:00Z");
+    ListParseLedger ledger;
+    using Call = std::function<QCoro::Task<void>()>;
+    const struct
+    {
+        const char *method;
+        const char *path;
+        Call call;
+    } operations[] = {
+        { "GET", "/api/v1/tasks/t-2", [&]() -> QCoro::Task<void> { co_await server.api->getTask(id); } },
+        { "GET", "/api/v1/tasks/t-2/result",
+            [&]() -> QCoro::Task<void> { co_await server.api->getLectureResult(id); } },
+        { "DELETE", "/api/v1/tasks/t-2", [&]() -> QCoro::Task<void> { co_await server.api->deleteTask(id); } },
+        { "DELETE", "/api/v1/tasks/t-2/purge", [&]() -> QCoro::Task<void> { co_await server.api->purgeTask(id); } },
+        { "PATCH", "/api/v1/tasks/t-2/restore", [&]() -> QCoro::Task<void> { co_await server.api->restoreTask(id); } },
+        { "POST", "/api/v1/tasks/t-2/retry", [&]() -> QCoro::Task<void> { co_await server.api->retryTask(id); } },
+        { "POST", "/api/v1/tasks/t-2/cancel",
+            [&]() -> QCoro::Task<void> { co_await server.api->cancelQueuedTask(id); } },
+        { "PUT", "/api/v1/tasks/t-2/folder",
+            [&]() -> QCoro::Task<void> { co_await server.api->assignTaskFolder(id, std::nullopt); } },
+        { "PATCH", "/api/v1/lectures/t-2",
+            [&]() -> QCoro::Task<void> {
+                co_await server.api->updateLectureTitle(id, QStringLiteral("제목"), stamp);
+            } },
+        { "POST", "/api/v1/folders",
+            [&]() -> QCoro::Task<void> { co_await server.api->createFolder(QStringLiteral("폴더")); } },
+        { "PATCH", "/api/v1/folders/t-2",
+            [&]() -> QCoro::Task<void> { co_await server.api->updateFolder(id, QStringLiteral("폴더"), stamp); } },
+        { "GET", "/api/v1/sync/initial", [&]() -> QCoro::Task<void> { co_await server.api->getSyncInitial(ledger); } },
+        { "POST", "/api/v1/quizzes/t-2/attempts",
+            [&]() -> QCoro::Task<void> { co_await server.api->submitQuizAttempt(true, 1, id, QStringLiteral("B")); } },
+    };
+    for (const auto &operation : operations) {
+        SCOPED_TRACE(std::string(operation.method) + " " + operation.path);
+        server.backend.on(operation.method, operation.path, Reply::json(200, "[]"));
+        EXPECT_THROW(await(operation.call()), FormatError);
+    }
+}
+
 TEST_F(ApiServiceLibraryTest, idsThatAreNoPathSegmentAreRefusedBeforeSending)
 {
     const time::Instant stamp = *time::parseIso(u"2026-03-02T00:00:00Z");
@@ -440,15 +562,16 @@ TEST_F(ApiServiceLibraryTest, trashFoldersAndRetriesFollowTheLibrary)
     const std::string doneId = addLecture(completedLecture("다 된 강의"));
     const QString done = QString::fromStdString(doneId);
 
-    const auto idsOf = [](const QVariantList &tasks) {
+    ListParseLedger ledger;
+    const auto idsOf = [](const auto &lectures) {
         std::set<std::string> ids;
-        for (const QVariant &task : tasks)
-            ids.insert(task.toMap().value("id").toString().toStdString());
+        for (const auto &lecture : lectures)
+            ids.insert(lecture.id.toStdString());
         return ids;
     };
     await(server.api->deleteTask(done));
-    EXPECT_EQ(idsOf(await(server.api->getTasks())), std::set<std::string> { failedId });
-    EXPECT_EQ(idsOf(await(server.api->getArchivedTasks())), std::set<std::string> { doneId });
+    EXPECT_EQ(idsOf(await(server.api->getTasks(ledger)).items), std::set<std::string> { failedId });
+    EXPECT_EQ(idsOf(await(server.api->getArchivedTasks(ledger))), std::set<std::string> { doneId });
     EXPECT_EQ(failureOf<http::RequestFailure>(server.api->deleteTask(done)).status(), 404);
     await(server.api->restoreTask(done));
     EXPECT_EQ(failureOf<http::RequestFailure>(server.api->purgeTask(done)).status(), 409);
@@ -456,18 +579,22 @@ TEST_F(ApiServiceLibraryTest, trashFoldersAndRetriesFollowTheLibrary)
     await(server.api->purgeTask(done));
     EXPECT_EQ(failureOf<http::RequestFailure>(server.api->getTask(done)).status(), 404);
 
-    EXPECT_EQ(await(server.api->retryTask(QString::fromStdString(failedId))).value("status"), QStringLiteral("queued"));
-    EXPECT_EQ(await(server.api->cancelQueuedTask(QString::fromStdString(failedId))).value("status"),
-        QStringLiteral("canceled"));
+    await(server.api->retryTask(QString::fromStdString(failedId)));
+    EXPECT_EQ(lecture(failedId).status, "queued");
+    await(server.api->cancelQueuedTask(QString::fromStdString(failedId)));
+    EXPECT_EQ(lecture(failedId).status, "canceled");
     EXPECT_EQ(failureOf<http::RequestFailure>(server.api->retryTask(QString::fromStdString(failedId))).status(), 409);
 
-    const QVariantMap made = await(server.api->createFolder(QStringLiteral("새 폴더")));
-    EXPECT_EQ(await(server.api->getFolders()).size(), 3);
+    const std::optional<FolderRecord> made = await(server.api->createFolder(QStringLiteral("새 폴더")));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->name, QStringLiteral("새 폴더"));
+    EXPECT_EQ(await(server.api->getFolders(ledger)).items.size(), 3);
     await(server.api->deleteFolder(QString::fromStdString(folderId)));
     EXPECT_EQ(lecture(failedId).folderId, defaultId);
     EXPECT_EQ(
         failureOf<http::RequestFailure>(server.api->deleteFolder(QString::fromStdString(defaultId))).status(), 409);
-    EXPECT_EQ(await(server.api->getFolders()).at(1).toMap().value("id"), made.value("id"));
+    EXPECT_EQ(await(server.api->getFolders(ledger)).items.at(1).id, made->id);
+    EXPECT_TRUE(ledger.dropped().isEmpty());
 }
 
 TEST_F(ApiServiceLibraryTest, demoLibraryIsPagedThroughTheInitialSyncByItsCursors)
@@ -476,26 +603,26 @@ TEST_F(ApiServiceLibraryTest, demoLibraryIsPagedThroughTheInitialSyncByItsCursor
     server.library.setSyncPageSize(5);
     const QRegularExpression uuid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
 
+    ListParseLedger ledger;
     std::set<QString> synced;
     std::optional<QString> cursor;
     int pages = 0;
     while (true) {
-        const QVariantMap page = await(server.api->getSyncInitial(cursor));
+        const InitialSyncReply reply = await(server.api->getSyncInitial(ledger, cursor));
         ++pages;
-        EXPECT_EQ(page.contains("folders"), pages == 1);
-        for (const QVariant &item : page.value("lectures").toList()) {
-            const QString id = item.toMap().value("task_id").toString();
+        EXPECT_EQ(!reply.page.folders.isEmpty(), pages == 1);
+        for (const SyncedLecture &item : reply.page.lectures) {
+            const QString id = *item.lecture.serverId;
             EXPECT_TRUE(uuid.match(id).hasMatch()) << id.toStdString();
             EXPECT_TRUE(synced.insert(id).second) << "listed twice: " << id.toStdString();
         }
-        if (!page.value("has_more").toBool()) {
-            EXPECT_TRUE(page.value("next_cursor").isNull());
+        const InitialSyncPaging paging = reply.checkedPaging();
+        if (!paging.nextCursor)
             break;
-        }
-        cursor = page.value("next_cursor").toString();
+        cursor = paging.nextCursor;
     }
-    const QVariantList listed = await(server.api->getTasks());
-    const QVariantList trashed = await(server.api->getArchivedTasks());
+    const QList<Lecture> listed = await(server.api->getTasks(ledger)).items;
+    const QList<ArchivedLecture> trashed = await(server.api->getArchivedTasks(ledger));
     EXPECT_EQ(pages, 4);
     EXPECT_EQ(synced.size(), size_t(listed.size()));
     EXPECT_EQ(listed.size() + trashed.size(), 19);
@@ -504,29 +631,30 @@ TEST_F(ApiServiceLibraryTest, demoLibraryIsPagedThroughTheInitialSyncByItsCursor
     std::multiset<QString> statuses;
     int pdfs = 0;
     int videos = 0;
-    for (const QVariant &task : listed) {
-        statuses.insert(task.toMap().value("status").toString());
+    for (const Lecture &task : listed) {
+        statuses.insert(task.status);
         // A book is told by its source type; its page count comes with it.
-        pdfs += task.toMap().value("source_type") == QStringLiteral("pdf") && task.toMap().contains("page_count");
+        pdfs += task.isBook() && task.pageCount;
         // A video lecture carries its link.
-        videos += task.toMap().value("source_type") == QStringLiteral("youtube")
-            && task.toMap().value("source_url").toString().startsWith(QStringLiteral("https://"));
+        videos += task.isYoutube() && task.sourceUrl && task.sourceUrl->startsWith(QStringLiteral("https://"));
     }
     for (const char *status : { "completed", "processing", "queued", "failed" })
         EXPECT_GE(statuses.count(status), 1u) << status;
     EXPECT_EQ(pdfs, 1);
     EXPECT_EQ(videos, 1);
 
-    const QVariantList folders = await(server.api->getFolders());
+    const QList<FolderRecord> folders = await(server.api->getFolders(ledger)).items;
     ASSERT_EQ(folders.size(), 3);
-    EXPECT_EQ(folders.at(0).toMap().value("id"), QString::fromLatin1(fakebackend::demoDefaultFolderId));
-    EXPECT_EQ(folders.at(0).toMap().value("is_default"), true);
-    for (const QVariant &task : listed) {
-        if (task.toMap().value("status").toString() == u"completed") {
-            const QVariantMap result = await(server.api->getLectureResult(task.toMap().value("id").toString()));
-            EXPECT_FALSE(result.value("transcripts").toMap().value("segments").toList().isEmpty());
+    EXPECT_EQ(folders.at(0).id, QString::fromLatin1(fakebackend::demoDefaultFolderId));
+    EXPECT_TRUE(folders.at(0).isDefault);
+    for (const Lecture &task : listed) {
+        if (task.status == u"completed") {
+            const LectureResult result = await(server.api->getLectureResult(task.id));
+            const QJsonObject transcripts = QJsonDocument::fromJson(result.scriptJson.toUtf8()).object();
+            EXPECT_FALSE(transcripts.value("segments").toArray().isEmpty()) << task.id.toStdString();
         }
     }
+    EXPECT_TRUE(ledger.dropped().isEmpty()) << "the demo library reads without a drop";
 }
 
 } // namespace

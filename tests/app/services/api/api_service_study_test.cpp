@@ -23,7 +23,7 @@ TEST(ApiServiceStudyWrites, SendNowWithoutBodyWhenTheEditHasNone)
     await(lib.api->deleteWrongNote(QStringLiteral("L1"), 3, QStringLiteral("Q9")));
     await(lib.api->postWrongNote(QStringLiteral("L1"), 3, QJsonObject { { QStringLiteral("q"), 1 } },
         QStringLiteral("Q9"), QStringLiteral("답")));
-    const QVariantMap attempt = await(lib.api->submitQuizAttempt(true, 2, QStringLiteral("Q9"), QStringLiteral("B")));
+    await(lib.api->submitQuizAttempt(true, 2, QStringLiteral("Q9"), QStringLiteral("B")));
 
     const auto deletes = lib.backend.requestsTo("DELETE", "/api/v1/lectures/L1/wrong-notes/Q9/3");
     ASSERT_EQ(deletes.size(), 1u);
@@ -34,7 +34,9 @@ TEST(ApiServiceStudyWrites, SendNowWithoutBodyWhenTheEditHasNone)
     EXPECT_EQ(created.value(QStringLiteral("lecture_id")).toString(), QStringLiteral("L1"));
     EXPECT_EQ(created.value(QStringLiteral("question_index")).toInt(), 3);
     EXPECT_TRUE(created.value(QStringLiteral("question_json")).isObject());
-    EXPECT_EQ(attempt.value(QStringLiteral("correct")), QVariant(true));
+    const auto attempts = lib.backend.requestsTo("POST", "/api/v1/quizzes/Q9/attempts");
+    ASSERT_EQ(attempts.size(), 1u);
+    EXPECT_EQ(attempts[0].body, R"({"is_correct":true,"item_no":2,"user_answer":"B"})");
 }
 
 } // namespace

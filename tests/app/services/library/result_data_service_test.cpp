@@ -134,7 +134,8 @@ protected:
     /// A cached result row written from `body`.
     void storeResult(const QJsonObject &body)
     {
-        ASSERT_TRUE(repository.saveLectureResult(body, lectureId, repository.captureResultTicket(lectureId)));
+        ASSERT_TRUE(repository.saveLectureResult(
+            LectureResult::fromAnswer(body), lectureId, repository.captureResultTicket(lectureId)));
     }
     std::optional<LectureResultEntity> cached() const { return repository.getLectureResult(lectureId); }
 
@@ -321,13 +322,14 @@ TEST_F(ResultCacheTest, AnAnswerWithAStaleTicketWritesNothing)
     repository.updateCachedNotes(
         RefreshGuard::captureAccount(), std::nullopt, std::nullopt, newer, lectureId, QStringLiteral("고친 요약"));
 
-    EXPECT_FALSE(repository.saveLectureResult(answer(older, QStringLiteral("늦은 답")), lectureId, ticket));
+    EXPECT_FALSE(repository.saveLectureResult(
+        LectureResult::fromAnswer(answer(older, QStringLiteral("늦은 답"))), lectureId, ticket));
     EXPECT_EQ(cached()->summaryMd, "고친 요약");
     EXPECT_EQ(cached()->detailedMd, "## 세포 주기") << "parts not edited stay";
 
     const RefreshTicket beforeSignOut = repository.captureResultTicket(lectureId);
     boundary.openBoundary();
-    EXPECT_FALSE(repository.saveLectureResult(answer(newer), lectureId, beforeSignOut));
+    EXPECT_FALSE(repository.saveLectureResult(LectureResult::fromAnswer(answer(newer)), lectureId, beforeSignOut));
     EXPECT_EQ(repository.resultRevision(lectureId), 2);
 }
 
@@ -357,9 +359,7 @@ TEST_F(ResultCacheTest, TheRowIsWrittenFromTheAnswer)
     EXPECT_EQ(row.cachedAt, clock.now());
     EXPECT_TRUE(repository.getByServerId(lectureId)->resultDownloaded);
 
-    EXPECT_THROW(repository.saveLectureResult(
-                     QJsonObject { { "notes", "글" } }, lectureId, repository.captureResultTicket(lectureId)),
-        FormatError);
+    EXPECT_THROW(LectureResult::fromAnswer(QJsonObject { { "notes", "글" } }), FormatError);
 }
 
 QCoro::Task<void> listed(async::Future<QList<Lecture>> refresh)

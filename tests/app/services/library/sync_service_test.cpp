@@ -1,4 +1,5 @@
 #include "app/core/account_boundary.h"
+#include "app/core/format_error.h"
 #include "app/core/list_parse_ledger.h"
 #include "app/data/category_entity.h"
 #include "app/data/folder_entity.h"
@@ -240,6 +241,23 @@ TEST_F(SyncServiceTest, aFailedSecondPageFailsTheRunAndTheNextRunResumesThereWit
     EXPECT_EQ(announced, QStringList({ "L1", "L2", "L3", "L4", "L5", "L6" })) << "each result is written once";
     EXPECT_EQ(deviceSessions().at(0).value("lecture_count").toInt(), 4) << "the resumed run counts its own pages";
     EXPECT_TRUE(markedDone());
+}
+
+TEST_F(SyncServiceTest, aPageWithUnreadablePagingIsStoredBeforeTheRunFails)
+{
+    server.backend.on("GET", syncRoute,
+        fakebackend::Reply::json(200,
+            R"({"lectures":[{"task_id":"L1","meta":{"created_at":"2026-03-07T00:00:00Z"}}],"has_more":"yes",)"
+            R"("recent60d_audio_ids":["L1"]})"));
+
+    EXPECT_THROW(await(sync.runIfNeeded(user)), FormatError);
+
+    EXPECT_EQ(storedLectureIds(), QStringList({ "L1" }));
+    EXPECT_EQ(sync.progress().value().stage, SyncStage::error);
+    EXPECT_EQ(sync.progress().value().count, 1);
+    EXPECT_TRUE(await(sync.readRecent60dAudioIds()).isEmpty()) << "nothing of a faulty paging is applied";
+    EXPECT_EQ(storedCursor(), QString()) << "the next run starts over from the first page";
+    EXPECT_FALSE(markedDone());
 }
 
 TEST_F(SyncServiceTest, aSignOutWhilePageTwoIsWrittenKeepsTheCursorOfPageOneAndLeavesTheProgressIdle)

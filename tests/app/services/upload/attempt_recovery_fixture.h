@@ -45,8 +45,7 @@ class RecoveringServerCapabilities final : public CapabilitiesApi
 public:
     QCoro::Task<Capabilities> getCapabilities() override
     {
-        QVariantMap contract { { QStringLiteral("upload_contract_version"), 2 } };
-        co_return Capabilities { {}, contract };
+        co_return Capabilities { {}, UploadContract { .version = 2 } };
     }
 };
 

@@ -1,5 +1,5 @@
+#include "app/core/list_parse_ledger.h"
 #include "app/models/lecture.h"
-#include "app/models/lecture_from_server_task.h"
 #include "app/views/dashboard/lecture_date_group.h"
 #include "tests/app/services/library/signed_in_library.h"
 #include "tests/fakebackend/demo_library.h"
@@ -29,10 +29,8 @@ QList<Lecture> seededAt(const QDateTime &now)
     test::SignedInLibrary server;
     fakebackend::seedDemoLibrary(server.library, server.user,
         std::chrono::system_clock::time_point(std::chrono::milliseconds(now.toMSecsSinceEpoch())));
-    QList<Lecture> lectures;
-    for (const QVariant &task : await(server.api->getTasks()))
-        lectures.append(lectureFromServerTask(task));
-    return lectures;
+    ListParseLedger ledger;
+    return await(server.api->getTasks(ledger)).items;
 }
 
 class DemoLibraryTest : public ::testing::Test

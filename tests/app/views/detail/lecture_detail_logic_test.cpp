@@ -118,17 +118,21 @@ TEST(LectureDetailLogicTest, AFloatingTourCardKeepsThePlayersRoomItsHeightAndEig
     EXPECT_FALSE(tourCardFloats(DetailShape::wideOpen, true, IntroTourPlacement::side));
 }
 
+Folder folderNamed(const char *id, const char *name, bool isDefault = false)
+{
+    Folder folder;
+    folder.id = QString::fromUtf8(id);
+    folder.name = QString::fromUtf8(name);
+    folder.isDefault = isDefault;
+    return folder;
+}
+
 TEST(LectureDetailLogicTest, TheHeaderNamesTheLecturesFolderElseTheDefaultFolderElseTheLibrary)
 {
-    const QList<Folder> folders {
-        { .id = "f1", .name = "강의함", .isDefault = true },
-        { .id = "f2", .name = "생물학" },
-    };
+    const QList<Folder> folders { folderNamed("f1", "강의함", true), folderNamed("f2", "생물학") };
     EXPECT_EQ(detailFolderLabel(QStringLiteral("f2"), folders), QStringLiteral("생물학"));
-    EXPECT_EQ(detailFolderLabel(std::nullopt, { { .id = "f1", .name = "내 강의", .isDefault = true } }),
-        QStringLiteral("내 강의"));
-    EXPECT_EQ(
-        detailFolderLabel(QStringLiteral("gone"), { { .id = "f2", .name = "생물학" } }), QStringLiteral("강의함"));
+    EXPECT_EQ(detailFolderLabel(std::nullopt, { folderNamed("f1", "내 강의", true) }), QStringLiteral("내 강의"));
+    EXPECT_EQ(detailFolderLabel(QStringLiteral("gone"), { folderNamed("f2", "생물학") }), QStringLiteral("강의함"));
     EXPECT_EQ(detailFolderLabel(std::nullopt, {}), QStringLiteral("강의함"));
 }
 

@@ -7,11 +7,13 @@
 #include "app/services/study/study_check_rules.h"
 #include "platform/time/instant.h"
 
+#include <QJsonArray>
 #include <QList>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <exception>
 #include <optional>
 
 namespace tavoni {
@@ -25,7 +27,7 @@ struct SyncedLecture
     /// Only when the item carried a script, sections or notes.
     std::optional<LectureResultEntity> result;
     /// Handed unread to the quiz copy.
-    QVariantList wrongNotes;
+    QJsonArray wrongNotes;
     /// Without a time it is never laid over a local value.
     std::optional<StudyCheckValue> studyCheck;
 };
@@ -47,6 +49,22 @@ struct InitialSyncPaging
     std::optional<QStringList> recentAudioIds;
     /// None on the last page, also when the server says more follow without naming where.
     std::optional<QString> nextCursor;
+};
+
+/// One page of the first download, read.
+struct InitialSyncReply
+{
+    InitialSyncPage page;
+    InitialSyncPaging paging;
+    /// The FormatError that reading `paging` raised. It is kept apart so that a run stores the page's items before
+    /// failing on it.
+    std::exception_ptr pagingFault;
+
+    /// `paging`, or the fault that reading it raised.
+    const InitialSyncPaging &checkedPaging() const;
+
+    /// Reads a reply as `parseInitialSyncPage` and `readInitialSyncPaging` do; only the former's failure is raised.
+    static InitialSyncReply fromReply(const QVariant &reply, ListParseLedger &ledger, time::Instant cachedAt);
 };
 
 /// Reads the items of one page; `cachedAt` stamps its result rows. Fails with a FormatError when the page has no

@@ -1,6 +1,6 @@
 #include "app/core/format_error.h"
 #include "app/core/list_parse_ledger.h"
-#include "app/services/library/initial_sync_page.h"
+#include "app/services/api/sync_records.h"
 #include "platform/time/iso8601.h"
 #include "tests/support/qt_printers.h"
 
@@ -233,6 +233,20 @@ TEST(InitialSyncPageTest, pagingNamesTheNextCursorOnlyWhenMoreFollowAndItIsNamed
         SCOPED_TRACE(bad);
         EXPECT_THROW(readInitialSyncPaging(json(bad)), FormatError);
     }
+}
+
+TEST(InitialSyncPageTest, aReplyKeepsItsItemsWhenItsPagingIsUnreadableAndRaisesTheFaultWhenPagingIsAsked)
+{
+    ListParseLedger ledger;
+    const char *items = R"("lectures":[{"task_id":"t1","meta":{"created_at":"2026-03-01T09:00:00Z"}}])";
+    const InitialSyncReply faulty = InitialSyncReply::fromReply(
+        json((QByteArray("{") + items + R"(,"has_more":"yes"})").constData()), ledger, cachedAt);
+    ASSERT_EQ(faulty.page.lectures.size(), 1);
+    EXPECT_THROW(faulty.checkedPaging(), FormatError);
+
+    const InitialSyncReply good = InitialSyncReply::fromReply(
+        json((QByteArray("{") + items + R"(,"has_more":true,"next_cursor":"p2"})").constData()), ledger, cachedAt);
+    EXPECT_EQ(good.checkedPaging().nextCursor, QStringLiteral("p2"));
 }
 
 } // namespace

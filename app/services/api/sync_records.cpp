@@ -1,4 +1,4 @@
-#include "app/services/library/initial_sync_page.h"
+#include "app/services/api/sync_records.h"
 
 #include "app/core/api_response_validator.h"
 #include "app/core/format_error.h"
@@ -47,26 +47,13 @@ QVariantList optionalList(const QVariantMap &item, const QString &key)
     return value.toList();
 }
 
-/// Any integral number, 3.0 included; none for every other value.
-std::optional<qint64> integral(const QVariant &value)
-{
-    if (isJsonInteger(value))
-        return value.toLongLong();
-    if (!isJsonNumber(value))
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || number != std::trunc(number) || std::abs(number) > 9.0e15)
-        return std::nullopt;
-    return static_cast<qint64>(number);
-}
-
 /// 0 when absent or null; a value that is not an integer fails the item.
 qint64 sortOrderOf(const QVariantMap &item)
 {
     const QVariant value = item.value(QStringLiteral("sort_order"));
     if (isJsonNull(value))
         return 0;
-    const std::optional<qint64> order = integral(value);
+    const std::optional<qint64> order = jsonIntegral(value);
     if (!order)
         throw FormatError(QStringLiteral("sort_order가 정수가 아닙니다"));
     return *order;
@@ -196,7 +183,7 @@ SyncedLecture lectureOf(const QVariant &json, time::Instant cachedAt)
     const QVariant script = item.value(QStringLiteral("script_json"));
 
     SyncedLecture lecture;
-    lecture.wrongNotes = optionalList(item, QStringLiteral("wrong_notes"));
+    lecture.wrongNotes = QJsonArray::fromVariantList(optionalList(item, QStringLiteral("wrong_notes")));
     if (check)
         lecture.studyCheck = parseStudyCheckPayload(QJsonObject::fromVariantMap(*check));
     lecture.lecture = lectureRowOf(serverId, meta, notes, sections);
@@ -269,6 +256,24 @@ InitialSyncPaging readInitialSyncPaging(const QVariantMap &reply)
         && !cursor.toString().isEmpty())
         paging.nextCursor = cursor.toString();
     return paging;
+}
+
+const InitialSyncPaging &InitialSyncReply::checkedPaging() const
+{
+    if (pagingFault)
+        std::rethrow_exception(pagingFault);
+    return paging;
+}
+
+InitialSyncReply InitialSyncReply::fromReply(const QVariant &reply, ListParseLedger &ledger, time::Instant cachedAt)
+{
+    InitialSyncReply read { .page = parseInitialSyncPage(reply, ledger, cachedAt) };
+    try {
+        read.paging = readInitialSyncPaging(reply.toMap());
+    } catch (const FormatError &) {
+        read.pagingFault = std::current_exception();
+    }
+    return read;
 }
 
 } // namespace tavoni

@@ -1,0 +1,105 @@
+#include "app/services/api/account_records.h"
+
+#include "app/core/json_value.h"
+
+namespace tavoni {
+
+namespace {
+
+bool isTrue(const QVariantMap &map, const QString &key)
+{
+    const QVariant value = map.value(key);
+    return value.typeId() == QMetaType::Bool && value.toBool();
+}
+
+std::optional<QString> textOrNone(const QVariantMap &map, const QString &key)
+{
+    const QVariant value = map.value(key);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+UploadContract uploadContractOf(const QVariantMap &contract)
+{
+    const QVariant version = contract.value(QStringLiteral("upload_contract_version"));
+    return { .processingAttempts = isTrue(contract, QStringLiteral("processing_attempts")),
+        .sessionGeneration = isTrue(contract, QStringLiteral("session_generation")),
+        .autoQueue = isTrue(contract, QStringLiteral("auto_queue")),
+        .version = isJsonNumber(version) ? std::optional(version.toDouble()) : std::nullopt };
+}
+
+/// A non-empty text of the item, else none.
+std::optional<QString> filledText(const QVariantMap &item, const QString &key)
+{
+    const std::optional<QString> text = textOrNone(item, key);
+    return text && !text->isEmpty() ? text : std::nullopt;
+}
+
+} // namespace
+
+QString versionText(const QVariant &value)
+{
+    // Numbers as JSON writes them: a version 3 is "3", never "3.0".
+    if (value.typeId() == QMetaType::Double && value.toDouble() == double(qint64(value.toDouble())))
+        return QString::number(qint64(value.toDouble()));
+    return value.toString();
+}
+
+SessionStatus SessionStatus::fromReply(const QVariantMap &reply)
+{
+    return { .accountStatus = textOrNone(reply, QStringLiteral("account_status")).value_or(QString()),
+        .deletionScheduledAt = textOrNone(reply, QStringLiteral("deletion_scheduled_at")) };
+}
+
+AccountDeletion AccountDeletion::fromReply(const QVariantMap &reply)
+{
+    AccountDeletion deletion;
+    deletion.deletionScheduledAt = textOrNone(reply, QStringLiteral("deletion_scheduled_at"));
+    const QVariant days = reply.value(QStringLiteral("grace_period_days"));
+    if (isJsonInteger(days))
+        deletion.gracePeriodDays = days.toLongLong();
+    return deletion;
+}
+
+Capabilities Capabilities::fromReply(const QVariantMap &reply)
+{
+    Capabilities capabilities;
+    for (auto it = reply.cbegin(); it != reply.cend(); ++it)
+        capabilities.switches.insert(it.key(), it.value().typeId() == QMetaType::Bool && it.value().toBool());
+    const QVariant contract = reply.value(QStringLiteral("upload_contract"));
+    if (contract.typeId() == QMetaType::QVariantMap)
+        capabilities.uploadContract = uploadContractOf(contract.toMap());
+    return capabilities;
+}
+
+QList<ConsentRecord> ConsentRecord::listFromReply(const QVariantList &items)
+{
+    QList<ConsentRecord> consents;
+    for (const QVariant &item : items) {
+        const QVariantMap fields = item.toMap();
+        const std::optional<QString> type = textOrNone(fields, QStringLiteral("type"));
+        if (!type)
+            continue;
+        consents.append({ .type = *type,
+            .version = versionText(fields.value(QStringLiteral("version"))),
+            .revokedAt = textOrNone(fields, QStringLiteral("revoked_at")) });
+    }
+    return consents;
+}
+
+QList<Notice> Notice::listFromReply(const QVariantList &items)
+{
+    QList<Notice> notices;
+    for (const QVariant &item : items) {
+        const QVariantMap fields = item.toMap();
+        const std::optional<qint64> id = jsonIntegral(fields.value(QStringLiteral("id")));
+        const std::optional<QString> title = filledText(fields, QStringLiteral("title"));
+        const std::optional<QString> body = filledText(fields, QStringLiteral("body"));
+        if (id && title && body)
+            notices.append({ .id = *id, .title = *title, .body = *body });
+    }
+    return notices;
+}
+
+} // namespace tavoni

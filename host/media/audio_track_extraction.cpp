@@ -16,6 +16,7 @@ extern "C" {
 #include <memory>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,13 +66,11 @@ fs::file_status statusOf(const fs::path &path, bool followLinks)
     return status;
 }
 
-/// Both paths absolute, the video a regular file (a FIFO would block the open), the output a new ".m4a" in the
-/// very folder of the video, so the service can neither overwrite nor write elsewhere.
+/// Both paths absolute, the output a new ".m4a" in the very folder of the video, so the service can neither
+/// overwrite nor write elsewhere.
 void checkPaths(const fs::path &video, const fs::path &output)
 {
     if (!video.string().starts_with('/') || !output.string().starts_with('/'))
-        refusePaths();
-    if (!fs::is_regular_file(statusOf(video, true)))
         refusePaths();
     if (video == output || output.extension() != ".m4a")
         refusePaths();
@@ -87,6 +86,40 @@ void checkPaths(const fs::path &video, const fs::path &output)
     if (videoFolder != outputFolder)
         refusePaths();
 }
+
+/// The video, opened once for the whole extraction.
+class VideoFile
+{
+public:
+    /// Opened without waiting and checked on the descriptor itself: a FIFO named ".mp4" would otherwise block the
+    /// open until someone writes to it, and a file swapped after the check cannot slip in.
+    explicit VideoFile(const fs::path &video)
+        : m_fd(::open(video.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+    {
+        if (m_fd < 0) {
+            const std::error_code error(errno, std::generic_category());
+            if (meansMissing(error))
+                refusePaths();
+            throw fs::filesystem_error("음성 추출 경로 확인 실패", video, error);
+        }
+        struct stat info
+        {
+        };
+        if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(m_fd);
+            refusePaths();
+        }
+    }
+    ~VideoFile() { ::close(m_fd); }
+    VideoFile(const VideoFile &) = delete;
+    VideoFile &operator=(const VideoFile &) = delete;
+
+    /// A name of the very file opened, for the demuxer's file protocol.
+    std::string name() const { return "/proc/self/fd/" + std::to_string(m_fd); }
+
+private:
+    int m_fd;
+};
 
 struct InputCloser
 {
@@ -422,7 +455,8 @@ void extractAudioTrack(const std::string &videoPath, const std::string &outputPa
     const fs::path output(outputPath);
     checkPaths(video, output);
 
-    const auto input = openVideo(videoPath);
+    const VideoFile file(video);
+    const auto input = openVideo(file.name());
     for (unsigned i = 0; i < input->nb_streams; ++i)
         input->streams[i]->discard = AVDISCARD_ALL;
     int firstAudio = -1;

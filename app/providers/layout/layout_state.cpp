@@ -40,7 +40,8 @@ DetailPaneState load(prefs::Preferences &preferences, std::optional<double> avai
         preferences.remove(legacyFractionKey);
         if (!width) {
             const bool usable = fraction && *fraction > 0 && *fraction < 1 && availableWidth && *availableWidth > 0;
-            width = usable ? *fraction * *availableWidth : defaultWidth;
+            // Stored within the bounds: a fraction of a wide window is no width the pane may ever take.
+            width = usable ? clampPaneWidth(*fraction * *availableWidth) : defaultWidth;
             preferences.setDouble(widthKey, *width);
         }
     }

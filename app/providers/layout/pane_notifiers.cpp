@@ -6,6 +6,8 @@
 #include "platform/prefs/preferences.h"
 #include "platform/state/ref.h"
 
+#include <cmath>
+
 namespace tavoni {
 
 namespace {
@@ -25,7 +27,9 @@ DetailPaneNotifier::DetailPaneNotifier(DetailPaneState initial, prefs::Preferenc
 double DetailPaneNotifier::drag(double x)
 {
     return async::guard(tag, [&] {
-        replace({ clampPaneWidth(x), m_state.userCollapsed });
+        // The clamp would pass NaN through and the pane would be laid out at no width.
+        if (std::isfinite(x))
+            replace({ clampPaneWidth(x), m_state.userCollapsed });
         return m_state.widthPx;
     });
 }

@@ -44,6 +44,14 @@ LecturesById currentLectures(state::Container &run)
     return list->hasValue() ? lecturesById(list->lectures()) : LecturesById();
 }
 
+/// A dashboard that closed while lectures were being moved or trashed hears nothing more, but the list must not keep
+/// what the server already changed.
+void refreshAfterClosing(const QPointer<state::Container> &run)
+{
+    if (run)
+        requestLectureRefresh(run, tag);
+}
+
 void showReport(const DashboardScope &scope, const SelectionReport &report)
 {
     if (report.failed)
@@ -96,8 +104,10 @@ QCoro::Task<void> SelectionFlows::moveSelection(DashboardScope scope)
             ++failures;
             log::write(tag + QStringLiteral("선택 이동 실패: ") + async::describeFailure(failed));
         }
-        if (!alive(scope, run))
+        if (!alive(scope, run)) {
+            refreshAfterClosing(run);
             co_return;
+        }
     }
     requestLectureRefresh(run, tag);
     scope.endSelection();
@@ -140,8 +150,10 @@ QCoro::Task<void> SelectionFlows::deleteSelection(DashboardScope scope)
             ++failures;
             log::write(tag + QStringLiteral("선택 삭제 실패: ") + async::describeFailure(failed));
         }
-        if (!alive(scope, run))
+        if (!alive(scope, run)) {
+            refreshAfterClosing(run);
             co_return;
+        }
     }
 
     // The report tells what the server did; a list that could not catch up yet does not change that.

@@ -130,6 +130,30 @@ QString decodedEntity(const QString &entity)
     return entity;
 }
 
+/// The attribute's text as the reader means it: entities decoded, a zero character replaced (the parser has
+/// already taken out the backslash escapes).
+QString attributeText(const MD_ATTRIBUTE &attribute)
+{
+    QString text;
+    for (int i = 0; attribute.substr_offsets[i] < attribute.size; ++i) {
+        const MD_OFFSET from = attribute.substr_offsets[i];
+        const QString piece
+            = QString::fromUtf8(attribute.text + from, qsizetype(attribute.substr_offsets[i + 1] - from));
+        switch (attribute.substr_types[i]) {
+        case MD_TEXT_ENTITY:
+            text += decodedEntity(piece);
+            break;
+        case MD_TEXT_NULLCHAR:
+            text += QChar(0xFFFD);
+            break;
+        default:
+            text += piece;
+            break;
+        }
+    }
+    return text;
+}
+
 Qt::Alignment alignmentOf(MD_ALIGN align)
 {
     switch (align) {
@@ -277,7 +301,7 @@ public:
         m_spans.append(type);
         if (type == MD_SPAN_A) {
             const MD_ATTRIBUTE &href = static_cast<MD_SPAN_A_DETAIL *>(detail)->href;
-            m_links.append(QString::fromUtf8(href.text, qsizetype(href.size)));
+            m_links.append(attributeText(href));
         }
     }
 

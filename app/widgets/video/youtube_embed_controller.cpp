@@ -154,8 +154,12 @@ void YoutubeEmbedController::retry()
 void YoutubeEmbedController::adoptPlayer(QObject *player, int key)
 {
     async::guard(kTag, [&] {
-        if (key == m_playerKey && !m_fallback)
-            m_player = qobject_cast<YoutubeDesktopController *>(player);
+        if (key != m_playerKey || m_fallback)
+            return;
+        m_player = qobject_cast<YoutubeDesktopController *>(player);
+        // A jump asked for while the player was still being made (a script row tapped at once) is not lost.
+        if (m_player && m_pendingSeek)
+            m_player->seekTo(*std::exchange(m_pendingSeek, std::nullopt));
     });
 }
 
@@ -163,8 +167,12 @@ void YoutubeEmbedController::seekTo(double seconds)
 {
     async::guard(kTag, [&] {
         m_gate.open();
-        if (m_fallback || !m_player)
+        if (m_fallback)
             return;
+        if (!m_player) {
+            m_pendingSeek = seconds;
+            return;
+        }
         m_player->seekTo(seconds);
     });
 }

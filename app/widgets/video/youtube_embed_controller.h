@@ -82,8 +82,8 @@ public:
     /// when it is made.
     void mount(Ports ports);
 
-    /// Lets every position through and seeks the current player; nothing more with the fallback or before the
-    /// player exists.
+    /// Lets every position through and seeks the current player; with none yet, the newest target waits for the
+    /// player that comes. Nothing more with the fallback.
     Q_INVOKABLE void seekTo(double seconds);
     Q_INVOKABLE void pause();
     /// Chooses the player again from scratch: a fresh player with a new page.
@@ -133,6 +133,7 @@ private:
     int m_playerKey = 0;
     ValueListModel<int> m_players { "playerKey" };
     QPointer<YoutubeDesktopController> m_player;
+    std::optional<double> m_pendingSeek;
     std::optional<YoutubePlayState> m_lastState;
     // Counts the states emitted; a delivery after the frame goes ahead only for the latest.
     int m_stateSerial = 0;

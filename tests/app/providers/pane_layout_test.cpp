@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 
 #include <functional>
+#include <limits>
 
 namespace tavoni {
 namespace {
@@ -37,6 +38,10 @@ TEST(DetailPaneNotifierTest, ADragOnlyClampsAndNotifiesOnAChangedWidthAndStoresN
         { 900, 560, 0 }, // held at the bound
         { 100, 300, 1 },
         { 250, 300, 0 },
+        // A pointer that reports no usable position moves nothing.
+        { std::numeric_limits<double>::quiet_NaN(), 300, 0 },
+        { std::numeric_limits<double>::infinity(), 300, 0 },
+        { -std::numeric_limits<double>::infinity(), 300, 0 },
     };
     for (const Drag &drag : drags) {
         SCOPED_TRACE(drag.x);

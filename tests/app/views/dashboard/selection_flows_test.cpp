@@ -618,6 +618,7 @@ TEST_F(SelectionFlowsTest, aDashboardThatClosesMeanwhileGetsNoReportAndNoSelecti
         { "delete, at the trash question", Action::remove, true, "DELETE", 0 },
         { "delete, during the first delete", Action::remove, false, "DELETE", 1 },
     };
+    // What the server changed before the close still reaches the list.
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         startFresh();
@@ -639,6 +640,10 @@ TEST_F(SelectionFlowsTest, aDashboardThatClosesMeanwhileGetsNoReportAndNoSelecti
         EXPECT_TRUE(shown.isEmpty());
         EXPECT_EQ(selectionEnds, 0);
         EXPECT_EQ(selected, ids({ "done", "second" }));
+        if (c.sent > 0)
+            EXPECT_TRUE(test::spinUntil([this] { return listRefreshed(); })) << "the list is not refreshed";
+        else
+            EXPECT_FALSE(listRefreshed());
     }
 }
 

@@ -87,6 +87,27 @@ TEST(MarkdownBlocksTest, InlineStylesLinksAndCodeBecomeRuns)
     EXPECT_EQ(runs.last().text, QStringLiteral("링크"));
 }
 
+// The target is routed as the reader means it: what the source escapes is not part of the address.
+TEST(MarkdownBlocksTest, ALinkTargetIsDecodedBeforeItIsRouted)
+{
+    const struct
+    {
+        const char *source;
+        const char *link;
+    } cases[] = {
+        { "[a](https://a.kr/?x=1&amp;y=2)", "https://a.kr/?x=1&y=2" },
+        { "[a](https://a.kr/a\\_b\\*c)", "https://a.kr/a_b*c" },
+        { "[a](<https://a.kr/&#65;&#x42;>)", "https://a.kr/AB" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.source);
+        const QList<MarkdownBlock> blocks = blocksOf(c.source);
+        ASSERT_EQ(blocks.size(), 1);
+        ASSERT_FALSE(blocks[0].runs.isEmpty());
+        EXPECT_EQ(blocks[0].runs.last().link, QString::fromUtf8(c.link));
+    }
+}
+
 TEST(MarkdownBlocksTest, HtmlAndImagesStayText)
 {
     const QList<MarkdownBlock> blocks = blocksOf("<img src=\"https://a.kr/x.png\"> 와 ![대체 글](https://a.kr/y.png)");

@@ -189,10 +189,26 @@ TEST_F(YoutubeEmbedControllerTest, ARetryMakesANewPlayerAndTheOldOneTakesNoComma
     EXPECT_EQ(embed.players(), QList<int> { embed.playerKey() });
     EXPECT_EQ(newRows.size(), 1) << "the new player comes with a new delegate";
     EXPECT_EQ(embed.playerStart(), 20) << "the start is asked again";
+    embed.seekTo(25);
     embed.seekTo(30);
     embed.adoptPlayer(desktop.get(), firstKey);
     embed.pause();
     EXPECT_TRUE(view->scripts.isEmpty()) << "commands wait for the new player";
+
+    givenDesktopReady();
+    EXPECT_EQ(view->scripts, QStringList { youtubeSeekScript(30) }) << "the newest jump reaches the new player";
+}
+
+TEST_F(YoutubeEmbedControllerTest, ASeekBeforeThePlayerExistsIsAppliedWhenItArrives)
+{
+    givenMounted("https://youtu.be/dQw4w9WgXcQ", true, 10.7);
+    embed.seekTo(30);
+
+    givenDesktopReady();
+
+    EXPECT_EQ(view->scripts, QStringList { youtubeSeekScript(30) });
+    embed.pause();
+    EXPECT_EQ(view->scripts.last(), youtubePauseScript());
 }
 
 TEST_F(YoutubeEmbedControllerTest, WithTheFallbackSeeksAndPausesGoNowhere)

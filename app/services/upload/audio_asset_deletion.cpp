@@ -239,8 +239,11 @@ std::int64_t AudioAssetStore::deletePhase(std::int64_t recordId, const QString &
             return 0;
         const std::optional<QList<DeletionManifestFile>> journal
             = decodeDeletionManifest(asset->deletionManifest.value_or(QString()));
-        if (!journal)
-            throw std::runtime_error("원본 삭제 기록을 읽을 수 없습니다.");
+        if (!journal) {
+            // Nothing tells any more which files were this asset's: they stay, and the deletions after it go on.
+            log::write(QStringLiteral("[AudioAssetStore] 원본 삭제 기록을 읽을 수 없어 건너뜀: ") + assetId);
+            return 0;
+        }
         const QStringList ownPaths = deletionPaths(*asset);
         QSet<QString> kept;
         for (const MediaAssetEntity &other : assets(database).query().findAll()) {

@@ -165,6 +165,32 @@ TEST_F(AssetDeletionTest, AJournalWrittenBeforeAnInterruptionIsFinishedByTheRetr
     EXPECT_TRUE(existingFilesOf(store, after).isEmpty());
 }
 
+TEST_F(AssetDeletionTest, AnUnreadableJournalIsSkippedAndTheDeletionsAfterItGoOn)
+{
+    const MediaAssetEntity broken = finishedRecording(store, owner);
+    const MediaAssetEntity other = finishedRecording(store, owner);
+    requestDeletion(broken.assetId);
+    requestDeletion(other.assetId);
+    const QStringList brokenFiles = existingFilesOf(store, broken);
+    store.setStepHook([&](Step step, const QString &id) {
+        if (step != Step::journalled || id != broken.assetId)
+            return;
+        LocalDatabase::instance().writeTxn([&](db::WriteTxn &txn) {
+            MediaAssetEntity garbled = *storedAsset(broken.assetId);
+            garbled.deletionManifest = QStringLiteral("{not a journal");
+            LocalDatabase::instance().collection<MediaAssetEntity>().put(txn, garbled);
+        });
+    });
+
+    EXPECT_GT(store.collectRequested(owner), 0);
+
+    store.setStepHook({});
+    EXPECT_EQ(storedAsset(broken.assetId)->deletionState, MediaAssetDeletionState::deleting);
+    EXPECT_EQ(existingFilesOf(store, *storedAsset(broken.assetId)), brokenFiles) << "nothing of it is touched";
+    EXPECT_EQ(storedAsset(other.assetId)->deletionState, MediaAssetDeletionState::deleted);
+    EXPECT_TRUE(existingFilesOf(store, *storedAsset(other.assetId)).isEmpty());
+}
+
 TEST_F(AssetDeletionTest, APinnedAssetStaysUntilItsJobLetsGo)
 {
     const MediaAssetEntity asset = finishedRecording(store, owner);

@@ -9,6 +9,7 @@
 #include "app/services/upload/upload_diagnostic_service.h"
 #include "platform/async/delay.h"
 #include "platform/async/spawn.h"
+#include "platform/paths/app_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +68,8 @@ void removeAll(const QStringList &paths, const QString &except = {})
 
 QString shareInboxDir()
 {
-    return QDir::cleanPath(QDir::tempPath() + QStringLiteral("/share_inbox"));
+    // Under the app's own folder: a fixed name in the shared temporary folder could be made by anyone first.
+    return QDir::cleanPath(paths::dataRoot() + QStringLiteral("/share_inbox"));
 }
 
 bool isOwnedShareInboxSource(const QString &path)

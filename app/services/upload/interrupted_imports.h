@@ -17,7 +17,7 @@ class MediaImport;
 class UploadAccountScope;
 class UploadDiagnosticService;
 
-/// The app's own temporary folder of shared files: "share_inbox" under the system temp folder.
+/// The app's own folder of shared files waiting to be imported: "share_inbox" under the data root.
 QString shareInboxDir();
 /// True for a path inside (or being) the share inbox: a shared file's temporary copy, which an import moves.
 bool isOwnedShareInboxSource(const QString &path);

@@ -46,7 +46,7 @@ OwnedPaths::OwnedPaths(QString documentsRoot)
 const QStringList &OwnedPaths::ownedFolders()
 {
     static const QStringList folders { QStringLiteral("audio_assets"), QStringLiteral("recordings"),
-        QStringLiteral("media_inbox"), QStringLiteral("audio") };
+        QStringLiteral("media_inbox"), QStringLiteral("audio"), QStringLiteral("share_inbox") };
     return folders;
 }
 

@@ -9,11 +9,11 @@
 
 namespace tavoni {
 
-/// The one guard every deletion of the upload machinery goes through. The app owns only files inside four folders
-/// of its documents folder ("audio_assets", "recordings", "media_inbox", "audio"); a path counts as owned only
-/// when it lies there with no link anywhere below the documents folder: not the file itself, not a folder on the
-/// way. A lexical test is not enough: a folder swapped for a link would let a deletion reach outside. Deleting
-/// also never follows a link (the no-follow walk of files_below), so a swap between test and deletion is refused.
+/// The one guard every deletion of the upload machinery goes through. The app owns only files inside five folders
+/// of its documents folder ("audio_assets", "recordings", "media_inbox", "audio", "share_inbox"); a path counts as
+/// owned only when it lies there with no link anywhere below the documents folder: not the file itself, not a folder on
+/// the way. A lexical test is not enough: a folder swapped for a link would let a deletion reach outside. Deleting also
+/// never follows a link (the no-follow walk of files_below), so a swap between test and deletion is refused.
 class OwnedPaths
 {
 public:
@@ -22,7 +22,7 @@ public:
 
     /// The documents folder, absolute and normalised (links not resolved).
     const QString &documentsRoot() const { return m_root; }
-    /// The four folders the app owns below the documents folder.
+    /// The five folders the app owns below the documents folder.
     static const QStringList &ownedFolders();
 
     /// `path` made absolute (against the working folder) and normalised, links not resolved.

@@ -103,6 +103,8 @@ TEST_F(InterruptedImportsTest, aPickedFileIsCopiedAgainAndASharedOneIsMoved)
     EXPECT_TRUE(isOwnedShareInboxSource(shareInboxDir()));
     EXPECT_FALSE(isOwnedShareInboxSource(shareInboxDir() + QStringLiteral("_other/a.mp3")));
     EXPECT_FALSE(isOwnedShareInboxSource(QString()));
+    EXPECT_FALSE(isOwnedShareInboxSource(QDir::tempPath() + QStringLiteral("/share_inbox/a.mp3")))
+        << "the shared temporary folder is nobody's inbox";
 }
 
 // The process ended after the source was moved into its part file: the next start finds that part file by its

@@ -40,7 +40,7 @@ public:
     QString docs = QStringLiteral("docs");
 };
 
-TEST_F(OwnedPathsTest, OnlyRealFilesInsideTheFourFoldersAreOwned)
+TEST_F(OwnedPathsTest, OnlyRealFilesInsideTheFiveFoldersAreOwned)
 {
     struct Case
     {
@@ -56,6 +56,8 @@ TEST_F(OwnedPathsTest, OnlyRealFilesInsideTheFourFoldersAreOwned)
         { "a file in the inbox", [](OwnedPathsTest &t) { write(t.at("media_inbox/x.m4a")); }, "media_inbox/x.m4a",
             true },
         { "a file in the audio folder", [](OwnedPathsTest &t) { write(t.at("audio/x.m4a")); }, "audio/x.m4a", true },
+        { "a shared file waiting in the share inbox", [](OwnedPathsTest &t) { write(t.at("share_inbox/s.mp3")); },
+            "share_inbox/s.mp3", true },
         { "a file in another folder", [](OwnedPathsTest &t) { write(t.at("notes/x.aac")); }, "notes/x.aac", false },
         { "a file right in the documents folder", [](OwnedPathsTest &t) { write(t.at("x.aac")); }, "x.aac", false },
         { "an owned folder itself", {}, "recordings", false },

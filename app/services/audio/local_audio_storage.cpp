@@ -4,6 +4,7 @@
 #include "app/services/audio/audio_file_names.h"
 #include "app/services/study/study_services.h"
 #include "platform/log/log.h"
+#include "platform/paths/files_below.h"
 #include "platform/paths/private_files.h"
 #include "platform/time/clock.h"
 
@@ -254,8 +255,15 @@ void LocalAudioStorage::sweepRecordingsNow()
         if (path.endsWith(sidecarSuffix) || QFileInfo::exists(path + sidecarSuffix)
             || isProtected(path, protectedPaths))
             continue;
-        const time::Instant modified = time::Instant::fromMillis(file.lastModified().toMSecsSinceEpoch());
-        if (now - modified > staleRecordingAge && !QFile::remove(path))
+        // Read and deleted below the data root without following a link, as every other deletion: a recordings
+        // folder swapped for a link must not lead the sweep into someone else's files.
+        const QString relative = recordingsFolder + QLatin1Char('/') + file.fileName();
+        paths::FileStamp stamp;
+        if (paths::statFileBelow(m_parts.documentsRoot, relative, &stamp) != paths::BelowOutcome::done)
+            continue;
+        if (now - time::Instant::fromMicros(stamp.modifiedMicros) <= staleRecordingAge)
+            continue;
+        if (paths::removeFileBelow(m_parts.documentsRoot, relative, stamp) == paths::BelowOutcome::failed)
             log::write(logTag + QStringLiteral("오래된 녹음 파일을 지우지 못했습니다"));
     }
 }

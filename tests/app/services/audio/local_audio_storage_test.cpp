@@ -202,6 +202,18 @@ TEST_P(LocalAudioStorageEdgeCaseTest, answers_and_leaves_the_files_as_described)
 INSTANTIATE_TEST_SUITE_P(OnRealFolders, LocalAudioStorageEdgeCaseTest, ::testing::ValuesIn(edgeCases),
     [](const ::testing::TestParamInfo<EdgeCase> &info) { return std::string(info.param.name); });
 
+TEST_F(LocalAudioStorageTest, the_recordings_sweep_never_follows_a_link_out_of_the_data_folder)
+{
+    QTemporaryDir elsewhere;
+    writeBytes(elsewhere.filePath(QStringLiteral("old.m4a")), "someone else's");
+    ASSERT_TRUE(QFile::link(elsewhere.path(), path(QStringLiteral("recordings"))));
+    age(QStringLiteral("recordings/old.m4a"), 2 * 86400);
+
+    await(storage.sweepOldRecordings());
+
+    EXPECT_TRUE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("old.m4a"))));
+}
+
 TEST_F(LocalAudioStorageTest, an_id_that_is_not_one_plain_name_touches_nothing)
 {
     // Files that each refused id would reach if it were used as given.

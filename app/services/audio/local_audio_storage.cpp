@@ -268,9 +268,23 @@ void LocalAudioStorage::sweepRecordingsNow()
     }
 }
 
+void LocalAudioStorage::sweepCopyLeftoversNow()
+{
+    // A copy into place runs to its end on this thread, so a folder of one found here was left by a process that
+    // ended in the middle of it.
+    const QFileInfoList leftovers = QDir(folder(cacheFolder))
+                                        .entryInfoList({ audiofiles::preserveFolderPrefix + QLatin1Char('*') },
+                                            QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo &leftover : leftovers) {
+        if (!QDir(leftover.filePath()).removeRecursively())
+            log::write(logTag + QStringLiteral("중단된 복사의 임시 폴더를 지우지 못했습니다"));
+    }
+}
+
 QCoro::Task<void> LocalAudioStorage::sweepOldRecordings()
 {
     try {
+        sweepCopyLeftoversNow();
         sweepRecordingsNow();
     } catch (const std::exception &error) {
         log::write(logTag + QStringLiteral("녹음 폴더 정리 중단: ") + QString::fromUtf8(error.what()));

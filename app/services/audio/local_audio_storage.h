@@ -46,7 +46,8 @@ public:
     /// Shared export files, then the owned assets, then the journalled account files; the first failure stops it.
     QCoro::Task<void> retryPendingUserFiles() override;
     /// Deletes recordings not modified for more than a day, unless a ".pending.json" sidecar still waits beside
-    /// them or they are protected; sidecars stay. Failures end the sweep, logged.
+    /// them or they are protected; sidecars stay. Failures end the sweep, logged. Also removes what a copy into the
+    /// audio cache left behind when the process ended in the middle of it.
     QCoro::Task<void> sweepOldRecordings();
 
     /// The folders a sign-out clears.
@@ -62,6 +63,7 @@ private:
     std::int64_t deleteNow(const QString &serverTaskId);
     void purgeNow(const QString &lectureId);
     void sweepRecordingsNow();
+    void sweepCopyLeftoversNow();
     AccountFileJournal::ProtectedPaths protectedSource();
 
     Parts m_parts;

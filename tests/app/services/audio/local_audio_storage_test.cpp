@@ -214,6 +214,23 @@ TEST_F(LocalAudioStorageTest, the_recordings_sweep_never_follows_a_link_out_of_t
     EXPECT_TRUE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("old.m4a"))));
 }
 
+// A copy into the cache cut short by the end of the process leaves its temporary folder; a link of that name is
+// nobody's leftover.
+TEST_F(LocalAudioStorageTest, the_start_up_sweep_removes_what_an_interrupted_copy_left_in_the_cache)
+{
+    QTemporaryDir elsewhere;
+    writeBytes(elsewhere.filePath(QStringLiteral("kept.m4a")), "someone else's");
+    put(QStringLiteral("audio_cache/.preserve-a1B2c3/audio"));
+    put(QStringLiteral("audio_cache/t1.m4a"));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), path(QStringLiteral("audio_cache/.preserve-link"))));
+
+    await(storage.sweepOldRecordings());
+
+    EXPECT_FALSE(exists(QStringLiteral("audio_cache/.preserve-a1B2c3")));
+    EXPECT_TRUE(exists(QStringLiteral("audio_cache/t1.m4a")));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("kept.m4a"))));
+}
+
 TEST_F(LocalAudioStorageTest, an_id_that_is_not_one_plain_name_touches_nothing)
 {
     // Files that each refused id would reach if it were used as given.

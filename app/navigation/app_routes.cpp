@@ -39,4 +39,9 @@ router::RouterConfig appRouterConfig(router::Redirect redirect)
     return config;
 }
 
+QString detailLocation(const QString &lectureId)
+{
+    return QStringLiteral("/detail/") + QString::fromLatin1(QUrl::toPercentEncoding(lectureId));
+}
+
 } // namespace tavoni

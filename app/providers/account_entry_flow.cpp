@@ -1,5 +1,6 @@
 #include "app/providers/account_entry_flow.h"
 
+#include "app/core/logged_step.h"
 #include "app/providers/auth_flow_host.h"
 #include "app/providers/navigation_services.h"
 #include "app/providers/upload_diagnostic_replay_gate.h"
@@ -21,11 +22,6 @@ namespace tavoni {
 
 namespace {
 
-QString failureText()
-{
-    return async::describeFailure(std::current_exception());
-}
-
 /// Queued note edits are dropped at every entry.
 const QString noteEditsPrefix = QStringLiteral("/api/v1/notes/");
 
@@ -37,8 +33,8 @@ void startService(const QString &label, QCoro::Task<void> work)
             try {
                 co_await std::move(work);
             } catch (...) {
-                log::write(
-                    QStringLiteral("[auth] 로그인 후속 서비스 — ") + label + QStringLiteral(" 실패: ") + failureText());
+                log::write(QStringLiteral("[auth] 로그인 후속 서비스 — ") + label + QStringLiteral(" 실패: ")
+                    + currentFailureText());
             }
         }(label, std::move(work)),
         QStringLiteral("[auth] "));
@@ -66,7 +62,7 @@ void AccountEntryFlow::dropAccountMemory(const QString &failureLead)
         n.library->resetLectureCache();
         n.library->resetFolderCache();
     } catch (...) {
-        log::write(failureLead + failureText());
+        log::write(failureLead + currentFailureText());
     }
 }
 
@@ -85,7 +81,7 @@ QCoro::Task<void> AccountEntryFlow::reinstallSampleAfterWipe(QString reason)
         QCoro::Task<void> installed = sample->ensureInstalled();
         co_await std::move(installed);
     } catch (...) {
-        log::write(QStringLiteral("[auth] 계정 전환 후 샘플 강의 재주입 실패(무시): ") + failureText());
+        log::write(QStringLiteral("[auth] 계정 전환 후 샘플 강의 재주입 실패(무시): ") + currentFailureText());
     }
     if (self && !m_host.gone())
         announceLocalDataChanged(reason);
@@ -123,7 +119,7 @@ QCoro::Task<void> AccountEntryFlow::replayUploadDiagnostics(QString userId)
         QCoro::Task<void> replayed = m_replayGate.replayOnce(userId, *uploads);
         co_await std::move(replayed);
     } catch (...) {
-        log::write(QStringLiteral("[auth] 업로드 진단 재생 실패(무시): ") + failureText());
+        log::write(QStringLiteral("[auth] 업로드 진단 재생 실패(무시): ") + currentFailureText());
     }
 }
 
@@ -143,14 +139,14 @@ QCoro::Task<void> AccountEntryFlow::startPostLoginServices(QString userId)
     try {
         n = m_neighbours();
     } catch (...) {
-        log::write(QStringLiteral("[auth] 로그인 후속 서비스를 찾지 못함(무시): ") + failureText());
+        log::write(QStringLiteral("[auth] 로그인 후속 서비스를 찾지 못함(무시): ") + currentFailureText());
         co_return;
     }
     try {
         QCoro::Task<int> reconciled = n.library->reconcileForUser(userId);
         co_await std::move(reconciled);
     } catch (...) {
-        log::write(QStringLiteral("[auth] 대기열 주인 가리기 실패(무시): ") + failureText());
+        log::write(QStringLiteral("[auth] 대기열 주인 가리기 실패(무시): ") + currentFailureText());
     }
     if (stale())
         co_return;
@@ -170,14 +166,14 @@ QCoro::Task<void> AccountEntryFlow::startPostLoginServices(QString userId)
     try {
         n.playback->startPrefetch();
     } catch (...) {
-        log::write(QStringLiteral("[auth] 로그인 후속 서비스 — 음성 미리받기 실패: ") + failureText());
+        log::write(QStringLiteral("[auth] 로그인 후속 서비스 — 음성 미리받기 실패: ") + currentFailureText());
     }
     startService(QStringLiteral("노트 편집 대기열 비우기"), n.library->dropByPathPrefix(noteEditsPrefix));
     try {
         n.study->installStudyCheckQueueBridge();
         n.library->startOfflineQueue();
     } catch (...) {
-        log::write(QStringLiteral("[auth] 로그인 후속 서비스 — 편집 대기열 시작 실패: ") + failureText());
+        log::write(QStringLiteral("[auth] 로그인 후속 서비스 — 편집 대기열 시작 실패: ") + currentFailureText());
     }
 }
 

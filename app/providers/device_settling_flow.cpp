@@ -1,5 +1,6 @@
 #include "app/providers/device_settling_flow.h"
 
+#include "app/core/logged_step.h"
 #include "app/providers/account_boundary_flow.h"
 #include "app/providers/device_wipe.h"
 #include "app/services/audio/audio_storage.h"
@@ -14,11 +15,6 @@
 namespace tavoni {
 
 namespace {
-
-QString failureText()
-{
-    return async::describeFailure(std::current_exception());
-}
 
 /// The device owner as stored: none, an account, or something that names no account.
 struct StoredOwner
@@ -56,14 +52,14 @@ QCoro::Task<DeviceSettlement> DeviceSettlingFlow::settleForAccount(std::optional
         QCoro::Task<void> retried = n.pendingFiles->retryPendingUserFiles();
         co_await std::move(retried);
     } catch (...) {
-        log::write(QStringLiteral("[auth] 보류 파일 정리 실패(파일 목록 유지): ") + failureText());
+        log::write(QStringLiteral("[auth] 보류 파일 정리 실패(파일 목록 유지): ") + currentFailureText());
     }
     if (userId) {
         try {
             QCoro::Task<int> reconciled = n.library->reconcileForUser(*userId);
             co_await std::move(reconciled);
         } catch (...) {
-            log::write(QStringLiteral("[auth] 대기열 주인 가리기 실패(후속 서비스에서 다시): ") + failureText());
+            log::write(QStringLiteral("[auth] 대기열 주인 가리기 실패(후속 서비스에서 다시): ") + currentFailureText());
         }
     }
     if (!userId)
@@ -81,7 +77,7 @@ QCoro::Task<DeviceSettlement> DeviceSettlingFlow::settleForAccount(std::optional
         try {
             n.uploads->activateUploadScope(*userId);
         } catch (...) {
-            log::write(QStringLiteral("[auth] 업로드 범위 켜기 실패(무시): ") + failureText());
+            log::write(QStringLiteral("[auth] 업로드 범위 켜기 실패(무시): ") + currentFailureText());
         }
     }
     co_return DeviceSettlement { .drained = drain.ran, .recordsClean = recordsClean, .switched = check.switched };

@@ -1,5 +1,6 @@
 #include "app/providers/device_wipe.h"
 
+#include "app/core/logged_step.h"
 #include "app/data/local_data_wipe_service.h"
 #include "app/providers/consent_gate.h"
 #include "app/providers/upload_quiesce_chain.h"
@@ -21,11 +22,6 @@ namespace tavoni {
 
 namespace {
 
-QString failureText()
-{
-    return async::describeFailure(std::current_exception());
-}
-
 } // namespace
 
 struct DeviceWipe::Run
@@ -40,16 +36,12 @@ struct DeviceWipe::Run
     /// Waits for `step`; a failure is logged under `label` and makes the wipe incomplete.
     QCoro::Task<bool> step(QString label, std::function<QCoro::Task<void>()> step)
     {
-        try {
-            QCoro::Task<void> running = step();
-            co_await std::move(running);
-            co_return true;
-        } catch (...) {
-            log::write(QStringLiteral("[auth] 기기 자료 정리 — ") + label + QStringLiteral(" 실패(재정리 표시 유지): ")
-                + failureText());
-            complete = false;
-            co_return false;
-        }
+        QCoro::Task<bool> running = loggedStep(
+            QStringLiteral("[auth] 기기 자료 정리 — ") + label + QStringLiteral(" 실패(재정리 표시 유지): "),
+            std::move(step));
+        const bool done = co_await std::move(running);
+        complete = complete && done;
+        co_return done;
     }
 };
 
@@ -84,7 +76,7 @@ QCoro::Task<WipeResult> DeviceWipe::wipeLeaving(
         listAccount(leavingUserId);
     } catch (...) {
         // The wipe still runs: leaving the data behind is worse than a wipe nobody finishes after a crash.
-        log::write(QStringLiteral("[auth] 재정리 표시 기록 실패(정리는 계속): ") + failureText());
+        log::write(QStringLiteral("[auth] 재정리 표시 기록 실패(정리는 계속): ") + currentFailureText());
     }
     Run run { .n = m_neighbours() };
     run.n.study->uninstallStudyCheckQueueBridge();
@@ -99,7 +91,7 @@ QCoro::Task<WipeResult> DeviceWipe::wipeLeaving(
         QCoro::Task<void> files = run.n.audioStorage->clearUserData(leavingUserId, { sampleLectureName });
         co_await std::move(files);
     } catch (...) {
-        log::write(QStringLiteral("[auth] 로컬 오디오·결과 파일 정리 실패: ") + failureText());
+        log::write(QStringLiteral("[auth] 로컬 오디오·결과 파일 정리 실패: ") + currentFailureText());
     }
     try {
         // Only the leaving account's: the queue is shared by every account of the device, and an account that
@@ -107,7 +99,7 @@ QCoro::Task<WipeResult> DeviceWipe::wipeLeaving(
         QCoro::Task<void> queue = run.n.library->dropForOwner(leavingUserId);
         co_await std::move(queue);
     } catch (...) {
-        log::write(QStringLiteral("[auth] 미전송 편집 큐 정리 실패: ") + failureText());
+        log::write(QStringLiteral("[auth] 미전송 편집 큐 정리 실패: ") + currentFailureText());
     }
 
     if (run.complete)
@@ -121,7 +113,7 @@ QCoro::Task<WipeResult> DeviceWipe::wipePending(std::optional<QString> enteringU
     try {
         accounts = pendingAccounts();
     } catch (...) {
-        log::write(QStringLiteral("[auth] 재정리 표시 조회 실패: ") + failureText());
+        log::write(QStringLiteral("[auth] 재정리 표시 조회 실패: ") + currentFailureText());
     }
     if (enteringUserId && accounts.contains(*enteringUserId)) {
         // Spared even when the list cannot be written: it is left out of this run either way.
@@ -242,7 +234,7 @@ void DeviceWipe::unlistAccounts(const QStringList &accounts)
             throw std::runtime_error("the preference store refused the write");
     } catch (...) {
         // The accounts stay listed, so the next entry wipes them again.
-        log::write(QStringLiteral("[auth] 재정리 표시 지우기 실패: ") + failureText());
+        log::write(QStringLiteral("[auth] 재정리 표시 지우기 실패: ") + currentFailureText());
     }
 }
 

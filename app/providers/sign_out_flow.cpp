@@ -1,5 +1,6 @@
 #include "app/providers/sign_out_flow.h"
 
+#include "app/core/logged_step.h"
 #include "app/providers/account_boundary_flow.h"
 #include "app/providers/auth_flow_host.h"
 #include "app/providers/auth_notifier.h"
@@ -16,18 +17,13 @@ namespace tavoni {
 
 namespace {
 
-QString failureText()
-{
-    return async::describeFailure(std::current_exception());
-}
-
 /// Waits for `work`; a failure is only logged under `label`.
 QCoro::Task<void> bestEffort(QString label, QCoro::Task<void> work)
 {
     try {
         co_await std::move(work);
     } catch (...) {
-        log::write(QStringLiteral("[auth] ") + label + QStringLiteral(" 실패(무시): ") + failureText());
+        log::write(QStringLiteral("[auth] ") + label + QStringLiteral(" 실패(무시): ") + currentFailureText());
     }
 }
 
@@ -78,7 +74,7 @@ QCoro::Task<void> SignOutFlow::leave(QString reason, SignOutSource source)
     try {
         uploadsStopped = m_boundary.begin(reason, leavingUserId, source);
     } catch (...) {
-        log::write(QStringLiteral("[auth] 계정 경계 실패(무시): ") + failureText());
+        log::write(QStringLiteral("[auth] 계정 경계 실패(무시): ") + currentFailureText());
     }
     // Noted before the client signs out: the push token is retired as the leaving session while that happens.
     const std::optional<auth::Session> session = m_host.services().client->currentSession();
@@ -102,7 +98,7 @@ QCoro::Task<void> SignOutFlow::leave(QString reason, SignOutSource source)
     try {
         m_boundary.clearInMemoryState();
     } catch (...) {
-        log::write(QStringLiteral("[auth] 메모리 상태 정리 실패(무시): ") + failureText());
+        log::write(QStringLiteral("[auth] 메모리 상태 정리 실패(무시): ") + currentFailureText());
     }
     m_host.transition(AuthPhase::unauthenticated, reason);
 }
@@ -142,7 +138,7 @@ QCoro::Task<void> SignOutFlow::signOutQuietly(SignOutSource source)
         m_lastSignOut = started;
         co_await started;
     } catch (...) {
-        log::write(QStringLiteral("[auth] 서버 signOut 실패 — 로컬 세션만 정리: ") + failureText());
+        log::write(QStringLiteral("[auth] 서버 signOut 실패 — 로컬 세션만 정리: ") + currentFailureText());
         failed = true;
     }
     if (!failed)
@@ -152,7 +148,7 @@ QCoro::Task<void> SignOutFlow::signOutQuietly(SignOutSource source)
         QCoro::Task<void> again = client->signOut();
         co_await std::move(again);
     } catch (...) {
-        log::write(QStringLiteral("[auth] 로컬 세션 정리도 실패(무시): ") + failureText());
+        log::write(QStringLiteral("[auth] 로컬 세션 정리도 실패(무시): ") + currentFailureText());
     }
 }
 
@@ -195,14 +191,14 @@ void SignOutFlow::handleSignedOut(bool relayed)
     try {
         m_boundary.begin(reason, m_host.state().userId, source);
     } catch (...) {
-        log::write(QStringLiteral("[auth] signedOut 처리 중 예외(무시하고 상태 리셋은 계속): ") + failureText());
+        log::write(QStringLiteral("[auth] signedOut 처리 중 예외(무시하고 상태 리셋은 계속): ") + currentFailureText());
     }
     if (source == SignOutSource::accountGone410)
         m_host.transition(AuthPhase::accountGone, reason);
     try {
         m_boundary.clearInMemoryState();
     } catch (...) {
-        log::write(QStringLiteral("[auth] signedOut 처리 중 예외(무시하고 상태 리셋은 계속): ") + failureText());
+        log::write(QStringLiteral("[auth] signedOut 처리 중 예외(무시하고 상태 리셋은 계속): ") + currentFailureText());
     }
     m_host.transition(AuthPhase::unauthenticated, reason);
 }
@@ -216,7 +212,7 @@ QCoro::Task<void> SignOutFlow::resurrect(QByteArray sessionJson)
         log::write(QStringLiteral("[auth] 유령 로그아웃 감지 — 세션 소생 성공(화면 영향 없음)"));
     } catch (...) {
         // A session that really ended makes the client sign out again, and that event finds nothing to restore.
-        log::write(QStringLiteral("[auth] 유령 로그아웃 세션 소생 실패: ") + failureText());
+        log::write(QStringLiteral("[auth] 유령 로그아웃 세션 소생 실패: ") + currentFailureText());
     }
 }
 
@@ -246,7 +242,7 @@ QCoro::Task<bool> SignOutFlow::refreshSessionForUpload()
         QCoro::Task<void> out = client->signOut();
         co_await std::move(out);
     } catch (...) {
-        log::write(QStringLiteral("[auth] 업로드 세션 거절 뒤 로그아웃 실패(무시): ") + failureText());
+        log::write(QStringLiteral("[auth] 업로드 세션 거절 뒤 로그아웃 실패(무시): ") + currentFailureText());
     }
     co_return false;
 }

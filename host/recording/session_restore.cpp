@@ -3,53 +3,12 @@
 #include "host/recording/capture_folder.h"
 #include "host/recording/capture_manifest.h"
 #include "host/recording/recorder_time.h"
-
-#include <QFile>
+#include "host/recording/recording_snapshot.h"
 
 #include <limits>
 #include <stdexcept>
 
 namespace tavoni {
-
-namespace {
-
-using channels::EncodableMap;
-using channels::EncodableValue;
-
-/// The snapshot of a restored session: never active, so its inputs are unavailable and it is not paused.
-EncodableMap snapshotOf(const RestoredCapture &restored)
-{
-    EncodableMap snapshot;
-    const auto put = [&](const char *key, EncodableValue value) { snapshot[EncodableValue(key)] = std::move(value); };
-    const auto textOrNull
-        = [](const QString &text) { return text.isEmpty() ? EncodableValue() : EncodableValue(text); };
-    put("sessionId", restored.sessionId);
-    put("assetId", restored.assetId);
-    put("ownerUserId", restored.ownerUserId);
-    put("filePath", QFile::decodeName(restored.filePath.c_str()));
-    put("state", restored.state);
-    put("revision", restored.revision);
-    put("startedAt", restored.startedAt);
-    put("stoppedAt", textOrNull(restored.stoppedAt));
-    put("userPaused", false);
-    put("interruptionReason", restored.error.isEmpty() ? EncodableValue() : EncodableValue("input_unavailable"));
-    put("error", textOrNull(restored.error));
-    put("format", "aac");
-    put("input", restored.input);
-    const EncodableValue input(restored.input);
-    const QString kind = input.stringAt(u"kind");
-    EncodableMap inputStatus;
-    if (!kind.isEmpty())
-        inputStatus[EncodableValue(kind)] = EncodableValue("unavailable");
-    if (kind != u"microphone" && input[u"includeMicrophone"] == EncodableValue(true))
-        inputStatus[EncodableValue("microphone")] = EncodableValue("unavailable");
-    put("inputStatus", std::move(inputStatus));
-    put("sourceLocation", makeSourceLocation(restored.filePath));
-    putRecovery(snapshot, restored.recovery);
-    return snapshot;
-}
-
-} // namespace
 
 RestoredCapture restoreCapture(const channels::EncodableValue &arguments, time::Instant now)
 {
@@ -78,7 +37,19 @@ RestoredCapture restoreCapture(const channels::EncodableValue &arguments, time::
         restored.input = *input;
     restored.state
         = manifest.stringAt(u"state") == u"completed" ? QStringLiteral("completed") : QStringLiteral("recovered");
-    restored.snapshot = snapshotOf(restored);
+    // A restored session is never active: its inputs are unavailable and it is not paused.
+    restored.snapshot = makeRecordingSnapshot({ .sessionId = restored.sessionId,
+        .assetId = restored.assetId,
+        .ownerUserId = restored.ownerUserId,
+        .capturePath = restored.filePath,
+        .state = restored.state,
+        .revision = restored.revision,
+        .durationMs = std::int64_t(restored.recovery.durationMs),
+        .startedAt = restored.startedAt,
+        .stoppedAt = restored.stoppedAt,
+        .error = restored.error,
+        .input = restored.input,
+        .recovery = &restored.recovery });
     writeCaptureManifest(capturePath, restored.snapshot);
     return restored;
 }

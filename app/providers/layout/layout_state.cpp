@@ -1,5 +1,6 @@
 #include "app/providers/layout/layout_state.h"
 
+#include "app/providers/layout/layout_preference_keys.h"
 #include "app/providers/layout/pane_notifiers.h"
 
 #include "platform/prefs/preferences.h"
@@ -13,10 +14,7 @@ namespace tavoni {
 
 namespace {
 
-const QString widthKey = QStringLiteral("detail_pane_width_px");
-const QString collapsedKey = QStringLiteral("detail_pane_user_collapsed");
 const QString legacyFractionKey = QStringLiteral("detail_split_left_fraction");
-const QString dockKey = QStringLiteral("player_dock");
 
 constexpr double defaultWidth = 360;
 constexpr double minWidth = 300;
@@ -34,7 +32,7 @@ std::optional<double> numberAt(const prefs::Preferences &preferences, const QStr
 
 DetailPaneState load(prefs::Preferences &preferences, std::optional<double> availableWidth)
 {
-    std::optional<double> width = numberAt(preferences, widthKey);
+    std::optional<double> width = numberAt(preferences, layout_keys::paneWidth);
     if (preferences.contains(legacyFractionKey)) {
         const std::optional<double> fraction = numberAt(preferences, legacyFractionKey);
         preferences.remove(legacyFractionKey);
@@ -42,12 +40,12 @@ DetailPaneState load(prefs::Preferences &preferences, std::optional<double> avai
             const bool usable = fraction && *fraction > 0 && *fraction < 1 && availableWidth && *availableWidth > 0;
             // Stored within the bounds: a fraction of a wide window is no width the pane may ever take.
             width = usable ? clampPaneWidth(*fraction * *availableWidth) : defaultWidth;
-            preferences.setDouble(widthKey, *width);
+            preferences.setDouble(layout_keys::paneWidth, *width);
         }
     }
     // NaN would pass the clamp untouched and lay the pane out at no width at all.
     const double stored = width && !std::isnan(*width) ? *width : defaultWidth;
-    return { clampPaneWidth(stored), preferences.getBool(collapsedKey).value_or(false) };
+    return { clampPaneWidth(stored), preferences.getBool(layout_keys::paneCollapsed).value_or(false) };
 }
 
 } // namespace
@@ -68,7 +66,7 @@ DetailPaneState loadDetailPaneState(prefs::Preferences &preferences, std::option
 
 PlayerDock loadPlayerDock(const prefs::Preferences &preferences)
 {
-    const QString stored = preferences.getString(dockKey).value_or(QString());
+    const QString stored = preferences.getString(layout_keys::playerDock).value_or(QString());
     if (stored == QLatin1String("left"))
         return PlayerDock::left;
     if (stored == QLatin1String("right"))

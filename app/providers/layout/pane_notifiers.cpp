@@ -2,6 +2,7 @@
 
 #include "app/navigation/auth_state_source.h"
 #include "app/providers/auth_notifier.h"
+#include "app/providers/layout/layout_preference_keys.h"
 #include "platform/async/guard.h"
 #include "platform/prefs/preferences.h"
 #include "platform/state/ref.h"
@@ -12,9 +13,6 @@ namespace tavoni {
 
 namespace {
 const QString tag = QStringLiteral("[PaneLayout] ");
-const QString widthKey = QStringLiteral("detail_pane_width_px");
-const QString collapsedKey = QStringLiteral("detail_pane_user_collapsed");
-const QString dockKey = QStringLiteral("player_dock");
 } // namespace
 
 DetailPaneNotifier::DetailPaneNotifier(DetailPaneState initial, prefs::Preferences *preferences, QObject *parent)
@@ -40,8 +38,8 @@ void DetailPaneNotifier::save()
         if (!m_preferences)
             return;
         // A failed write leaves the run's pane as it is; the next change writes both again.
-        m_preferences->setDouble(widthKey, m_state.widthPx);
-        m_preferences->setBool(collapsedKey, m_state.userCollapsed);
+        m_preferences->setDouble(layout_keys::paneWidth, m_state.widthPx);
+        m_preferences->setBool(layout_keys::paneCollapsed, m_state.userCollapsed);
     });
 }
 
@@ -83,7 +81,7 @@ void PlayerDockNotifier::set(PlayerDock dock)
         Q_EMIT dockChanged();
     }
     if (m_preferences)
-        m_preferences->setString(dockKey, playerDockName(dock));
+        m_preferences->setString(layout_keys::playerDock, playerDockName(dock));
 }
 
 QString dashboardPaneTitle(DashboardPane pane)

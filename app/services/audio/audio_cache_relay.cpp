@@ -240,16 +240,16 @@ void answer(std::shared_ptr<CoreT> core, const httplib::Request &req, httplib::R
         return;
     }
     const Snapshot head = core->await(*progress, [](const Snapshot &s) { return s.phase != Phase::Waiting; });
-    std::optional<std::int64_t> total = head.total;
-    if (!total && head.phase == Phase::Complete)
-        total = head.written;
+    std::optional<std::int64_t> announced = head.total;
+    if (!announced && head.phase == Phase::Complete)
+        announced = head.written;
     if (head.phase == Phase::Failed || head.phase == Phase::Waiting) {
         res.status = head.phase == Phase::Waiting ? 504 : 502;
         return;
     }
     const std::string type
         = head.contentType.isEmpty() ? std::string("application/octet-stream") : head.contentType.toStdString();
-    if (!total) {
+    if (!announced) {
         // Storage that announced no length: the whole body as it comes, without ranges (a server may answer a range
         // request with the whole body), rather than an answer that waits for the end of the download.
         const_cast<httplib::Request &>(req).ranges.clear();
@@ -257,29 +257,30 @@ void answer(std::shared_ptr<CoreT> core, const httplib::Request &req, httplib::R
         res.set_chunked_content_provider(type, growingFile(core, progress));
         return;
     }
+    const std::int64_t total = *announced;
     res.set_header("Accept-Ranges", "bytes");
 
     // The server cuts whatever it is given to the request's range once more, so the range is applied here and the
     // server's copy of it emptied (the request object is the server's own, only handed over as const).
     auto &ranges = const_cast<httplib::Request &>(req).ranges;
     std::int64_t first = 0;
-    std::int64_t last = *total - 1;
+    std::int64_t last = total - 1;
     if (!ranges.empty()) {
-        const auto asked = ranges.size() == 1 ? rangeWithin(ranges.front(), *total) : std::nullopt;
+        const auto asked = ranges.size() == 1 ? rangeWithin(ranges.front(), total) : std::nullopt;
         ranges.clear();
         if (!asked) {
             res.status = 416;
-            res.set_header("Content-Range", "bytes */" + std::to_string(*total));
+            res.set_header("Content-Range", "bytes */" + std::to_string(total));
             return;
         }
         std::tie(first, last) = *asked;
         res.status = 206;
         res.set_header("Content-Range",
-            "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(*total));
+            "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(total));
     } else {
         res.status = 200;
     }
-    if (*total == 0) {
+    if (total == 0) {
         res.set_content(std::string(), type);
         return;
     }

@@ -1,5 +1,6 @@
 #include "app/services/library/account_file_cleanup.h"
 
+#include "app/core/protected_paths.h"
 #include "platform/log/log.h"
 #include "platform/paths/files_below.h"
 #include "platform/paths/private_files.h"
@@ -116,20 +117,6 @@ std::optional<QString> keptInside(const QString &path)
     return relative;
 }
 
-bool isProtected(const QString &path, const QSet<QString> &protectedPaths)
-{
-    const QString clean = QDir::cleanPath(path);
-    for (const QString &raw : protectedPaths) {
-        const QString p = QDir::cleanPath(raw);
-        if (p.isEmpty())
-            continue;
-        if (clean == p || clean.startsWith(p + QLatin1Char('/')) || clean == p + QStringLiteral(".pending.json")
-            || clean == p + QStringLiteral(".capture.json"))
-            return true;
-    }
-    return false;
-}
-
 QCoro::Task<QSet<QString>> ask(const ProtectedPathsSource &protectedPaths)
 {
     if (!protectedPaths)
@@ -169,7 +156,7 @@ void collect(Listing &listing, const QString &relativeFolder)
         = QDir(folder.filePath())
               .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo &item : items) {
-        if (isProtected(item.filePath(), listing.protectedPaths))
+        if (isProtectedPath(item.filePath(), listing.protectedPaths))
             continue;
         const QString relative = relativeFolder + QLatin1Char('/') + item.fileName();
         const QStringList segments = relative.split(QLatin1Char('/'));
@@ -213,8 +200,8 @@ QCoro::Task<void> drain(QString folder, QJsonArray entries, ProtectedPathsSource
         }
         QCoro::Task<QSet<QString>> asking = ask(protectedPaths);
         const QSet<QString> protectedNow = co_await std::move(asking);
-        if (isProtected(QDir(folder).filePath(*relative), protectedNow)
-            || isProtected(QDir(resolved).filePath(*relative), protectedNow)) {
+        if (isProtectedPath(QDir(folder).filePath(*relative), protectedNow)
+            || isProtectedPath(QDir(resolved).filePath(*relative), protectedNow)) {
             left.append(item);
             continue;
         }

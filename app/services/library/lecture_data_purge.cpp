@@ -1,5 +1,6 @@
 #include "app/services/library/lecture_data_purge.h"
 
+#include "app/core/logged_step.h"
 #include "app/services/audio/audio_storage.h"
 #include "app/services/audio/playback_services.h"
 #include "app/services/book/book_services.h"
@@ -9,7 +10,6 @@
 #include "app/services/quiz/quiz_services.h"
 #include "app/services/session/purged_lectures.h"
 #include "app/services/upload/upload_services.h"
-#include "platform/async/spawn.h"
 #include "platform/log/log.h"
 
 #include <stdexcept>
@@ -26,17 +26,10 @@ template<typename T> T &required(T *neighbour)
 }
 
 /// Runs one labelled step; its failure is logged and goes no further.
-QCoro::Task<bool> step(QString label, std::function<QCoro::Task<void>()> action)
+QCoro::Task<bool> step(const QString &label, std::function<QCoro::Task<void>()> action)
 {
-    try {
-        QCoro::Task<void> running = action();
-        co_await std::move(running);
-        co_return true;
-    } catch (...) {
-        log::write(QStringLiteral("[purge] 영구 삭제 중 ") + label + QStringLiteral(" 정리 실패: ")
-            + async::describeFailure(std::current_exception()));
-        co_return false;
-    }
+    return loggedStep(
+        QStringLiteral("[purge] 영구 삭제 중 ") + label + QStringLiteral(" 정리 실패: "), std::move(action));
 }
 
 } // namespace
@@ -58,8 +51,7 @@ QCoro::Task<void> LectureDataPurge::purgeLectureLocalData(QString lectureId)
         n = m_neighbours();
     } catch (...) {
         // Each step then logs that it had nothing to clear; the purge itself never fails.
-        log::write(
-            QStringLiteral("[purge] 정리할 곳을 찾지 못했습니다: ") + async::describeFailure(std::current_exception()));
+        log::write(QStringLiteral("[purge] 정리할 곳을 찾지 못했습니다: ") + currentFailureText());
     }
 
     QSet<QString> quizSessionIds;

@@ -1,5 +1,6 @@
 // The asset store's deletions: claims, the two-phase journalled removal and the operations that lead to it.
 
+#include "app/core/protected_paths.h"
 #include "app/data/local_database.h"
 #include "app/data/media_upload_job_entity.h"
 #include "app/data/media_upload_job_states.h"
@@ -22,16 +23,6 @@ bool jobKeepsFiles(const QString &deletionState)
 {
     return deletionState == MediaJobDeletionState::none || deletionState == MediaJobDeletionState::deleteRequested
         || deletionState == MediaJobDeletionState::remoteCleanupPending;
-}
-
-bool isProtected(const QString &path, const QSet<QString> &protectedPaths)
-{
-    for (const QString &kept : protectedPaths) {
-        if (path == kept || path.startsWith(kept + QLatin1Char('/')) || path == kept + QStringLiteral(".pending.json")
-            || path == kept + QStringLiteral(".capture.json"))
-            return true;
-    }
-    return false;
 }
 
 /// Whether the record is still the claimed asset a deletion phase may act on.
@@ -263,7 +254,7 @@ std::int64_t AudioAssetStore::deletePhase(std::int64_t recordId, const QString &
         bool blocked = false;
         for (const DeletionManifestFile &file : *journal) {
             const std::optional<QString> path = m_owned.joined(file.relativePath);
-            if (!path || !ownPaths.contains(*path) || !m_owned.isOwned(*path) || isProtected(*path, kept)) {
+            if (!path || !ownPaths.contains(*path) || !m_owned.isOwned(*path) || isProtectedPath(*path, kept)) {
                 blocked = true;
                 continue;
             }

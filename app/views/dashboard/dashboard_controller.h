@@ -261,6 +261,9 @@ Q_SIGNALS:
     void closeMenuRequested();
 
 private:
+    static inline const QString kTag = QStringLiteral("[Dashboard] ");
+    static inline const QString kRecordingPath = QStringLiteral("/recording");
+
     void start();
     DashboardScreenParts viewParts();
     void spawnGuarded(const std::function<QCoro::Task<void>()> &step);

@@ -2,6 +2,7 @@
 
 #include "app/data/media_upload_job_states.h"
 #include "app/models/lecture_kind_labels.h"
+#include "app/navigation/app_routes.h"
 #include "app/providers/current_lecture_id.h"
 #include "app/providers/folder_list_provider.h"
 #include "app/providers/lecture_list_provider.h"
@@ -273,8 +274,7 @@ QCoro::Task<bool> LocalUploadItemFlows::maybeHandleDuplicateMediaJob(
         requestLectureRefresh(m_run, tag);
         m_run->read(currentLectureIdProvider)->set(existingId);
         if (scope.router)
-            scope.router->pushPage(
-                QStringLiteral("/detail/") + QString::fromLatin1(QUrl::toPercentEncoding(existingId)));
+            scope.router->pushPage(detailLocation(existingId));
         co_return true;
     }
 

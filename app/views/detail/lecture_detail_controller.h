@@ -193,6 +193,8 @@ protected:
     void componentComplete() override;
 
 private:
+    static inline const QString kTag = QStringLiteral("[Detail] ");
+
     void start();
     void listen();
     void takeList();

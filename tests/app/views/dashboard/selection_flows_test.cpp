@@ -640,10 +640,11 @@ TEST_F(SelectionFlowsTest, aDashboardThatClosesMeanwhileGetsNoReportAndNoSelecti
         EXPECT_TRUE(shown.isEmpty());
         EXPECT_EQ(selectionEnds, 0);
         EXPECT_EQ(selected, ids({ "done", "second" }));
-        if (c.sent > 0)
+        if (c.sent > 0) {
             EXPECT_TRUE(test::spinUntil([this] { return listRefreshed(); })) << "the list is not refreshed";
-        else
+        } else {
             EXPECT_FALSE(listRefreshed());
+        }
     }
 }
 

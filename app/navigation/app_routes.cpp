@@ -22,7 +22,7 @@ router::RouterConfig appRouterConfig(router::Redirect redirect)
             appViewUrl(QStringLiteral("views/dashboard/DashboardScreen.qml")) },
         { QStringLiteral("/detail/:lectureId"), QStringLiteral("detail"),
             appViewUrl(QStringLiteral("views/detail/DetailRoutePage.qml")) },
-        { QStringLiteral("/recording"), QStringLiteral("recording"),
+        { recordingLocation(), QStringLiteral("recording"),
             appViewUrl(QStringLiteral("views/recording/RecordingScreen.qml")) },
         { QStringLiteral("/settings"), QStringLiteral("settings"), placeholder },
         { QStringLiteral("/legal/:type"), QStringLiteral("legal"), placeholder },
@@ -37,6 +37,11 @@ router::RouterConfig appRouterConfig(router::Redirect redirect)
     config.homeLocation = QStringLiteral("/dashboard");
     config.redirect = std::move(redirect);
     return config;
+}
+
+QString recordingLocation()
+{
+    return QStringLiteral("/recording");
 }
 
 QString detailLocation(const QString &lectureId)

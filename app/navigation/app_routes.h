@@ -11,6 +11,9 @@ QUrl appViewUrl(const QString &pathInApp);
 /// "/dashboard" as home, with `redirect` deciding for every location.
 router::RouterConfig appRouterConfig(router::Redirect redirect);
 
+/// The location of the recording screen.
+QString recordingLocation();
+
 /// The location of a lecture's screen; the id is escaped, so that no id can lead to another route.
 QString detailLocation(const QString &lectureId);
 

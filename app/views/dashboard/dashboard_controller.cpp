@@ -34,7 +34,7 @@ constexpr qint64 kStuckAfterSeconds = 3600;
 
 bool isRecordingLocation(const QString &location)
 {
-    return QUrl(location).path() == kRecordingPath;
+    return QUrl(location).path() == recordingLocation();
 }
 
 QCoro::Task<bool> untilFrontOf(QPointer<DashboardController> screen)
@@ -355,7 +355,7 @@ QCoro::Task<bool> DashboardController::openRecordingIfLive(bool requireFrontmost
         if (requireFrontmost && m_route && !m_route->isCurrent())
             co_return false;
         if (!isRecordingLocation(m_parts.topLocation()))
-            m_parts.push(kRecordingPath);
+            m_parts.push(recordingLocation());
         co_return true;
     } catch (...) {
         log::write(kRecordingTag + QStringLiteral("진행 중 녹음 확인 실패: ")

@@ -262,7 +262,6 @@ Q_SIGNALS:
 
 private:
     static inline const QString kTag = QStringLiteral("[Dashboard] ");
-    static inline const QString kRecordingPath = QStringLiteral("/recording");
 
     void start();
     DashboardScreenParts viewParts();

@@ -159,7 +159,7 @@ void DashboardController::record()
 {
     async::guard(kTag, [&] {
         if (m_started)
-            m_parts.push(kRecordingPath);
+            m_parts.push(recordingLocation());
     });
 }
 

@@ -230,7 +230,7 @@ private:
                 })
             .with(uploadServiceProvider, [this](state::Ref &ref) {
                 return new state::Service(std::make_unique<UploadService>(*ref.watch(apiServiceProvider), m_uploadScope,
-                    ref.watch(audioExtractServiceProvider)->get(), extractAudioDurationSeconds));
+                    m_uploadFolders, ref.watch(audioExtractServiceProvider)->get(), extractAudioDurationSeconds));
             });
         m_standIns.addTo(overrides);
         // The host of a build with the web view started its engine before anything else.
@@ -596,7 +596,7 @@ private:
         .api = [this] { return usageReportClient(); } } };
     RecordedPlayback m_playback { m_playEvents, [this] { return m_startup.container(); } };
     SaverSweeps m_sweeps { m_storageSaver, m_audioStorage };
-    UploadLedgerRetirement m_ledgerRetirement { m_uploadFolders, m_assetStore };
+    UploadLedgerRetirement m_ledgerRetirement { m_uploadFolders, m_assetStore, m_clock };
     // Made before the container, since start-up runs the cold pass before the container exists; the recorder's
     // client is the container's once that exists.
     RecordingSnapshotSource m_recorderSnapshots

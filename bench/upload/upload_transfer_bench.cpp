@@ -12,13 +12,17 @@
 
 #include "app/services/api/api_client.h"
 #include "app/services/api/api_service.h"
+#include "app/services/upload/audio_asset_store.h"
 #include "app/services/upload/upload_account_scope.h"
+#include "app/services/upload/upload_folders.h"
 #include "app/services/upload/upload_transfer.h"
 #include "app/shell/force_update_gate.h"
 #include "platform/auth/hosted_auth_client.h"
 #include "platform/auth/memory_auth_storage.h"
 #include "platform/crypto/sha256_file.h"
 #include "platform/http/client.h"
+#include "platform/ids/random_source.h"
+#include "platform/time/clock.h"
 #include "tests/fakebackend/fake_auth_service.h"
 #include "tests/fakebackend/fake_backend.h"
 #include "tests/fakebackend/fake_library_routes.h"
@@ -172,7 +176,7 @@ struct World
         api = std::make_unique<ApiService>(
             ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), gate, clientSlot }));
         scope.activate(QString::fromStdString(user));
-        transfer = std::make_unique<UploadService>(*api, scope, nullptr, UploadService::DurationProbe());
+        transfer = std::make_unique<UploadService>(*api, scope, folders, nullptr, UploadService::DurationProbe());
     }
 
     ~World()
@@ -195,6 +199,11 @@ struct World
     auth::AuthClientSlot clientSlot;
     std::unique_ptr<ApiService> api;
     UploadAccountScope scope;
+    QTemporaryDir documents;
+    time::SystemClock clock;
+    ids::SystemRandomSource random;
+    AudioAssetStore assets { clock, random, documents.path() };
+    UploadFolders folders { assets };
     std::unique_ptr<UploadService> transfer;
 };
 

@@ -66,8 +66,8 @@ fs::file_status statusOf(const fs::path &path, bool followLinks)
     return status;
 }
 
-/// Both paths absolute, the output a new ".m4a" in the very folder of the video, so the service can neither
-/// overwrite nor write elsewhere.
+/// Both paths absolute, the output a new ".m4a" in the very folder of the video or in its ".extract" folder (where
+/// the app keeps what it extracts for an upload), so the service can neither overwrite nor write elsewhere.
 void checkPaths(const fs::path &video, const fs::path &output)
 {
     if (!video.string().starts_with('/') || !output.string().starts_with('/'))
@@ -83,7 +83,7 @@ void checkPaths(const fs::path &video, const fs::path &output)
     const fs::path outputFolder = fs::weakly_canonical(output.parent_path(), error);
     if (error)
         throw fs::filesystem_error("음성 추출 경로 확인 실패", output.parent_path(), error);
-    if (videoFolder != outputFolder)
+    if (videoFolder != outputFolder && outputFolder != videoFolder / ".extract")
         refusePaths();
 }
 

@@ -8,6 +8,8 @@
 #include "app/services/upload/upload_folders.h"
 #include "platform/log/log.h"
 
+#include <QSet>
+
 #include <stdexcept>
 #include <vector>
 
@@ -370,6 +372,15 @@ void MediaUploadJobDeletions::clearAllLocalUploadData(const std::optional<QStrin
                 jobs.remove(txn, job.id);
         });
     }
+    // The leaving account's runs were stopped before its clear; a wipe left over from an earlier account may come
+    // while the next one uploads, and that run's extraction stays.
+    QSet<QString> running;
+    const time::Instant now = m_clock.now();
+    for (const E &job : jobs.query().findAll()) {
+        if (leavingOwnerUserId && job.ownerUserId != leavingOwnerUserId && hasLiveUploadLease(job, now))
+            running.insert(job.mediaJobId.value());
+    }
+    m_folders.removeExtractionFolder([&running](const QString &mediaJobId) { return running.contains(mediaJobId); });
     if (!leavingOwnerUserId) {
         m_folders.emptyFolders();
         return;

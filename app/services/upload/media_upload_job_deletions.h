@@ -58,6 +58,7 @@ public:
     /// Removes the jobs of the leaving owner (all jobs when none is given) with their kept files. Jobs on an asset
     /// go at once and leave the asset to the store's account clear; other jobs go once their copy is deleted.
     /// Without an owner, the inbox and the recordings folder are emptied too, sparing the store's protected paths.
+    /// The sound extracted for uploads goes with its folder, but for that of another account's job a run holds.
     /// Throws std::invalid_argument for an owner that is given but blank.
     void clearAllLocalUploadData(const std::optional<QString> &leavingOwnerUserId);
 

@@ -261,6 +261,7 @@ QCoro::Task<void> sendClaimed(ClaimedJob &claimed, async::CancelToken cancel, st
     request.pageCount = job.pageCount;
     request.processingAttemptId = processingAttemptId;
     request.processingOptions = QVariantMap();
+    request.mediaJobId = id;
     request.onProgress = [&](const UploadProgress &progress) {
         if (progress.presentationMissingChunks) {
             writeProgress({ .presentationMissingChunks = true });

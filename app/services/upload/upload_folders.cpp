@@ -15,6 +15,8 @@ namespace {
 
 const QString kInbox = QStringLiteral("media_inbox");
 const QString kRecordings = QStringLiteral("recordings");
+const QString kExtractions = QStringLiteral(".extract");
+const QString kExtractionSuffix = QStringLiteral(".m4a");
 
 } // namespace
 
@@ -38,6 +40,23 @@ QString UploadFolders::inboxDir() const
 QString UploadFolders::recordingsDir() const
 {
     return folder(kRecordings);
+}
+
+QString UploadFolders::extractionFolder() const
+{
+    return m_assets.documentsRoot() + QLatin1Char('/') + kInbox + QLatin1Char('/') + kExtractions;
+}
+
+std::optional<QString> UploadFolders::extractionPathFor(const QString &mediaJobId) const
+{
+    // The id becomes a file name: one that could name another folder or hide among dot files is no job's.
+    if (mediaJobId.isEmpty() || mediaJobId.startsWith(QLatin1Char('.')) || mediaJobId.contains(QLatin1Char('/'))
+        || mediaJobId.contains(QLatin1Char('\\')) || mediaJobId.contains(QChar(0)))
+        return std::nullopt;
+    const QString dir = extractionFolder();
+    if (!paths::ensureDir(dir))
+        return std::nullopt;
+    return dir + QLatin1Char('/') + mediaJobId + kExtractionSuffix;
 }
 
 bool UploadFolders::isOwnedLocalPath(const QString &path) const
@@ -110,6 +129,29 @@ void UploadFolders::deleteFileBestEffort(const QString &path) const
     if (path.isEmpty())
         return;
     m_assets.ownedPaths().deleteFile(path);
+}
+
+void UploadFolders::removeExtractions(const std::function<bool(const QString &mediaJobId)> &running) const
+{
+    const QString dir = extractionFolder();
+    if (QFileInfo(dir).isSymLink() || !QFileInfo(dir).isDir())
+        return;
+    // Nothing but the transfer writes here, so a file of another name is as much a leftover as a job's.
+    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink())
+            continue;
+        const QString name = entry.fileName();
+        if (running && name.endsWith(kExtractionSuffix) && running(name.chopped(kExtractionSuffix.size())))
+            continue;
+        m_assets.ownedPaths().deleteFile(dir + QLatin1Char('/') + name);
+    }
+}
+
+void UploadFolders::removeExtractionFolder(const std::function<bool(const QString &mediaJobId)> &running) const
+{
+    removeExtractions(running);
+    paths::removeEmptyFolderBelow(m_assets.documentsRoot(), kInbox + QLatin1Char('/') + kExtractions);
 }
 
 const state::ServiceProvider<UploadFolders> uploadFoldersProvider { QStringLiteral("uploadFolders"),

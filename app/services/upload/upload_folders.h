@@ -5,13 +5,18 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace tavoni {
 
 class AudioAssetStore;
 
 /// The app's own folders for media files waiting to be uploaded and the one way the upload machinery deletes such a
 /// file. "media_inbox" holds the copies of picked and shared files, "recordings" the recordings of older versions;
-/// both lie directly under the documents folder. A deletion reaches only a regular file inside these two folders,
+/// both lie directly under the documents folder. The sound extracted from a video while its upload runs waits in
+/// ".extract" inside the inbox, named after its job, so that whatever a crash leaves there can be told apart and
+/// swept. A deletion reaches only a regular file inside these two folders,
 /// never through a link, and never a file the asset store still keeps.
 class UploadFolders
 {
@@ -23,6 +28,9 @@ public:
     QString inboxDir() const;
     /// The recordings folder, made (0700, with missing parents) when absent.
     QString recordingsDir() const;
+    /// Where the sound extracted from the video of job `mediaJobId` goes: the job id with ".m4a" in the inbox's
+    /// ".extract" folder, which is made (0700) when absent. None for an id that is no plain file name.
+    std::optional<QString> extractionPathFor(const QString &mediaJobId) const;
 
     /// True for a path inside the inbox or the recordings folder that the owned-path guard accepts as well: no link
     /// on the way below the documents folder and none at the path itself.
@@ -38,9 +46,16 @@ public:
     void emptyFolders() const;
     /// Deletes the file when the owned-path guard lets it; every refusal and error is ignored.
     void deleteFileBestEffort(const QString &path) const;
+    /// Deletes the files of the extraction folder whose job `running` does not name (all of them without one),
+    /// through the owned-path guard. A link or a subfolder there is left alone.
+    void removeExtractions(const std::function<bool(const QString &mediaJobId)> &running = {}) const;
+    /// Deletes the extraction folder with its files, except those of the jobs `running` names; what stays keeps
+    /// the folder.
+    void removeExtractionFolder(const std::function<bool(const QString &mediaJobId)> &running = {}) const;
 
 private:
     QString folder(const QString &name) const;
+    QString extractionFolder() const;
     void emptyFolder(const QString &folder, const QSet<QString> &kept) const;
 
     AudioAssetStore &m_assets;

@@ -152,6 +152,8 @@ MediaUploadLedgerRepair::Steps MediaUploadLedgerRepair::stepsOf(Neighbours n)
         .resumeInterruptedImports
         = [&imports = n.imports](QString owner) { return imports.resumeInterruptedImports(std::move(owner)); },
         .removePartFiles = [&retirement = n.retirement] { retirement.removePartFiles(); },
+        .removeLeftoverExtractions
+        = [&retirement = n.retirement](bool coldStart) { retirement.removeLeftoverExtractions(coldStart); },
     };
 }
 
@@ -203,6 +205,8 @@ QCoro::Task<void> MediaUploadLedgerRepair::reconcile(std::optional<QString> owne
     QCoro::Task<void> repairing = repairUnfinishedJobs(ownerUserId, coldStart);
     co_await std::move(repairing);
     runStep(m_steps.removePartFiles);
+    if (m_steps.removeLeftoverExtractions)
+        m_steps.removeLeftoverExtractions(coldStart);
 }
 
 void MediaUploadLedgerRepair::startResumePass(const QString &ownerUserId)

@@ -52,6 +52,8 @@ public:
         /// Started without being awaited; the pass only makes sure one runs at a time.
         std::function<QCoro::Task<void>(QString ownerUserId)> resumeInterruptedImports;
         std::function<void()> removePartFiles;
+        /// Told whether the pass is the cold one, in which no run can hold a job yet.
+        std::function<void(bool coldStart)> removeLeftoverExtractions;
     };
 
     /// The objects whose operations make up the steps; they must outlive the steps.

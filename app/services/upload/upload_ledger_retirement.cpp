@@ -8,9 +8,11 @@
 #include "app/services/upload/media_upload_job_writes.h"
 #include "app/services/upload/upload_folders.h"
 #include "platform/log/log.h"
+#include "platform/time/clock.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace tavoni {
 
@@ -30,9 +32,10 @@ bool isRetirable(const E &job)
 
 } // namespace
 
-UploadLedgerRetirement::UploadLedgerRetirement(UploadFolders &folders, AudioAssetStore &assets)
+UploadLedgerRetirement::UploadLedgerRetirement(UploadFolders &folders, AudioAssetStore &assets, time::Clock &clock)
     : m_folders(folders)
     , m_assets(assets)
+    , m_clock(clock)
 {
 }
 
@@ -107,6 +110,22 @@ void UploadLedgerRetirement::removePartFiles()
         if (name.endsWith(QStringLiteral(".part")) && !isPartFileOf(name, prefixes))
             m_folders.deleteFileBestEffort(inbox.filePath(name));
     }
+}
+
+void UploadLedgerRetirement::removeLeftoverExtractions(bool coldStart)
+{
+    db::Database *database = LocalDatabase::tryInstance();
+    if (!database)
+        return;
+    QSet<QString> running;
+    if (!coldStart) {
+        const time::Instant now = m_clock.now();
+        for (const E &job : database->collection<E>().query().findAll()) {
+            if (hasLiveUploadLease(job, now))
+                running.insert(job.mediaJobId.value());
+        }
+    }
+    m_folders.removeExtractions([&running](const QString &mediaJobId) { return running.contains(mediaJobId); });
 }
 
 } // namespace tavoni

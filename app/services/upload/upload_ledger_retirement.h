@@ -4,18 +4,22 @@
 
 namespace tavoni {
 
+namespace time {
+class Clock;
+}
+
 class AudioAssetStore;
 class UploadFolders;
 
 /// The part of the start-up repair that lets go of what the ledger no longer needs: rows of jobs that are deleted
-/// (tombstoned) or whose lecture the server has listed, with their local copies or their pins on media assets, and
-/// part files in the inbox that no running import owns. Every file goes only through the owned-path guard. UI
-/// thread only.
+/// (tombstoned) or whose lecture the server has listed, with their local copies or their pins on media assets, part
+/// files in the inbox that no running import owns and sound extracted for uploads that no run holds. Every file goes
+/// only through the owned-path guard. UI thread only.
 class UploadLedgerRetirement
 {
 public:
     /// Everything handed in must outlive this object.
-    UploadLedgerRetirement(UploadFolders &folders, AudioAssetStore &assets);
+    UploadLedgerRetirement(UploadFolders &folders, AudioAssetStore &assets, time::Clock &clock);
 
     /// Deletes the rows of tombstoned and sighted-completed jobs once nothing of their copy is left, and hands their
     /// media assets back (linking a completed job's asset to its lecture first). A job that cannot be retired now
@@ -26,10 +30,15 @@ public:
     bool cleanupOwnedCopyForRetirement(const QString &localPath, bool legacyRecording = false);
     /// Deletes the inbox's part files (not in subfolders) that belong to no job still acquiring its file.
     void removePartFiles();
+    /// Deletes the sound extracted from videos for uploads whose job no run holds: at a cold start every one (no
+    /// run of this process can hold a lease yet, and a killed one left its lease behind), later every one whose
+    /// job has no live lease.
+    void removeLeftoverExtractions(bool coldStart);
 
 private:
     UploadFolders &m_folders;
     AudioAssetStore &m_assets;
+    time::Clock &m_clock;
 };
 
 } // namespace tavoni

@@ -11,6 +11,7 @@
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_cancellation.h"
 #include "app/services/upload/upload_failure_decision.h"
+#include "app/services/upload/upload_folders.h"
 #include "app/services/upload/upload_protocol.h"
 #include "app/services/upload/upload_transfer_steps.h"
 #include "platform/async/future.h"
@@ -86,27 +87,6 @@ std::optional<qint64> integerOf(const QVariantMap &answer, const QString &key)
     return qint64(number);
 }
 
-void removeQuietly(const QString &path)
-{
-    if (!path.isEmpty())
-        QFile::remove(path);
-}
-
-// A free output name beside the video. The host creates the output itself and refuses a name that is taken, so
-// the extraction never writes over a file that was there before; the name must therefore still be free when asked.
-std::optional<QString> freeExtractionOutput(const QString &videoPath)
-{
-    const QFileInfo video(videoPath);
-    const QString stem = video.absolutePath() + u'/' + video.completeBaseName();
-    for (int n = 1; n <= 100; ++n) {
-        const QString path
-            = n == 1 ? stem + QStringLiteral("_audio.m4a") : stem + QStringLiteral("_audio_%1.m4a").arg(n);
-        if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink())
-            return path;
-    }
-    return std::nullopt;
-}
-
 using ServerResponseReport = std::function<void(const QString &, const QString &, const QString &)>;
 
 // One read of the processing attempt, sent once (the finalisation wait decides about trying again).
@@ -178,10 +158,11 @@ QString uploadContentType(const QString &filename)
     return types.value(SupportedFormats::extensionOf(filename), QStringLiteral("application/octet-stream"));
 }
 
-UploadService::UploadService(
-    ApiService &api, UploadAccountScope &scope, AudioExtractService *extract, DurationProbe probe)
+UploadService::UploadService(ApiService &api, UploadAccountScope &scope, UploadFolders &folders,
+    AudioExtractService *extract, DurationProbe probe)
     : m_api(api)
     , m_scope(scope)
+    , m_folders(folders)
     , m_extract(extract)
     , m_probe(std::move(probe))
 {
@@ -221,7 +202,7 @@ QCoro::Task<QVariantMap> UploadService::uploadFile(UploadFileRequest request)
         extracted = co_await std::move(extracting);
         if (isCancelled(request.cancel)) {
             if (extracted)
-                removeQuietly(*extracted);
+                m_folders.deleteFileBestEffort(*extracted);
             throwIfCancelled(request.cancel, request.filePath);
         }
         if (!extracted)
@@ -236,7 +217,7 @@ QCoro::Task<QVariantMap> UploadService::uploadFile(UploadFileRequest request)
         answer = co_await std::move(transferring);
     } catch (...) {
         if (extracted)
-            removeQuietly(*extracted);
+            m_folders.deleteFileBestEffort(*extracted);
         throw;
     }
     if (extracted) {
@@ -246,7 +227,7 @@ QCoro::Task<QVariantMap> UploadService::uploadFile(UploadFileRequest request)
         if (keep)
             answer.insert(localAudioPathKey, *extracted);
         else
-            removeQuietly(*extracted);
+            m_folders.deleteFileBestEffort(*extracted);
     }
     co_return answer;
 }
@@ -257,12 +238,16 @@ QCoro::Task<std::optional<QString>> UploadService::extractAudio(const UploadFile
         if (request.onExtractionEvent)
             request.onExtractionEvent(QString::fromLatin1(name));
     };
-    const std::optional<QString> output = m_extract ? freeExtractionOutput(videoPath) : std::nullopt;
+    const std::optional<QString> output
+        = m_extract && request.mediaJobId ? m_folders.extractionPathFor(*request.mediaJobId) : std::nullopt;
     event("started");
     if (!output) {
         event("failed");
         co_return std::nullopt;
     }
+    // The name is the job's and the job is this run's: a file there is what an earlier run left when it was cut
+    // off, and the host writes only a new file.
+    m_folders.deleteFileBestEffort(*output);
     std::optional<QString> answered;
     try {
         const std::optional<async::CancelToken> cancel = request.cancel;
@@ -280,10 +265,7 @@ QCoro::Task<std::optional<QString>> UploadService::extractAudio(const UploadFile
         event("completed");
         co_return output;
     }
-    // A host that answered made the output for this transfer; one that failed has removed what it made, and a
-    // file at that name now is not this transfer's to delete. The answer names nothing else to keep.
-    if (answered)
-        removeQuietly(*output);
+    m_folders.deleteFileBestEffort(*output);
     event("failed");
     co_return std::nullopt;
 }

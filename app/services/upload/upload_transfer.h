@@ -16,6 +16,7 @@ namespace tavoni {
 class ApiService;
 class AudioExtractService;
 class UploadAccountScope;
+class UploadFolders;
 
 /// The stage of a transfer; the last two are only the older upload screen's.
 enum class UploadPhase { initializing, uploading, completing, done, error, duplicateFound };
@@ -59,6 +60,9 @@ struct UploadFileRequest
     /// The job's processing attempt; without it the server's is used and no session generation is sent.
     std::optional<QString> processingAttemptId;
     std::optional<QVariantMap> processingOptions;
+    /// The job the file is sent for; the sound of a video is extracted under its id, so that the start-up repair
+    /// can tell whose it is. A video sent without one cannot be extracted.
+    std::optional<QString> mediaJobId;
     /// Called as it happens, in order.
     std::function<void(const UploadProgress &)> onProgress;
     /// "started", "completed" or "failed" of a video's audio extraction.
@@ -78,8 +82,10 @@ class UploadService
 public:
     using DurationProbe = std::function<QCoro::Task<std::optional<double>>(QString path)>;
 
-    /// Everything handed in must outlive the service; `extract` may be null (a video then cannot be sent).
-    UploadService(ApiService &api, UploadAccountScope &scope, AudioExtractService *extract, DurationProbe probe);
+    /// Everything handed in must outlive the service; `extract` may be null (a video then cannot be sent). The
+    /// folders give the extraction its place and delete it again.
+    UploadService(ApiService &api, UploadAccountScope &scope, UploadFolders &folders, AudioExtractService *extract,
+        DurationProbe probe);
 
     /// The server's final answer: the intake answer for a duplicate or a transfer committed at once, else the
     /// committed result of the finalisation wait, with "upload_id" and "session_generation" once a session was
@@ -93,6 +99,7 @@ private:
 
     ApiService &m_api;
     UploadAccountScope &m_scope;
+    UploadFolders &m_folders;
     AudioExtractService *m_extract;
     DurationProbe m_probe;
 };

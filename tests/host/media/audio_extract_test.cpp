@@ -244,6 +244,7 @@ TEST_F(AudioExtractTest, RefusesPathsOutsideTheRulesWithoutTouchingAnything)
         { folder + "/tone.mp4", folder + "/a.m4a.tmp" },
         { folder + "/tone.mp4", folder + "/.m4a" },
         { folder + "/tone.mp4", folder + "/sub/a.m4a" }, // another folder
+        { folder + "/tone.mp4", folder + "/sub/.extract/a.m4a" }, // another folder's extraction folder
         { folder + "/tone.mp4", folder + "/taken.m4a" },
         { folder + "/tone.mp4", folder + "/dangling.m4a" },
         { folder + "/tone.mp4", folder + "/tone.mp4" },
@@ -263,6 +264,16 @@ TEST_F(AudioExtractTest, RefusesPathsOutsideTheRulesWithoutTouchingAnything)
     const MethodReply roundabout = extract(paths(folder + "/tone.mp4", folder + "/sub/../a.m4a"));
     EXPECT_TRUE(roundabout.isSuccess()) << roundabout.error().message.value_or(QString()).toStdString();
     EXPECT_TRUE(fs::exists(m_folder / "a.m4a"));
+
+    // The video's own extraction folder is fine, but not when it is a link to another one.
+    fs::create_directories(m_folder / ".extract");
+    const MethodReply extracted = extract(paths(folder + "/tone.mp4", folder + "/.extract/b.m4a"));
+    EXPECT_TRUE(extracted.isSuccess()) << extracted.error().message.value_or(QString()).toStdString();
+    EXPECT_TRUE(fs::exists(m_folder / ".extract" / "b.m4a"));
+    fs::remove_all(m_folder / ".extract");
+    fs::create_directory_symlink(m_folder / "sub", m_folder / ".extract");
+    EXPECT_EQ(message(extract(paths(folder + "/tone.mp4", folder + "/.extract/c.m4a"))), kPathRefused);
+    EXPECT_FALSE(fs::exists(m_folder / "sub" / "c.m4a"));
 }
 
 TEST_F(AudioExtractTest, AListOfOtherFilesDressedAsAVideoOpensNoneOfThem)

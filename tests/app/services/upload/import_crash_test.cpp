@@ -102,7 +102,7 @@ struct AppRun
     UploadDiagnosticService diagnostics { preferences, scope, clock, [] {} };
     MediaImport importer { clock, random, scope, folders, diagnostics };
     InterruptedImports imports { scope, importer, diagnostics };
-    UploadLedgerRetirement retirement { folders, assets };
+    UploadLedgerRetirement retirement { folders, assets, clock };
     RecordingJobs recordings { clock, random, assets };
     MediaUploadJobDeletions deletions { clock, assets, folders };
     // No recorder runs in this process, and imports never ask it or measure anything.

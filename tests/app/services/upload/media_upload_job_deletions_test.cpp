@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -543,6 +544,40 @@ TEST_F(MediaUploadJobDeletionsTest, anAccountClearWithoutOwnerEmptiesTheFoldersB
     EXPECT_FALSE(QFileInfo::exists(dataRoot() + QStringLiteral("/media_inbox/nested")));
     EXPECT_TRUE(QFileInfo::exists(legacy));
     EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/precious.m4a")));
+}
+
+// The sound extracted for uploads goes with the account: the whole extraction folder, whether its jobs were the
+// leaving account's, another's or gone; only a run of another account that still holds its job keeps its own.
+TEST_F(MediaUploadJobDeletionsTest, anAccountClearTakesTheExtractionFolderButARunningJobOfAnotherAccount)
+{
+    const struct
+    {
+        const char *what;
+        std::chrono::seconds otherLeaseLeft;
+        QStringList left;
+    } cases[] = {
+        { "no run holds a job", -60s, {} },
+        { "another account's run holds its job", 200s, { "media_u2.m4a" } },
+    };
+    const QString extractions = dataRoot() + QStringLiteral("/media_inbox/.extract");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        givenInboxJob(QStringLiteral("media_u1"));
+        givenInboxJob(QStringLiteral("media_u2"), [&](E &job) {
+            job.ownerUserId = QStringLiteral("u2");
+            job.uploadState = QStringLiteral("uploading");
+            job.leaseOwner = QStringLiteral("coordinator_1");
+            job.leaseExpiresAt = clock.now() + c.otherLeaseLeft;
+        });
+        for (const char *name : { "media_u1.m4a", "media_u2.m4a", "media_gone.m4a" })
+            givenFile(QStringLiteral("media_inbox/.extract/") + QLatin1String(name));
+
+        deletions->clearAllLocalUploadData(QStringLiteral("u1"));
+
+        EXPECT_EQ(QDir(extractions).entryList(QDir::Files | QDir::Hidden), c.left);
+        EXPECT_EQ(QFileInfo::exists(extractions), !c.left.isEmpty());
+        deletions->clearAllLocalUploadData(std::nullopt);
+    }
 }
 
 } // namespace

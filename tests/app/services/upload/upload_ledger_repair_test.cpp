@@ -134,6 +134,10 @@ protected:
             .repairOrphanedSharedPlaceholders = plain("placeholders"),
             .resumeInterruptedImports = awaited("resume"),
             .removePartFiles = plain("partFiles"),
+            .removeLeftoverExtractions =
+                [call](bool coldStart) {
+                    call(coldStart ? QStringLiteral("extractions(cold)") : QStringLiteral("extractions(warm)"));
+                },
         };
     }
 
@@ -175,7 +179,7 @@ protected:
     UploadFolders folders { assets };
     RecordingJobs recordings { clock, random, assets };
     MediaUploadJobDeletions deletions { clock, assets, folders };
-    UploadLedgerRetirement retirement { folders, assets };
+    UploadLedgerRetirement retirement { folders, assets, clock };
     UploadAccountScope scope;
     UploadDiagnosticService diagnostics { preferences, scope, clock, [] {} };
     MediaImport import { clock, random, scope, folders, diagnostics };
@@ -205,10 +209,10 @@ TEST_F(UploadLedgerRepairTest, theStepsRunInTheirOrderAndOnlyAnOwnedPassCollects
     } cases[] = {
         { "cold", true,
             { "adopt()", "finishDeletions", "retryAssetDeletions", "retire", "promote()", "placeholders", "recorder",
-                "partFiles" } },
+                "partFiles", "extractions(cold)" } },
         { "warm", false,
             { "adopt(u1)", "collect(u1)", "recheck(u1)", "finishDeletions", "retryAssetDeletions", "retire",
-                "promote(u1)", "placeholders", "resume(u1)", "recorder", "partFiles" } },
+                "promote(u1)", "placeholders", "resume(u1)", "recorder", "partFiles", "extractions(warm)" } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pass);
@@ -626,6 +630,45 @@ TEST_F(UploadLedgerRepairTest, thePassRetiresAndSweepsWithTheLedgersOwnSteps)
     EXPECT_TRUE(QFileInfo::exists(inbox + QStringLiteral("/media_copying.1.part")));
     EXPECT_FALSE(QFileInfo::exists(inbox + QStringLiteral("/stray.2.part")));
     EXPECT_TRUE(QFileInfo::exists(inbox + QStringLiteral("/sub/deep.3.part")));
+}
+
+// The sound a transfer extracted from a video outlives its run only while that run holds the job. A process killed
+// in the middle of an upload leaves its job's lease alive for minutes; the next start has no run yet, so it takes
+// every extraction however the rows look. A later pass spares the one a live lease still holds.
+TEST_F(UploadLedgerRepairTest, anExtractionIsSweptUnlessARunStillHoldsItsJob)
+{
+    const struct
+    {
+        const char *pass;
+        bool coldStart;
+        QStringList left;
+    } cases[] = {
+        { "start after a kill mid-upload", true, {} },
+        { "pass while a run uploads", false, { "media_running.m4a" } },
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pass);
+        const QString suffix = QString::number(++n);
+        const QString running = QStringLiteral("media_running") + suffix;
+        const QString ended = QStringLiteral("media_ended") + suffix;
+        givenRunningJob(running);
+        givenRunningJob(ended, [this](E &job) { job.leaseExpiresAt = clock.now() - 60s; });
+        const QString extractions = folders.inboxDir() + QStringLiteral("/.extract/");
+        for (const QString &name : { running, ended, QStringLiteral("media_gone") + suffix })
+            writeBytes(extractions + name + QStringLiteral(".m4a"), "sound");
+        writeBytes(extractions + QStringLiteral("sub/kept.m4a"), "not a leftover of ours");
+
+        c.coldStart ? cold() : warm();
+
+        QStringList left;
+        for (const QString &name : QDir(extractions).entryList(QDir::Files | QDir::Hidden))
+            left << QString(name).remove(suffix);
+        EXPECT_EQ(left, c.left);
+        EXPECT_TRUE(QFileInfo::exists(extractions + QStringLiteral("sub/kept.m4a"))) << "subfolders are left alone";
+        for (const QString &name : QDir(extractions).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(extractions + name);
+    }
 }
 
 } // namespace

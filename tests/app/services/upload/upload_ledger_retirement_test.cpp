@@ -37,7 +37,7 @@ protected:
     ids::SystemRandomSource random;
     AudioAssetStore assets { clock, random, dataRoot() };
     UploadFolders folders { assets };
-    UploadLedgerRetirement retirement { folders, assets };
+    UploadLedgerRetirement retirement { folders, assets, clock };
 };
 
 TEST_F(UploadLedgerRetirementTest, onlyStrayPartFilesOfTheInboxAreSwept)

@@ -172,7 +172,8 @@ public:
     AudioExtractService extract { &channels.app() };
     /// The length every file is measured at; a test may measure for real.
     UploadService::DurationProbe probe = [](QString) -> QCoro::Task<std::optional<double>> { co_return 600.0; };
-    UploadService transfer { *signedIn.api, scope, &extract, [this](QString path) { return probe(std::move(path)); } };
+    UploadService transfer { *signedIn.api, scope, folders, &extract,
+        [this](QString path) { return probe(std::move(path)); } };
     ApiCapabilities capabilitiesApi { *signedIn.api };
     UploadCapabilities capabilities { capabilitiesApi };
     KeepingAudioStorage audio;

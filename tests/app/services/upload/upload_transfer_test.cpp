@@ -1,12 +1,16 @@
 #include "app/core/format_error.h"
 #include "app/core/retry_jitter.h"
+#include "app/services/upload/audio_asset_store.h"
 #include "app/services/upload/audio_extract_service.h"
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_failure_classifier.h"
 #include "app/services/upload/upload_failure_decision.h"
+#include "app/services/upload/upload_folders.h"
 #include "app/services/upload/upload_transfer.h"
 #include "platform/async/scaled_timers.h"
 #include "platform/channels/method_channel.h"
+#include "platform/ids/random_source.h"
+#include "platform/time/clock.h"
 #include "tests/app/services/library/signed_in_library.h"
 #include "tests/fakebackend/fake_upload_routes.h"
 #include "tests/support/event_loop.h"
@@ -149,9 +153,14 @@ protected:
     UploadAccountScope scope;
     channels::MessengerPair channels;
     AudioExtractService extract { &channels.app() };
-    UploadService service { *signedIn.api, scope, &extract,
-        [](QString) -> QCoro::Task<std::optional<double>> { co_return 600.0; } };
+    /// The documents folder of the app.
     QTemporaryDir folder;
+    time::SystemClock clock;
+    ids::SystemRandomSource random;
+    AudioAssetStore assets { clock, random, folder.path() };
+    UploadFolders folders { assets };
+    UploadService service { *signedIn.api, scope, folders, &extract,
+        [](QString) -> QCoro::Task<std::optional<double>> { co_return 600.0; } };
     std::vector<std::string> responses;
 
 private:
@@ -326,11 +335,12 @@ TEST_F(UploadTransferTest, aServersLocalAudioPathNeverReachesTheCallerOfATransfe
     EXPECT_FALSE(outcome.answer->contains(QStringLiteral("local_audio_path")));
 }
 
-// A video is sent as the sound the host extracts beside it. The extraction never writes over, and a clean-up never
-// deletes, a file that was at the usual output name before.
-TEST_F(UploadTransferTest, aFileAlreadyAtTheExtractionsNameSurvivesWhateverTheHostAnswers)
+// A video is sent as the sound the host extracts into the inbox's extraction folder under the job's id, where the
+// start-up repair can tell whose it is. What an earlier run of the job left there gives way; the user's file that
+// the old naming beside the video would have picked stays, and nothing of a failed extraction is left.
+TEST_F(UploadTransferTest, aVideosSoundIsExtractedUnderItsJobsIdAndLeftOnlyWhenItWentUp)
 {
-    enum class HostAnswer { writesAndAnswersItsPath, fails, answersTheOlderFile };
+    enum class HostAnswer { writesAndAnswersItsPath, fails, answersAnotherFile };
     struct Case
     {
         const char *name;
@@ -338,22 +348,27 @@ TEST_F(UploadTransferTest, aFileAlreadyAtTheExtractionsNameSurvivesWhateverTheHo
         bool sent;
     };
     const Case cases[] = {
-        { "extracted beside it", HostAnswer::writesAndAnswersItsPath, true },
+        { "extracted", HostAnswer::writesAndAnswersItsPath, true },
         { "extraction failed", HostAnswer::fails, false },
-        { "the host names the older file", HostAnswer::answersTheOlderFile, false },
+        { "the host names another file", HostAnswer::answersAnotherFile, false },
     };
-    const QString video = write(QStringLiteral("talk.mp4"), 1024);
-    const QString older = folder.filePath(QStringLiteral("talk_audio.m4a"));
+    const QString inbox = folders.inboxDir();
+    const QString video = write(QStringLiteral("media_inbox/media_1_a.mp4"), 1024);
+    const QString usersOwn = inbox + QStringLiteral("/media_1_a_audio.m4a");
+    const QString target = inbox + QStringLiteral("/.extract/media_1_a.m4a");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            QFile file(older);
+        for (const QString &path : { usersOwn, target }) {
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write("the user's own recording");
+            file.write(path == target ? "cut off before its clean-up" : "the user's own recording");
         }
+        QStringList asked;
         channels::MethodChannel host(channels.host(), QStringLiteral("com.tavoni.app/audio_extract"));
         host.setMethodCallHandler([&](const channels::MethodCall &call, channels::MethodResult result) {
             const QString output = call.arguments[u"outputPath"].toString().value_or(QString());
+            asked << output + (QFileInfo::exists(output) ? QStringLiteral(" (taken)") : QString());
             switch (c.host) {
             case HostAnswer::writesAndAnswersItsPath: {
                 QFile file(output);
@@ -366,27 +381,47 @@ TEST_F(UploadTransferTest, aFileAlreadyAtTheExtractionsNameSurvivesWhateverTheHo
             case HostAnswer::fails:
                 result.success(channels::EncodableValue());
                 return;
-            case HostAnswer::answersTheOlderFile:
-                result.success(older);
+            case HostAnswer::answersAnotherFile:
+                result.success(usersOwn);
                 return;
             }
         });
-        const Outcome outcome = send(requestFor(video));
+        UploadFileRequest request = requestFor(video);
+        request.mediaJobId = QStringLiteral("media_1_a");
+        const Outcome outcome = send(request);
         host.setMethodCallHandler({});
 
-        QFile kept(older);
+        EXPECT_EQ(asked, QStringList { target }) << "asked once, for a free name";
+        QFile kept(usersOwn);
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), QByteArray("the user's own recording"));
         EXPECT_EQ(outcome.answer.has_value(), c.sent) << outcome.decision;
-        const QString extracted = folder.filePath(QStringLiteral("talk_audio_2.m4a"));
         if (c.sent) {
-            EXPECT_EQ(outcome.answer->value(QStringLiteral("local_audio_path")).toString(), extracted);
+            EXPECT_EQ(outcome.answer->value(QStringLiteral("local_audio_path")).toString(), target);
             EXPECT_EQ(outcome.chunks().size(), 2u);
-            QFile::remove(extracted);
+            EXPECT_EQ(QFileInfo(target).size(), chunkBytes + 10);
         } else {
-            EXPECT_FALSE(QFile::exists(extracted)) << "the claimed output was left behind";
+            EXPECT_FALSE(QFileInfo::exists(target)) << "the output was left behind";
         }
     }
+}
+
+// Without the job it belongs to, no repair could ever tell whose an extraction is: none is made.
+TEST_F(UploadTransferTest, aVideoSentForNoJobIsNotExtracted)
+{
+    int asked = 0;
+    channels::MethodChannel host(channels.host(), QStringLiteral("com.tavoni.app/audio_extract"));
+    host.setMethodCallHandler([&](const channels::MethodCall &, channels::MethodResult result) {
+        ++asked;
+        result.success(channels::EncodableValue());
+    });
+    const Outcome outcome = send(requestFor(write(QStringLiteral("talk.mp4"), 1024)));
+    host.setMethodCallHandler({});
+
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(outcome.answer);
+    EXPECT_EQ(outcome.decision,
+        "user: fileInvalid: 동영상에서 소리를 추출하지 못했어요. 오디오 트랙이 있는 MP4·MOV 파일인지 확인해주세요.");
 }
 
 } // namespace

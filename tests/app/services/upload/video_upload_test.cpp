@@ -73,10 +73,14 @@ TEST_F(VideoUploadTest, anH264AndAacVideoIsImportedAndUploadedAsItsSoundWithItsL
     ASSERT_TRUE(task.has_value());
     EXPECT_EQ(task->status, "queued");
     EXPECT_EQ(task->durationSeconds, 35);
-    // What went up is the extracted sound, kept as the lecture's audio; the inbox holds nothing more.
+    // What went up is the sound the host extracted under the job's id, kept as the lecture's audio; the inbox
+    // holds nothing more.
+    const QString extractions = folders.inboxDir() + QStringLiteral("/.extract");
     ASSERT_EQ(audio.saved.size(), 1);
-    EXPECT_TRUE(audio.saved[0].endsWith(QStringLiteral(".m4a>") + *sent.serverTaskId));
+    EXPECT_EQ(audio.saved[0],
+        extractions + u'/' + imported.mediaJobId.value() + QStringLiteral(".m4a>") + *sent.serverTaskId);
     EXPECT_EQ(QDir(folders.inboxDir()).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(QDir(extractions).entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_TRUE(QFileInfo::exists(video));
 }
 
@@ -109,7 +113,10 @@ TEST_F(VideoUploadTest, aVideoWithoutSoundIsRefusedWithTheHostsReasonInTheLog)
     EXPECT_TRUE(lines[0].startsWith(u"[AudioExtract] 음성 추출 실패: 영상에 음성 트랙이 없습니다"))
         << lines[0].toStdString();
     EXPECT_TRUE(routes.attempts(signedIn.user).empty()) << "nothing went up";
-    EXPECT_EQ(QDir(folders.inboxDir()).entryList(QDir::Files).size(), 1) << "only the inbox copy, no output left";
+    EXPECT_EQ(QDir(folders.inboxDir()).entryList(QDir::Files).size(), 1) << "only the inbox copy";
+    EXPECT_EQ(
+        QDir(folders.inboxDir() + QStringLiteral("/.extract")).entryList(QDir::Files | QDir::Hidden), QStringList())
+        << "no output left";
 }
 
 } // namespace

@@ -57,6 +57,9 @@ struct MediaUploadJobEntity
     /// describe.
     std::optional<QString> presentationAttemptId;
     std::optional<QString> processingAttemptId;
+    /// The asset a file replacement took the job off, kept here until the new copy is committed and adopted, so
+    /// that a replacement the end of the process cut short can give it back or let it go.
+    std::optional<QString> replacedAssetId;
     std::optional<time::Instant> serverSightedAt;
     /// storedText(MediaJobServerState).
     db::Required<QString> serverState;

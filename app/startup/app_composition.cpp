@@ -608,8 +608,8 @@ private:
                                                  .recordings = m_recordingJobs,
                                                  .recorder = m_recorderSnapshots,
                                                  .measureDuration = extractAudioDurationSeconds },
-        MediaUploadLedgerRepair::stepsOf(
-            { m_assetStore, m_jobDeletions, m_ledgerRetirement, m_interruptedImports, &m_legacyRecordings }) };
+        MediaUploadLedgerRepair::stepsOf({ m_assetStore, m_jobDeletions, m_ledgerRetirement, m_interruptedImports,
+            &m_legacyRecordings, &m_fileReplacement }) };
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
     AuthClientSetup m_authClient;

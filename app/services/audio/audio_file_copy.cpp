@@ -3,12 +3,18 @@
 #include "app/services/audio/audio_storage.h"
 #include "platform/paths/private_files.h"
 
+#include <qcoro/qcorofuture.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QPromise>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <memory>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -103,6 +109,31 @@ void copyIntoPlace(const QString &source, const QString &target)
     renameOver(copy, target);
     // The caller may delete the source once this returns, so the new name must be on disk first.
     syncFolder(folder);
+}
+
+QCoro::Task<void> copyIntoPlaceOnWorker(QString source, QString target, std::function<void()> beforeCopy)
+{
+    // The failure crosses back as its message: the error type is rebuilt on the caller's thread.
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    QFuture<std::optional<QString>> done = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, source, target, beforeCopy = std::move(beforeCopy)] {
+        std::optional<QString> failure;
+        try {
+            if (beforeCopy)
+                beforeCopy();
+            copyIntoPlace(source, target);
+        } catch (const AudioStorageError &error) {
+            failure = error.message();
+        } catch (const std::exception &error) {
+            failure = QStringLiteral("사본을 만들 수 없습니다: ") + QString::fromUtf8(error.what());
+        }
+        promise->addResult(failure);
+        promise->finish();
+    });
+    const std::optional<QString> failure = co_await done;
+    if (failure)
+        throw AudioStorageError(*failure);
 }
 
 } // namespace tavoni::audiofiles

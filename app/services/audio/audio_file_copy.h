@@ -1,6 +1,10 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <QString>
+
+#include <functional>
 
 namespace tavoni::audiofiles {
 
@@ -13,5 +17,10 @@ inline const QString preserveFolderPrefix = QStringLiteral(".preserve-");
 /// temporary folder is gone afterwards, whether the copy succeeded or not. Throws AudioStorageError; on failure the
 /// target is as it was. The target's folder must exist.
 void copyIntoPlace(const QString &source, const QString &target);
+
+/// copyIntoPlace on a worker of the global thread pool, so that a long recording never holds the calling thread;
+/// the answer (or the AudioStorageError) comes back on the caller's thread only once the copy is on the disk under
+/// the target's name. Tests: `beforeCopy`, when set, runs first on the worker.
+QCoro::Task<void> copyIntoPlaceOnWorker(QString source, QString target, std::function<void()> beforeCopy = {});
 
 } // namespace tavoni::audiofiles

@@ -119,7 +119,7 @@ QCoro::Task<QString> LocalAudioStorage::fileForSave(QString serverTaskId, QStrin
     co_return fileForSaveNow(serverTaskId, extension);
 }
 
-bool LocalAudioStorage::saveNow(const QString &sourcePath, const QString &serverTaskId)
+QCoro::Task<bool> LocalAudioStorage::save(QString sourcePath, QString serverTaskId)
 {
     if (!audiofiles::isSafeSegment(serverTaskId))
         throw refusedId();
@@ -127,22 +127,19 @@ bool LocalAudioStorage::saveNow(const QString &sourcePath, const QString &server
     if (const std::optional<QString> assetId = m_parts.originals.assetAt(sourcePath, owner)) {
         // The original stays where it is; the lecture finds it through its asset from now on.
         m_parts.originals.linkLecture(*assetId, owner.value_or(QString()), serverTaskId);
-        return true;
+        co_return true;
     }
     if (!isPreservableMedia(sourcePath))
-        return false;
+        co_return false;
     const QString target = fileForSaveNow(serverTaskId, QFileInfo(sourcePath).suffix());
     const QString resolvedSource = QFileInfo(sourcePath).canonicalFilePath();
     if (normalized(sourcePath) == normalized(target)
         || (!resolvedSource.isEmpty() && resolvedSource == QFileInfo(target).canonicalFilePath()))
-        return true;
-    audiofiles::copyIntoPlace(sourcePath, target);
-    return true;
-}
-
-QCoro::Task<bool> LocalAudioStorage::save(QString sourcePath, QString serverTaskId)
-{
-    co_return saveNow(sourcePath, serverTaskId);
+        co_return true;
+    // Hours of audio take seconds to copy and flush: the window stays responsive meanwhile.
+    QCoro::Task<void> copying = audiofiles::copyIntoPlaceOnWorker(sourcePath, target, m_copyHook);
+    co_await std::move(copying);
+    co_return true;
 }
 
 std::optional<QString> LocalAudioStorage::resolveInAudioFolders(const QString &serverTaskId) const

@@ -19,8 +19,8 @@ class Clock;
 /// that is read and cleaned but never written, and each lecture's folder under "results". Lookups visit them in
 /// that order. A server task id reaches a path only as one safe file name, and nothing a running upload or an owned
 /// asset still needs is ever deleted: every clean-up reads that protected set and deletes in one synchronous
-/// stretch. UI thread only; the composition root makes one and lends it as the run's audio storage, its pending
-/// file clean-ups and its recordings sweep.
+/// stretch. UI thread only (the bytes of a kept copy alone are written on a worker); the composition root makes one
+/// and lends it as the run's audio storage, its pending file clean-ups and its recordings sweep.
 class LocalAudioStorage final : public AudioStorage, public PendingUserFiles
 {
 public:
@@ -53,11 +53,13 @@ public:
     /// The folders a sign-out clears.
     static const QStringList accountFolders;
 
+    /// Tests: runs on the copy's thread just before a kept copy is written.
+    void setCopyHook(std::function<void()> hook) { m_copyHook = std::move(hook); }
+
 private:
     QSet<QString> protectedNow();
     QString folder(const QString &name) const;
     QString fileForSaveNow(const QString &serverTaskId, const QString &extension);
-    bool saveNow(const QString &sourcePath, const QString &serverTaskId);
     std::optional<QString> resolveInAudioFolders(const QString &serverTaskId) const;
     std::optional<QString> resolveInResults(const QString &serverTaskId) const;
     std::int64_t deleteNow(const QString &serverTaskId);
@@ -67,6 +69,7 @@ private:
     AccountFileJournal::ProtectedPaths protectedSource();
 
     Parts m_parts;
+    std::function<void()> m_copyHook;
 };
 
 } // namespace tavoni

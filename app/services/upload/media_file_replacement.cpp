@@ -79,7 +79,11 @@ QCoro::Task<E> MediaFileReplacement::replaceExternalFile(QString mediaJobId, QSt
                 previousCopy = job->localPath.value();
         } else {
             m_assets.releaseForJobInTxn(txn, *job->assetId, mediaJobId, owner);
+            // An older one still named here was superseded by the asset the job took since.
+            if (job->replacedAssetId && job->replacedAssetId != job->assetId)
+                m_assets.releaseForJobInTxn(txn, *job->replacedAssetId, mediaJobId, owner, true);
             releasedAsset = job->assetId;
+            job->replacedAssetId = job->assetId;
             job->assetId.reset();
         }
         job->localState = QString(MediaJobLocalState::acquiring);
@@ -99,6 +103,16 @@ QCoro::Task<E> MediaFileReplacement::replaceExternalFile(QString mediaJobId, QSt
         ledger::forgetServerSession(*job);
         jobs.put(txn, *job);
     });
+    // From the write on, the start-up repair leaves the job to this run; no turn of the event loop comes between.
+    m_running.insert(mediaJobId);
+    const struct Running
+    {
+        QSet<QString> &running;
+        QString mediaJobId;
+        ~Running() { running.remove(mediaJobId); }
+    } running { m_running, mediaJobId };
+    if (m_releasedHook)
+        m_releasedHook();
 
     std::optional<E> copied;
     std::exception_ptr failure;
@@ -126,32 +140,119 @@ QCoro::Task<E> MediaFileReplacement::replaceExternalFile(QString mediaJobId, QSt
     co_return *copied;
 }
 
+QCoro::Task<void> MediaFileReplacement::settleInterruptedReplacements(std::optional<QString> ownerUserId)
+{
+    db::Database *database = LocalDatabase::tryInstance();
+    if (!database)
+        co_return;
+    for (const E &job : database->collection<E>().query().findAll()) {
+        const QString mediaJobId = job.mediaJobId.value();
+        if (!job.replacedAssetId || !job.ownerUserId || job.ownerUserId->isEmpty()
+            || (ownerUserId && job.ownerUserId != ownerUserId) || m_running.contains(mediaJobId)
+            || m_import.inFlightImportJobIds().contains(mediaJobId))
+            continue;
+        const QString owner = *job.ownerUserId;
+        try {
+            if (job.localState.value() == MediaJobLocalState::acquiring && job.importSourcePath) {
+                // No run copies this file any more. The job goes back to the file the user had rather than on to
+                // a copy of the new one that nobody is waiting for: the user picks it again if still wanted.
+                QCoro::Task<void> marking
+                    = m_import.markInterruptedImportForReselection(mediaJobId, QString(), *job.importSourcePath);
+                co_await std::move(marking);
+            }
+            settleReplacedAsset(mediaJobId, *job.replacedAssetId, owner);
+        } catch (const std::exception &error) {
+            log::write(
+                QStringLiteral("[MediaUploadJobService] 파일 교체 정리 보류: ") + QString::fromUtf8(error.what()));
+        }
+    }
+}
+
+void MediaFileReplacement::settleReplacedAsset(
+    const QString &mediaJobId, const QString &assetId, const QString &ownerUserId)
+{
+    const std::optional<E> job = ledger::readJob(LocalDatabase::instance().collection<E>(), mediaJobId);
+    if (!job || job->replacedAssetId != assetId || job->ownerUserId != ownerUserId || m_running.contains(mediaJobId))
+        return;
+    const QString &state = job->localState.value();
+    if (hasLocalDeletionIntent(*job) || job->assetId) {
+        letReplacedAssetGo(mediaJobId, assetId, ownerUserId);
+    } else if (state == MediaJobLocalState::available) {
+        adoptReplacementAsAsset(*job, ownerUserId, assetId);
+    } else if (state == MediaJobLocalState::missing) {
+        restoreReleasedAsset(mediaJobId, assetId, ownerUserId);
+    }
+    // Still acquiring: the marking above did not take, and the next pass tries again.
+}
+
 void MediaFileReplacement::restoreReleasedAsset(
     const QString &mediaJobId, const QString &assetId, const QString &ownerUserId)
 {
+    db::Database &database = LocalDatabase::instance();
+    const db::Collection<E> jobs = database.collection<E>();
+    std::optional<QString> file;
     try {
-        const QString file = m_assets.fileForAsset(assetId, ownerUserId);
-        db::Database &database = LocalDatabase::instance();
-        const db::Collection<E> jobs = database.collection<E>();
+        file = m_assets.fileForAsset(assetId, ownerUserId);
+    } catch (const std::exception &error) {
+        log::write(
+            QStringLiteral("[MediaUploadJobService] 옛 원본 연결 복원 실패: ") + QString::fromUtf8(error.what()));
+    }
+    try {
+        std::optional<QString> leftCopy;
+        bool letGo = false;
         database.writeTxn([&](db::WriteTxn &txn) {
             std::optional<E> job = ledger::readJob(jobs, mediaJobId);
-            if (!job || job->ownerUserId != ownerUserId || job->assetId || hasLocalDeletionIntent(*job))
+            if (!job || job->ownerUserId != ownerUserId || job->replacedAssetId != assetId)
                 return;
-            m_assets.pinForJobInTxn(txn, assetId, mediaJobId, ownerUserId);
-            job->assetId = assetId;
-            job->localPath = file;
+            if (job->assetId || hasLocalDeletionIntent(*job)) {
+                letGo = true;
+                return;
+            }
+            // An asset that can no longer be used has nothing to give back; the job keeps asking for a file.
+            if (file) {
+                m_assets.pinForJobInTxn(txn, assetId, mediaJobId, ownerUserId);
+                if (job->localPath.value() != *file)
+                    leftCopy = job->localPath.value();
+                job->assetId = assetId;
+                job->localPath = *file;
+            }
+            job->replacedAssetId.reset();
             jobs.put(txn, *job);
         });
+        if (letGo)
+            letReplacedAssetGo(mediaJobId, assetId, ownerUserId);
+        // What a cut-short copy left under the new name is nobody's file now.
+        if (leftCopy && liesIn(*leftCopy, m_folders.inboxDir()))
+            m_folders.deleteOwnedLocalCopy(*leftCopy);
     } catch (const std::exception &error) {
         log::write(
             QStringLiteral("[MediaUploadJobService] 옛 원본 연결 복원 실패: ") + QString::fromUtf8(error.what()));
     }
 }
 
+void MediaFileReplacement::letReplacedAssetGo(
+    const QString &mediaJobId, const QString &assetId, const QString &ownerUserId)
+{
+    db::Database &database = LocalDatabase::instance();
+    const db::Collection<E> jobs = database.collection<E>();
+    const bool released = database.writeTxn([&](db::WriteTxn &txn) {
+        std::optional<E> job = ledger::readJob(jobs, mediaJobId);
+        if (!job || job->ownerUserId != ownerUserId || job->replacedAssetId != assetId)
+            return false;
+        // A job back on that very asset still uses it.
+        if (job->assetId != assetId)
+            m_assets.releaseForJobInTxn(txn, assetId, mediaJobId, ownerUserId, true);
+        job->replacedAssetId.reset();
+        jobs.put(txn, *job);
+        return true;
+    });
+    if (released)
+        m_assets.collectRequested(ownerUserId);
+}
+
 E MediaFileReplacement::adoptReplacementAsAsset(
     const E &copied, const QString &ownerUserId, const QString &releasedAssetId)
 {
-    const MediaAssetEntity asset = m_assets.importLegacyPath(copied.localPath.value(), ownerUserId);
     db::Database &database = LocalDatabase::instance();
     const db::Collection<E> jobs = database.collection<E>();
     const E adopted = database.writeTxn([&](db::WriteTxn &txn) -> E {
@@ -162,12 +263,16 @@ E MediaFileReplacement::adoptReplacementAsAsset(
             || hasLocalDeletionIntent(*job))
             return *job;
         if (!job->assetId) {
+            // Registered in the job's own transaction: a crash before it commits leaves no asset nothing uses.
+            const MediaAssetEntity asset = m_assets.importLegacyPathInTxn(txn, copied.localPath.value(), ownerUserId);
             m_assets.pinForJobInTxn(txn, asset.assetId.value(), job->mediaJobId.value(), ownerUserId);
             job->assetId = asset.assetId.value();
-            jobs.put(txn, *job);
         }
         if (job->assetId != releasedAssetId)
             m_assets.releaseForJobInTxn(txn, releasedAssetId, job->mediaJobId.value(), ownerUserId, true);
+        if (job->replacedAssetId == releasedAssetId)
+            job->replacedAssetId.reset();
+        jobs.put(txn, *job);
         return *job;
     });
     m_assets.collectRequested(ownerUserId);

@@ -9,6 +9,7 @@
 #include "app/services/upload/interrupted_imports.h"
 #include "app/services/upload/legacy_recording_adoption.h"
 #include "app/services/upload/media_file_check.h"
+#include "app/services/upload/media_file_replacement.h"
 #include "app/services/upload/media_upload_job_deletions.h"
 #include "app/services/upload/media_upload_job_rules.h"
 #include "app/services/upload/media_upload_job_writes.h"
@@ -140,7 +141,14 @@ MediaUploadLedgerRepair::Steps MediaUploadLedgerRepair::stepsOf(Neighbours n)
             }
         };
     }
+    std::function<QCoro::Task<void>(std::optional<QString>)> settleReplacements;
+    if (MediaFileReplacement *replacements = n.replacements) {
+        settleReplacements = [replacements](std::optional<QString> owner) {
+            return replacements->settleInterruptedReplacements(std::move(owner));
+        };
+    }
     return {
+        .settleInterruptedReplacements = settleReplacements,
         .adoptLegacyRecordingAssets = legacy.adoptLegacyRecordingAssets,
         .collectRequested = [&assets = n.assets](const QString &owner) { assets.collectRequested(owner); },
         .recheckMisjudgedRecordingsOnce = legacy.recheckMisjudgedRecordingsOnce,
@@ -183,6 +191,8 @@ QCoro::Task<void> MediaUploadLedgerRepair::reconcile(std::optional<QString> owne
         co_return;
     const bool hasOwner = ownerUserId && !ownerUserId->isEmpty();
 
+    QCoro::Task<void> settling = awaitStep(m_steps.settleInterruptedReplacements, ownerUserId);
+    co_await std::move(settling);
     QCoro::Task<void> adopting = awaitStep(m_steps.adoptLegacyRecordingAssets, ownerUserId);
     co_await std::move(adopting);
     if (hasOwner) {

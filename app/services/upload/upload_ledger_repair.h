@@ -18,6 +18,7 @@ namespace tavoni {
 class AudioAssetStore;
 class InterruptedImports;
 class LegacyRecordingAdoption;
+class MediaFileReplacement;
 class MediaUploadJobDeletions;
 class RecordingJobs;
 class UploadLedgerRetirement;
@@ -41,6 +42,8 @@ public:
     /// The repairs of the neighbours the pass runs around its own, in the pass's order.
     struct Steps
     {
+        /// First, so that no later step takes a job for one without an asset while it still names its old one.
+        std::function<QCoro::Task<void>(std::optional<QString> ownerUserId)> settleInterruptedReplacements;
         std::function<QCoro::Task<void>(std::optional<QString> ownerUserId)> adoptLegacyRecordingAssets;
         std::function<void(const QString &ownerUserId)> collectRequested;
         std::function<QCoro::Task<void>(QString ownerUserId)> recheckMisjudgedRecordingsOnce;
@@ -65,6 +68,8 @@ public:
         InterruptedImports &imports;
         /// Null takes no older recordings over.
         LegacyRecordingAdoption *legacy = nullptr;
+        /// Null leaves file replacements cut short as they are.
+        MediaFileReplacement *replacements = nullptr;
     };
     static Steps stepsOf(Neighbours neighbours);
 

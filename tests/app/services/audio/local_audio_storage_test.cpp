@@ -5,7 +5,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSemaphore>
+#include <QThread>
 
+#include <atomic>
 #include <functional>
 
 namespace tavoni::test {
@@ -264,6 +267,33 @@ TEST_F(LocalAudioStorageTest, a_save_over_an_older_copy_replaces_it)
     EXPECT_EQ(QDir(path("audio_cache")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
         QStringList({ "t1.m4a" }));
     EXPECT_EQ(readBytes(path("incoming/second.m4a")), "second take");
+}
+
+TEST_F(LocalAudioStorageTest, a_kept_copy_is_written_off_the_calling_thread_and_answered_once_it_is_whole)
+{
+    QByteArray recording(8 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < recording.size(); ++i)
+        recording[i] = char(i * 131 % 251);
+    put("incoming/lecture.wav", recording);
+    std::atomic<QThread *> copier = nullptr;
+    QSemaphore go;
+    // Bounded, so that a copy on the calling thread fails the test instead of hanging it.
+    storage.setCopyHook([&] {
+        copier = QThread::currentThread();
+        go.tryAcquire(1, 3000);
+    });
+
+    QCoro::Task<bool> saving = storage.save(path("incoming/lecture.wav"), "t1");
+    ASSERT_TRUE(spinUntil([&] { return copier.load() != nullptr; }));
+    EXPECT_NE(copier.load(), QThread::currentThread());
+    drainEvents();
+    EXPECT_FALSE(saving.isReady()) << "no answer before the copy is done";
+    go.release();
+
+    EXPECT_TRUE(await(std::move(saving)));
+    EXPECT_EQ(readBytes(path("audio_cache/t1.wav")), recording);
+    EXPECT_EQ(QDir(path("audio_cache")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList({ "t1.wav" }));
 }
 
 TEST_F(LocalAudioStorageTest, a_failed_save_passes_the_error_on_and_leaves_the_target_as_it_was)

@@ -1,9 +1,12 @@
 #include "app/data/collection_schemas.h"
 #include "app/data/local_database.h"
+#include "app/data/media_asset_entity.h"
+#include "app/data/media_asset_link_entity.h"
 #include "app/data/media_upload_job_entity.h"
 #include "app/data/media_upload_job_states.h"
 #include "app/services/upload/audio_asset_store.h"
 #include "app/services/upload/interrupted_imports.h"
+#include "app/services/upload/media_file_replacement.h"
 #include "app/services/upload/media_import.h"
 #include "app/services/upload/media_upload_job_deletions.h"
 #include "app/services/upload/recording_jobs.h"
@@ -105,6 +108,7 @@ struct AppRun
     UploadLedgerRetirement retirement { folders, assets, clock };
     RecordingJobs recordings { clock, random, assets };
     MediaUploadJobDeletions deletions { clock, assets, folders };
+    MediaFileReplacement replacement { clock, scope, folders, assets, importer };
     // No recorder runs in this process, and imports never ask it or measure anything.
     MediaUploadLedgerRepair repair {
         { .clock = clock,
@@ -114,7 +118,7 @@ struct AppRun
                 co_return std::nullopt;
             },
             .measureDuration = [](QString) -> QCoro::Task<std::optional<double>> { co_return std::nullopt; } },
-        MediaUploadLedgerRepair::stepsOf({ assets, deletions, retirement, imports })
+        MediaUploadLedgerRepair::stepsOf({ assets, deletions, retirement, imports, nullptr, &replacement })
     };
 };
 
@@ -128,7 +132,8 @@ struct Moment
 struct Mode
 {
     /// "picked": the user's pick, copied by a new import; "shared": the share inbox's copy of a shared file, moved by
-    /// the resume of its interrupted import.
+    /// the resume of its interrupted import; "replaced": the user's pick as the new file of a recording job, copied by
+    /// the replacement, which takes the job off the asset of its recording.
     const char *name;
     std::vector<Moment> moments;
 };
@@ -169,6 +174,52 @@ protected:
         database.writeTxn([&](db::WriteTxn &txn) { database.collection<E>().put(txn, job); });
     }
 
+    /// A recording job of `owner` on the asset of its recording, which holds `recording`: the job whose file the
+    /// child replaces. Answers the asset's id.
+    QString givenRecordingOnAsset(AppRun &run, const QByteArray &recording)
+    {
+        const QString file = run.folders.recordingsDir() + QStringLiteral("/take.aac");
+        test::writeBytes(file, recording);
+        const QString assetId = run.assets.importLegacyPath(file, kOwner).assetId.value();
+        E job;
+        job.mediaJobId = QStringLiteral("media_rec");
+        job.ownerUserId = kOwner;
+        job.sourceKind = storedText(MediaJobSourceKind::AppRecording);
+        job.localState = QString(MediaJobLocalState::invalid);
+        job.uploadState = storedText(MediaJobUploadState::ActionRequired);
+        job.serverState = storedText(MediaJobServerState::None);
+        job.originalDurability = QString(MediaJobDurability::devicePersistent);
+        job.actionRequiredReason = storedText(MediaJobActionRequiredReason::FileInvalid);
+        job.deletionState = QString(MediaJobDeletionState::none);
+        job.localPath = run.assets.fileForAsset(assetId, kOwner);
+        job.assetId = assetId;
+        job.createdAt = time::SystemClock().now();
+        job.fileSizeBytes = recording.size();
+        db::Database &database = LocalDatabase::instance();
+        database.writeTxn([&](db::WriteTxn &txn) {
+            database.collection<E>().put(txn, job);
+            run.assets.pinForJobInTxn(txn, assetId, job.mediaJobId.value(), kOwner);
+        });
+        return assetId;
+    }
+
+    /// The assets that are not deleted and that neither a job nor a lecture uses: nothing would ever free them.
+    static QStringList unusedAssets()
+    {
+        db::Database &database = LocalDatabase::instance();
+        QStringList unused;
+        for (const MediaAssetEntity &asset : database.collection<MediaAssetEntity>().query().findAll()) {
+            const bool used = database.collection<MediaAssetLinkEntity>()
+                                  .query()
+                                  .where(MediaAssetLinkQueries::assetIdEqualTo(asset.assetId.value()))
+                                  .findFirst()
+                                  .has_value();
+            if (!used && asset.deletionState != MediaAssetDeletionState::deleted)
+                unused.append(asset.assetId.value());
+        }
+        return unused;
+    }
+
     QStringList partFiles(const QString &inbox) const
     {
         QStringList parts;
@@ -194,10 +245,15 @@ TEST_F(ImportCrashTest, AKilledImportEndsAvailableWithTheSourcesBytesOrAsksAgain
             { { "jobStored", 1 }, { "partOpened", 1 }, { "blockWritten", blocks }, { "blockWritten", blocks },
                 { "partSynced", 1 }, { "renamedToTarget", 1 }, { "committed", 1 } } },
         { "shared", { { "sourceMoved", 1 }, { "renamedToTarget", 1 }, { "committed", 1 } } },
+        { "replaced",
+            { { "released", 1 }, { "partOpened", 1 }, { "blockWritten", blocks }, { "renamedToTarget", 1 },
+                { "committed", 1 } } },
     };
+    const QByteArray recording = seededContent(seed + 1).left(qint64(1) << 20);
 
     for (const Mode &mode : modes) {
         const bool shared = QLatin1String(mode.name) == QLatin1String("shared");
+        const bool replaced = QLatin1String(mode.name) == QLatin1String("replaced");
         for (const Moment &moment : mode.moments) {
             const int killAt = std::uniform_int_distribution<int>(1, moment.occurrences)(generator);
             SCOPED_TRACE(testing::Message() << mode.name << " " << moment.step << " #" << killAt);
@@ -212,6 +268,13 @@ TEST_F(ImportCrashTest, AKilledImportEndsAvailableWithTheSourcesBytesOrAsksAgain
             openDatabase(root);
             if (shared)
                 givenInterruptedSharedImport(source, inbox);
+            QString oldAssetId;
+            QString oldRecording;
+            if (replaced) {
+                AppRun before(root);
+                oldAssetId = givenRecordingOnAsset(before, recording);
+                oldRecording = before.assets.fileForAsset(oldAssetId, kOwner);
+            }
             LocalDatabase::replaceForTests();
 
             QProcess child;
@@ -253,6 +316,21 @@ TEST_F(ImportCrashTest, AKilledImportEndsAvailableWithTheSourcesBytesOrAsksAgain
                 EXPECT_EQ(job.actionRequiredReason.value(), storedText(MediaJobActionRequiredReason::ReselectRequired));
                 EXPECT_TRUE(sourceKept || !parts.isEmpty()) << "the job asks for the file again: its bytes are kept";
                 EXPECT_LE(parts.size(), 1);
+            }
+            if (replaced) {
+                EXPECT_EQ(unusedAssets(), QStringList());
+                EXPECT_FALSE(job.replacedAssetId);
+                const QStringList inboxFiles = QDir(inbox).entryList(QDir::Files | QDir::Hidden);
+                if (job.localState.value() == MediaJobLocalState::available) {
+                    EXPECT_TRUE(job.assetId && *job.assetId != oldAssetId) << "the job is on an asset of its copy";
+                    EXPECT_FALSE(QFileInfo::exists(oldRecording)) << "the replaced recording is freed";
+                    EXPECT_EQ(inboxFiles, QStringList { QFileInfo(job.localPath.value()).fileName() });
+                } else {
+                    EXPECT_EQ(job.assetId, oldAssetId) << "the job is back on its recording";
+                    EXPECT_EQ(job.localPath.value(), oldRecording);
+                    EXPECT_TRUE(holds(oldRecording, recording)) << "nothing of the recording is lost";
+                    EXPECT_EQ(inboxFiles, QStringList()) << "nothing is left of the copy that was cut short";
+                }
             }
             LocalDatabase::replaceForTests();
         }

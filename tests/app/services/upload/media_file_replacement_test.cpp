@@ -61,6 +61,18 @@ protected:
         });
     }
 
+    /// givenJobToReplace on the asset whose file is `file`, pinned to it.
+    E givenJobOnAsset(const QString &assetId, const QString &file)
+    {
+        const E job = givenJobToReplace([&](E &row) {
+            row.assetId = assetId;
+            row.localPath = file;
+        });
+        LocalDatabase::instance().writeTxn(
+            [&](db::WriteTxn &txn) { assets.pinForJobInTxn(txn, assetId, job.mediaJobId.value(), owner); });
+        return job;
+    }
+
     /// The message the replacement of the job ends with, or none when it succeeded.
     std::optional<QString> refusalOf(const QString &title = {})
     {
@@ -191,16 +203,7 @@ TEST_F(MediaFileReplacementTest, aJobOnAnAssetMovesToTheNewCopyOrBackToItsAssetW
     const QString recording = folders.recordingsDir() + QStringLiteral("/old_take.m4a");
     writeBytes(recording, "the old recording");
     const MediaAssetEntity oldAsset = assets.importLegacyPath(recording, owner);
-    const auto givenOnAsset = [&] {
-        const E job = givenJobToReplace([&](E &row) {
-            row.assetId = oldAsset.assetId.value();
-            row.localPath = recording;
-        });
-        LocalDatabase::instance().writeTxn([&](db::WriteTxn &txn) {
-            assets.pinForJobInTxn(txn, oldAsset.assetId.value(), job.mediaJobId.value(), owner);
-        });
-        return job;
-    };
+    const auto givenOnAsset = [&] { return givenJobOnAsset(oldAsset.assetId.value(), recording); };
 
     // The source grows while it is copied: the copy fails and the job is put back on its old asset.
     givenOnAsset();
@@ -229,6 +232,30 @@ TEST_F(MediaFileReplacementTest, aJobOnAnAssetMovesToTheNewCopyOrBackToItsAssetW
     EXPECT_NE(*replaced.assetId, oldAsset.assetId.value());
     EXPECT_EQ(readBytes(replaced.localPath.value()), readBytes(source));
     EXPECT_FALSE(QFileInfo::exists(recording)) << "the old asset's file went with it";
+}
+
+TEST_F(MediaFileReplacementTest, aJobDeletedWhileItsNewFileIsCopiedTakesItsOldAssetAlong)
+{
+    const QString recording = folders.recordingsDir() + QStringLiteral("/old_take.m4a");
+    writeBytes(recording, "the old recording");
+    const QString oldAsset = assets.importLegacyPath(recording, owner).assetId.value();
+    givenJobOnAsset(oldAsset, recording);
+    importer.setBlockHook([&](std::int64_t copied) {
+        if (copied == MediaImport::blockBytes) {
+            E deleted = row(QStringLiteral("media_1"));
+            deleted.deletionState = QStringLiteral("deleteRequested");
+            stored(deleted);
+        }
+    });
+
+    EXPECT_THROW(test::await(replacement.replaceExternalFile(
+                     QStringLiteral("media_1"), QStringLiteral("new.mp3"), source, QString())),
+        UploadLedgerStateError);
+
+    EXPECT_FALSE(row(QStringLiteral("media_1")).replacedAssetId);
+    EXPECT_EQ(assets.assetById(oldAsset)->deletionState, MediaAssetDeletionState::deleted)
+        << "no asset is left that nothing uses";
+    EXPECT_FALSE(QFileInfo::exists(recording));
 }
 
 } // namespace

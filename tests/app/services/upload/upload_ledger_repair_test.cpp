@@ -124,6 +124,7 @@ protected:
         };
         const auto plain = [call](const char *name) { return [call, name] { call(QString::fromLatin1(name)); }; };
         return {
+            .settleInterruptedReplacements = awaited("replacements"),
             .adoptLegacyRecordingAssets = awaited("adopt"),
             .collectRequested = [call, withOwner](const QString &owner) { call(withOwner("collect", owner)); },
             .recheckMisjudgedRecordingsOnce = awaited("recheck"),
@@ -208,11 +209,11 @@ TEST_F(UploadLedgerRepairTest, theStepsRunInTheirOrderAndOnlyAnOwnedPassCollects
         QStringList order;
     } cases[] = {
         { "cold", true,
-            { "adopt()", "finishDeletions", "retryAssetDeletions", "retire", "promote()", "placeholders", "recorder",
-                "partFiles", "extractions(cold)" } },
+            { "replacements()", "adopt()", "finishDeletions", "retryAssetDeletions", "retire", "promote()",
+                "placeholders", "recorder", "partFiles", "extractions(cold)" } },
         { "warm", false,
-            { "adopt(u1)", "collect(u1)", "recheck(u1)", "finishDeletions", "retryAssetDeletions", "retire",
-                "promote(u1)", "placeholders", "resume(u1)", "recorder", "partFiles", "extractions(warm)" } },
+            { "replacements(u1)", "adopt(u1)", "collect(u1)", "recheck(u1)", "finishDeletions", "retryAssetDeletions",
+                "retire", "promote(u1)", "placeholders", "resume(u1)", "recorder", "partFiles", "extractions(warm)" } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pass);
@@ -238,10 +239,11 @@ TEST_F(UploadLedgerRepairTest, aFailingStepEndsThePassAndReachesTheCaller)
         const char *failing;
         QStringList before;
     } cases[] = {
-        { "adopt(u1)", {} },
-        { "retryAssetDeletions", { "adopt(u1)", "collect(u1)", "recheck(u1)", "finishDeletions" } },
+        { "adopt(u1)", { "replacements(u1)" } },
+        { "retryAssetDeletions", { "replacements(u1)", "adopt(u1)", "collect(u1)", "recheck(u1)", "finishDeletions" } },
         { "promote(u1)",
-            { "adopt(u1)", "collect(u1)", "recheck(u1)", "finishDeletions", "retryAssetDeletions", "retire" } },
+            { "replacements(u1)", "adopt(u1)", "collect(u1)", "recheck(u1)", "finishDeletions", "retryAssetDeletions",
+                "retire" } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.failing);

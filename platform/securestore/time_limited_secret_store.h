@@ -1,9 +1,13 @@
 #pragma once
 
+#include "platform/async/future.h"
 #include "platform/async/timers.h"
 #include "platform/securestore/secret_store.h"
 
+#include <QHash>
+
 #include <chrono>
+#include <functional>
 
 namespace tavoni::securestore {
 
@@ -12,8 +16,15 @@ inline constexpr std::chrono::seconds secretStoreTimeLimit { 10 };
 
 /// A secret store whose every operation fails as unavailable once `limit` passes without an answer (on the process
 /// timers). A desktop keyring that never answers (a stalled Secret Service, an unlock prompt nobody sees) must not
-/// hold up the start or every later operation queued behind the stalled one; the late answer is dropped. The
-/// wrapped store must outlive this one and every operation it started.
+/// hold up the start; the late answer is dropped.
+///
+/// An operation given up on still runs in the wrapped store and may land later. So that a late write or removal
+/// can never land after a newer operation of its key (bringing a signed-out session back, or overwriting a newer
+/// token), every operation on a key starts only once the writes and removals asked for before it on that key have
+/// ended in the wrapped store, while its caller still hears "unavailable" at the limit. Other keys are not held up,
+/// and reads hold up nothing, since a late read changes nothing.
+///
+/// The wrapped store must outlive this one and every operation it started.
 class TimeLimitedSecretStore final : public SecretStore
 {
 public:
@@ -28,8 +39,16 @@ public:
     QCoro::Task<void> remove(QString key) override;
 
 private:
+    template<typename T> using Operation = std::function<QCoro::Task<T>()>;
+    enum class Effect { reads, changes };
+
+    template<typename T> QCoro::Task<T> limited(Operation<T> operation, Effect effect, const char *name, QString key);
+
     SecretStore &m_store;
     async::Micros m_limit;
+    // Per key, when the last write or removal handed to the wrapped store has ended, either way. One entry per key
+    // ever used: the app uses a fixed handful.
+    QHash<QString, async::Future<void>> m_lastChange;
 };
 
 } // namespace tavoni::securestore

@@ -152,30 +152,87 @@ QCoro::Task<void> RecordingQuizzes::replaceWrongAnswersFromServer(
             QString::number(queued.size()) });
 }
 
+QCoro::Task<void> RecordingLibrary::thenQueue(
+    QCoro::Task<void> step, std::function<QCoro::Task<void>(OfflineEditQueueServices &)> call)
+{
+    co_await std::move(step);
+    if (queue) {
+        QCoro::Task<void> done = call(*queue);
+        co_await std::move(done);
+    }
+}
+
+QCoro::Task<int> RecordingLibrary::reconcileForUser(QString userId)
+{
+    QCoro::Task<void> step = j.step(QStringLiteral("Library.reconcileForUser"), { userId });
+    co_await std::move(step);
+    if (!queue)
+        co_return foreignEntries;
+    QCoro::Task<int> dropped = queue->reconcileForUser(userId);
+    co_return co_await std::move(dropped);
+}
+
+void RecordingLibrary::startOfflineQueue()
+{
+    j.note(QStringLiteral("Library.startOfflineQueue"));
+    if (queue)
+        queue->startOfflineQueue();
+}
+
+void RecordingLibrary::stopOfflineQueue()
+{
+    j.note(QStringLiteral("Library.stopOfflineQueue"));
+    if (queue)
+        queue->stopOfflineQueue();
+}
+
 QCoro::Task<void> RecordingLibrary::clearQueue()
 {
     ++generation;
-    return j.step(QStringLiteral("Library.clearQueue"));
+    return thenQueue(j.step(QStringLiteral("Library.clearQueue")), [](auto &q) { return q.clearQueue(); });
 }
 
 QCoro::Task<void> RecordingLibrary::dropForOwner(QString ownerUserId)
 {
     ++generation;
-    return j.step(QStringLiteral("Library.dropForOwner"), { ownerUserId });
+    return thenQueue(j.step(QStringLiteral("Library.dropForOwner"), { ownerUserId }),
+        [ownerUserId](auto &q) { return q.dropForOwner(ownerUserId); });
+}
+
+QCoro::Task<void> RecordingLibrary::dropForLecture(QString lectureId, QSet<QString> quizSessionIds)
+{
+    QStringList sessions(quizSessionIds.begin(), quizSessionIds.end());
+    sessions.sort();
+    return thenQueue(j.step(QStringLiteral("Library.dropForLecture"), { lectureId, sessions.join(QLatin1Char('+')) }),
+        [lectureId, quizSessionIds](auto &q) { return q.dropForLecture(lectureId, quizSessionIds); });
+}
+
+QCoro::Task<void> RecordingLibrary::dropByPathPrefix(QString prefix)
+{
+    return thenQueue(j.step(QStringLiteral("Library.dropByPathPrefix"), { prefix }),
+        [prefix](auto &q) { return q.dropByPathPrefix(prefix); });
 }
 
 QCoro::Task<void> RecordingLibrary::enqueueRequest(
     QueuedRequest request, qint64 clearGeneration, std::optional<QString> owner, std::optional<QString> mergeKey)
 {
-    return j.step(QStringLiteral("Library.enqueueRequest"),
-        { request.method + QLatin1Char(' ') + request.path, QString::number(clearGeneration), shown(owner),
-            shown(mergeKey) });
+    return thenQueue(j.step(QStringLiteral("Library.enqueueRequest"),
+                         { request.method + QLatin1Char(' ') + request.path, QString::number(clearGeneration),
+                             shown(owner), shown(mergeKey) }),
+        [request, clearGeneration, owner, mergeKey](
+            auto &q) { return q.enqueueRequest(request, clearGeneration, owner, mergeKey); });
+}
+
+QCoro::Task<void> RecordingLibrary::flushIfOnline()
+{
+    return thenQueue(j.step(QStringLiteral("Library.flushIfOnline")), [](auto &q) { return q.flushIfOnline(); });
 }
 
 QCoro::Task<void> RecordingLibrary::rewriteMergeKeyBase(QString mergeKey, std::optional<time::Instant> baseTime)
 {
-    return j.step(QStringLiteral("Library.rewriteMergeKeyBase"),
-        { mergeKey, baseTime ? time::formatIso(*baseTime) : QStringLiteral("none") });
+    return thenQueue(j.step(QStringLiteral("Library.rewriteMergeKeyBase"),
+                         { mergeKey, baseTime ? time::formatIso(*baseTime) : QStringLiteral("none") }),
+        [mergeKey, baseTime](auto &q) { return q.rewriteMergeKeyBase(mergeKey, baseTime); });
 }
 
 QCoro::Task<void> RecordingLibrary::clearAccountFiles(

@@ -406,32 +406,24 @@ public:
     {
     }
 
-    /// What `reconcileForUser` reports as dropped.
+    /// What `reconcileForUser` reports as dropped while no `queue` is set.
     int foreignEntries = 0;
     qint64 generation = 0;
+    /// When set, the offline edit queue's operations are also carried out by this queue once journaled (unless they
+    /// fail), and it answers them: for the tests that follow queued edits across a run's accounts.
+    OfflineEditQueueServices *queue = nullptr;
 
-    QCoro::Task<int> reconcileForUser(QString userId) override
-    {
-        return j.answer(QStringLiteral("Library.reconcileForUser"), { userId }, foreignEntries);
-    }
-    void startOfflineQueue() override { j.note(QStringLiteral("Library.startOfflineQueue")); }
-    void stopOfflineQueue() override { j.note(QStringLiteral("Library.stopOfflineQueue")); }
+    QCoro::Task<int> reconcileForUser(QString userId) override;
+    void startOfflineQueue() override;
+    void stopOfflineQueue() override;
     QCoro::Task<void> clearQueue() override;
     QCoro::Task<void> dropForOwner(QString ownerUserId) override;
-    qint64 clearGeneration() const override { return generation; }
-    QCoro::Task<void> dropForLecture(QString lectureId, QSet<QString> quizSessionIds) override
-    {
-        QStringList sessions(quizSessionIds.begin(), quizSessionIds.end());
-        sessions.sort();
-        return j.step(QStringLiteral("Library.dropForLecture"), { lectureId, sessions.join(QLatin1Char('+')) });
-    }
-    QCoro::Task<void> dropByPathPrefix(QString prefix) override
-    {
-        return j.step(QStringLiteral("Library.dropByPathPrefix"), { prefix });
-    }
+    qint64 clearGeneration() const override { return queue ? queue->clearGeneration() : generation; }
+    QCoro::Task<void> dropForLecture(QString lectureId, QSet<QString> quizSessionIds) override;
+    QCoro::Task<void> dropByPathPrefix(QString prefix) override;
     QCoro::Task<void> enqueueRequest(QueuedRequest request, qint64 clearGeneration, std::optional<QString> owner,
         std::optional<QString> mergeKey) override;
-    QCoro::Task<void> flushIfOnline() override { return j.step(QStringLiteral("Library.flushIfOnline")); }
+    QCoro::Task<void> flushIfOnline() override;
     QCoro::Task<void> rewriteMergeKeyBase(QString mergeKey, std::optional<time::Instant> baseTime) override;
     QCoro::Task<void> runIfNeeded(QString userId) override
     {
@@ -447,6 +439,10 @@ public:
     QCoro::Task<void> ensureInstalled() override { return j.step(QStringLiteral("Library.ensureInstalled")); }
 
 private:
+    /// Journals through `step`, then hands the call to the queue when one is set.
+    QCoro::Task<void> thenQueue(
+        QCoro::Task<void> step, std::function<QCoro::Task<void>(OfflineEditQueueServices &)> call);
+
     NeighbourJournal &j;
 };
 

@@ -1,6 +1,5 @@
 #include "app/services/auth/secure_local_storage.h"
 
-#include "app/services/auth/session_operations.h"
 #include "platform/async/spawn.h"
 #include "platform/log/log.h"
 #include "platform/prefs/preferences.h"
@@ -35,7 +34,6 @@ SecureLocalStorage::SecureLocalStorage(
     : m_sessionKey(std::move(sessionKey))
     , m_store(store)
     , m_preferences(preferences)
-    , m_operations(SessionOperations::forKey(m_sessionKey))
 {
 }
 
@@ -45,7 +43,7 @@ QCoro::Task<void> SecureLocalStorage::initialize()
 {
     // Each chained operation is held in a named future before it is awaited: GCC 12 destroys a temporary of a
     // co_await expression inside a try block twice.
-    const async::Future<void> migrated = m_operations->run<void>([this]() -> QCoro::Task<void> { co_await migrate(); });
+    const async::Future<void> migrated = m_operations.run<void>([this]() -> QCoro::Task<void> { co_await migrate(); });
     try {
         co_await migrated;
     } catch (...) {
@@ -70,8 +68,8 @@ QCoro::Task<void> SecureLocalStorage::migrate()
 
 QCoro::Task<bool> SecureLocalStorage::hasAccessToken()
 {
-    const qint64 noted = m_operations->generation();
-    const async::Future<bool> stored = m_operations->run<bool>([this, noted]() -> QCoro::Task<bool> {
+    const qint64 noted = m_operations.generation();
+    const async::Future<bool> stored = m_operations.run<bool>([this, noted]() -> QCoro::Task<bool> {
         if (co_await retryPendingRemoval(noted))
             co_return false;
         const std::optional<QString> text = co_await m_store.read(m_sessionKey);
@@ -89,9 +87,9 @@ QCoro::Task<bool> SecureLocalStorage::hasAccessToken()
 
 QCoro::Task<std::optional<QByteArray>> SecureLocalStorage::accessToken()
 {
-    const qint64 noted = m_operations->generation();
+    const qint64 noted = m_operations.generation();
     const async::Future<std::optional<QByteArray>> stored
-        = m_operations->run<std::optional<QByteArray>>([this, noted]() -> QCoro::Task<std::optional<QByteArray>> {
+        = m_operations.run<std::optional<QByteArray>>([this, noted]() -> QCoro::Task<std::optional<QByteArray>> {
               if (co_await retryPendingRemoval(noted))
                   co_return std::nullopt;
               const std::optional<QString> text = co_await m_store.read(m_sessionKey);
@@ -111,9 +109,9 @@ QCoro::Task<std::optional<QByteArray>> SecureLocalStorage::accessToken()
 
 QCoro::Task<void> SecureLocalStorage::persistSession(QByteArray json)
 {
-    const qint64 noted = m_operations->raiseGeneration();
+    const qint64 noted = m_operations.raiseGeneration();
     const async::Future<void> written
-        = m_operations->run<void>([this, json = std::move(json), noted]() -> QCoro::Task<void> {
+        = m_operations.run<void>([this, json = std::move(json), noted]() -> QCoro::Task<void> {
               co_await writeSession(QString::fromUtf8(json));
               co_await clearRemovalPendingIfNewest(noted);
           });
@@ -126,13 +124,13 @@ QCoro::Task<void> SecureLocalStorage::persistSession(QByteArray json)
 
 QCoro::Task<void> SecureLocalStorage::removePersistedSession()
 {
-    const qint64 noted = m_operations->raiseGeneration();
+    const qint64 noted = m_operations.raiseGeneration();
     // Set before the delete starts, so a delete that never completes still leaves its trace.
-    const async::Future<void> marked = m_operations->mark<void>([this]() -> QCoro::Task<void> {
+    const async::Future<void> marked = m_operations.mark<void>([this]() -> QCoro::Task<void> {
         setRemovalPending(true);
         co_return;
     });
-    const async::Future<void> removed = m_operations->run<void>([this, marked, noted]() -> QCoro::Task<void> {
+    const async::Future<void> removed = m_operations.run<void>([this, marked, noted]() -> QCoro::Task<void> {
         co_await marked;
         co_await m_store.remove(m_sessionKey);
         co_await clearRemovalPendingIfNewest(noted);
@@ -156,7 +154,7 @@ QCoro::Task<void> SecureLocalStorage::writeSession(const QString &text)
 
 QCoro::Task<bool> SecureLocalStorage::retryPendingRemoval(qint64 notedGeneration)
 {
-    co_await m_operations->marksSettled();
+    co_await m_operations.marksSettled();
     if (!removalPending())
         co_return false;
     try {
@@ -171,10 +169,10 @@ QCoro::Task<bool> SecureLocalStorage::retryPendingRemoval(qint64 notedGeneration
 
 QCoro::Task<void> SecureLocalStorage::clearRemovalPendingIfNewest(qint64 notedGeneration)
 {
-    const async::Future<void> cleared = m_operations->mark<void>([this, notedGeneration]() -> QCoro::Task<void> {
+    const async::Future<void> cleared = m_operations.mark<void>([this, notedGeneration]() -> QCoro::Task<void> {
         // A newer write or removal owns the marker now; an older operation clearing it could let a later
         // unfinished removal be forgotten.
-        if (m_operations->generation() == notedGeneration)
+        if (m_operations.generation() == notedGeneration)
             setRemovalPending(false);
         co_return;
     });

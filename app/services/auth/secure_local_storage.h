@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/services/auth/session_keys.h"
+#include "app/services/auth/session_operations.h"
 #include "platform/auth/auth_storage.h"
 
 #include <QString>
@@ -17,12 +18,12 @@ class Preferences;
 namespace securestore {
 class SecretStore;
 }
-class SessionOperations;
 
 /// The authentication client's session storage: the session JSON lives in the credential store under the session
 /// key and nowhere else.
 ///
-/// - Every operation on the key runs after the ones asked for before it (across all storage objects of the key).
+/// - Every operation on the key runs after the ones asked for before it. The run makes one storage object per key:
+///   a second one would not take turns with the first.
 /// - A removal first sets a marker in the preference store and clears it once the delete is confirmed; a marker
 ///   still set at the next read makes that read delete the session again and answer "no session", so a session
 ///   that was signed out never comes back. Only the newest write or removal may clear the marker.
@@ -70,7 +71,7 @@ private:
     QString m_sessionKey;
     securestore::SecretStore &m_store;
     prefs::Preferences &m_preferences;
-    std::shared_ptr<SessionOperations> m_operations;
+    SessionOperations m_operations;
     SaveFailureNotice m_saveFailureNotice;
     bool m_saveFailureNoticed = false;
 };

@@ -6,12 +6,11 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 
 namespace tavoni {
 
-/// Everything done to one credential store key, one operation after the other, shared by every storage object of
-/// that key in the process.
+/// Everything done to one credential store key, one operation after the other. Held by the one storage object of
+/// that key the run makes.
 ///
 /// Two chains: `run` for the operations on the stored value, `mark` for the writes of the removal marker. Each
 /// operation starts when the one before it on its chain has finished, whether that succeeded or failed; its own
@@ -21,9 +20,6 @@ class SessionOperations
 {
 public:
     template<typename T> using Operation = std::function<QCoro::Task<T>()>;
-
-    /// The operations of `key`, made on first use and kept for the run.
-    static std::shared_ptr<SessionOperations> forKey(const QString &key);
 
     template<typename T> async::Future<T> run(Operation<T> operation) { return enqueue(m_runs, std::move(operation)); }
     template<typename T> async::Future<T> mark(Operation<T> operation)

@@ -12,9 +12,11 @@
 #include "app/services/api/api_service.h"
 #include "app/services/auth/secure_local_storage.h"
 #include "app/services/auth/secure_pkce_storage.h"
+#include "app/services/library/offline_edit_queue.h"
 #include "app/services/session/device_owner.h"
 #include "app/services/session/session_account_boundary.h"
 #include "app/services/session/sign_out_intent.h"
+#include "app/services/study/edit_write_gate.h"
 #include "app/shell/force_update_gate.h"
 #include "platform/async/manual_timers.h"
 #include "platform/auth/hosted_auth_client.h"
@@ -56,6 +58,23 @@ public:
 
 private:
     prefs::FilePreferences m_file;
+};
+
+/// The device's links as a test sets them; a change is told to the listener.
+class HandLinks final : public QueueConnectivity
+{
+public:
+    bool isOffline() override { return offline; }
+    void watchChanges(std::function<void()> onChange) override { listener = std::move(onChange); }
+    void setOffline(bool value)
+    {
+        offline = value;
+        if (listener)
+            listener();
+    }
+
+    bool offline = false;
+    std::function<void()> listener;
 };
 
 class AccountSessionTest : public LocalDatabaseTest
@@ -104,6 +123,14 @@ protected:
         clientSlot.set(client.get());
         api = std::make_unique<ApiService>(
             ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), gate, clientSlot }));
+        if (realEditQueue) {
+            editQueue = std::make_unique<OfflineEditQueue>(OfflineEditQueue::Dependencies {
+                *prefsFile, editGate, links, [this](http::Request request) -> QCoro::Task<QVariant> {
+                    const http::Response response = co_await api->client().send(request);
+                    co_return response.body;
+                } });
+            neighbours.library.queue = editQueue.get();
+        }
         const AuthServices services { .client = client.get(), .api = api.get(), .preferences = prefsFile.get() };
         state::Overrides overrides = neighbours.overrides();
         overrides.with(authProvider, [services](state::Ref &ref) { return new AuthNotifier(ref, services); });
@@ -115,6 +142,8 @@ protected:
     {
         drainEvents();
         container.reset();
+        neighbours.library.queue = nullptr;
+        editQueue.reset();
         api.reset();
         clientSlot.set(nullptr);
         client.reset();
@@ -187,9 +216,16 @@ protected:
     auth::AuthClientSlot clientSlot;
     SessionAccountBoundary boundary { clientSlot };
 
+    /// Set before `startApp`: each run has a real offline edit queue over its preferences, sending through its
+    /// backend client, behind the library's journal.
+    bool realEditQueue = false;
+    HandLinks links;
+    EditWriteGate editGate;
+
     std::unique_ptr<RefusingPreferences> prefsFile;
     std::unique_ptr<auth::HostedAuthClient> client;
     std::unique_ptr<ApiService> api;
+    std::unique_ptr<OfflineEditQueue> editQueue;
     std::unique_ptr<state::Container> container;
     QStringList logLines;
 };

@@ -113,6 +113,55 @@ TEST_F(AccountSessionTest, UploadsOfThePreviousOwnerNotKnownToHaveStoppedStayLis
     EXPECT_EQ(owner(), idB());
 }
 
+// A switch that can neither list the previous owner's unfinished wipe nor confirm its uploads stopped leaves that
+// owner in place, so every start of the entering account wipes for it again: that must never take the entering
+// account's own unsent edits with it.
+TEST_F(AccountSessionTest, AnEditQueuedAfterASwitchWhoseWipeCouldNotBeListedSurvivesTheRestartAndIsSent)
+{
+    const ApiEditRequest edit = quizAttemptRequest(true, 3, QStringLiteral("qs-1"), QStringLiteral("B"));
+    backend.on("POST", "/api/v1/quizzes/:id/attempts", fakebackend::Reply::json(200, "{}"));
+    realEditQueue = true;
+    links.offline = true;
+    startApp();
+    prefsFile->setString(deviceOwnerKey, idA());
+    prefsFile->refused.insert(pendingWipeKey);
+    neighbours.journal.failing.insert(QStringLiteral("Upload.quiesce"));
+
+    signInB();
+    ASSERT_TRUE(signedIn());
+    ASSERT_EQ(owner(), idA()) << "a wipe neither finished nor listed must leave the previous owner in place";
+    LibraryServices &library = *container->read(libraryServicesProvider)->get();
+    await(library.enqueueRequest(edit, library.clearGeneration(), idB(), std::nullopt));
+    ASSERT_EQ(editQueue->pendingEditsUnder(QStringLiteral("/api/v1/quizzes/")).size(), 1);
+
+    // WHEN the app starts again, still offline, and B's session is restored
+    neighbours.journal.entries.clear();
+    stopApp();
+    startApp();
+    ASSERT_TRUE(waitFor([&] { return signedIn(); }));
+    settle();
+
+    // THEN the previous owner's wipe ran again and B's edit is still queued
+    ASSERT_EQ(state().userId, idB());
+    EXPECT_EQ(journalOf(QStringLiteral("Library.dropForOwner")), QStringList { "Library.dropForOwner(" + idA() + ")" });
+    const QList<QueuedEdit> queued = await(editQueue->pendingEdits());
+    ASSERT_EQ(queued.size(), 1);
+    EXPECT_EQ(queued.first().path, edit.path);
+    EXPECT_EQ(queued.first().userId, idB());
+
+    // AND once the device is online it is sent, as B
+    links.setOffline(false);
+    time.advance(3s);
+    ASSERT_TRUE(waitFor([&] { return !backend.requestsTo("POST", edit.path.toStdString()).empty(); }));
+    const fakebackend::RecordedRequest sent = backend.requestsTo("POST", edit.path.toStdString()).front();
+    const std::optional<std::string> bearer = sent.header("Authorization");
+    ASSERT_TRUE(bearer && bearer->rfind("Bearer ", 0) == 0);
+    EXPECT_EQ(service.isAccessTokenValid(bearer->substr(7)), userB.id);
+    EXPECT_TRUE(waitFor([&] {
+        return prefsFile->getStringList(QStringLiteral("offline_edit_queue_v1")).value_or(QStringList()).isEmpty();
+    })) << "the edit stayed queued after it was sent";
+}
+
 TEST_F(AccountSessionTest, AnAccountThatLeftWithUploadsStillRunningKeepsThemWhenItEntersAgain)
 {
     startApp();

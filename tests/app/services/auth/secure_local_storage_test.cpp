@@ -134,7 +134,9 @@ TEST_F(SessionStorageTest, AnUnreadableStoreReadsAsSignedOut)
     EXPECT_EQ(notices, QStringList { SecureLocalStorage::saveFailedMessage });
 }
 
-TEST_F(SessionStorageTest, AStoreThatNeverAnswersGivesUpAfterTenSecondsAndHoldsUpNoLaterOperation)
+// A save the store never answered in time is given up on but still lands later; the sign-out asked for after it
+// must land after it, or the signed-out session would come back at the next start.
+TEST_F(SessionStorageTest, ASaveGivenUpOnAfterTenSecondsCannotBringASignedOutSessionBack)
 {
     async::ManualTime time;
     securestore::TimeLimitedSecretStore limited(store);
@@ -145,23 +147,25 @@ TEST_F(SessionStorageTest, AStoreThatNeverAnswersGivesUpAfterTenSecondsAndHoldsU
     Task<void> stalled = timed.persistSession(session);
     ASSERT_TRUE(spinUntil([&] { return !store.journal().isEmpty(); }));
     store.setStalled(false);
-    Task<void> next = timed.persistSession(newerSession);
-    Task<std::optional<QByteArray>> read = timed.accessToken();
+    Task<void> signOut = timed.removePersistedSession();
+    Task<bool> has = timed.hasAccessToken();
 
     time.advance(10s - 1ms);
     drainEvents();
-    EXPECT_EQ(store.journal(), QStringList { "write " + key }) << "the later operations wait their turn";
     EXPECT_TRUE(notices.isEmpty());
-
     time.advance(1ms);
-    ASSERT_TRUE(spinUntil([&] { return store.entry(key) == QString::fromUtf8(newerSession); }));
     await(std::move(stalled));
-    await(std::move(next));
-    EXPECT_EQ(await(std::move(read)), newerSession);
-    EXPECT_EQ(notices, QStringList { SecureLocalStorage::saveFailedMessage });
     EXPECT_TRUE(logged("[SecureSession] persistSession 실패: "));
-    store.releaseStalled();
+    EXPECT_EQ(notices, QStringList { SecureLocalStorage::saveFailedMessage });
     drainEvents();
+    EXPECT_EQ(store.journal(), QStringList { "write " + key }) << "the removal started while the save still runs";
+
+    store.releaseStalled();
+    await(std::move(signOut));
+    EXPECT_FALSE(await(std::move(has)));
+    EXPECT_EQ(store.entry(key), std::nullopt);
+    EXPECT_EQ(store.journal(), (QStringList { "write " + key, "remove " + key, "read " + key }));
+    EXPECT_FALSE(preferences.contains(marker));
 }
 
 // Operations asked for without waiting run in call order, one at a time, and a failing one holds up nothing.
@@ -169,13 +173,12 @@ TEST_F(SessionStorageTest, OperationsOnTheKeyRunStrictlyOneAfterTheOtherEvenWhen
 {
     store.setEntry(key, QString::fromUtf8(session));
     store.setFailure(Operation::remove, Kind::Unavailable);
-    SecureLocalStorage second(key, store, preferences); // a second object of the same key takes turns too
 
     std::vector<Task<void>> writes;
     writes.push_back(storage.persistSession(session));
-    writes.push_back(second.removePersistedSession());
+    writes.push_back(storage.removePersistedSession());
     Task<bool> has = storage.hasAccessToken();
-    writes.push_back(second.persistSession(newerSession));
+    writes.push_back(storage.persistSession(newerSession));
     Task<std::optional<QByteArray>> token = storage.accessToken();
 
     for (Task<void> &w : writes)

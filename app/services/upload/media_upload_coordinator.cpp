@@ -90,7 +90,12 @@ QCoro::Task<void> MediaUploadCoordinator::cycle(UploadAccountScopeToken token)
     // Jobs waiting for storage are requeued from a free-space figure, which this platform does not give.
     QCoro::Task<bool> asking = m_parts.capabilities.hasUploadV2Queue();
     const bool speaksQueue = co_await std::move(asking);
-    if (!speaksQueue || !scope.isCurrent(token))
+    if (!scope.isCurrent(token))
+        co_return;
+    // A server that does not answer leaves the queued jobs unclaimed for as long as it is silent; their cards say
+    // they wait for the connection rather than that the server has queued them.
+    m_parts.transitions.noteQueuedJobsWaitingForConnection(owner, m_parts.capabilities.queueProbeFailed());
+    if (!speaksQueue)
         co_return;
 
     UploadRunContext context { m_parts, m_activeCancelTokens };

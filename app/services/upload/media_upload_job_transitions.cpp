@@ -6,6 +6,7 @@
 #include "app/services/upload/media_upload_ids.h"
 #include "app/services/upload/media_upload_job_rules.h"
 #include "app/services/upload/media_upload_job_writes.h"
+#include "app/services/upload/upload_failure_decision.h"
 
 #include <algorithm>
 #include <vector>
@@ -366,6 +367,40 @@ int MediaUploadJobTransitions::releaseLeasesForOwner(
             ++handedBack;
         }
         return handedBack;
+    });
+}
+
+int MediaUploadJobTransitions::noteQueuedJobsWaitingForConnection(const QString &ownerUserId, bool unreachable)
+{
+    if (ownerUserId.isEmpty())
+        return 0;
+    db::Database *database = LocalDatabase::tryInstance();
+    if (!database)
+        return 0;
+    const QString waitNote = uploadDecisions::connection().message;
+    const time::Instant now = m_clock.now();
+    return database->writeTxn([&](db::WriteTxn &txn) {
+        const db::Collection<E> jobs = database->collection<E>();
+        std::vector<E> changed;
+        for (E &job : jobs.query().findAll()) {
+            if (job.ownerUserId != ownerUserId || !ledger::isInState(job, MediaJobUploadState::Waiting)
+                || job.localState.value() != MediaJobLocalState::available || hasLocalDeletionIntent(job)
+                || hasLiveUploadLease(job, now))
+                continue;
+            const bool blank = !job.lastError || job.lastError->trimmed().isEmpty();
+            // Only the note this puts there is taken off: a queued job's own word (a session being prepared again)
+            // stays.
+            if (unreachable && blank)
+                job.lastError = waitNote;
+            else if (!unreachable && job.lastError == waitNote)
+                job.lastError.reset();
+            else
+                continue;
+            changed.push_back(std::move(job));
+        }
+        if (!changed.empty())
+            jobs.putAll(txn, changed);
+        return int(changed.size());
     });
 }
 

@@ -85,6 +85,10 @@ public:
     /// Hands the owner's held jobs back to the queue when its uploads stop, asking `shouldContinue` before each
     /// row; answers how many were handed back.
     int releaseLeasesForOwner(const QString &ownerUserId, const std::function<bool()> &shouldContinue);
+    /// While the server cannot be reached, puts the wait for the connection on the owner's queued jobs that carry no
+    /// word of their own, so their cards stop reading as queued on the server; once it answers again, takes that
+    /// word off. Answers how many jobs changed.
+    int noteQueuedJobsWaitingForConnection(const QString &ownerUserId, bool unreachable);
 
 private:
     time::Clock &m_clock;

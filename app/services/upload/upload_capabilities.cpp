@@ -42,13 +42,14 @@ QCoro::Task<bool> UploadCapabilities::read(std::optional<Cached> *cache, Predica
         co_return (*cache)->value;
 
     bool value = false;
+    bool failed = false;
     try {
         const Capabilities capabilities = co_await m_api.getCapabilities();
         value = capabilities.uploadContract && predicate(*capabilities.uploadContract);
     } catch (...) {
-        value = false;
+        failed = true;
     }
-    *cache = Cached { value, time::clock().monotonic() };
+    *cache = Cached { value, time::clock().monotonic(), failed };
     co_return value;
 }
 

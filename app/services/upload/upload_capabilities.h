@@ -23,6 +23,9 @@ public:
     QCoro::Task<bool> hasUploadV2Queue();
     /// The server lets a client recover a processing attempt (contract version 2 or later).
     QCoro::Task<bool> supportsAttemptRecovery();
+    /// The kept answer of `hasUploadV2Queue` is false because its probe failed (no answer in time, a refused
+    /// connection, a server fault), not because the server said so.
+    bool queueProbeFailed() const { return m_queue && m_queue->failed; }
 
     /// Reads of the same predicate within this long of its last probe take the kept answer.
     static constexpr time::Micros cacheWindow { 5'000'000 };
@@ -32,6 +35,7 @@ private:
     {
         bool value = false;
         time::Micros takenAt { 0 };
+        bool failed = false;
     };
     using Predicate = bool (*)(const UploadContract &contract);
 

@@ -37,6 +37,7 @@ struct Facts
     bool transferring = false;
     bool waitingTurn = false;
     bool delayed = false;
+    bool waitingWithNote = false;
     bool cancelableQueued = false;
     bool needsAttention = false;
     std::optional<Reason> reason;
@@ -55,6 +56,9 @@ Facts factsOf(const Lecture &lecture, time::Instant now)
     f.transferring = isOneOf(s, { "uploading", "finalizing" });
     f.waitingTurn = isOneOf(s, { "queued", "created", "assigned" });
     f.delayed = f.waitingTurn && lecture.delayNotifiedAt.has_value();
+    // A job still on the device that waits with a word of its own (the connection, a session prepared again) is not
+    // queued on the server: it says why it waits.
+    f.waitingWithNote = f.waitingTurn && lecture.origin == LectureCardOrigin::local && !isBlank(lecture.lastError);
     f.cancelableQueued = s == QLatin1String("queued") && lecture.origin == LectureCardOrigin::server;
     f.needsAttention = lecture.isPendingRecording
         && (u == storedText(MediaJobUploadState::TransientFailed)
@@ -101,6 +105,8 @@ std::optional<LectureRowBadge> badgeOf(const Lecture &lecture, const Facts &f)
         return badge(QStringLiteral("업로드중 ") + percentText(lecture.progress), Variant::Primary);
     if (f.delayed)
         return badge(QStringLiteral("지연 중"), Variant::Warning);
+    if (f.waitingWithNote)
+        return badge(QStringLiteral("잠시 대기"), Variant::Warning);
     if (f.waitingTurn)
         return badge(statusLabel(0), Variant::Neutral);
     if (s == QLatin1String("processing"))
@@ -129,6 +135,8 @@ QList<LectureRowLine> linesOf(const Lecture &lecture, const Facts &f)
         lines.append({ *lecture.statusNote, LectureRowTone::Secondary, 0 });
     if (f.needsAttention && !lecture.isCompleting && !isBlank(lecture.lastError))
         lines.append({ lecture.lastError->trimmed(), LectureRowTone::Danger, 2 });
+    if (f.waitingWithNote)
+        lines.append({ lecture.lastError->trimmed(), LectureRowTone::Secondary, 2 });
     if (!f.retryText.isEmpty())
         lines.append({ f.retryText, LectureRowTone::Secondary, 1 });
     if (f.delayed) {

@@ -179,6 +179,37 @@ TEST_F(MediaUploadCoordinatorTest, aServerWithoutTheQueueGetsItsCleanUpsButNoCla
     EXPECT_EQ(requestsTo("POST", "/api/v1/upload/init"), 0);
 }
 
+// While the server does not answer, queued jobs stay unclaimed; their cards must say they wait for the connection,
+// not that the server has queued them, and say so no longer once it answers again.
+TEST_F(MediaUploadCoordinatorTest, queuedJobsWaitForTheConnectionWhileTheServerDoesNotAnswer)
+{
+    const QString waitNote = QStringLiteral("연결이 복구되면 자동으로 이어서 올릴게요.");
+    const QString ownWord = QStringLiteral("업로드 세션을 새로 준비할게요.");
+    const E job = givenInboxJob(QStringLiteral("media_1"));
+    const E restarted = givenInboxJob(QStringLiteral("media_2"), 200'000, [&](E &row) { row.lastError = ownWord; });
+    const E copying = givenInboxJob(
+        QStringLiteral("media_3"), 200'000, [](E &row) { row.localState = QStringLiteral("acquiring"); });
+    signedIn.backend.setFaults(
+        FaultScenario().always("GET", "/api/v1/capabilities", Fault::slowHead(std::chrono::milliseconds(5000))));
+
+    test::await(coordinator.wake(owner));
+    EXPECT_EQ(row(job.mediaJobId).uploadState.value(), u"waiting");
+    EXPECT_EQ(row(job.mediaJobId).lastError, waitNote);
+    EXPECT_EQ(row(restarted.mediaJobId).lastError, ownWord) << "a job's own word stays";
+    EXPECT_FALSE(row(copying.mediaJobId).lastError) << "a file still being copied waits for the copy, not the server";
+    EXPECT_EQ(requestsTo("POST", "/api/v1/upload/init"), 0);
+
+    // The server answers again, without the queue: nothing is claimed, and nothing waits for the connection.
+    signedIn.backend.setFaults(FaultScenario());
+    routes.setScenario({ .contract = fakebackend::UploadScenario::Contract::FlagsOff });
+    // Past the time for which a probe's answer is kept.
+    test::await(async::delay(UploadCapabilities::cacheWindow + 1s));
+    test::await(coordinator.wake(owner));
+    EXPECT_FALSE(row(job.mediaJobId).lastError);
+    EXPECT_EQ(row(job.mediaJobId).uploadState.value(), u"waiting");
+    EXPECT_EQ(row(restarted.mediaJobId).lastError, ownWord);
+}
+
 TEST_F(MediaUploadCoordinatorTest, aJobClaimedAgainAfterAFailureIsReportedAsResumed)
 {
     const E job = givenInboxJob(QStringLiteral("media_1"), 200'000, [](E &row) { row.uploadAttemptCount = 2; });

@@ -127,6 +127,24 @@ TEST(LectureRowView, WhatEachKindOfCardShows)
         { "server queued", server("queued"), false, "대기중/neutral", "", "[취소:cancelQueued]", "-", "bodyPress" },
         { "local queued", with(server("queued"), [](Lecture &l) { l.origin = LectureCardOrigin::local; }), false,
             "대기중/neutral", "", "", "-", "whole" },
+        { "local queued while the server cannot be reached",
+            with(server("queued"),
+                [](Lecture &l) {
+                    l.origin = LectureCardOrigin::local;
+                    l.lastError = QStringLiteral("연결이 복구되면 자동으로 이어서 올릴게요.");
+                    l.listGist = QStringLiteral("요약");
+                }),
+            false, "잠시 대기/warning", "연결이 복구되면 자동으로 이어서 올릴게요. (secondary,2)", "", "-", "whole" },
+        { "local queued with a blank word",
+            with(server("queued"),
+                [](Lecture &l) {
+                    l.origin = LectureCardOrigin::local;
+                    l.lastError = QStringLiteral(" ");
+                }),
+            false, "대기중/neutral", "", "", "-", "whole" },
+        { "server queued keeps its wording",
+            with(server("queued"), [](Lecture &l) { l.lastError = QStringLiteral("x"); }), false, "대기중/neutral", "",
+            "[취소:cancelQueued]", "-", "bodyPress" },
         { "queued with a delay notice",
             with(server("queued"),
                 [](Lecture &l) {

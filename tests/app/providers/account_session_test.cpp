@@ -132,7 +132,7 @@ TEST_F(AccountSessionTest, AnEditQueuedAfterASwitchWhoseWipeCouldNotBeListedSurv
     ASSERT_EQ(owner(), idA()) << "a wipe neither finished nor listed must leave the previous owner in place";
     LibraryServices &library = *container->read(libraryServicesProvider)->get();
     await(library.enqueueRequest(edit, library.clearGeneration(), idB(), std::nullopt));
-    ASSERT_EQ(editQueue->pendingEditsUnder(QStringLiteral("/api/v1/quizzes/")).size(), 1);
+    ASSERT_EQ(await(editQueue->pendingEditsUnder(QStringLiteral("/api/v1/quizzes/"))).size(), 1);
 
     // WHEN the app starts again, still offline, and B's session is restored
     neighbours.journal.entries.clear();

@@ -27,16 +27,21 @@ class HandStore final : public SecretStore
 public:
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
-        co_await begin(QStringLiteral("read ") + key, {});
+        QCoro::Task<void> answered = begin(QStringLiteral("read ") + key, {});
+        co_await std::move(answered);
         co_return entry(key);
     }
     QCoro::Task<void> write(QString key, QString value) override
     {
-        co_await begin(QStringLiteral("write %1=%2").arg(key, value), [this, key, value] { m_entries[key] = value; });
+        // Held in a named task: GCC 12 destroys the temporaries of a co_await expression twice.
+        QCoro::Task<void> answered
+            = begin(QStringLiteral("write %1=%2").arg(key, value), [this, key, value] { m_entries[key] = value; });
+        co_await std::move(answered);
     }
     QCoro::Task<void> remove(QString key) override
     {
-        co_await begin(QStringLiteral("remove ") + key, [this, key] { m_entries.remove(key); });
+        QCoro::Task<void> answered = begin(QStringLiteral("remove ") + key, [this, key] { m_entries.remove(key); });
+        co_await std::move(answered);
     }
 
     /// Every operation in the order it started.

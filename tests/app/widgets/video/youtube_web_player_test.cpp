@@ -213,11 +213,14 @@ TEST_F(YoutubeWebPlayerTest, AFrameInsideThePageCannotSpeakForThePlayer)
         document.body.appendChild(frame);
     )"));
 
-    ASSERT_TRUE(test::spinUntil([&] {
+    // The frame's error, had it passed, would end the page before the page's own message.
+    const auto pageSpoke = [&] {
         return std::any_of(codes.begin(), codes.end(), [](const QList<QVariant> &a) { return a.value(0) == 3; });
-    })) << "the page's own message arrives";
+    };
+    test::spinUntil([&] { return pageSpoke() || !desktop()->error().isEmpty(); });
     test::spinUntil([] { return false; }, 300ms);
-    EXPECT_EQ(desktop()->error(), QString()) << "the frame's does not";
+    EXPECT_EQ(desktop()->error(), QString()) << "the frame's message does not reach the player";
+    EXPECT_TRUE(pageSpoke()) << "the page's own does";
 }
 
 TEST_F(YoutubeWebPlayerTest, ThePageCanNeitherLeaveNorOpenAWindow)

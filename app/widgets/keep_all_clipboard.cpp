@@ -2,6 +2,8 @@
 
 #include "app/core/text/keep_all.h"
 #include "platform/async/guard.h"
+#include "platform/state/provider_handle.h"
+#include "platform/state/ref.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -35,6 +37,11 @@ KeepAllClipboard::KeepAllClipboard(QObject *parent)
     }));
 }
 
+KeepAllClipboard *KeepAllClipboard::create(QQmlEngine *engine, QJSEngine *)
+{
+    return state::qmlSingletonOf(engine, keepAllClipboardProvider);
+}
+
 void KeepAllClipboard::copy(const QString &text) const
 {
     async::guard(kTag, [&] { QGuiApplication::clipboard()->setText(stripKeepAll(text), QClipboard::Clipboard); });
@@ -48,5 +55,8 @@ void KeepAllClipboard::select(const QString &text) const
             clipboard->setText(stripKeepAll(text), QClipboard::Selection);
     });
 }
+
+const state::Provider<KeepAllClipboard> keepAllClipboardProvider { QStringLiteral("keepAllClipboard"),
+    state::Lifetime::KeepAlive, [](state::Ref &) { return new KeepAllClipboard(nullptr); } };
 
 } // namespace tavoni

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "platform/state/provider.h"
+
 #include <QClipboard>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace tavoni {
 
@@ -21,12 +26,18 @@ class KeepAllClipboard : public QObject
     QML_SINGLETON
 
 public:
-    explicit KeepAllClipboard(QObject *parent = nullptr);
+    /// Not default-constructible, so QML takes the one instance from `create` instead of making its own.
+    explicit KeepAllClipboard(QObject *parent);
+    /// QML's instance: the one in the container serving `engine`.
+    static KeepAllClipboard *create(QQmlEngine *engine, QJSEngine *);
 
     /// Puts `text` without joiners on the clipboard.
     Q_INVOKABLE void copy(const QString &text) const;
     /// Makes `text` without joiners the primary selection, where the desktop has one; nothing elsewhere.
     Q_INVOKABLE void select(const QString &text) const;
 };
+
+/// The run's clipboard keeper.
+extern const state::Provider<KeepAllClipboard> keepAllClipboardProvider;
 
 } // namespace tavoni

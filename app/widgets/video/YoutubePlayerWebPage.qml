@@ -4,7 +4,8 @@ import QtWebEngine
 import Tavoni.App
 
 // The web view the video player page runs in. The page is the app's; it talks to the app only through the
-// channel's "bridge" and only from the main frame. It may not leave, open windows or get permissions.
+// channel's "bridge", which lives in a world of the main frame the page's scripts cannot enter, and only what the
+// main frame posts to itself reaches it. It may not leave, open windows or get permissions.
 Item {
     id: page
 
@@ -25,16 +26,26 @@ Item {
         anchors.fill: parent
         backgroundColor: "black"
         webChannel: channel
+        // Out of the main world, the channel's transport is out of reach of every script a frame runs, the
+        // embedded player's included.
+        webChannelWorld: WebEngineScript.ApplicationWorld
         settings.javascriptCanOpenWindows: false
         settings.playbackRequiresUserGesture: false
-        // The channel's script goes into the player page alone; the frames the page embeds never see the bridge.
+        // The channel's script and the bridge script go into the player page alone, in the channel's world.
         // Qt 6.4 takes the collection only as a whole assignment, not as a grouped property.
         Component.onCompleted: web.userScripts.collection = [
             {
                 name: "webchannel",
                 sourceUrl: "qrc:///qtwebchannel/qwebchannel.js",
                 injectionPoint: WebEngineScript.DocumentCreation,
-                worldId: WebEngineScript.MainWorld,
+                worldId: WebEngineScript.ApplicationWorld,
+                runOnSubframes: false
+            },
+            {
+                name: "bridge",
+                sourceCode: player.bridgeScript,
+                injectionPoint: WebEngineScript.DocumentCreation,
+                worldId: WebEngineScript.ApplicationWorld,
                 runOnSubframes: false
             }
         ]

@@ -1,5 +1,6 @@
 #include "app/widgets/video/web_engine_player_view.h"
 
+#include "app/widgets/video/youtube_player_page.h"
 #include "platform/async/guard.h"
 
 #include <QMetaObject>
@@ -25,6 +26,11 @@ void WebEnginePlayerView::setView(QObject *view)
         return;
     m_view = view;
     Q_EMIT viewChanged();
+}
+
+QString WebEnginePlayerView::bridgeScript() const
+{
+    return youtubePlayerBridgeScript();
 }
 
 void WebEnginePlayerView::loadHtml(const QString &html, const QUrl &pageUrl)

@@ -42,6 +42,9 @@ class WebEnginePlayerView : public tavoni::PlayerWebView
     /// The engine's view; the page is loaded and scripts are run through its methods.
     Q_PROPERTY(QObject *view READ view WRITE setView NOTIFY viewChanged)
     Q_PROPERTY(QObject *inbox READ inbox CONSTANT)
+    /// The script the page holding the engine's view runs in its main frame's channel world (see
+    /// `youtubePlayerBridgeScript`).
+    Q_PROPERTY(QString bridgeScript READ bridgeScript CONSTANT)
 
 public:
     explicit WebEnginePlayerView(QObject *parent = nullptr);
@@ -49,6 +52,7 @@ public:
     QObject *view() const { return m_view; }
     void setView(QObject *view);
     QObject *inbox() { return &m_inbox; }
+    QString bridgeScript() const;
 
     void loadHtml(const QString &html, const QUrl &pageUrl) override;
     void runScript(const QString &script) override;

@@ -17,7 +17,8 @@ namespace tavoni {
 namespace {
 
 // The page's script. It keeps what the app asked for before the player was ready and applies it then; the app
-// repeats its last request when the page says it is ready, so a request lost on either side is made good.
+// repeats its last request when the page says it is ready, so a request lost on either side is made good. It
+// reaches the app by posting to its own window, where the bridge script hears it.
 constexpr char pageScript[] = R"JS(
 (function () {
   "use strict";
@@ -25,22 +26,9 @@ constexpr char pageScript[] = R"JS(
   var ready = false;
   var pendingSeek = null;
   var pausedBeforeReady = false;
-  var bridge = null;
-  var outbox = [];
 
-  function flush() {
-    while (bridge && outbox.length > 0)
-      bridge.post(JSON.stringify(outbox.shift()));
-  }
   function send(message) {
-    outbox.push(message);
-    flush();
-  }
-  if (window.qt && window.qt.webChannelTransport && window.QWebChannel) {
-    new QWebChannel(window.qt.webChannelTransport, function (channel) {
-      bridge = channel.objects.bridge;
-      flush();
-    });
+    window.postMessage({ tavoniPlayer: JSON.stringify(message) }, "*");
   }
   function validSeconds(seconds) {
     return typeof seconds === "number" && isFinite(seconds) && seconds >= 0;
@@ -97,6 +85,35 @@ constexpr char pageScript[] = R"JS(
       }
     });
   };
+})();
+)JS";
+
+// Runs in a world of its own in the page's top frame alone, where the channel's script is too: neither the page's
+// scripts nor any frame it embeds can reach the bridge but through this. The service's player and whatever it
+// frames post to the top window as well; only what the top frame posts to itself is handed on, in order, once the
+// channel is up.
+constexpr char bridgeScript[] = R"JS(
+(function () {
+  "use strict";
+  var bridge = null;
+  var outbox = [];
+
+  function flush() {
+    while (bridge && outbox.length > 0)
+      bridge.post(outbox.shift());
+  }
+  window.addEventListener("message", function (event) {
+    if (event.source !== window || !event.data || typeof event.data.tavoniPlayer !== "string")
+      return;
+    outbox.push(event.data.tavoniPlayer);
+    flush();
+  });
+  if (window.qt && window.qt.webChannelTransport && window.QWebChannel) {
+    new QWebChannel(window.qt.webChannelTransport, function (channel) {
+      bridge = channel.objects.bridge;
+      flush();
+    });
+  }
 })();
 )JS";
 
@@ -184,6 +201,11 @@ QString buildDesktopYoutubeDocument(
         + script + QStringLiteral("</script>\n<script src=\"")
         + playerApiScriptUrl.toString(QUrl::FullyEncoded).toHtmlEscaped()
         + QStringLiteral("\"></script>\n</body>\n</html>\n");
+}
+
+QString youtubePlayerBridgeScript()
+{
+    return QString::fromUtf8(bridgeScript);
 }
 
 std::optional<double> desktopYoutubePosition(const QVariantMap &message)

@@ -14,11 +14,16 @@ namespace tavoni {
 QUrl youtubePlayerPageUrl(const QUrl &origin);
 
 /// The whole player page for `videoId`, started at `startSeconds`, under `origin`, loading the video service's
-/// player API script from `playerApiScriptUrl`. The page talks to the app over a web channel object named
-/// "bridge", whose script the web view injects. Throws std::invalid_argument naming "videoId" when the id is not
-/// eleven letters, digits, "_" or "-": the id is written into the page's script.
+/// player API script from `playerApiScriptUrl`. The page posts its messages to its own window as
+/// {"tavoniPlayer": JSON text}; the web view's bridge script hands them on. Throws std::invalid_argument naming
+/// "videoId" when the id is not eleven letters, digits, "_" or "-": the id is written into the page's script.
 QString buildDesktopYoutubeDocument(
     const QString &videoId, double startSeconds, const QUrl &origin, const QUrl &playerApiScriptUrl);
+
+/// The script the web view runs in the player page's top frame alone, in a world apart from the page's scripts and
+/// beside the web channel's script: it hands on to the channel object named "bridge" the messages the top frame
+/// posts to itself and drops those of every frame the page embeds.
+QString youtubePlayerBridgeScript();
 
 /// The seconds of a {"type": "time", "seconds": n} message with n a finite number not below 0; none otherwise.
 std::optional<double> desktopYoutubePosition(const QVariantMap &message);

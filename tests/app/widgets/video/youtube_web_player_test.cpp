@@ -165,8 +165,7 @@ TEST_F(YoutubeWebPlayerTest, APlayerThatFailsShowsWhyAndRetryMakesANewOne)
     const PlayerFault faults[] = {
         { "error 150", "fakeVideoPlayer.fail(150);", "이 영상은 앱 안에서 재생할 수 없어요." },
         // A page that says something the app cannot read.
-        { "bad message", "new QWebChannel(qt.webChannelTransport, function (c) { c.objects.bridge.post('{x'); });",
-            "영상의 재생 상태를 읽지 못했어요." },
+        { "bad message", "window.postMessage({ tavoniPlayer: '{x' }, '*');", "영상의 재생 상태를 읽지 못했어요." },
     };
     for (const PlayerFault &fault : faults) {
         SCOPED_TRACE(fault.name);
@@ -186,6 +185,42 @@ TEST_F(YoutubeWebPlayerTest, APlayerThatFailsShowsWhyAndRetryMakesANewOne)
         ASSERT_TRUE(test::spinUntil([&] { return pageLoaded(); })) << "a new player with a new page";
         EXPECT_FALSE(find("youtubeDesktopError")->isVisible());
     }
+}
+
+TEST_F(YoutubeWebPlayerTest, AFrameInsideThePageCannotSpeakForThePlayer)
+{
+    YoutubeEmbedController *embed = showPlayer();
+    ASSERT_TRUE(embed);
+    QSignalSpy positions(embed, &YoutubeEmbedController::position);
+    ASSERT_TRUE(test::spinUntil([&] { return !positions.isEmpty(); }));
+    QSignalSpy codes(desktop(), &YoutubeDesktopController::stateCode);
+
+    // A frame of another origin posts an error to the page as the page itself would, and over the channel's
+    // transport where it can see one; once it has, the page posts a state of its own.
+    runInPage(QStringLiteral(R"(
+        function speakFromFrame() {
+          var text = JSON.stringify({ type: "error", code: 150 });
+          parent.postMessage({ tavoniPlayer: text }, "*");
+          if (window.qt && window.qt.webChannelTransport)
+            window.qt.webChannelTransport.send(
+              JSON.stringify({ type: 6, object: "bridge", method: "post", args: [text], id: 1 }));
+        }
+        var frame = document.createElement("iframe");
+        frame.onload = function () {
+          window.postMessage({ tavoniPlayer: JSON.stringify({ type: "state", code: 3 }) }, "*");
+        };
+        frame.src = "data:text/html," + encodeURIComponent("<script>(" + speakFromFrame + ")();</script>");
+        document.body.appendChild(frame);
+    )"));
+
+    // The frame's error, had it passed, would end the page before the page's own message.
+    const auto pageSpoke = [&] {
+        return std::any_of(codes.begin(), codes.end(), [](const QList<QVariant> &a) { return a.value(0) == 3; });
+    };
+    test::spinUntil([&] { return pageSpoke() || !desktop()->error().isEmpty(); });
+    test::spinUntil([] { return false; }, 300ms);
+    EXPECT_EQ(desktop()->error(), QString()) << "the frame's message does not reach the player";
+    EXPECT_TRUE(pageSpoke()) << "the page's own does";
 }
 
 TEST_F(YoutubeWebPlayerTest, ThePageCanNeitherLeaveNorOpenAWindow)

@@ -25,6 +25,8 @@ AuthServices completed(AuthServices services)
         throw std::logic_error("the sign-in state needs the backend endpoints");
     if (!services.preferences)
         throw std::logic_error("the sign-in state needs the preferences");
+    if (!services.localData)
+        throw std::logic_error("the sign-in state needs the local data wipe");
     return services;
 }
 
@@ -87,7 +89,7 @@ AuthNotifier::AuthNotifier(state::Ref ref, AuthServices services)
     , m_services(completed(std::move(services)))
     , m_questions(std::make_unique<ApiAccountQuestions>(*m_services.api))
     , m_boundary(neighboursOf(m_ref), m_quiesces, &m_replayGate)
-    , m_wipe(*m_services.preferences, m_quiesces, neighboursOf(m_ref))
+    , m_wipe(*m_services.preferences, m_quiesces, *m_services.localData, neighboursOf(m_ref))
     , m_settling(*m_services.preferences, m_boundary, m_wipe, neighboursOf(m_ref))
     , m_consent(*this, attributionOf(m_ref))
     , m_watchdog(*this)

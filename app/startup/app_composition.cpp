@@ -2,6 +2,7 @@
 
 #include "app/core/app_version.h"
 #include "app/core/list_parse_ledger.h"
+#include "app/data/local_data_wipe_service.h"
 #include "app/data/local_database.h"
 #include "app/navigation/auth_state_source.h"
 #include "app/navigation/window_app_lifecycle.h"
@@ -117,6 +118,7 @@ public:
               { QUrl(QStringLiteral(TAVONI_AUTH_URL)), QStringLiteral(TAVONI_AUTH_PUBLISHABLE_KEY) })
         , m_authStartup([this] { return initializeAuthClient(); }, m_authClientSlot, m_runtime->links(),
               { .preferences = &m_preferences,
+                  .localData = &m_localData,
                   .lifecycle = m_lifecycle,
                   .signInRedirect = signInRedirectFor(QStringLiteral(TAVONI_WEB_HOST_URL)) })
         , m_screens(new WindowStartupScreens({ *context.engine, *context.window, *m_auth, *m_lifecycle,
@@ -538,6 +540,8 @@ private:
     LectureDataPurge m_lecturePurge { [this] { return lecturePurgeNeighboursIn(m_startup.container()); } };
     AppRuntime *m_runtime;
     prefs::FilePreferences m_preferences;
+    // The chat store and the book caches register on it; the wipe of a departing account runs it.
+    LocalDataWipeService m_localData;
     time::SystemClock m_clock;
     // Made before the container; the diagnostics sync it tells is the container's once that exists.
     UploadDiagnosticService m_uploadDiagnostics { m_preferences, m_uploadScope, m_clock,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/data/local_data_wipe_service.h"
 #include "app/providers/auth_notifier.h"
 #include "app/services/api/api_client.h"
 #include "app/services/api/api_service.h"
@@ -80,6 +81,7 @@ protected:
         return { .client = &client,
             .api = api.get(),
             .preferences = &preferences,
+            .localData = &localData,
             .settler = &settler,
             .lifecycle = &lifecycle,
             .verifier = &verifier,
@@ -144,6 +146,7 @@ protected:
     std::unique_ptr<ApiService> api;
     SignInClient client;
     prefs::MemoryPreferences preferences;
+    LocalDataWipeService localData;
     ManualAppLifecycle lifecycle;
     ScriptedSettler settler;
     ScriptedVerifierProbe verifier;

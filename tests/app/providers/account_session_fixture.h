@@ -5,6 +5,7 @@
 // temporary data root, recording neighbours for every subsystem the account reaches, and hand-moved time. A
 // "restart" drops everything but the credential store, the data root and the neighbours' journal.
 
+#include "app/data/local_data_wipe_service.h"
 #include "app/data/local_database.h"
 #include "app/providers/auth_notifier.h"
 #include "app/providers/device_wipe.h"
@@ -104,7 +105,9 @@ protected:
         clientSlot.set(client.get());
         api = std::make_unique<ApiService>(
             ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), gate, clientSlot }));
-        const AuthServices services { .client = client.get(), .api = api.get(), .preferences = prefsFile.get() };
+        const AuthServices services {
+            .client = client.get(), .api = api.get(), .preferences = prefsFile.get(), .localData = &localData
+        };
         state::Overrides overrides = neighbours.overrides();
         overrides.with(authProvider, [services](state::Ref &ref) { return new AuthNotifier(ref, services); });
         container = std::make_unique<state::Container>(std::move(overrides));
@@ -188,6 +191,7 @@ protected:
     SessionAccountBoundary boundary { clientSlot };
 
     std::unique_ptr<RefusingPreferences> prefsFile;
+    LocalDataWipeService localData;
     std::unique_ptr<auth::HostedAuthClient> client;
     std::unique_ptr<ApiService> api;
     std::unique_ptr<state::Container> container;

@@ -4,6 +4,7 @@
 // sign-in links wired the way start-up wires them. A "restart" drops every one of them but the credential store and
 // the data root. Every log line and every file under the data root is searched for each secret the run handled.
 
+#include "app/data/local_data_wipe_service.h"
 #include "app/data/local_database.h"
 #include "app/navigation/auth_state_source.h"
 #include "app/providers/auth_startup.h"
@@ -103,7 +104,7 @@ protected:
         await(LocalDatabase::initialize(*preferences));
         links = std::make_unique<AppLinkSource>();
         startup = std::make_unique<AuthStartup>([this] { return initializeClient(); }, clientSlot, *links,
-            AuthServices { .preferences = preferences.get(), .signInRedirect = handOffPage });
+            AuthServices { .preferences = preferences.get(), .localData = &localData, .signInRedirect = handOffPage });
         await(startup->initializeClient());
         startup->startLinkListener();
         // The run's services as the composition root installs them, over this run's backend.
@@ -263,6 +264,7 @@ protected:
     RecordingNeighbours neighbours;
     QTemporaryDir dataRoot;
     std::unique_ptr<prefs::FilePreferences> preferences;
+    LocalDataWipeService localData;
     securestore::MemorySecretStore store;
     fakebackend::FakeBackend backend;
     fakebackend::FakeAuthService service { backend };

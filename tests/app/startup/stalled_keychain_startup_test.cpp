@@ -1,5 +1,6 @@
 // The start-up with the sign-in parts the app runs with, over a credential store that never answers.
 
+#include "app/data/local_data_wipe_service.h"
 #include "app/navigation/auth_state_source.h"
 #include "app/navigation/route_redirect.h"
 #include "app/providers/auth_startup.h"
@@ -60,8 +61,9 @@ protected:
     AuthClientSetup clientSetup { preferences, clientSlot,
         { QUrl(QStringLiteral("http://127.0.0.1:9/auth/v1")), QStringLiteral("key"), &store } };
     AppLinkSource links;
+    LocalDataWipeService localData;
     AuthStartup signIn { [this] { return clientSetup.initialize(); }, clientSlot, links,
-        { .preferences = &preferences } };
+        { .preferences = &preferences, .localData = &localData } };
     test::RecordingServices services;
     test::RecordingScreens screens { services.calls };
     ManualAppLifecycle lifecycle { AppLifecycleState::resumed };

@@ -27,6 +27,8 @@ AuthServices completed(AuthServices services)
         throw std::logic_error("the sign-in state needs the preferences");
     if (!services.localData)
         throw std::logic_error("the sign-in state needs the local data wipe");
+    if (!services.ownerGuard)
+        throw std::logic_error("the sign-in state needs the session owner guard");
     return services;
 }
 
@@ -102,13 +104,13 @@ AuthNotifier::AuthNotifier(state::Ref ref, AuthServices services)
         m_services.settler = &m_settling;
     auth::AuthClient &client = *m_services.client;
     // The guard listens first, so it has judged every event before this notifier reacts to it.
-    SessionOwnerGuard::attach(client);
+    m_services.ownerGuard->attach(client);
     m_subscription = client.subscribe([self = QPointer<AuthNotifier>(this)](const auth::AuthEvent &event) {
         if (self && !self->gone())
             self->onEvent(event);
     });
-    m_ref.onDispose([self = QPointer<AuthNotifier>(this)] {
-        SessionOwnerGuard::detach();
+    m_ref.onDispose([self = QPointer<AuthNotifier>(this), guard = m_services.ownerGuard] {
+        guard->detach();
         if (!self)
             return;
         self->m_subscription.reset();
@@ -209,7 +211,7 @@ void AuthNotifier::transition(AuthPhase to, const QString &reason, TransitionFie
     }
     m_state = nextAuthState(m_state, to, fields);
     if (to == AuthPhase::unauthenticated) {
-        SessionOwnerGuard::recordSignedOut();
+        m_services.ownerGuard->recordSignedOut();
         // Whatever the way out: work stamped for the account that left (queued requests, retries waiting out
         // their back-off, late answers) is refused from now on, also when the same account signs in again.
         if (from != AuthPhase::unauthenticated)

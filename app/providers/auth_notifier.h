@@ -36,6 +36,7 @@ class Preferences;
 class ApiService;
 class DeviceSettler;
 class LocalDataWipeService;
+class SessionOwnerGuard;
 class SignInVerifierProbe;
 
 /// What the sign-in notifier works with: installed in the container under `authServicesProvider` by the start-up;
@@ -49,6 +50,8 @@ struct AuthServices
     prefs::Preferences *preferences = nullptr;
     /// Clears the local database when an account's data leave the device; required.
     LocalDataWipeService *localData = nullptr;
+    /// The run's judge of which account a session belongs to; the notifier attaches it to the client. Required.
+    SessionOwnerGuard *ownerGuard = nullptr;
     /// Null: the notifier settles the device itself, over the account neighbours of its container.
     DeviceSettler *settler = nullptr;
     /// Null: the lifecycle is unknown, and timers that wait for the foreground act whenever they fire.

@@ -30,6 +30,7 @@
 #include "app/services/library/sync_service.h"
 #include "app/services/recording/native_recording_service.h"
 #include "app/services/session/session_account_boundary.h"
+#include "app/services/session/session_owner_guard.h"
 #include "app/services/study/edit_write_gate.h"
 #include "app/services/study/study_services.h"
 #include "app/services/telemetry/telemetry_services.h"
@@ -108,7 +109,7 @@ public:
     AppComposition(const TavoniAppContext &context, QStringList arguments)
         : QObject(context.engine)
         , m_window(context.window)
-        , m_boundary(m_authClientSlot)
+        , m_boundary(m_authClientSlot, m_ownerGuard)
         , m_runtime(new AppRuntime(std::move(arguments), context.messenger, this))
         , m_preferences(paths::dataRoot())
         // Booting until the sign-in notifier exists, then following it; without a client, nobody is signed in.
@@ -119,6 +120,7 @@ public:
         , m_authStartup([this] { return initializeAuthClient(); }, m_authClientSlot, m_runtime->links(),
               { .preferences = &m_preferences,
                   .localData = &m_localData,
+                  .ownerGuard = &m_ownerGuard,
                   .lifecycle = m_lifecycle,
                   .signInRedirect = signInRedirectFor(QStringLiteral(TAVONI_WEB_HOST_URL)) })
         , m_screens(new WindowStartupScreens({ *context.engine, *context.window, *m_auth, *m_lifecycle,
@@ -199,11 +201,15 @@ private:
     void addServices(state::Overrides &overrides)
     {
         const auth::AuthClientSlot *slot = &m_authClientSlot;
+        const SessionOwnerGuard *ownerGuard = &m_ownerGuard;
         overrides
             .with(apiServiceProvider,
-                [slot](state::Ref &ref) {
+                [slot, ownerGuard](state::Ref &ref) {
                     ForceUpdateGate *gate = ref.watch(forceUpdateGateProvider);
-                    auto *api = new ApiService(ApiClient::make({ ApiClient::defaultBaseUrl(), *gate, *slot }));
+                    auto *api = new ApiService(ApiClient::make({ .baseUrl = ApiClient::defaultBaseUrl(),
+                        .gate = *gate,
+                        .authClient = *slot,
+                        .ownerGuard = ownerGuard }));
                     api->setUploadFolderRule(
                         std::make_shared<UploadFolderFallback>(*ref.watch(uploadFolderNoticeProvider)));
                     return api;
@@ -617,6 +623,8 @@ private:
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
     AuthClientSetup m_authClient;
+    // Outlives the container, whose sign-in state attaches it to the client, and goes before the client does.
+    SessionOwnerGuard m_ownerGuard;
     AuthStartup m_authStartup;
     WindowStartupScreens *m_screens;
     AppStartup m_startup;

@@ -39,7 +39,7 @@ protected:
     {
         backend.start();
         api = std::make_unique<ApiService>(
-            ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), gate, clientSlot }));
+            ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), gate, clientSlot, &ownerGuard }));
         clientSlot.set(&client);
         setAccountBoundary(&boundary);
         answerSessionStatus(R"({"account_status":"active"})");
@@ -54,7 +54,7 @@ protected:
         setAccountBoundary(nullptr);
         clientSlot.set(nullptr);
         api.reset();
-        SessionOwnerGuard::detach();
+        ownerGuard.detach();
         SignOutIntent::clear();
         // Idle connections to this test's server would keep its stop waiting for them.
         http::threadNetworkManager().clearConnectionCache();
@@ -82,6 +82,7 @@ protected:
             .api = api.get(),
             .preferences = &preferences,
             .localData = &localData,
+            .ownerGuard = &ownerGuard,
             .settler = &settler,
             .lifecycle = &lifecycle,
             .verifier = &verifier,
@@ -142,7 +143,8 @@ protected:
     fakebackend::FakeBackend backend;
     ForceUpdateGate gate { nullptr };
     auth::AuthClientSlot clientSlot;
-    SessionAccountBoundary boundary { clientSlot };
+    SessionOwnerGuard ownerGuard;
+    SessionAccountBoundary boundary { clientSlot, ownerGuard };
     std::unique_ptr<ApiService> api;
     SignInClient client;
     prefs::MemoryPreferences preferences;

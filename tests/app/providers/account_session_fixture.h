@@ -15,6 +15,7 @@
 #include "app/services/auth/secure_pkce_storage.h"
 #include "app/services/session/device_owner.h"
 #include "app/services/session/session_account_boundary.h"
+#include "app/services/session/session_owner_guard.h"
 #include "app/services/session/sign_out_intent.h"
 #include "app/shell/force_update_gate.h"
 #include "platform/async/manual_timers.h"
@@ -104,9 +105,13 @@ protected:
         await(client->initialize());
         clientSlot.set(client.get());
         api = std::make_unique<ApiService>(
-            ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), gate, clientSlot }));
+            ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), gate, clientSlot, &ownerGuard }));
         const AuthServices services {
-            .client = client.get(), .api = api.get(), .preferences = prefsFile.get(), .localData = &localData
+            .client = client.get(),
+            .api = api.get(),
+            .preferences = prefsFile.get(),
+            .localData = &localData,
+            .ownerGuard = &ownerGuard,
         };
         state::Overrides overrides = neighbours.overrides();
         overrides.with(authProvider, [services](state::Ref &ref) { return new AuthNotifier(ref, services); });
@@ -188,7 +193,8 @@ protected:
     fakebackend::FakeAuthUser userB;
     ForceUpdateGate gate { nullptr };
     auth::AuthClientSlot clientSlot;
-    SessionAccountBoundary boundary { clientSlot };
+    SessionOwnerGuard ownerGuard;
+    SessionAccountBoundary boundary { clientSlot, ownerGuard };
 
     std::unique_ptr<RefusingPreferences> prefsFile;
     LocalDataWipeService localData;

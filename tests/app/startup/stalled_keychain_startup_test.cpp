@@ -8,6 +8,7 @@
 #include "app/services/api/api_service.h"
 #include "app/services/app_link_source.h"
 #include "app/services/auth/secure_local_storage.h"
+#include "app/services/session/session_owner_guard.h"
 #include "app/shell/force_update_gate.h"
 #include "app/startup/app_startup.h"
 #include "app/startup/auth_client_setup.h"
@@ -62,8 +63,9 @@ protected:
         { QUrl(QStringLiteral("http://127.0.0.1:9/auth/v1")), QStringLiteral("key"), &store } };
     AppLinkSource links;
     LocalDataWipeService localData;
+    SessionOwnerGuard ownerGuard;
     AuthStartup signIn { [this] { return clientSetup.initialize(); }, clientSlot, links,
-        { .preferences = &preferences, .localData = &localData } };
+        { .preferences = &preferences, .localData = &localData, .ownerGuard = &ownerGuard } };
     test::RecordingServices services;
     test::RecordingScreens screens { services.calls };
     ManualAppLifecycle lifecycle { AppLifecycleState::resumed };
@@ -91,7 +93,7 @@ protected:
                         [this](state::Ref &) { return state::Service<AuthServices>::borrowing(&signIn.services()); })
                     .with(apiServiceProvider, [this](state::Ref &ref) {
                         return new ApiService(ApiClient::make({ QUrl(QStringLiteral("http://127.0.0.1:9")),
-                            *ref.watch(forceUpdateGateProvider), clientSlot }));
+                            *ref.watch(forceUpdateGateProvider), clientSlot, &ownerGuard }));
                     });
             },
     } };

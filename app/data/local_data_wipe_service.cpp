@@ -5,32 +5,15 @@
 
 namespace tavoni {
 
-namespace {
-
-struct Hooks
-{
-    LocalDataWipeService::SyncHook resetChatStore;
-    LocalDataWipeService::AsyncHook flushChatStore;
-    LocalDataWipeService::AsyncHook clearBookCaches;
-};
-
-Hooks &hooks()
-{
-    static Hooks registered;
-    return registered;
-}
-
-} // namespace
-
 void LocalDataWipeService::setChatStoreHooks(SyncHook reset, AsyncHook flush)
 {
-    hooks().resetChatStore = std::move(reset);
-    hooks().flushChatStore = std::move(flush);
+    m_resetChatStore = std::move(reset);
+    m_flushChatStore = std::move(flush);
 }
 
 void LocalDataWipeService::setBookCacheHook(AsyncHook clearAll)
 {
-    hooks().clearBookCaches = std::move(clearAll);
+    m_clearBookCaches = std::move(clearAll);
 }
 
 const QStringList &LocalDataWipeService::keptCollections()
@@ -43,13 +26,15 @@ const QStringList &LocalDataWipeService::keptCollections()
 QCoro::Task<void> LocalDataWipeService::clearUserCollections()
 {
     // Copies, so a hook that registers or unregisters while it runs does not pull the function from under itself.
-    const Hooks current = hooks();
-    if (current.resetChatStore)
-        current.resetChatStore();
-    if (current.flushChatStore)
-        co_await current.flushChatStore();
-    if (current.clearBookCaches)
-        co_await current.clearBookCaches();
+    const SyncHook resetChatStore = m_resetChatStore;
+    const AsyncHook flushChatStore = m_flushChatStore;
+    const AsyncHook clearBookCaches = m_clearBookCaches;
+    if (resetChatStore)
+        resetChatStore();
+    if (flushChatStore)
+        co_await flushChatStore();
+    if (clearBookCaches)
+        co_await clearBookCaches();
 
     db::Database &database = LocalDatabase::instance();
     QStringList names;

@@ -13,19 +13,24 @@ namespace tavoni {
 /// collections stay because their rows carry their owning account and are removed per account once that
 /// account's uploads have stopped.
 ///
-/// The chat store and the book page cache register their parts here when they are made, so this layer does not
-/// depend on them; a part not registered is skipped.
+/// The chat store and the book page cache register their parts on the run's one service when they are made, so
+/// this layer does not depend on them; a part not registered is skipped. Each service runs only its own hooks.
 class LocalDataWipeService
 {
 public:
     using SyncHook = std::function<void()>;
     using AsyncHook = std::function<QCoro::Task<void>()>;
 
+    LocalDataWipeService() = default;
+    // The hooks are registered on one object; a copy would leave a registration behind on the other.
+    LocalDataWipeService(const LocalDataWipeService &) = delete;
+    LocalDataWipeService &operator=(const LocalDataWipeService &) = delete;
+
     /// `reset` drops the chat store's in-memory data at once; `flush` waits until its queued writes have landed,
     /// so none lands after the clear. An empty function unregisters.
-    static void setChatStoreHooks(SyncHook reset, AsyncHook flush);
+    void setChatStoreHooks(SyncHook reset, AsyncHook flush);
     /// Empties the page and figure image caches.
-    static void setBookCacheHook(AsyncHook clearAll);
+    void setBookCacheHook(AsyncHook clearAll);
 
     /// The collections the wipe leaves alone.
     static const QStringList &keptCollections();
@@ -34,7 +39,12 @@ public:
     /// when the database is not open (db::NotOpen, after the hooks ran), when it lacks one of the collections
     /// (db::StateError) or with any error of the clear; then no collection is cleared. A failing hook stops the
     /// wipe with its error before anything is cleared. The hooks' own effects are not undone.
-    static QCoro::Task<void> clearUserCollections();
+    QCoro::Task<void> clearUserCollections();
+
+private:
+    SyncHook m_resetChatStore;
+    AsyncHook m_flushChatStore;
+    AsyncHook m_clearBookCaches;
 };
 
 } // namespace tavoni

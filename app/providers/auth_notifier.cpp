@@ -25,6 +25,10 @@ AuthServices completed(AuthServices services)
         throw std::logic_error("the sign-in state needs the backend endpoints");
     if (!services.preferences)
         throw std::logic_error("the sign-in state needs the preferences");
+    if (!services.localData)
+        throw std::logic_error("the sign-in state needs the local data wipe");
+    if (!services.ownerGuard)
+        throw std::logic_error("the sign-in state needs the session owner guard");
     return services;
 }
 
@@ -87,7 +91,7 @@ AuthNotifier::AuthNotifier(state::Ref ref, AuthServices services)
     , m_services(completed(std::move(services)))
     , m_questions(std::make_unique<ApiAccountQuestions>(*m_services.api))
     , m_boundary(neighboursOf(m_ref), m_quiesces, &m_replayGate)
-    , m_wipe(*m_services.preferences, m_quiesces, neighboursOf(m_ref))
+    , m_wipe(*m_services.preferences, m_quiesces, *m_services.localData, neighboursOf(m_ref))
     , m_settling(*m_services.preferences, m_boundary, m_wipe, neighboursOf(m_ref))
     , m_consent(*this, attributionOf(m_ref))
     , m_watchdog(*this)
@@ -100,13 +104,13 @@ AuthNotifier::AuthNotifier(state::Ref ref, AuthServices services)
         m_services.settler = &m_settling;
     auth::AuthClient &client = *m_services.client;
     // The guard listens first, so it has judged every event before this notifier reacts to it.
-    SessionOwnerGuard::attach(client);
+    m_services.ownerGuard->attach(client);
     m_subscription = client.subscribe([self = QPointer<AuthNotifier>(this)](const auth::AuthEvent &event) {
         if (self && !self->gone())
             self->onEvent(event);
     });
-    m_ref.onDispose([self = QPointer<AuthNotifier>(this)] {
-        SessionOwnerGuard::detach();
+    m_ref.onDispose([self = QPointer<AuthNotifier>(this), guard = m_services.ownerGuard] {
+        guard->detach();
         if (!self)
             return;
         self->m_subscription.reset();
@@ -207,7 +211,7 @@ void AuthNotifier::transition(AuthPhase to, const QString &reason, TransitionFie
     }
     m_state = nextAuthState(m_state, to, fields);
     if (to == AuthPhase::unauthenticated) {
-        SessionOwnerGuard::recordSignedOut();
+        m_services.ownerGuard->recordSignedOut();
         // Whatever the way out: work stamped for the account that left (queued requests, retries waiting out
         // their back-off, late answers) is refused from now on, also when the same account signs in again.
         if (from != AuthPhase::unauthenticated)

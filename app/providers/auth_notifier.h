@@ -35,6 +35,8 @@ class Preferences;
 }
 class ApiService;
 class DeviceSettler;
+class LocalDataWipeService;
+class SessionOwnerGuard;
 class SignInVerifierProbe;
 
 /// What the sign-in notifier works with: installed in the container under `authServicesProvider` by the start-up;
@@ -46,6 +48,10 @@ struct AuthServices
     /// The backend's endpoints (session check, consents); required.
     ApiService *api = nullptr;
     prefs::Preferences *preferences = nullptr;
+    /// Clears the local database when an account's data leave the device; required.
+    LocalDataWipeService *localData = nullptr;
+    /// The run's judge of which account a session belongs to; the notifier attaches it to the client. Required.
+    SessionOwnerGuard *ownerGuard = nullptr;
     /// Null: the notifier settles the device itself, over the account neighbours of its container.
     DeviceSettler *settler = nullptr;
     /// Null: the lifecycle is unknown, and timers that wait for the foreground act whenever they fire.

@@ -45,10 +45,11 @@ struct DeviceWipe::Run
     }
 };
 
-DeviceWipe::DeviceWipe(
-    prefs::Preferences &preferences, UploadQuiesceChain &quiesces, AccountNeighboursSource neighbours)
+DeviceWipe::DeviceWipe(prefs::Preferences &preferences, UploadQuiesceChain &quiesces, LocalDataWipeService &localData,
+    AccountNeighboursSource neighbours)
     : m_preferences(preferences)
     , m_quiesces(quiesces)
+    , m_localData(localData)
     , m_neighbours(std::move(neighbours))
 {
 }
@@ -198,8 +199,9 @@ QCoro::Task<void> DeviceWipe::wipeDeviceRecords(Run &run, QStringList watermarkA
     });
     ok &= co_await std::move(sync);
     run.recordsCleared = true;
+    LocalDataWipeService *localData = &m_localData;
     QCoro::Task<bool> records
-        = run.step(QStringLiteral("기기 DB"), [] { return LocalDataWipeService::clearUserCollections(); });
+        = run.step(QStringLiteral("기기 DB"), [localData] { return localData->clearUserCollections(); });
     run.recordsCleared = co_await std::move(records);
     if (!ok || !run.recordsCleared)
         run.deviceStepFailed = true;

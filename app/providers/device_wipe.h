@@ -16,6 +16,7 @@ namespace prefs {
 class Preferences;
 }
 class UploadQuiesceChain;
+class LocalDataWipeService;
 
 /// The preference that lists the accounts whose wipe is unfinished; the next account to enter finishes them first.
 inline const QString pendingWipeKey = QStringLiteral("pending_local_wipe_v1");
@@ -43,8 +44,9 @@ struct WipeResult
 class DeviceWipe
 {
 public:
-    /// `neighbours` is asked only when a wipe runs; all must outlive the wipe.
-    DeviceWipe(prefs::Preferences &preferences, UploadQuiesceChain &quiesces, AccountNeighboursSource neighbours);
+    /// `localData` clears the local database; `neighbours` is asked only when a wipe runs; all must outlive the wipe.
+    DeviceWipe(prefs::Preferences &preferences, UploadQuiesceChain &quiesces, LocalDataWipeService &localData,
+        AccountNeighboursSource neighbours);
 
     /// Wipes the data of `leavingUserId`, which leaves or is replaced. `uploadsStopped` is the stop its boundary
     /// started; none starts one.
@@ -67,6 +69,7 @@ private:
 
     prefs::Preferences &m_preferences;
     UploadQuiesceChain &m_quiesces;
+    LocalDataWipeService &m_localData;
     AccountNeighboursSource m_neighbours;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/core/app_version.h"
 #include "app/core/list_parse_ledger.h"
+#include "app/data/local_data_wipe_service.h"
 #include "app/data/local_database.h"
 #include "app/navigation/auth_state_source.h"
 #include "app/navigation/window_app_lifecycle.h"
@@ -29,6 +30,7 @@
 #include "app/services/library/sync_service.h"
 #include "app/services/recording/native_recording_service.h"
 #include "app/services/session/session_account_boundary.h"
+#include "app/services/session/session_owner_guard.h"
 #include "app/services/study/edit_write_gate.h"
 #include "app/services/study/study_services.h"
 #include "app/services/telemetry/telemetry_services.h"
@@ -107,7 +109,7 @@ public:
     AppComposition(const TavoniAppContext &context, QStringList arguments)
         : QObject(context.engine)
         , m_window(context.window)
-        , m_boundary(m_authClientSlot)
+        , m_boundary(m_authClientSlot, m_ownerGuard)
         , m_runtime(new AppRuntime(std::move(arguments), context.messenger, this))
         , m_preferences(paths::dataRoot())
         // Booting until the sign-in notifier exists, then following it; without a client, nobody is signed in.
@@ -117,6 +119,8 @@ public:
               { QUrl(QStringLiteral(TAVONI_AUTH_URL)), QStringLiteral(TAVONI_AUTH_PUBLISHABLE_KEY) })
         , m_authStartup([this] { return initializeAuthClient(); }, m_authClientSlot, m_runtime->links(),
               { .preferences = &m_preferences,
+                  .localData = &m_localData,
+                  .ownerGuard = &m_ownerGuard,
                   .lifecycle = m_lifecycle,
                   .signInRedirect = signInRedirectFor(QStringLiteral(TAVONI_WEB_HOST_URL)) })
         , m_screens(new WindowStartupScreens({ *context.engine, *context.window, *m_auth, *m_lifecycle,
@@ -197,11 +201,15 @@ private:
     void addServices(state::Overrides &overrides)
     {
         const auth::AuthClientSlot *slot = &m_authClientSlot;
+        const SessionOwnerGuard *ownerGuard = &m_ownerGuard;
         overrides
             .with(apiServiceProvider,
-                [slot](state::Ref &ref) {
+                [slot, ownerGuard](state::Ref &ref) {
                     ForceUpdateGate *gate = ref.watch(forceUpdateGateProvider);
-                    auto *api = new ApiService(ApiClient::make({ ApiClient::defaultBaseUrl(), *gate, *slot }));
+                    auto *api = new ApiService(ApiClient::make({ .baseUrl = ApiClient::defaultBaseUrl(),
+                        .gate = *gate,
+                        .authClient = *slot,
+                        .ownerGuard = ownerGuard }));
                     api->setUploadFolderRule(
                         std::make_shared<UploadFolderFallback>(*ref.watch(uploadFolderNoticeProvider)));
                     return api;
@@ -538,6 +546,8 @@ private:
     LectureDataPurge m_lecturePurge { [this] { return lecturePurgeNeighboursIn(m_startup.container()); } };
     AppRuntime *m_runtime;
     prefs::FilePreferences m_preferences;
+    // The chat store and the book caches register on it; the wipe of a departing account runs it.
+    LocalDataWipeService m_localData;
     time::SystemClock m_clock;
     // Made before the container; the diagnostics sync it tells is the container's once that exists.
     UploadDiagnosticService m_uploadDiagnostics { m_preferences, m_uploadScope, m_clock,
@@ -613,6 +623,8 @@ private:
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
     AuthClientSetup m_authClient;
+    // Outlives the container, whose sign-in state attaches it to the client, and goes before the client does.
+    SessionOwnerGuard m_ownerGuard;
     AuthStartup m_authStartup;
     WindowStartupScreens *m_screens;
     AppStartup m_startup;

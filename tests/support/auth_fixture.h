@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/data/local_data_wipe_service.h"
 #include "app/providers/auth_notifier.h"
 #include "app/services/api/api_client.h"
 #include "app/services/api/api_service.h"
@@ -38,7 +39,7 @@ protected:
     {
         backend.start();
         api = std::make_unique<ApiService>(
-            ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), gate, clientSlot }));
+            ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), gate, clientSlot, &ownerGuard }));
         clientSlot.set(&client);
         setAccountBoundary(&boundary);
         answerSessionStatus(R"({"account_status":"active"})");
@@ -53,7 +54,7 @@ protected:
         setAccountBoundary(nullptr);
         clientSlot.set(nullptr);
         api.reset();
-        SessionOwnerGuard::detach();
+        ownerGuard.detach();
         SignOutIntent::clear();
         // Idle connections to this test's server would keep its stop waiting for them.
         http::threadNetworkManager().clearConnectionCache();
@@ -80,6 +81,8 @@ protected:
         return { .client = &client,
             .api = api.get(),
             .preferences = &preferences,
+            .localData = &localData,
+            .ownerGuard = &ownerGuard,
             .settler = &settler,
             .lifecycle = &lifecycle,
             .verifier = &verifier,
@@ -140,10 +143,12 @@ protected:
     fakebackend::FakeBackend backend;
     ForceUpdateGate gate { nullptr };
     auth::AuthClientSlot clientSlot;
-    SessionAccountBoundary boundary { clientSlot };
+    SessionOwnerGuard ownerGuard;
+    SessionAccountBoundary boundary { clientSlot, ownerGuard };
     std::unique_ptr<ApiService> api;
     SignInClient client;
     prefs::MemoryPreferences preferences;
+    LocalDataWipeService localData;
     ManualAppLifecycle lifecycle;
     ScriptedSettler settler;
     ScriptedVerifierProbe verifier;

@@ -35,7 +35,8 @@ http::Client ApiClient::make(const ApiClientConfig &config)
     http::Client client(options);
     client.addInterceptor(std::make_shared<RequestBudgetInterceptor>(client.weak()));
     client.addInterceptor(std::make_shared<AppVersionInterceptor>(config.baseUrl, config.gate));
-    client.addInterceptor(std::make_shared<AuthInterceptor>(config.baseUrl, client.weak(), config.authClient));
+    client.addInterceptor(
+        std::make_shared<AuthInterceptor>(config.baseUrl, client.weak(), config.authClient, config.ownerGuard));
     client.addInterceptor(std::make_shared<RetryInterceptor>(client.weak()));
     return client;
 }

@@ -12,6 +12,7 @@
 namespace tavoni {
 
 class ForceUpdateSink;
+class SessionOwnerGuard;
 
 /// What a backend client is made of. The running app's is made by the composition root from the build settings;
 /// tests point one at a fake backend.
@@ -22,6 +23,9 @@ struct ApiClientConfig
     ForceUpdateSink &gate;
     /// Where the authentication client is found once it exists; must outlive the client.
     const auth::AuthClientSlot &authClient;
+    /// Which account's session requests may go out with; must outlive the client. None admits every session: a
+    /// client that no sign-in state follows.
+    const SessionOwnerGuard *ownerGuard = nullptr;
 };
 
 /// The one HTTP client through which the app talks to its backend: JSON by default, 10 s to connect, 60 s to send,

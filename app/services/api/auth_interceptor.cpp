@@ -106,7 +106,7 @@ QCoro::Task<http::RequestStep> AuthInterceptor::onRequest(http::Request request)
 
     const auth::AuthClient *client = m_authClient.get();
     const std::optional<auth::Session> session = client ? client->currentSession() : std::nullopt;
-    if (!SessionOwnerGuard::admitsCurrentSession(session)) {
+    if (m_ownerGuard && !m_ownerGuard->admitsCurrentSession(session)) {
         log::write(
             QStringLiteral("[Auth] 지금 세션이 앱이 받아들인 계정이 아니다 — 보내지 않음: ") + methodAndPath(request));
         co_return http::RequestStep::reject(cancelled(QStringLiteral("앞 계정의 늦은 토큰 갱신이 세션을 덮었다")));

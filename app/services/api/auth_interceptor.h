@@ -10,6 +10,8 @@
 
 namespace tavoni {
 
+class SessionOwnerGuard;
+
 /// The text after "Bearer " of an "Authorization" value, else none.
 std::optional<QString> extractBearerToken(const std::optional<QString> &authorization);
 
@@ -23,11 +25,13 @@ bool shouldSkipSignOutForStaleToken(
 class AuthInterceptor final : public http::Interceptor
 {
 public:
-    /// `authClient` must outlive the interceptor.
-    AuthInterceptor(QUrl backendBase, http::WeakClient client, const auth::AuthClientSlot &authClient)
+    /// `authClient` and `ownerGuard` must outlive the interceptor; without a guard every session is admitted.
+    AuthInterceptor(QUrl backendBase, http::WeakClient client, const auth::AuthClientSlot &authClient,
+        const SessionOwnerGuard *ownerGuard)
         : m_backendBase(std::move(backendBase))
         , m_client(std::move(client))
         , m_authClient(authClient)
+        , m_ownerGuard(ownerGuard)
     {
     }
 
@@ -43,6 +47,7 @@ private:
     QUrl m_backendBase;
     http::WeakClient m_client;
     const auth::AuthClientSlot &m_authClient;
+    const SessionOwnerGuard *m_ownerGuard;
 };
 
 } // namespace tavoni

@@ -11,10 +11,10 @@ std::optional<QString> SessionAccountBoundary::currentAccountId() const
         const auth::AuthClient *client = m_client.get();
         if (!client)
             return std::nullopt;
-        if (SessionOwnerGuard::isAttached()) {
-            if (const auto &accepted = SessionOwnerGuard::acceptedSession())
+        if (m_ownerGuard.isAttached()) {
+            if (const auto &accepted = m_ownerGuard.acceptedSession())
                 return accepted->user.id;
-            if (SessionOwnerGuard::hasSignedOut())
+            if (m_ownerGuard.hasSignedOut())
                 return std::nullopt;
         }
         const std::optional<auth::Session> session = client->currentSession();

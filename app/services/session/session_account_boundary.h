@@ -8,14 +8,17 @@ class AuthClientSlot;
 
 namespace tavoni {
 
+class SessionOwnerGuard;
+
 /// The account boundary of the running app: a counter that the sign-in state machine moves on, and the signed-in
 /// account as the session owner guard and the authentication client know it.
 class SessionAccountBoundary final : public AccountBoundary
 {
 public:
-    /// `client` must outlive the boundary.
-    explicit SessionAccountBoundary(const auth::AuthClientSlot &client)
+    /// `client` and `ownerGuard` must outlive the boundary.
+    SessionAccountBoundary(const auth::AuthClientSlot &client, const SessionOwnerGuard &ownerGuard)
         : m_client(client)
+        , m_ownerGuard(ownerGuard)
     {
     }
 
@@ -28,6 +31,7 @@ public:
 
 private:
     const auth::AuthClientSlot &m_client;
+    const SessionOwnerGuard &m_ownerGuard;
     qint64 m_generation = 0;
 };
 

@@ -9,55 +9,10 @@ namespace tavoni {
 
 namespace {
 
-struct GuardState
-{
-    auth::AuthClient *client = nullptr;
-    auth::AuthEventSubscription subscription;
-    std::optional<auth::Session> accepted;
-    bool signedOut = false;
-};
-
-GuardState &guard()
-{
-    static GuardState state;
-    return state;
-}
-
-void accept(const auth::Session &session)
-{
-    guard().accepted = session;
-    guard().signedOut = false;
-}
-
 bool clientHoldsUser(const auth::AuthClient &client, const QString &userId)
 {
     const std::optional<auth::Session> current = client.currentSession();
     return current && current->user.id == userId;
-}
-
-QCoro::Task<void> discardStaleSession(auth::AuthClient *client, QString staleUserId)
-{
-    // Decided on an earlier turn: a sign-in that came in since must not be thrown away with the stale session.
-    if (guard().client != client || !clientHoldsUser(*client, staleUserId))
-        co_return;
-    SignOutIntent::mark(SignOutSource::staleSessionDiscarded);
-    try {
-        co_await client->signOut();
-    } catch (...) {
-        log::write(QStringLiteral("[auth] 낡은 세션 지우기 실패: ") + async::describeFailure(std::current_exception()));
-    }
-}
-
-QCoro::Task<void> restoreAccepted(auth::AuthClient *client, auth::Session accepted, QString intruderId)
-{
-    if (guard().client != client || guard().accepted != accepted || !clientHoldsUser(*client, intruderId))
-        co_return;
-    try {
-        co_await client->restoreSession(accepted.json);
-    } catch (...) {
-        log::write(
-            QStringLiteral("[auth] 받아들인 세션 되돌리기 실패: ") + async::describeFailure(std::current_exception()));
-    }
 }
 
 // The client delivers events synchronously; calling back into it from inside its own delivery would let later
@@ -69,60 +24,44 @@ template<typename Start> void startSoon(Start start)
 
 } // namespace
 
-void SessionOwnerGuard::attach(auth::AuthClient &client)
+struct SessionOwnerGuard::State
 {
-    GuardState &state = guard();
-    state.subscription.reset();
-    state.client = &client;
-    state.accepted = client.currentSession();
-    state.signedOut = false;
-    state.subscription = client.subscribe([](const auth::AuthEvent &event) { onEvent(event); });
-}
+    auth::AuthClient *client = nullptr;
+    auth::AuthEventSubscription subscription;
+    std::optional<auth::Session> accepted;
+    bool signedOut = false;
 
-void SessionOwnerGuard::detach()
-{
-    GuardState &state = guard();
-    state.subscription.reset();
-    state.client = nullptr;
-    state.accepted.reset();
-    state.signedOut = false;
-}
+    void accept(const auth::Session &session)
+    {
+        accepted = session;
+        signedOut = false;
+    }
 
-bool SessionOwnerGuard::isAttached()
-{
-    return guard().client != nullptr;
-}
+    void recordSignedOut()
+    {
+        accepted.reset();
+        signedOut = true;
+    }
 
-bool SessionOwnerGuard::admitsCurrentSession(const std::optional<auth::Session> &session)
-{
-    const std::optional<auth::Session> &accepted = guard().accepted;
-    return !session || !accepted || session->user.id == accepted->user.id;
-}
+    static void onEvent(const std::weak_ptr<State> &guard, const auth::AuthEvent &event);
+    static void judgeRefresh(const std::shared_ptr<State> &state, const auth::Session &refreshed);
+    static QCoro::Task<void> discardStaleSession(
+        std::weak_ptr<State> guard, auth::AuthClient *client, QString staleUserId);
+    static QCoro::Task<void> restoreAccepted(
+        std::weak_ptr<State> guard, auth::AuthClient *client, auth::Session accepted, QString intruderId);
+};
 
-void SessionOwnerGuard::recordSignedOut()
+void SessionOwnerGuard::State::onEvent(const std::weak_ptr<State> &guard, const auth::AuthEvent &event)
 {
-    guard().accepted.reset();
-    guard().signedOut = true;
-}
-
-const std::optional<auth::Session> &SessionOwnerGuard::acceptedSession()
-{
-    return guard().accepted;
-}
-
-bool SessionOwnerGuard::hasSignedOut()
-{
-    return guard().signedOut;
-}
-
-void SessionOwnerGuard::onEvent(const auth::AuthEvent &event)
-{
+    const std::shared_ptr<State> state = guard.lock();
+    if (!state)
+        return;
     using Kind = auth::AuthEventKind;
     if (event.relayed) {
         if (event.session)
-            accept(*event.session);
+            state->accept(*event.session);
         else if (event.kind == Kind::signedOut)
-            recordSignedOut();
+            state->recordSignedOut();
         return;
     }
     switch (event.kind) {
@@ -132,46 +71,131 @@ void SessionOwnerGuard::onEvent(const auth::AuthEvent &event)
     case Kind::userUpdated:
     case Kind::mfaChallengeVerified:
         if (event.session)
-            accept(*event.session);
+            state->accept(*event.session);
         return;
     case Kind::signedOut:
         // Without a recorded reason the notifier decides whether this was a ghost sign-out.
         if (SignOutIntent::recentSourceOrUnknown() != SignOutSource::unknown)
-            recordSignedOut();
+            state->recordSignedOut();
         return;
     case Kind::tokenRefreshed:
         if (event.session)
-            judgeRefresh(*event.session);
+            judgeRefresh(state, *event.session);
         return;
     case Kind::userDeleted:
         return;
     }
 }
 
-void SessionOwnerGuard::judgeRefresh(const auth::Session &refreshed)
+void SessionOwnerGuard::State::judgeRefresh(const std::shared_ptr<State> &state, const auth::Session &refreshed)
 {
-    GuardState &state = guard();
-    if (!state.accepted) {
-        if (!state.signedOut) {
-            accept(refreshed);
+    const std::weak_ptr<State> guard = state;
+    if (!state->accepted) {
+        if (!state->signedOut) {
+            state->accept(refreshed);
             return;
         }
-        if (!state.client || !clientHoldsUser(*state.client, refreshed.user.id))
+        if (!state->client || !clientHoldsUser(*state->client, refreshed.user.id))
             return;
         log::write(QStringLiteral("[auth] 로그아웃 뒤 도착한 앞 계정 토큰 갱신 — 세션을 지운다"));
-        startSoon([client = state.client, userId = refreshed.user.id] { return discardStaleSession(client, userId); });
+        startSoon([guard, client = state->client, userId = refreshed.user.id] {
+            return discardStaleSession(guard, client, userId);
+        });
         return;
     }
-    if (state.accepted->user.id == refreshed.user.id) {
-        state.accepted = refreshed;
+    if (state->accepted->user.id == refreshed.user.id) {
+        state->accepted = refreshed;
         return;
     }
-    if (!state.client || !clientHoldsUser(*state.client, refreshed.user.id))
+    if (!state->client || !clientHoldsUser(*state->client, refreshed.user.id))
         return;
     log::write(QStringLiteral("[auth] 앞 계정의 늦은 토큰 갱신이 지금 계정을 덮음 — 받아들인 세션으로 되돌린다"));
-    startSoon([client = state.client, accepted = *state.accepted, intruderId = refreshed.user.id] {
-        return restoreAccepted(client, accepted, intruderId);
+    startSoon([guard, client = state->client, accepted = *state->accepted, intruderId = refreshed.user.id] {
+        return restoreAccepted(guard, client, accepted, intruderId);
     });
+}
+
+QCoro::Task<void> SessionOwnerGuard::State::discardStaleSession(
+    std::weak_ptr<State> guard, auth::AuthClient *client, QString staleUserId)
+{
+    // Decided on an earlier turn: a sign-in that came in since must not be thrown away with the stale session, and
+    // a guard that is gone or follows another client no longer speaks for this one.
+    const std::shared_ptr<State> state = guard.lock();
+    if (!state || state->client != client || !clientHoldsUser(*client, staleUserId))
+        co_return;
+    SignOutIntent::mark(SignOutSource::staleSessionDiscarded);
+    try {
+        co_await client->signOut();
+    } catch (...) {
+        log::write(QStringLiteral("[auth] 낡은 세션 지우기 실패: ") + async::describeFailure(std::current_exception()));
+    }
+}
+
+QCoro::Task<void> SessionOwnerGuard::State::restoreAccepted(
+    std::weak_ptr<State> guard, auth::AuthClient *client, auth::Session accepted, QString intruderId)
+{
+    const std::shared_ptr<State> state = guard.lock();
+    if (!state || state->client != client || state->accepted != accepted || !clientHoldsUser(*client, intruderId))
+        co_return;
+    try {
+        co_await client->restoreSession(accepted.json);
+    } catch (...) {
+        log::write(
+            QStringLiteral("[auth] 받아들인 세션 되돌리기 실패: ") + async::describeFailure(std::current_exception()));
+    }
+}
+
+SessionOwnerGuard::SessionOwnerGuard()
+    : m_state(std::make_shared<State>())
+{
+}
+
+SessionOwnerGuard::~SessionOwnerGuard() = default;
+
+void SessionOwnerGuard::attach(auth::AuthClient &client)
+{
+    State &state = *m_state;
+    state.subscription.reset();
+    state.client = &client;
+    state.accepted = client.currentSession();
+    state.signedOut = false;
+    state.subscription = client.subscribe(
+        [guard = std::weak_ptr<State>(m_state)](const auth::AuthEvent &event) { State::onEvent(guard, event); });
+}
+
+void SessionOwnerGuard::detach()
+{
+    State &state = *m_state;
+    state.subscription.reset();
+    state.client = nullptr;
+    state.accepted.reset();
+    state.signedOut = false;
+}
+
+bool SessionOwnerGuard::isAttached() const
+{
+    return m_state->client != nullptr;
+}
+
+bool SessionOwnerGuard::admitsCurrentSession(const std::optional<auth::Session> &session) const
+{
+    const std::optional<auth::Session> &accepted = m_state->accepted;
+    return !session || !accepted || session->user.id == accepted->user.id;
+}
+
+void SessionOwnerGuard::recordSignedOut()
+{
+    m_state->recordSignedOut();
+}
+
+const std::optional<auth::Session> &SessionOwnerGuard::acceptedSession() const
+{
+    return m_state->accepted;
+}
+
+bool SessionOwnerGuard::hasSignedOut() const
+{
+    return m_state->signedOut;
 }
 
 } // namespace tavoni

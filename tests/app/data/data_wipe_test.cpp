@@ -1,5 +1,6 @@
 #include "tests/app/data/local_database_fixture.h"
 
+#include "app/data/local_data_wipe_service.h"
 #include "app/data/user_profile_entity.h"
 
 #include <algorithm>
@@ -123,14 +124,14 @@ protected:
             collection.seed();
             ASSERT_EQ(collection.count(), 1) << collection.schema->name.toStdString();
         }
-        LocalDataWipeService::setChatStoreHooks([this] { note(QStringLiteral("reset")); },
+        wipe.setChatStoreHooks([this] { note(QStringLiteral("reset")); },
             [this]() -> QCoro::Task<void> {
                 note(QStringLiteral("flush"));
                 if (flushFails)
                     throw std::runtime_error("flush failed");
                 co_return;
             });
-        LocalDataWipeService::setBookCacheHook([this]() -> QCoro::Task<void> {
+        wipe.setBookCacheHook([this]() -> QCoro::Task<void> {
             note(QStringLiteral("book caches"));
             co_return;
         });
@@ -154,6 +155,7 @@ protected:
         }
     }
 
+    LocalDataWipeService wipe;
     QStringList turns;
     std::vector<std::int64_t> lecturesSeen;
     bool flushFails = false;
@@ -161,10 +163,25 @@ protected:
 
 TEST_F(DataWipeTest, HooksRunInOrderBeforeTheClearWhichKeepsOnlyTheMediaCollections)
 {
-    await(LocalDataWipeService::clearUserCollections());
+    await(wipe.clearUserCollections());
 
     EXPECT_EQ(turns, (QStringList { "reset", "flush", "book caches" }));
     EXPECT_EQ(lecturesSeen, (std::vector<std::int64_t> { 1, 1, 1 }));
+    expectRows(true);
+}
+
+TEST_F(DataWipeTest, EachServiceRunsOnlyTheHooksRegisteredOnIt)
+{
+    LocalDataWipeService other;
+    other.setBookCacheHook([this]() -> QCoro::Task<void> {
+        note(QStringLiteral("other book caches"));
+        co_return;
+    });
+
+    await(other.clearUserCollections());
+    await(wipe.clearUserCollections());
+
+    EXPECT_EQ(turns, (QStringList { "other book caches", "reset", "flush", "book caches" }));
     expectRows(true);
 }
 
@@ -172,7 +189,7 @@ TEST_F(DataWipeTest, AFailingHookStopsTheWipeBeforeAnythingIsCleared)
 {
     flushFails = true;
 
-    EXPECT_THROW(await(LocalDataWipeService::clearUserCollections()), std::runtime_error);
+    EXPECT_THROW(await(wipe.clearUserCollections()), std::runtime_error);
 
     EXPECT_EQ(turns, (QStringList { "reset", "flush" }));
     expectRows(false);
@@ -182,7 +199,7 @@ TEST_F(DataWipeTest, WithoutAnOpenDatabaseTheHooksRunAndTheWipeFails)
 {
     LocalDatabase::replaceForTests();
 
-    EXPECT_THROW(await(LocalDataWipeService::clearUserCollections()), db::NotOpen);
+    EXPECT_THROW(await(wipe.clearUserCollections()), db::NotOpen);
 
     EXPECT_EQ(turns, (QStringList { "reset", "flush", "book caches" }));
 }
@@ -198,7 +215,7 @@ TEST_F(DataWipeTest, ACollectionTheDatabaseLacksFailsTheWipeAndClearsNothing)
     LocalDatabase::replaceForTests(db::Database::open(dataRoot(), LocalDatabase::name, withoutProfiles));
 
     try {
-        await(LocalDataWipeService::clearUserCollections());
+        await(wipe.clearUserCollections());
         FAIL() << "wiped a database without the profile collection";
     } catch (const db::StateError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("열리지 않은 컬렉션: UserProfileEntity"));

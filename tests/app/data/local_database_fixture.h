@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/data/local_data_wipe_service.h"
 #include "app/data/local_database.h"
 #include "platform/prefs/memory_preferences.h"
 #include "tests/app/data/collections_fixture.h"
@@ -24,8 +23,6 @@ protected:
     {
         LocalDatabase::replaceForTests();
         qunsetenv("TAVONI_DATA_DIR");
-        LocalDataWipeService::setChatStoreHooks({}, {});
-        LocalDataWipeService::setBookCacheHook({});
     }
 
     /// A folder that does not exist yet, as on a first start.

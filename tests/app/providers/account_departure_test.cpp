@@ -2,6 +2,7 @@
 // real local database and preferences in a file under a fresh data root, on hand-moved time.
 
 #include "app/core/account_boundary.h"
+#include "app/data/local_data_wipe_service.h"
 #include "app/providers/account_boundary_flow.h"
 #include "app/providers/consent_gate.h"
 #include "app/providers/device_wipe.h"
@@ -104,7 +105,8 @@ protected:
     };
     UploadQuiesceChain quiesces;
     AccountBoundaryFlow boundary { served, quiesces };
-    DeviceWipe wipe { prefs, quiesces, served };
+    LocalDataWipeService localData;
+    DeviceWipe wipe { prefs, quiesces, localData, served };
     QStringList logLines;
 };
 
@@ -203,7 +205,7 @@ TEST_F(AccountDepartureTest, UploadsNotKnownToHaveStoppedKeepTheirDataAndTheAcco
 TEST_F(AccountDepartureTest, RecordsThatCannotBeClearedLeaveTheWipeIncomplete)
 {
     givenAccountRecords();
-    LocalDataWipeService::setBookCacheHook([]() -> QCoro::Task<void> {
+    localData.setBookCacheHook([]() -> QCoro::Task<void> {
         throw std::runtime_error("page cache busy");
         co_return;
     });

@@ -5,6 +5,7 @@
 // temporary data root, recording neighbours for every subsystem the account reaches, and hand-moved time. A
 // "restart" drops everything but the credential store, the data root and the neighbours' journal.
 
+#include "app/data/local_data_wipe_service.h"
 #include "app/data/local_database.h"
 #include "app/providers/auth_notifier.h"
 #include "app/providers/device_wipe.h"
@@ -15,6 +16,7 @@
 #include "app/services/library/offline_edit_queue.h"
 #include "app/services/session/device_owner.h"
 #include "app/services/session/session_account_boundary.h"
+#include "app/services/session/session_owner_guard.h"
 #include "app/services/session/sign_out_intent.h"
 #include "app/services/study/edit_write_gate.h"
 #include "app/shell/force_update_gate.h"
@@ -122,7 +124,7 @@ protected:
         await(client->initialize());
         clientSlot.set(client.get());
         api = std::make_unique<ApiService>(
-            ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), gate, clientSlot }));
+            ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), gate, clientSlot, &ownerGuard }));
         if (realEditQueue) {
             editQueue = std::make_unique<OfflineEditQueue>(OfflineEditQueue::Dependencies {
                 *prefsFile, editGate, links, [this](http::Request request) -> QCoro::Task<QVariant> {
@@ -131,7 +133,13 @@ protected:
                 } });
             neighbours.library.queue = editQueue.get();
         }
-        const AuthServices services { .client = client.get(), .api = api.get(), .preferences = prefsFile.get() };
+        const AuthServices services {
+            .client = client.get(),
+            .api = api.get(),
+            .preferences = prefsFile.get(),
+            .localData = &localData,
+            .ownerGuard = &ownerGuard,
+        };
         state::Overrides overrides = neighbours.overrides();
         overrides.with(authProvider, [services](state::Ref &ref) { return new AuthNotifier(ref, services); });
         container = std::make_unique<state::Container>(std::move(overrides));
@@ -214,7 +222,8 @@ protected:
     fakebackend::FakeAuthUser userB;
     ForceUpdateGate gate { nullptr };
     auth::AuthClientSlot clientSlot;
-    SessionAccountBoundary boundary { clientSlot };
+    SessionOwnerGuard ownerGuard;
+    SessionAccountBoundary boundary { clientSlot, ownerGuard };
 
     /// Set before `startApp`: each run has a real offline edit queue over its preferences, sending through its
     /// backend client, behind the library's journal.
@@ -223,6 +232,7 @@ protected:
     EditWriteGate editGate;
 
     std::unique_ptr<RefusingPreferences> prefsFile;
+    LocalDataWipeService localData;
     std::unique_ptr<auth::HostedAuthClient> client;
     std::unique_ptr<ApiService> api;
     std::unique_ptr<OfflineEditQueue> editQueue;

@@ -194,7 +194,7 @@ TEST_F(AccountSessionTest, ADeviceThatCannotBeSettledTurnsTheEnteringAccountAway
         { "the records cannot be cleared",
             [this] {
                 prefsFile->setString(deviceOwnerKey, idA());
-                LocalDataWipeService::setBookCacheHook([]() -> QCoro::Task<void> {
+                localData.setBookCacheHook([]() -> QCoro::Task<void> {
                     throw std::runtime_error("page cache busy");
                     co_return;
                 });
@@ -209,7 +209,7 @@ TEST_F(AccountSessionTest, ADeviceThatCannotBeSettledTurnsTheEnteringAccountAway
         prefsFile->refused.clear();
         prefsFile->remove(deviceOwnerKey);
         prefsFile->remove(pendingWipeKey);
-        LocalDataWipeService::setBookCacheHook({});
+        localData.setBookCacheHook({});
         givenDeviceRecords(QStringLiteral("A%1").arg(++rowNumber));
         row.given();
 
@@ -328,7 +328,7 @@ TEST_F(AccountSessionTest, ASignOutWhoseEveryStepFailsStillEndsSignedOut)
         neighbours.journal.failing.insert(QString::fromUtf8(operation));
     service.failNext(10, 500, FakeAuthRoute::Logout);
     prefsFile->refused = { pendingWipeKey, consentResolvedKey };
-    LocalDataWipeService::setBookCacheHook([]() -> QCoro::Task<void> {
+    localData.setBookCacheHook([]() -> QCoro::Task<void> {
         throw std::runtime_error("page cache busy");
         co_return;
     });

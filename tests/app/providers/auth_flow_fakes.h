@@ -2,6 +2,7 @@
 
 // Fakes of what the sign-in notifier and its flows are built with, and the notifier as its flows see it.
 
+#include "app/data/local_data_wipe_service.h"
 #include "app/navigation/app_lifecycle.h"
 #include "app/providers/account_boundary_flow.h"
 #include "app/providers/account_entry_flow.h"
@@ -260,7 +261,7 @@ struct HandOverFlows
 {
     HandOverFlows(AuthFlowHost &host, prefs::Preferences &preferences)
         : boundary(none, quiesces, &replayGate)
-        , wipe(preferences, quiesces, none)
+        , wipe(preferences, quiesces, localData, none)
         , entry(host, none, replayGate)
         , signOut(host, boundary, wipe, none)
     {
@@ -270,6 +271,7 @@ struct HandOverFlows
     UploadDiagnosticReplayGate replayGate;
     UploadQuiesceChain quiesces;
     AccountBoundaryFlow boundary;
+    LocalDataWipeService localData;
     DeviceWipe wipe;
     AccountEntryFlow entry;
     SignOutFlow signOut;

@@ -4,6 +4,7 @@
 // sign-in links wired the way start-up wires them. A "restart" drops every one of them but the credential store and
 // the data root. Every log line and every file under the data root is searched for each secret the run handled.
 
+#include "app/data/local_data_wipe_service.h"
 #include "app/data/local_database.h"
 #include "app/navigation/auth_state_source.h"
 #include "app/providers/auth_startup.h"
@@ -14,6 +15,7 @@
 #include "app/services/auth/secure_local_storage.h"
 #include "app/services/auth/secure_pkce_storage.h"
 #include "app/services/session/session_account_boundary.h"
+#include "app/services/session/session_owner_guard.h"
 #include "app/services/session/sign_out_intent.h"
 #include "app/shell/force_update_gate.h"
 #include "platform/async/manual_timers.h"
@@ -103,7 +105,10 @@ protected:
         await(LocalDatabase::initialize(*preferences));
         links = std::make_unique<AppLinkSource>();
         startup = std::make_unique<AuthStartup>([this] { return initializeClient(); }, clientSlot, *links,
-            AuthServices { .preferences = preferences.get(), .signInRedirect = handOffPage });
+            AuthServices { .preferences = preferences.get(),
+                .localData = &localData,
+                .ownerGuard = &ownerGuard,
+                .signInRedirect = handOffPage });
         await(startup->initializeClient());
         startup->startLinkListener();
         // The run's services as the composition root installs them, over this run's backend.
@@ -113,8 +118,8 @@ protected:
             std::move(overrides)
                 .with(apiServiceProvider,
                     [this, backendUrl](state::Ref &ref) {
-                        return new ApiService(
-                            ApiClient::make({ backendUrl, *ref.watch(forceUpdateGateProvider), clientSlot }));
+                        return new ApiService(ApiClient::make(
+                            { backendUrl, *ref.watch(forceUpdateGateProvider), clientSlot, &ownerGuard }));
                     })
                 .with(authServicesProvider,
                     [this](state::Ref &) { return state::Service<AuthServices>::borrowing(&startup->services()); }));
@@ -263,6 +268,7 @@ protected:
     RecordingNeighbours neighbours;
     QTemporaryDir dataRoot;
     std::unique_ptr<prefs::FilePreferences> preferences;
+    LocalDataWipeService localData;
     securestore::MemorySecretStore store;
     fakebackend::FakeBackend backend;
     fakebackend::FakeAuthService service { backend };
@@ -272,7 +278,8 @@ protected:
     fakebackend::FakeBackend *runBackend = &backend;
     fakebackend::FakeAuthService *runService = &service;
     auth::AuthClientSlot clientSlot;
-    SessionAccountBoundary boundary { clientSlot };
+    SessionOwnerGuard ownerGuard;
+    SessionAccountBoundary boundary { clientSlot, ownerGuard };
     ManualAuthStateSource relay;
 
     std::unique_ptr<AppLinkSource> links;

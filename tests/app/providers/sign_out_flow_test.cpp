@@ -94,7 +94,8 @@ protected:
     UploadDiagnosticReplayGate replayGate;
     UploadQuiesceChain quiesces;
     AccountBoundaryFlow boundary { served, quiesces, &replayGate };
-    DeviceWipe wipe { preferences, quiesces, served };
+    LocalDataWipeService localData;
+    DeviceWipe wipe { preferences, quiesces, localData, served };
     std::unique_ptr<SignOutFlow> flow;
 };
 

@@ -1,5 +1,6 @@
 // The start-up with the sign-in parts the app runs with, over a credential store that never answers.
 
+#include "app/data/local_data_wipe_service.h"
 #include "app/navigation/auth_state_source.h"
 #include "app/navigation/route_redirect.h"
 #include "app/providers/auth_startup.h"
@@ -7,6 +8,7 @@
 #include "app/services/api/api_service.h"
 #include "app/services/app_link_source.h"
 #include "app/services/auth/secure_local_storage.h"
+#include "app/services/session/session_owner_guard.h"
 #include "app/shell/force_update_gate.h"
 #include "app/startup/app_startup.h"
 #include "app/startup/auth_client_setup.h"
@@ -60,8 +62,10 @@ protected:
     AuthClientSetup clientSetup { preferences, clientSlot,
         { QUrl(QStringLiteral("http://127.0.0.1:9/auth/v1")), QStringLiteral("key"), &store } };
     AppLinkSource links;
+    LocalDataWipeService localData;
+    SessionOwnerGuard ownerGuard;
     AuthStartup signIn { [this] { return clientSetup.initialize(); }, clientSlot, links,
-        { .preferences = &preferences } };
+        { .preferences = &preferences, .localData = &localData, .ownerGuard = &ownerGuard } };
     test::RecordingServices services;
     test::RecordingScreens screens { services.calls };
     ManualAppLifecycle lifecycle { AppLifecycleState::resumed };
@@ -89,7 +93,7 @@ protected:
                         [this](state::Ref &) { return state::Service<AuthServices>::borrowing(&signIn.services()); })
                     .with(apiServiceProvider, [this](state::Ref &ref) {
                         return new ApiService(ApiClient::make({ QUrl(QStringLiteral("http://127.0.0.1:9")),
-                            *ref.watch(forceUpdateGateProvider), clientSlot }));
+                            *ref.watch(forceUpdateGateProvider), clientSlot, &ownerGuard }));
                     });
             },
     } };

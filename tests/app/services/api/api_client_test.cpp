@@ -3,6 +3,7 @@
 #include "app/core/retry_jitter.h"
 #include "app/services/api/api_client.h"
 #include "app/services/api/request_extras.h"
+#include "app/services/session/session_owner_guard.h"
 #include "app/services/session/sign_out_intent.h"
 #include "app/shell/force_update_gate.h"
 #include "platform/async/manual_timers.h"
@@ -301,6 +302,27 @@ TEST_F(ApiClientTest, withoutASessionNoRequestLeavesForTheBackend)
     EXPECT_EQ(auth.signOutCalls(), 0);
     responseOf(start(get((storage.baseUrl() + "/signed/audio.m4a").c_str())));
     EXPECT_EQ(storage.requests().size(), 1u);
+}
+
+// A late refresh of another account can put that account's session into the client; until the owner guard has
+// put the accepted one back, nothing goes out with it.
+TEST_F(ApiClientTest, aSessionTheOwnerGuardDoesNotAdmitNeverLeaves)
+{
+    backend.on("GET", path, Reply::json(200, "{}"));
+    SessionOwnerGuard ownerGuard;
+    ownerGuard.attach(auth);
+    http::Client guarded
+        = ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), gate, clientSlot, &ownerGuard });
+
+    auth.setSession(test::makeSession(QStringLiteral("user-b"), QStringLiteral("t-b")));
+    const RequestFailure failure = failureOf(async::toFuture(guarded.send(get())));
+    EXPECT_EQ(failure.kind(), Kind::Cancelled);
+    EXPECT_TRUE(backend.requests().empty());
+
+    auth.setSession(test::makeSession(QStringLiteral("user-a"), QStringLiteral("t-a")));
+    responseOf(async::toFuture(guarded.send(get())));
+    ASSERT_EQ(sent().size(), 1u);
+    EXPECT_EQ(sent().front().header("Authorization"), "Bearer t-a");
 }
 
 TEST_F(ApiClientTest, idsStayOneSegmentOfThePath)

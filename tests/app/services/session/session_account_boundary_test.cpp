@@ -10,7 +10,6 @@
 namespace {
 
 using tavoni::RefreshGuard;
-using tavoni::SessionOwnerGuard;
 using tavoni::auth::AuthEventKind;
 using tavoni::test::makeSession;
 
@@ -45,9 +44,9 @@ TEST(SessionAccountBoundary, TheCurrentAccountIsTheGuardsOwnerBeforeTheClientsSe
         tavoni::test::SessionFixtureScope scope;
         scope.client.setSession(sessionOf(c.accepted));
         if (c.guardAttached)
-            SessionOwnerGuard::attach(scope.client);
+            scope.guard.attach(scope.client);
         if (c.signOutRecorded)
-            SessionOwnerGuard::recordSignedOut();
+            scope.guard.recordSignedOut();
         scope.client.setSession(sessionOf(c.clientHolds));
         if (!c.clientInstalled)
             scope.clientSlot.set(nullptr);
@@ -61,7 +60,7 @@ TEST(SessionAccountBoundary, TheCurrentAccountIsTheGuardsOwnerBeforeTheClientsSe
 TEST(SessionAccountBoundary, StampsOutliveASignInButNotABoundaryEvenForTheSameUser)
 {
     tavoni::test::SessionFixtureScope scope;
-    SessionOwnerGuard::attach(scope.client);
+    scope.guard.attach(scope.client);
     const qint64 before = RefreshGuard::accountGeneration();
 
     const tavoni::AccountStamp signedOut = RefreshGuard::captureAccount();
@@ -73,7 +72,7 @@ TEST(SessionAccountBoundary, StampsOutliveASignInButNotABoundaryEvenForTheSameUs
     EXPECT_TRUE(RefreshGuard::isCurrentAccount(signedOut)) << "no boundary between: a sign-in alone keeps it";
 
     RefreshGuard::openAccountBoundary();
-    SessionOwnerGuard::recordSignedOut();
+    scope.guard.recordSignedOut();
     scope.client.emitEvent(AuthEventKind::signedIn, sessionOf("user-a"));
 
     EXPECT_EQ(RefreshGuard::accountGeneration(), before + 1);

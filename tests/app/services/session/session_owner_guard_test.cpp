@@ -27,9 +27,9 @@ std::optional<Session> sessionOf(const char *userId)
     return makeSession(QString::fromLatin1(userId), QStringLiteral("%1-token").arg(QLatin1String(userId)));
 }
 
-std::optional<QString> acceptedUser()
+std::optional<QString> acceptedUser(const SessionOwnerGuard &guard)
 {
-    const auto &accepted = SessionOwnerGuard::acceptedSession();
+    const auto &accepted = guard.acceptedSession();
     return accepted ? std::optional(accepted->user.id) : std::nullopt;
 }
 
@@ -46,7 +46,7 @@ protected:
     void givenAttachedWith(const char *userId)
     {
         scope.client.setSession(sessionOf(userId));
-        SessionOwnerGuard::attach(scope.client);
+        scope.guard.attach(scope.client);
     }
 
     bool logged(const QString &start) const
@@ -75,7 +75,7 @@ TEST_F(SessionOwnerGuardTest, AdmitsASessionUnlessItBelongsToAnotherUserThanTheA
     };
     for (const auto &c : cases) {
         givenAttachedWith(c.accepted);
-        EXPECT_EQ(SessionOwnerGuard::admitsCurrentSession(sessionOf(c.requestSession)), c.admitted) << c.name;
+        EXPECT_EQ(scope.guard.admitsCurrentSession(sessionOf(c.requestSession)), c.admitted) << c.name;
     }
 }
 
@@ -107,15 +107,16 @@ TEST(SessionOwnerGuard, JudgesEachTokenRefreshAgainstTheAcceptedSession)
         local.client.setSession(sessionOf(c.accepted));
         tavoni::auth::AuthEventSubscription ahead = local.client.subscribe(
             [&local, holds = sessionOf(c.clientHolds)](const auto &) { local.client.setSession(holds); });
-        SessionOwnerGuard::attach(local.client);
+        local.guard.attach(local.client);
         if (c.signedOut)
-            SessionOwnerGuard::recordSignedOut();
+            local.guard.recordSignedOut();
 
         local.client.emitEvent(AuthEventKind::tokenRefreshed, makeSession(c.refreshed, "refreshed-token"));
         ahead.reset();
         tavoni::test::drainEvents();
 
-        EXPECT_EQ(acceptedUser(), c.acceptedAfter ? std::optional(QString(c.acceptedAfter)) : std::nullopt) << c.name;
+        EXPECT_EQ(acceptedUser(local.guard), c.acceptedAfter ? std::optional(QString(c.acceptedAfter)) : std::nullopt)
+            << c.name;
         EXPECT_EQ(local.client.signOutCalls(), c.signOuts) << c.name;
         EXPECT_EQ(local.client.restoredSessions().size(), c.restores) << c.name;
     }
@@ -124,7 +125,7 @@ TEST(SessionOwnerGuard, JudgesEachTokenRefreshAgainstTheAcceptedSession)
 TEST_F(SessionOwnerGuardTest, AStaleSessionAfterSignOutIsSignedOutWithItsReasonRecorded)
 {
     givenAttachedWith("user-a");
-    SessionOwnerGuard::recordSignedOut();
+    scope.guard.recordSignedOut();
 
     scope.client.emitEvent(AuthEventKind::tokenRefreshed, sessionOf("user-a"));
     EXPECT_EQ(scope.client.signOutCalls(), 0) << "nothing calls back into the client inside its own event delivery";
@@ -133,8 +134,8 @@ TEST_F(SessionOwnerGuardTest, AStaleSessionAfterSignOutIsSignedOutWithItsReasonR
     EXPECT_EQ(scope.client.signOutCalls(), 1);
     EXPECT_FALSE(scope.client.currentSession());
     EXPECT_EQ(SignOutIntent::recentSourceOrUnknown(), SignOutSource::staleSessionDiscarded);
-    EXPECT_FALSE(SessionOwnerGuard::acceptedSession());
-    EXPECT_TRUE(SessionOwnerGuard::hasSignedOut()) << "only a new sign-in re-establishes an owner";
+    EXPECT_FALSE(scope.guard.acceptedSession());
+    EXPECT_TRUE(scope.guard.hasSignedOut()) << "only a new sign-in re-establishes an owner";
     EXPECT_TRUE(logged("[auth] 로그아웃 뒤 도착한 앞 계정 토큰 갱신"));
 }
 
@@ -143,13 +144,13 @@ TEST_F(SessionOwnerGuardTest, RequestsAreRefusedUntilTheAcceptedSessionIsBackInT
     givenAttachedWith("user-b");
 
     scope.client.emitEvent(AuthEventKind::tokenRefreshed, sessionOf("user-a"));
-    EXPECT_FALSE(SessionOwnerGuard::admitsCurrentSession(scope.client.currentSession()));
+    EXPECT_FALSE(scope.guard.admitsCurrentSession(scope.client.currentSession()));
     tavoni::test::drainEvents();
 
     ASSERT_TRUE(scope.client.currentSession());
     EXPECT_EQ(scope.client.currentSession()->user.id, "user-b");
     EXPECT_EQ(scope.client.restoredSessions(), QList<QByteArray> { sessionOf("user-b")->json });
-    EXPECT_TRUE(SessionOwnerGuard::admitsCurrentSession(scope.client.currentSession()));
+    EXPECT_TRUE(scope.guard.admitsCurrentSession(scope.client.currentSession()));
     EXPECT_TRUE(logged("[auth] 앞 계정의 늦은 토큰 갱신이 지금 계정을 덮음"));
 }
 
@@ -158,14 +159,14 @@ TEST_F(SessionOwnerGuardTest, AFailedRestoreIsLoggedAndNothingEscapes)
     Session unreadable = *sessionOf("user-b");
     unreadable.json = "{}";
     scope.client.setSession(unreadable);
-    SessionOwnerGuard::attach(scope.client);
+    scope.guard.attach(scope.client);
 
     scope.client.emitEvent(AuthEventKind::tokenRefreshed, sessionOf("user-a"));
     tavoni::test::drainEvents();
 
     EXPECT_TRUE(logged("[auth] 받아들인 세션 되돌리기 실패: "));
-    EXPECT_EQ(acceptedUser(), "user-b");
-    EXPECT_FALSE(SessionOwnerGuard::admitsCurrentSession(scope.client.currentSession()));
+    EXPECT_EQ(acceptedUser(scope.guard), "user-b");
+    EXPECT_FALSE(scope.guard.admitsCurrentSession(scope.client.currentSession()));
 }
 
 TEST(SessionOwnerGuard, OtherEventsAcceptSignOutOrLeaveTheOwnerAlone)
@@ -199,15 +200,16 @@ TEST(SessionOwnerGuard, OtherEventsAcceptSignOutOrLeaveTheOwnerAlone)
     for (const auto &c : cases) {
         tavoni::test::RelayingAuthClient client;
         client.session = sessionOf("user-b");
-        SessionOwnerGuard::attach(client);
+        SessionOwnerGuard guard;
+        guard.attach(client);
         if (c.reasonRecorded)
             SignOutIntent::mark(SignOutSource::explicitLogout);
 
         client.deliver({ c.kind, sessionOf(c.session), c.relayed });
 
-        EXPECT_EQ(acceptedUser(), c.acceptedAfter ? std::optional(QString(c.acceptedAfter)) : std::nullopt) << c.name;
-        EXPECT_EQ(SessionOwnerGuard::hasSignedOut(), c.signedOutAfter) << c.name;
-        SessionOwnerGuard::detach();
+        EXPECT_EQ(acceptedUser(guard), c.acceptedAfter ? std::optional(QString(c.acceptedAfter)) : std::nullopt)
+            << c.name;
+        EXPECT_EQ(guard.hasSignedOut(), c.signedOutAfter) << c.name;
         SignOutIntent::clear();
     }
 }
@@ -217,7 +219,7 @@ TEST_F(SessionOwnerGuardTest, TheGuardHasJudgedAnEventBeforeLaterListenersSeeIt)
     givenAttachedWith(nullptr);
     std::optional<QString> seenByNotifier;
     const tavoni::auth::AuthEventSubscription notifier
-        = scope.client.subscribe([&](const auto &) { seenByNotifier = acceptedUser(); });
+        = scope.client.subscribe([&](const auto &) { seenByNotifier = acceptedUser(scope.guard); });
 
     scope.client.emitEvent(AuthEventKind::signedIn, sessionOf("user-a"));
 
@@ -227,13 +229,39 @@ TEST_F(SessionOwnerGuardTest, TheGuardHasJudgedAnEventBeforeLaterListenersSeeIt)
 TEST_F(SessionOwnerGuardTest, ADetachedGuardAcceptsNothingAndAdmitsEverySession)
 {
     givenAttachedWith("user-a");
-    SessionOwnerGuard::detach();
+    scope.guard.detach();
 
     scope.client.emitEvent(AuthEventKind::signedIn, sessionOf("user-b"));
 
-    EXPECT_FALSE(SessionOwnerGuard::acceptedSession());
-    EXPECT_FALSE(SessionOwnerGuard::hasSignedOut());
-    EXPECT_TRUE(SessionOwnerGuard::admitsCurrentSession(sessionOf("user-b")));
+    EXPECT_FALSE(scope.guard.acceptedSession());
+    EXPECT_FALSE(scope.guard.hasSignedOut());
+    EXPECT_TRUE(scope.guard.admitsCurrentSession(sessionOf("user-b")));
+}
+
+TEST_F(SessionOwnerGuardTest, TwoGuardsEachFollowOnlyTheirOwnClient)
+{
+    givenAttachedWith("user-a");
+    tavoni::test::FakeAuthClient otherClient;
+    otherClient.setSession(sessionOf("user-b"));
+    SessionOwnerGuard other;
+    other.attach(otherClient);
+
+    scope.guard.recordSignedOut();
+    otherClient.emitEvent(AuthEventKind::signedIn, sessionOf("user-c"));
+    scope.client.emitEvent(AuthEventKind::tokenRefreshed, sessionOf("user-a"));
+    tavoni::test::drainEvents();
+
+    EXPECT_FALSE(scope.guard.acceptedSession());
+    EXPECT_TRUE(scope.guard.hasSignedOut());
+    EXPECT_EQ(scope.client.signOutCalls(), 1) << "the stale session of the signed-out run is discarded";
+    EXPECT_EQ(acceptedUser(other), "user-c");
+    EXPECT_FALSE(other.hasSignedOut());
+    EXPECT_EQ(otherClient.signOutCalls(), 0);
+    EXPECT_FALSE(other.admitsCurrentSession(sessionOf("user-a")));
+    EXPECT_TRUE(scope.guard.admitsCurrentSession(sessionOf("user-a")));
+
+    scope.guard.detach();
+    EXPECT_TRUE(other.isAttached());
 }
 
 } // namespace

@@ -13,8 +13,8 @@
 
 namespace tavoni::test {
 
-/// Installs a fake authentication client and a hand-moved clock for one test, and leaves the process-wide guard,
-/// intent and client as it found them.
+/// Installs a fake authentication client and a hand-moved clock for one test, with an owner guard of its own, and
+/// leaves the process-wide intent, boundary and clock as it found them.
 class SessionFixtureScope
 {
 public:
@@ -26,7 +26,6 @@ public:
     }
     ~SessionFixtureScope()
     {
-        SessionOwnerGuard::detach();
         SignOutIntent::clear();
         setAccountBoundary(nullptr);
         clientSlot.set(nullptr);
@@ -38,7 +37,9 @@ public:
     time::ManualClock clock;
     FakeAuthClient client;
     auth::AuthClientSlot clientSlot;
-    SessionAccountBoundary boundary { clientSlot };
+    // After the client, so that it lets go of the client's events before the client ends.
+    SessionOwnerGuard guard;
+    SessionAccountBoundary boundary { clientSlot, guard };
 };
 
 /// A client that delivers whatever event the test hands it, relayed ones included, and does nothing else.

@@ -26,29 +26,30 @@ Item {
         anchors.fill: parent
         backgroundColor: "black"
         webChannel: channel
-        // Out of the main world, the channel's transport is out of reach of every script a frame runs, the
-        // embedded player's included.
-        webChannelWorld: WebEngineScript.ApplicationWorld
         settings.javascriptCanOpenWindows: false
         settings.playbackRequiresUserGesture: false
-        // The channel's script and the bridge script go into the player page alone, in the channel's world.
-        // Qt 6.4 takes the collection only as a whole assignment, not as a grouped property.
-        Component.onCompleted: web.userScripts.collection = [
-            {
-                name: "webchannel",
-                sourceUrl: "qrc:///qtwebchannel/qwebchannel.js",
-                injectionPoint: WebEngineScript.DocumentCreation,
-                worldId: WebEngineScript.ApplicationWorld,
-                runOnSubframes: false
-            },
-            {
-                name: "bridge",
-                sourceCode: player.bridgeScript,
-                injectionPoint: WebEngineScript.DocumentCreation,
-                worldId: WebEngineScript.ApplicationWorld,
-                runOnSubframes: false
-            }
-        ]
+        // Out of the main world, the channel's transport is out of reach of every script a frame runs, the
+        // embedded player's included. Set before the page loads. The channel's script and the bridge script go
+        // into the player page alone, in the channel's world; Qt 6.4 takes the collection only as a whole assignment.
+        Component.onCompleted: {
+            web.webChannelWorld = player.channelWorld;
+            web.userScripts.collection = [
+                {
+                    name: "webchannel",
+                    sourceUrl: "qrc:///qtwebchannel/qwebchannel.js",
+                    injectionPoint: WebEngineScript.DocumentCreation,
+                    worldId: player.channelWorld,
+                    runOnSubframes: false
+                },
+                {
+                    name: "bridge",
+                    sourceCode: player.bridgeScript,
+                    injectionPoint: WebEngineScript.DocumentCreation,
+                    worldId: player.channelWorld,
+                    runOnSubframes: false
+                }
+            ];
+        }
         onNavigationRequested: request => {
             if (player.allowsNavigation(request.url, request.isMainFrame))
                 request.accept();

@@ -45,6 +45,10 @@ class WebEnginePlayerView : public tavoni::PlayerWebView
     /// The script the page holding the engine's view runs in its main frame's channel world (see
     /// `youtubePlayerBridgeScript`).
     Q_PROPERTY(QString bridgeScript READ bridgeScript CONSTANT)
+    /// The script world the channel and the bridge script live in: the engine's application world, apart from the
+    /// main world every script of the page and its frames runs in. Named here since Qt 6.4's type description of
+    /// the web view leaves the type of its `webChannelWorld` out.
+    Q_PROPERTY(int channelWorld READ channelWorld CONSTANT)
 
 public:
     explicit WebEnginePlayerView(QObject *parent = nullptr);
@@ -53,6 +57,8 @@ public:
     void setView(QObject *view);
     QObject *inbox() { return &m_inbox; }
     QString bridgeScript() const;
+    /// QWebEngineScript::ApplicationWorld.
+    static constexpr int channelWorld() { return 1; }
 
     void loadHtml(const QString &html, const QUrl &pageUrl) override;
     void runScript(const QString &script) override;

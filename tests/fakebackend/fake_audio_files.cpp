@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -76,6 +78,15 @@ FakeAudioFiles::FakeAudioFiles(FakeBackend &backend)
         reply.contentType = file.contentType;
         if (!file.serving.announceLength) {
             const std::size_t stop = std::min(file.serving.stallAt.value_or(file.bytes.size()), file.bytes.size());
+            const std::size_t bytesPerSecond = file.serving.bytesPerSecond;
+            if (bytesPerSecond > 0 && !file.serving.stallAt) {
+                // Paced in tenths of a second, so the download is still running while a test asks for it.
+                const std::size_t piece = std::max<std::size_t>(1, bytesPerSecond / 10);
+                for (std::size_t at = 0; at < stop; at += piece)
+                    reply.chunks.push_back(file.bytes.substr(at, std::min(piece, stop - at)));
+                reply.chunkPause = std::chrono::milliseconds(100);
+                return reply;
+            }
             reply.chunks = { file.bytes.substr(0, stop) };
             if (file.serving.stallAt) {
                 reply.chunks.push_back(file.bytes.substr(stop));

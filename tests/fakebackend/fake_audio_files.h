@@ -12,7 +12,7 @@ namespace tavoni::fakebackend {
 /// How a served audio file misbehaves on the wire.
 struct AudioServing
 {
-    /// Zero: as fast as the connection takes it.
+    /// Zero: as fast as the connection takes it. Also paces an answer without a length, unless it stalls.
     std::size_t bytesPerSecond = 0;
     /// When set, every answer announces its full length and the connection closes once the body reached this
     /// position of the file.

@@ -192,10 +192,11 @@ TEST_F(AudioCacheRelayTest, a_download_without_a_length_is_relayed_as_it_comes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        files.setServing(name, { .announceLength = false, .stallAt = c.stallAt });
+        // Paced, so the relay sees a download still running (a finished one has a length and serves ranges).
+        files.setServing(name, { .bytesPerSecond = 200 * 1024, .announceLength = false, .stallAt = c.stallAt });
         CachingAudioSource source(link(), cacheFile());
         source.start();
-        AudioCacheRelay relay(AudioCacheRelay::Options { .stallLimit = 500ms });
+        AudioCacheRelay relay(AudioCacheRelay::Options { .stallLimit = c.stallAt ? 500ms : 30s });
         const QUrl served = relay.serve(source);
 
         const Answer answer = received(served, c.range);

@@ -17,6 +17,7 @@ const QString kInbox = QStringLiteral("media_inbox");
 const QString kRecordings = QStringLiteral("recordings");
 const QString kExtractions = QStringLiteral(".extract");
 const QString kExtractionSuffix = QStringLiteral(".m4a");
+const QString kRecoverySuffix = QStringLiteral("_recovered.m4a");
 
 } // namespace
 
@@ -49,6 +50,26 @@ QString UploadFolders::extractionFolder() const
 
 std::optional<QString> UploadFolders::extractionPathFor(const QString &mediaJobId) const
 {
+    return extractionFile(mediaJobId, kExtractionSuffix);
+}
+
+std::optional<QString> UploadFolders::recoveryExtractionPathFor(const QString &mediaJobId) const
+{
+    return extractionFile(mediaJobId, kRecoverySuffix);
+}
+
+std::shared_ptr<void> UploadFolders::holdExtraction(const QString &path) const
+{
+    const QString name = QFileInfo(path).fileName();
+    ++(*m_held)[name];
+    return std::shared_ptr<void>(nullptr, [held = m_held, name](void *) {
+        if (--(*held)[name] <= 0)
+            held->remove(name);
+    });
+}
+
+std::optional<QString> UploadFolders::extractionFile(const QString &mediaJobId, const QString &suffix) const
+{
     // The id becomes a file name: one that could name another folder or hide among dot files is no job's.
     if (mediaJobId.isEmpty() || mediaJobId.startsWith(QLatin1Char('.')) || mediaJobId.contains(QLatin1Char('/'))
         || mediaJobId.contains(QLatin1Char('\\')) || mediaJobId.contains(QChar(0)))
@@ -56,7 +77,7 @@ std::optional<QString> UploadFolders::extractionPathFor(const QString &mediaJobI
     const QString dir = extractionFolder();
     if (!paths::ensureDir(dir))
         return std::nullopt;
-    return dir + QLatin1Char('/') + mediaJobId + kExtractionSuffix;
+    return dir + QLatin1Char('/') + mediaJobId + suffix;
 }
 
 bool UploadFolders::isOwnedLocalPath(const QString &path) const
@@ -136,12 +157,14 @@ void UploadFolders::removeExtractions(const std::function<bool(const QString &me
     const QString dir = extractionFolder();
     if (QFileInfo(dir).isSymLink() || !QFileInfo(dir).isDir())
         return;
-    // Nothing but the transfer writes here, so a file of another name is as much a leftover as a job's.
+    // Nothing but transfers and recoveries write here, so a file of another name is as much a leftover as a job's.
     const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &entry : entries) {
         if (entry.isSymLink())
             continue;
         const QString name = entry.fileName();
+        if (m_held->contains(name))
+            continue;
         if (running && name.endsWith(kExtractionSuffix) && running(name.chopped(kExtractionSuffix.size())))
             continue;
         m_assets.ownedPaths().deleteFile(dir + QLatin1Char('/') + name);

@@ -5,7 +5,10 @@
 #include <QSet>
 #include <QString>
 
+#include <QHash>
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tavoni {
@@ -31,6 +34,12 @@ public:
     /// Where the sound extracted from the video of job `mediaJobId` goes: the job id with ".m4a" in the inbox's
     /// ".extract" folder, which is made (0700) when absent. None for an id that is no plain file name.
     std::optional<QString> extractionPathFor(const QString &mediaJobId) const;
+    /// Where the sound a recovery extracts from the video of job `mediaJobId` goes: "<id>_recovered.m4a" in the same
+    /// folder, so that what a crash leaves there is swept like a transfer's. None for an id that is no plain file name.
+    std::optional<QString> recoveryExtractionPathFor(const QString &mediaJobId) const;
+    /// Keeps the sweeps away from the extraction at `path` while the returned handle lives: a recovery extracts
+    /// without the upload lease that spares a transfer's file.
+    [[nodiscard]] std::shared_ptr<void> holdExtraction(const QString &path) const;
 
     /// True for a path inside the inbox or the recordings folder that the owned-path guard accepts as well: no link
     /// on the way below the documents folder and none at the path itself.
@@ -49,6 +58,7 @@ public:
     /// Deletes the files of the extraction folder whose job `running` does not name (all of them without one),
     /// through the owned-path guard. A link or a subfolder there is left alone.
     void removeExtractions(const std::function<bool(const QString &mediaJobId)> &running = {}) const;
+    /// (Files held by `holdExtraction` are spared by both sweeps.)
     /// Deletes the extraction folder with its files, except those of the jobs `running` names; what stays keeps
     /// the folder.
     void removeExtractionFolder(const std::function<bool(const QString &mediaJobId)> &running = {}) const;
@@ -58,7 +68,11 @@ private:
     QString extractionFolder() const;
     void emptyFolder(const QString &folder, const QSet<QString> &kept) const;
 
+    std::optional<QString> extractionFile(const QString &mediaJobId, const QString &suffix) const;
+
     AudioAssetStore &m_assets;
+    /// Held extraction file names, with how many holds each.
+    std::shared_ptr<QHash<QString, int>> m_held = std::make_shared<QHash<QString, int>>();
 };
 
 /// The run's upload folders; the composition root installs them.

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <stdexcept>
+
 namespace tavoni {
 
 namespace {
@@ -82,13 +84,6 @@ bool UploadRecoveryCallbacks::sourceExists(const MediaUploadAttemptRecoverySnaps
     return !snapshot.localPath.isEmpty() && QFileInfo(snapshot.localPath).isFile();
 }
 
-QString UploadRecoveryCallbacks::recoveredAudioPath(const MediaUploadAttemptRecoverySnapshot &snapshot)
-{
-    return QFileInfo(snapshot.localPath)
-        .absoluteDir()
-        .filePath(QLatin1Char('.') + snapshot.mediaJobId + QStringLiteral("_recovered.m4a"));
-}
-
 QCoro::Task<bool> UploadRecoveryCallbacks::preserveLocalAudio(
     MediaUploadAttemptRecoverySnapshot snapshot, QString taskId)
 {
@@ -101,13 +96,21 @@ QCoro::Task<bool> UploadRecoveryCallbacks::preserveLocalAudio(
         ? *snapshot.originalFilename
         : snapshot.localPath;
     const bool video = SupportedFormats::isExtractableVideo(named);
-    const QString output = recoveredAudioPath(snapshot);
+    const QString output
+        = video ? m_parts.folders.recoveryExtractionPathFor(snapshot.mediaJobId).value_or(QString()) : QString();
+    // The sweeps of the extraction folder spare a file only for a job whose upload holds its lease; this run holds
+    // none, so it holds its file here until it ends.
+    const std::shared_ptr<void> held = output.isEmpty() ? nullptr : m_parts.folders.holdExtraction(output);
     std::optional<QString> extracted;
     try {
         QString kept = snapshot.localPath;
         if (video) {
             QCoro::Task<void> started = recordExtraction(snapshot, taskId, QStringLiteral("started"));
             co_await std::move(started);
+            if (output.isEmpty())
+                throw std::runtime_error("the job's id names no extraction file");
+            // A run killed while it extracted left its file; the host never writes over a file that is there.
+            m_parts.folders.deleteFileBestEffort(output);
             QCoro::Task<std::optional<QString>> extraction = m_parts.extractor.extractAudio(output, snapshot.localPath);
             extracted = co_await std::move(extraction);
             if (!extracted || !isNonEmptyFile(*extracted)) {
@@ -136,7 +139,8 @@ QCoro::Task<bool> UploadRecoveryCallbacks::preserveLocalAudio(
     }
     if (extracted)
         m_parts.folders.deleteFileBestEffort(*extracted);
-    m_parts.folders.deleteFileBestEffort(output);
+    if (!output.isEmpty())
+        m_parts.folders.deleteFileBestEffort(output);
     co_return false;
 }
 

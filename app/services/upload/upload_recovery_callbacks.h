@@ -46,14 +46,12 @@ public:
     /// A file at the job's path; false for an empty path.
     bool sourceExists(const MediaUploadAttemptRecoverySnapshot &snapshot) const;
     /// Keeps the job's audio for the lecture `taskId`: an asset of the job already is; a video's sound is
-    /// extracted beside it and kept, and the extraction removed again. True only when the audio is kept.
+    /// extracted into the extraction folder and kept, and the extraction removed again. True only when the audio
+    /// is kept.
     QCoro::Task<bool> preserveLocalAudio(MediaUploadAttemptRecoverySnapshot snapshot, QString taskId);
     /// Deletes the job's own copy of its file (inside the app's folders only) and, for a recording, forgets its
     /// pending recording.
     QCoro::Task<void> deleteSourceAfterSuccess(MediaUploadAttemptRecoverySnapshot snapshot);
-
-    /// Where the sound of a video job is extracted to: beside the file, hidden, named after the job.
-    static QString recoveredAudioPath(const MediaUploadAttemptRecoverySnapshot &snapshot);
 
 private:
     QCoro::Task<void> recordExtraction(MediaUploadAttemptRecoverySnapshot snapshot, QString taskId, QString result);

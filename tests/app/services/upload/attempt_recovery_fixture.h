@@ -100,6 +100,10 @@ protected:
                 return;
             }
             const QString output = call.arguments[u"outputPath"].toString().value_or(QString());
+            if (QFileInfo::exists(output)) { // the host never writes over a file
+                result.success();
+                return;
+            }
             writeFile(output, QByteArray("m4a sound"));
             result.success(output);
         });

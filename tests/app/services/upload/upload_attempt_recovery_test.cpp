@@ -188,16 +188,20 @@ TEST_F(UploadAttemptRecoveryTest, aCommittedVideoKeepsItsExtractedSoundAndOnlyTh
         const char *name;
         bool storeKeeps;
         bool extractionFails;
+        bool leftoverOfAKill;
         bool copyDeleted;
         QStringList trail;
     } cases[] = {
-        { "kept", true, false, true,
+        { "kept", true, false, false, true,
             { QStringLiteral("upload_audio_extraction:started"),
                 QStringLiteral("upload_audio_extraction:completed") } },
-        { "the store keeps nothing", false, false, false,
+        { "kept over what a killed run left", true, false, true, true,
             { QStringLiteral("upload_audio_extraction:started"),
                 QStringLiteral("upload_audio_extraction:completed") } },
-        { "the extraction fails", true, true, false,
+        { "the store keeps nothing", false, false, false, false,
+            { QStringLiteral("upload_audio_extraction:started"),
+                QStringLiteral("upload_audio_extraction:completed") } },
+        { "the extraction fails", true, true, false, false,
             { QStringLiteral("upload_audio_extraction:started"), QStringLiteral("upload_audio_extraction:failed") } },
     };
     for (const auto &c : cases) {
@@ -213,13 +217,16 @@ TEST_F(UploadAttemptRecoveryTest, aCommittedVideoKeepsItsExtractedSoundAndOnlyTh
             job.localPath = copy;
         });
         answerAttempt(id, 200, R"({"transfer_committed":true,"task_id":"task_7"})");
+        // Where a crash leaves the sound, the sweeps of the extraction folder find it.
+        const QString extracted = folders.inboxDir() + QStringLiteral("/.extract/media_7_recovered.m4a");
+        if (c.leftoverOfAKill)
+            writeFile(extracted, QByteArray("half a sound"));
 
         runPass();
 
         const E after = row(id);
         EXPECT_EQ(after.uploadState.value(), QStringLiteral("completed")) << c.name;
         EXPECT_EQ(after.serverTaskId, QStringLiteral("task_7")) << c.name;
-        const QString extracted = folders.inboxDir() + QStringLiteral("/.media_7_recovered.m4a");
         if (!c.extractionFails) {
             ASSERT_EQ(storage.saves.size(), 1u) << c.name;
             EXPECT_EQ(storage.saves[0].path, extracted) << c.name;

@@ -636,7 +636,8 @@ TEST_F(UploadLedgerRepairTest, thePassRetiresAndSweepsWithTheLedgersOwnSteps)
 
 // The sound a transfer extracted from a video outlives its run only while that run holds the job. A process killed
 // in the middle of an upload leaves its job's lease alive for minutes; the next start has no run yet, so it takes
-// every extraction however the rows look. A later pass spares the one a live lease still holds.
+// every extraction however the rows look. A later pass spares the one a live lease still holds, and the one a
+// recovery (which holds no lease) is writing.
 TEST_F(UploadLedgerRepairTest, anExtractionIsSweptUnlessARunStillHoldsItsJob)
 {
     const struct
@@ -646,7 +647,7 @@ TEST_F(UploadLedgerRepairTest, anExtractionIsSweptUnlessARunStillHoldsItsJob)
         QStringList left;
     } cases[] = {
         { "start after a kill mid-upload", true, {} },
-        { "pass while a run uploads", false, { "media_running.m4a" } },
+        { "pass while a run uploads or recovers", false, { "media_recovering_recovered.m4a", "media_running.m4a" } },
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -660,6 +661,9 @@ TEST_F(UploadLedgerRepairTest, anExtractionIsSweptUnlessARunStillHoldsItsJob)
         for (const QString &name : { running, ended, QStringLiteral("media_gone") + suffix })
             writeBytes(extractions + name + QStringLiteral(".m4a"), "sound");
         writeBytes(extractions + QStringLiteral("sub/kept.m4a"), "not a leftover of ours");
+        const QString recovering = *folders.recoveryExtractionPathFor(QStringLiteral("media_recovering") + suffix);
+        writeBytes(recovering, "sound");
+        const std::shared_ptr<void> held = c.coldStart ? nullptr : folders.holdExtraction(recovering);
 
         c.coldStart ? cold() : warm();
 

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -198,6 +199,10 @@ private:
     QCoro::Task<void> refresh();
     QCoro::Task<void> runPause();
     QCoro::Task<void> runResume();
+    /// One pause or resume on the recorder, `busy` (a member) set while it runs, then a refresh. None once the
+    /// controller is gone; else the failure, empty when it worked.
+    QCoro::Task<std::optional<std::exception_ptr>> runToggle(
+        bool &busy, std::function<QCoro::Task<void>(NativeRecordingService &, QString)> step, QString logged);
     QCoro::Task<void> runCompleteAndSave(std::optional<QString> autoTitle);
     QCoro::Task<void> stopAfterMissingFile();
     QCoro::Task<void> discardTooShort();

@@ -272,46 +272,42 @@ QCoro::Task<void> RecordingController::runPause()
 {
     if (m_state != State::Recording || m_pausing)
         co_return;
-    QPointer<RecordingController> self(this);
-    std::shared_ptr<RecordingScreenParts> parts = m_parts;
-    m_pausing = true;
-    bool failed = false;
-    try {
-        const QString asset = m_assetId.value_or(QString());
-        QCoro::Task<void> pausing = parts->recorder->pause(asset);
-        co_await std::move(pausing);
-        log::write(kTag + QStringLiteral("일시정지: ") + asset);
-        if (self) {
-            QCoro::Task<void> refreshing = refresh();
-            co_await std::move(refreshing);
-        }
-    } catch (...) {
-        failed = true;
-    }
-    if (!self)
-        co_return;
-    m_pausing = false;
-    if (failed)
-        parts->tell(texts::pauseFailed);
+    QCoro::Task<std::optional<std::exception_ptr>> pausing = runToggle(
+        m_pausing, [](NativeRecordingService &recorder, QString asset) { return recorder.pause(asset); },
+        QStringLiteral("일시정지: "));
+    const std::optional<std::exception_ptr> failure = co_await std::move(pausing);
+    if (failure && *failure)
+        m_parts->tell(texts::pauseFailed);
 }
 
 QCoro::Task<void> RecordingController::runResume()
 {
     if (m_state != State::Paused || m_resuming)
         co_return;
-    QPointer<RecordingController> self(this);
-    std::shared_ptr<RecordingScreenParts> parts = m_parts;
     if (m_recorderEnded) {
-        parts->tell(texts::recorderEnded);
+        m_parts->tell(texts::recorderEnded);
         co_return;
     }
-    m_resuming = true;
+    QCoro::Task<std::optional<std::exception_ptr>> resuming = runToggle(
+        m_resuming, [](NativeRecordingService &recorder, QString asset) { return recorder.resume(asset); },
+        QStringLiteral("재개: "));
+    const std::optional<std::exception_ptr> failure = co_await std::move(resuming);
+    if (failure && *failure)
+        m_parts->tell(desktopRecordingError(*failure));
+}
+
+QCoro::Task<std::optional<std::exception_ptr>> RecordingController::runToggle(
+    bool &busy, std::function<QCoro::Task<void>(NativeRecordingService &, QString)> step, QString logged)
+{
+    QPointer<RecordingController> self(this);
+    std::shared_ptr<RecordingScreenParts> parts = m_parts;
+    busy = true;
     std::exception_ptr failure;
     try {
         const QString asset = m_assetId.value_or(QString());
-        QCoro::Task<void> resuming = parts->recorder->resume(asset);
-        co_await std::move(resuming);
-        log::write(kTag + QStringLiteral("재개: ") + asset);
+        QCoro::Task<void> stepping = step(*parts->recorder, asset);
+        co_await std::move(stepping);
+        log::write(kTag + logged + asset);
         if (self) {
             QCoro::Task<void> refreshing = refresh();
             co_await std::move(refreshing);
@@ -320,10 +316,10 @@ QCoro::Task<void> RecordingController::runResume()
         failure = std::current_exception();
     }
     if (!self)
-        co_return;
-    m_resuming = false;
-    if (failure)
-        parts->tell(desktopRecordingError(failure));
+        co_return std::nullopt;
+    busy = false;
+    // Wrapped first: a bare exception_ptr given to the task would be taken as the task's own failure.
+    co_return std::make_optional(failure);
 }
 
 } // namespace tavoni

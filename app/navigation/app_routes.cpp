@@ -21,7 +21,7 @@ router::RouterConfig appRouterConfig(router::Redirect redirect)
         { QStringLiteral("/dashboard"), QStringLiteral("dashboard"),
             appViewUrl(QStringLiteral("views/dashboard/DashboardScreen.qml")) },
         { QStringLiteral("/detail/:lectureId"), QStringLiteral("detail"),
-            appViewUrl(QStringLiteral("views/detail/DetailRoutePage.qml")) },
+            appViewUrl(QStringLiteral("views/detail/entry/DetailRoutePage.qml")) },
         { recordingLocation(), QStringLiteral("recording"),
             appViewUrl(QStringLiteral("views/recording/RecordingScreen.qml")) },
         { QStringLiteral("/settings"), QStringLiteral("settings"), placeholder },

@@ -5,7 +5,7 @@
 // printed; the last line is the tick.
 
 #include "app/providers/lecture_sort.h"
-#include "app/views/dashboard/lecture_sections_model.h"
+#include "app/views/dashboard/list/lecture_sections_model.h"
 #include "bench/median_ms.h"
 #include "platform/time/clock.h"
 

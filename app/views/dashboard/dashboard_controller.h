@@ -3,7 +3,7 @@
 #include "app/models/lecture.h"
 #include "app/providers/layout/pane_notifiers.h"
 #include "app/services/recording/native_recording_snapshot.h"
-#include "app/views/dashboard/dashboard_actions.h"
+#include "app/views/dashboard/actions/dashboard_actions.h"
 #include "platform/async/future.h"
 
 #include <qcoro/qcorotask.h>

@@ -1,6 +1,16 @@
 #include "app/views/dashboard/dashboard_lecture_flows.h"
 
+#include "platform/state/container.h"
+#include "platform/state/ref.h"
+
 namespace tavoni {
+
+// The screen's actions are these flows; the provider lives beside them so the flow families, which see the screen
+// only through `DashboardActions`, never include what combines them.
+const state::ServiceProvider<DashboardActions> dashboardActionsProvider { QStringLiteral("dashboardActions"),
+    state::Lifetime::KeepAlive, [](state::Ref &ref) {
+        return new state::Service<DashboardActions>(std::make_unique<DashboardLectureFlows>(ref.container()));
+    } };
 
 DashboardLectureFlows::DashboardLectureFlows(QPointer<state::Container> run)
     : m_newLectures(run)

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/views/dashboard/dashboard_actions.h"
-#include "app/views/dashboard/failed_lecture_flows.h"
-#include "app/views/dashboard/local_upload_item_flows.h"
-#include "app/views/dashboard/new_lecture_flows.h"
-#include "app/views/dashboard/selection_flows.h"
-#include "app/views/dashboard/youtube_link_flow.h"
+#include "app/views/dashboard/actions/dashboard_actions.h"
+#include "app/views/dashboard/cards/failed_lecture_flows.h"
+#include "app/views/dashboard/cards/local_upload_item_flows.h"
+#include "app/views/dashboard/link/youtube_link_flow.h"
+#include "app/views/dashboard/new/new_lecture_flows.h"
+#include "app/views/dashboard/selection/selection_flows.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #include "app/views/detail/detail_folder_label.h"
 
 #include "app/providers/folder_list_provider.h"
-#include "app/views/detail/lecture_detail_logic.h"
+#include "app/views/detail/entry/lecture_detail_logic.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
 

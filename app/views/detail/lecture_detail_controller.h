@@ -2,10 +2,10 @@
 
 #include "app/models/intro_tour.h"
 #include "app/providers/audio/player_status.h"
-#include "app/views/detail/detail_layout.h"
-#include "app/views/detail/lecture_detail_logic.h"
-#include "app/views/detail/player_scroll_control.h"
-#include "app/views/detail/youtube_slot_controller.h"
+#include "app/views/detail/entry/lecture_detail_logic.h"
+#include "app/views/detail/layout/detail_layout.h"
+#include "app/views/detail/player/player_scroll_control.h"
+#include "app/views/detail/video/youtube_slot_controller.h"
 #include "platform/state/subscription.h"
 
 #include <QPointer>

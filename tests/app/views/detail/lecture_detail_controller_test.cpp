@@ -9,7 +9,7 @@
 #include "app/providers/playback/youtube_playback.h"
 #include "app/services/chat/chat_services.h"
 #include "app/services/telemetry/review_prompt.h"
-#include "app/views/detail/detail_route_controller.h"
+#include "app/views/detail/entry/detail_route_controller.h"
 #include "app/views/detail/lecture_detail_controller.h"
 #include "app/widgets/frame_scheduler.h"
 #include "platform/router/route_page.h"

@@ -1,6 +1,6 @@
 #include "app/providers/playback/youtube_playback.h"
-#include "app/views/detail/player_scroll_control.h"
-#include "app/views/detail/youtube_slot_controller.h"
+#include "app/views/detail/player/player_scroll_control.h"
+#include "app/views/detail/video/youtube_slot_controller.h"
 #include "app/widgets/video/youtube_player_settings.h"
 #include "tests/app/views/detail/detail_screen_fixture.h"
 #include "tests/fakebackend/fake_video_player_api.h"

@@ -1,0 +1,39 @@
+#include "app/views/detail/tabs/script/script_blocks.h"
+
+namespace tavoni {
+
+ScriptSubsections::ScriptSubsections(QObject *parent)
+    : ValueListModel<ScriptSubsectionBlock>("subsection", parent)
+{
+}
+
+void ScriptSubsections::setMajor(const ScriptMajorBlock &major)
+{
+    if (major == m_major)
+        return;
+    m_major = major;
+    setRows(
+        major.subsections, [](const ScriptSubsectionBlock &a, const ScriptSubsectionBlock &b) { return a.id == b.id; });
+    Q_EMIT majorChanged();
+}
+
+ScriptLines::ScriptLines(QObject *parent)
+    : ValueListModel<ScriptLine>("line", parent)
+{
+}
+
+void ScriptLines::setSubsection(const ScriptSubsectionBlock &subsection)
+{
+    if (subsection == m_subsection)
+        return;
+    m_subsection = subsection;
+    setLines(subsection.lines);
+    Q_EMIT subsectionChanged();
+}
+
+void ScriptLines::setLines(QList<ScriptLine> lines)
+{
+    setRows(std::move(lines), [](const ScriptLine &a, const ScriptLine &b) { return a.id == b.id; });
+}
+
+} // namespace tavoni

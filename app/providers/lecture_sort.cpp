@@ -175,7 +175,7 @@ const state::Provider<LectureSortNotifier> lectureSortProvider { QStringLiteral(
 state::Overrides &withLectureSortPreferences(state::Overrides &overrides, prefs::Preferences &preferences)
 {
     prefs::Preferences *stored = &preferences;
-    return overrides.with(
+    return overrides.install(
         lectureSortProvider, [stored](state::Ref &ref) { return new LectureSortNotifier(ref, stored); });
 }
 

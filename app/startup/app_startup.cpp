@@ -111,17 +111,28 @@ QCoro::Task<StartupOutcome> AppStartup::run()
             showDroppedOfflineEntries(*m_container->read(rootNavigatorProvider), dropped);
     });
 
+    // A service installed twice is a wiring mistake of this build: no run is made of such a composition.
     state::Overrides overrides;
-    withLoadedLayout(overrides, m_deps.preferences, m_deps.initialWindowWidth())
-        // Every list of the run is read through this ledger, so its drops are recorded from the first read on.
-        .with(listParseLedgerProvider, [diagnostics = m_listParseDiagnostics.get()](state::Ref &) {
-            auto *ledger = new ListParseLedger();
-            ledger->setDropSink([diagnostics](const ListParseDrop &drop) { diagnostics->record(drop); });
-            return ledger;
-        });
-    if (m_deps.addServices)
-        m_deps.addServices(overrides);
-    m_container = std::make_unique<state::Container>(std::move(withReadingPreferences(overrides, m_deps.preferences)));
+    try {
+        withLoadedLayout(overrides, m_deps.preferences, m_deps.initialWindowWidth())
+            // Every list of the run is read through this ledger, so its drops are recorded from the first read on.
+            .install(listParseLedgerProvider, [diagnostics = m_listParseDiagnostics.get()](state::Ref &) {
+                auto *ledger = new ListParseLedger();
+                ledger->setDropSink([diagnostics](const ListParseDrop &drop) { diagnostics->record(drop); });
+                return ledger;
+            });
+        if (m_deps.addServices)
+            m_deps.addServices(overrides);
+        withReadingPreferences(overrides, m_deps.preferences);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        logMain(QStringLiteral("서비스 구성 실패: ") + describe(failure));
+        m_deps.screens.showBootFailure();
+        co_return StartupOutcome::failed;
+    }
+    m_container = std::make_unique<state::Container>(std::move(overrides));
 
     startDetached([this] { return startNotifications(m_deps.notifications, *m_container); });
 

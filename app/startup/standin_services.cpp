@@ -14,7 +14,7 @@ namespace {
 
 template<class T> void lend(state::Overrides &overrides, const state::ServiceProvider<T> &provider, T *service)
 {
-    overrides.with(provider, [service](state::Ref &) { return state::Service<T>::borrowing(service); });
+    overrides.install(provider, [service](state::Ref &) { return state::Service<T>::borrowing(service); });
 }
 
 } // namespace
@@ -51,13 +51,8 @@ QCoro::Task<bool> StandInStudyServices::ensureNoteEditable(QPointer<QObject> con
     co_return false;
 }
 
-void StandInServices::addTo(state::Overrides &overrides)
+void StandInServices::install(state::Overrides &overrides)
 {
-    lend<UploadServices>(overrides, uploadServicesProvider, &uploads);
-    lend<UploadCoordinatorHooks>(overrides, uploadCoordinatorProvider, this);
-    lend<PlaybackServices>(overrides, playbackServicesProvider, &playback);
-    lend<PlayEventFlush>(overrides, playEventFlushProvider, this);
-    lend<NavigationServices>(overrides, navigationServicesProvider, &navigation);
     lend<StudyServices>(overrides, studyServicesProvider, &study);
     lend<ChatServices>(overrides, chatServicesProvider, &chat);
     lend<BookServices>(overrides, bookServicesProvider, &books);
@@ -65,51 +60,9 @@ void StandInServices::addTo(state::Overrides &overrides)
     lend<ConsentService>(overrides, consentServiceProvider, &consent);
     lend<AiConsentChoice>(overrides, aiConsentChoiceProvider, &aiConsent);
     lend<TelemetryServices>(overrides, telemetryServicesProvider, &telemetry);
-    lend<LibraryServices>(overrides, libraryServicesProvider, &library);
-    lend<SampleLectureInstaller>(overrides, sampleLectureInstallerProvider, this);
-}
-
-QCoro::Task<void> StandInServices::ensureInstalled()
-{
-    co_return;
 }
 
 QCoro::Task<void> StandInServices::initialize(state::Container &)
-{
-    co_return;
-}
-
-QCoro::Task<void> StandInServices::pause()
-{
-    co_return;
-}
-
-QCoro::Task<void> StandInServices::flush()
-{
-    co_return;
-}
-
-QCoro::Task<void> StandInServices::syncLectures(std::optional<QString>, bool)
-{
-    co_return;
-}
-
-QCoro::Task<bool> StandInServices::hasActiveUploadWork(QString)
-{
-    co_return false;
-}
-
-QCoro::Task<void> StandInServices::wake(QString)
-{
-    co_return;
-}
-
-QCoro::Task<void> StandInServices::onAppForegrounded()
-{
-    co_return;
-}
-
-QCoro::Task<void> StandInServices::record(QString, QString, QString)
 {
     co_return;
 }

@@ -1,22 +1,14 @@
 #pragma once
 
-#include "app/navigation/root_services.h"
-#include "app/providers/navigation_services.h"
-#include "app/services/audio/playback_services.h"
 #include "app/services/book/book_services.h"
 #include "app/services/chat/chat_services.h"
 #include "app/services/consent/ai_consent_choice.h"
 #include "app/services/consent/consent_service.h"
-#include "app/services/library/lecture_repository.h"
-#include "app/services/library/library_services.h"
 #include "app/services/library/queued_edit.h"
 #include "app/services/quiz/quiz_services.h"
 #include "app/services/study/study_services.h"
 #include "app/services/telemetry/telemetry_services.h"
-#include "app/services/upload/upload_account_scope.h"
-#include "app/services/upload/upload_services.h"
 #include "app/startup/startup_services.h"
-#include "platform/db/change_watcher.h"
 
 #include <QPointer>
 
@@ -36,69 +28,6 @@ template<class T> QCoro::Task<T> answer(T value)
     co_return value;
 }
 } // namespace standin
-
-/// Uploads with nothing to do: nothing unsent, every quiesce stopped at once, no jobs, no recordings, no notice.
-/// The account scope is a scope of its own, so a token stays current until another owner is activated.
-class StandInUploadServices final : public UploadServices
-{
-public:
-    QCoro::Task<int> countUnsentRecordings(std::optional<QString>) override { return standin::answer(0); }
-    QCoro::Task<void> quiesce(std::optional<QString>) override { return standin::done(); }
-    QCoro::Task<void> reconcileServerAttempts(QString) override { return standin::done(); }
-    QCoro::Task<void> clearAllLocalUploadData(std::optional<QString>) override { return standin::done(); }
-    QCoro::Task<void> discardByServerTaskId(QString) override { return standin::done(); }
-    QCoro::Task<QList<MediaUploadJobEntity>> getVisibleForOwner(std::optional<QString>) override
-    {
-        return standin::answer(QList<MediaUploadJobEntity>());
-    }
-    QCoro::Task<bool> hasHandoffAwaitingSighting(QString) override { return standin::answer(false); }
-    QCoro::Task<void> reconcileObservedServerTask(QString, QString, QString) override { return standin::done(); }
-    db::ChangeWatcher &watchChanges() override { return m_jobChanges; }
-    QCoro::Task<QList<PendingRecordingEntity>> getAllPendingRecordings(std::optional<QString>) override
-    {
-        return standin::answer(QList<PendingRecordingEntity>());
-    }
-    db::ChangeWatcher &watchPendingRecordingChanges() override { return m_recordingChanges; }
-    QCoro::Task<void> clearShareAccountState(std::optional<SignOutSource>) override { return standin::done(); }
-    UploadAccountScopeToken activateUploadScope(QString userId) override { return m_scope.activate(userId); }
-    std::optional<UploadAccountScopeToken> captureUploadScope(QString ownerUserId) override
-    {
-        return m_scope.capture(ownerUserId);
-    }
-    bool isUploadScopeCurrent(const UploadAccountScopeToken &token) override { return m_scope.isCurrent(token); }
-    QCoro::Task<void> clearRecentEvents() override { return standin::done(); }
-    QCoro::Task<void> replayRecentEvents() override { return standin::done(); }
-    QCoro::Task<void> queueFolderNotice(std::optional<QString>) override { return standin::done(); }
-    QCoro::Task<void> resetFolderNotice() override { return standin::done(); }
-    void cancelUpload() override { }
-
-private:
-    db::ChangeWatcher m_jobChanges;
-    db::ChangeWatcher m_recordingChanges;
-    UploadAccountScope m_scope;
-};
-
-/// Playback that recorded nothing, prefetches nothing and has no player state.
-class StandInPlaybackServices final : public PlaybackServices
-{
-public:
-    QCoro::Task<void> purgeLecture(QString) override { return standin::done(); }
-    void startPrefetch() override { }
-    void stopPrefetch() override { }
-    void clearStreamRegistry() override { }
-    void invalidateAudioProvider() override { }
-    void invalidateVideoPlaybackProvider() override { }
-    void invalidateVideoPlayStateProvider() override { }
-};
-
-/// A dashboard without search text or navigation state.
-class StandInNavigationServices final : public NavigationServices
-{
-public:
-    void clearLectureSearch() override { }
-    void invalidateNavigationProvider() override { }
-    void invalidateSectionJumpProvider() override { }
-};
 
 /// Notes without exports, local toggles or queued study-check writes; the gate runs each body at once. Notes may be
 /// edited as the editing service would allow it, but no editor exists yet, so opening one ends at once; no export
@@ -213,71 +142,19 @@ public:
     void consumePendingNavigation() override { }
 };
 
-/// A library with nothing synced or queued.
-class StandInLibraryServices final : public LibraryServices
-{
-public:
-    QCoro::Task<int> reconcileForUser(QString) override { return standin::answer(0); }
-    void startOfflineQueue() override { }
-    void stopOfflineQueue() override { }
-    QCoro::Task<void> clearQueue() override { return standin::done(); }
-    QCoro::Task<void> dropForOwner(QString) override { return standin::done(); }
-    qint64 clearGeneration() const override { return 0; }
-    QCoro::Task<void> dropByPathPrefix(QString) override { return standin::done(); }
-    QCoro::Task<void> dropForLecture(QString, QSet<QString>) override { return standin::done(); }
-    QCoro::Task<void> enqueueRequest(QueuedRequest, qint64, std::optional<QString>, std::optional<QString>) override
-    {
-        return standin::done();
-    }
-    QCoro::Task<void> flushIfOnline() override { return standin::done(); }
-    QCoro::Task<void> rewriteMergeKeyBase(QString, std::optional<time::Instant>) override { return standin::done(); }
-    QCoro::Task<void> runIfNeeded(QString) override { return standin::done(); }
-    QCoro::Task<void> clearSyncState() override { return standin::done(); }
-    void resetLectureCache() override { }
-    void resetFolderCache() override { }
-    void invalidateFolderListProvider() override { }
-    QCoro::Task<void> clearAccountFiles(
-        QString, std::optional<QString>, QSet<QString>, ProtectedPathsSource, QStringList) override
-    {
-        return standin::done();
-    }
-    QCoro::Task<void> retryAccountFiles(QString, ProtectedPathsSource) override { return standin::done(); }
-};
-
 /// Answers for the subsystems that are not built yet, each in the way that subsystem behaves when it has nothing
-/// to do: no upload work, nothing to repair or sweep, no chat state, no notifications. Each subsystem replaces its
-/// part in the composition root when it lands.
-class StandInServices final : public SampleLectureInstaller,
-                              public DesktopNotificationsStartup,
-                              public AudioPlayback,
-                              public PlayEventFlush,
-                              public LectureSync,
-                              public ChatResume,
-                              public UploadWorkQuery,
-                              public UploadCoordinatorHooks,
-                              public UploadDiagnosticRecorder
+/// to do: no chat state, no quizzes, no notifications, no telemetry. Only what no real service provides stands in:
+/// the composition installs each provider once, so a subsystem that lands takes its stand-in out of this set.
+class StandInServices final : public DesktopNotificationsStartup, public ChatResume
 {
 public:
-    QCoro::Task<void> ensureInstalled() override;
     QCoro::Task<void> initialize(state::Container &container) override;
-    QCoro::Task<void> pause() override;
-    QCoro::Task<void> flush() override;
-    QCoro::Task<void> syncLectures(std::optional<QString> userId, bool force) override;
     bool chatStateExists() const override { return false; }
     void onAppResumed() override { }
-    QCoro::Task<bool> hasActiveUploadWork(QString userId) override;
-    QCoro::Task<void> wake(QString userId) override;
-    QCoro::Task<void> onAppForegrounded() override;
-    QCoro::Task<void> quiesce(std::optional<QString>) override { return standin::done(); }
-    QCoro::Task<void> reconcileServerAttempts(QString) override { return standin::done(); }
-    QCoro::Task<void> record(QString eventName, QString sourceKind, QString result) override;
 
     /// Lends every stand-in to the run's container through its service provider; they must outlive it.
-    void addTo(state::Overrides &overrides);
+    void install(state::Overrides &overrides);
 
-    StandInUploadServices uploads;
-    StandInPlaybackServices playback;
-    StandInNavigationServices navigation;
     StandInStudyServices study;
     StandInChatServices chat;
     StandInBookServices books;
@@ -285,7 +162,6 @@ public:
     StandInConsentService consent;
     StandInAiConsentChoice aiConsent;
     StandInTelemetryServices telemetry;
-    StandInLibraryServices library;
 };
 
 } // namespace tavoni

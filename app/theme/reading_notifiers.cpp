@@ -148,10 +148,10 @@ const state::Provider<ReadingWidthNotifier> readingWidthProvider { QStringLitera
 state::Overrides &withReadingPreferences(state::Overrides &overrides, prefs::Preferences &preferences)
 {
     prefs::Preferences *stored = &preferences;
-    overrides.with(readingScaleProvider, [stored](state::Ref &ref) {
+    overrides.install(readingScaleProvider, [stored](state::Ref &ref) {
         return new ReadingScaleNotifier(ref, *ref.watch(readingScaleStoreProvider), stored);
     });
-    overrides.with(readingWidthProvider, [stored](state::Ref &ref) {
+    overrides.install(readingWidthProvider, [stored](state::Ref &ref) {
         return new ReadingWidthNotifier(ref, *ref.watch(readingWidthStoreProvider), stored);
     });
     return overrides;

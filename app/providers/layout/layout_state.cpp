@@ -99,13 +99,13 @@ state::Overrides &withLoadedLayout(
     const DetailPaneState pane = loadDetailPaneState(preferences, availableWidth);
     const PlayerDock dock = loadPlayerDock(preferences);
     prefs::Preferences *stored = &preferences;
-    return overrides.with(detailPaneInitialProvider, [pane](state::Ref &) { return new DetailPaneInitial(pane); })
-        .with(playerDockInitialProvider, [dock](state::Ref &) { return new PlayerDockInitial(dock); })
-        .with(detailPaneProvider,
+    return overrides.install(detailPaneInitialProvider, [pane](state::Ref &) { return new DetailPaneInitial(pane); })
+        .install(playerDockInitialProvider, [dock](state::Ref &) { return new PlayerDockInitial(dock); })
+        .install(detailPaneProvider,
             [stored](state::Ref &ref) {
                 return new DetailPaneNotifier(ref.watch(detailPaneInitialProvider)->state(), stored);
             })
-        .with(playerDockProvider, [stored](state::Ref &ref) {
+        .install(playerDockProvider, [stored](state::Ref &ref) {
             return new PlayerDockNotifier(ref.watch(playerDockInitialProvider)->dock(), stored);
         });
 }

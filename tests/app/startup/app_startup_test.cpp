@@ -5,6 +5,8 @@
 #include "app/shell/snack_bar_host.h"
 #include "app/startup/app_startup.h"
 #include "app/startup/error_hooks.h"
+#include "app/theme/reading_notifiers.h"
+#include "app/theme/reading_stores.h"
 #include "platform/async/spawn.h"
 #include "platform/log/log.h"
 #include "platform/prefs/memory_preferences.h"
@@ -15,6 +17,7 @@
 #include "tests/support/qt_printers.h"
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace tavoni {
@@ -83,7 +86,14 @@ protected:
         .auth = auth,
         .lifecycleServices = { services, services, services, services, services },
         .screens = screens,
+        .addServices =
+            [this](state::Overrides &overrides) {
+                if (addServices)
+                    addServices(overrides);
+            },
     } };
+    /// What the composition root adds to the run's container, nothing unless a test sets it.
+    std::function<void(state::Overrides &)> addServices;
 
 private:
     QCoro::Task<void> databaseStep()
@@ -235,6 +245,47 @@ TEST_F(AppStartupTest, ASignInClientThatCannotStartShowsTheBootFailureAfterTheLo
         EXPECT_EQ(logLines,
             QStringList {
                 QStringLiteral("[main] 인증 클라이언트 초기화 실패: ") + failing + QStringLiteral(" failed") });
+        EXPECT_EQ(startup.lifecycleObserver(), nullptr);
+    }
+}
+
+TEST_F(AppStartupTest, AServiceInstalledTwiceStopsTheStartUpOnTheBootFailureNamingIt)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(state::Overrides &)> add;
+        const char *provider;
+    } cases[] = {
+        { "the composition and the start-up's own set",
+            [](state::Overrides &overrides) {
+                overrides.install(listParseLedgerProvider, [](state::Ref &) { return new ListParseLedger(); });
+            },
+            "listParseLedger" },
+        { "the composition and the preferences installed after it",
+            [](state::Overrides &overrides) {
+                overrides.install(readingScaleProvider, [](state::Ref &ref) {
+                    return new ReadingScaleNotifier(ref, *ref.watch(readingScaleStoreProvider), nullptr);
+                });
+            },
+            "readingScale" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        logLines.clear();
+        addServices = c.add;
+
+        EXPECT_EQ(run(), StartupOutcome::failed);
+
+        EXPECT_EQ(calls,
+            everyStep.mid(0, everyStep.indexOf(QStringLiteral("initialWindowWidth")) + 1)
+                << QStringLiteral("showBootFailure"));
+        EXPECT_EQ(logLines,
+            QStringList { QStringLiteral("[main] 서비스 구성 실패: the provider \"%1\" is installed twice in one "
+                                         "composition")
+                              .arg(QString::fromUtf8(c.provider)) });
+        EXPECT_EQ(startup.container(), nullptr);
         EXPECT_EQ(startup.lifecycleObserver(), nullptr);
     }
 }

@@ -23,53 +23,41 @@ protected:
     state::Overrides standInOverrides()
     {
         state::Overrides overrides;
-        standIns.addTo(overrides);
+        standIns.install(overrides);
         return overrides;
     }
 
     StandInServices standIns;
 };
 
-TEST_F(StandInServicesTest, the_run_container_serves_a_stand_in_for_every_neighbour_service)
+TEST_F(StandInServicesTest, the_run_container_serves_a_stand_in_for_every_subsystem_not_built_yet)
 {
     state::Container container(standInOverrides());
 
-    EXPECT_EQ(served(container, uploadServicesProvider), &standIns.uploads);
-    EXPECT_EQ(served(container, uploadCoordinatorProvider), &standIns);
-    EXPECT_EQ(served(container, playbackServicesProvider), &standIns.playback);
-    EXPECT_EQ(served(container, playEventFlushProvider), &standIns);
-    EXPECT_EQ(served(container, navigationServicesProvider), &standIns.navigation);
     EXPECT_EQ(served(container, studyServicesProvider), &standIns.study);
     EXPECT_EQ(served(container, chatServicesProvider), &standIns.chat);
     EXPECT_EQ(served(container, bookServicesProvider), &standIns.books);
     EXPECT_EQ(served(container, quizServicesProvider), &standIns.quizzes);
     EXPECT_EQ(served(container, consentServiceProvider), &standIns.consent);
+    EXPECT_EQ(served(container, aiConsentChoiceProvider), &standIns.aiConsent);
     EXPECT_EQ(served(container, telemetryServicesProvider), &standIns.telemetry);
-    EXPECT_EQ(served(container, libraryServicesProvider), &standIns.library);
-    EXPECT_EQ(served(container, sampleLectureInstallerProvider), &standIns);
 }
 
 TEST_F(StandInServicesTest, a_container_without_them_refuses_to_make_them_up)
 {
     state::Container bare;
-    EXPECT_THROW(bare.read(uploadServicesProvider), std::logic_error);
-    EXPECT_THROW(bare.read(libraryServicesProvider), std::logic_error);
+    EXPECT_THROW(bare.read(chatServicesProvider), std::logic_error);
+    EXPECT_THROW(bare.read(studyServicesProvider), std::logic_error);
 }
 
 TEST_F(StandInServicesTest, the_stand_ins_answer_as_subsystems_with_nothing_to_do)
 {
     state::Container container(standInOverrides());
-    UploadServices &uploads = *served(container, uploadServicesProvider);
 
-    // A sign-out finds the uploads stopped at once and nothing unsent.
-    EXPECT_NO_THROW(test::await(uploads.quiesce(QStringLiteral("A"))));
-    EXPECT_NO_THROW(test::await(uploads.quiesce(std::nullopt)));
-    EXPECT_EQ(test::await(uploads.countUnsentRecordings(QStringLiteral("A"))), 0);
-    EXPECT_TRUE(test::await(uploads.getVisibleForOwner(QStringLiteral("A"))).isEmpty());
-    EXPECT_TRUE(test::await(uploads.getAllPendingRecordings(QStringLiteral("A"))).isEmpty());
-    EXPECT_FALSE(test::await(uploads.hasHandoffAwaitingSighting(QStringLiteral("A"))));
     EXPECT_TRUE(test::await(served(container, quizServicesProvider)->purgeLecture(QStringLiteral("L1"))).isEmpty());
-    EXPECT_EQ(test::await(served(container, libraryServicesProvider)->reconcileForUser(QStringLiteral("A"))), 0);
+    EXPECT_FALSE(test::await(
+        served(container, chatServicesProvider)->openConversation(QStringLiteral("L1"), QStringLiteral("C1"))));
+    EXPECT_FALSE(standIns.chatStateExists());
 
     // The write gate still runs what it is given.
     bool ran = false;
@@ -79,27 +67,6 @@ TEST_F(StandInServicesTest, the_stand_ins_answer_as_subsystems_with_nothing_to_d
                         co_return;
                     }));
     EXPECT_TRUE(ran);
-}
-
-TEST_F(StandInServicesTest, the_upload_scope_stand_in_keeps_a_token_current_until_another_owner_comes)
-{
-    UploadServices &uploads = standIns.uploads;
-    EXPECT_THROW(uploads.activateUploadScope(QString()), std::invalid_argument);
-    EXPECT_EQ(uploads.captureUploadScope(QStringLiteral("A")), std::nullopt);
-
-    const UploadAccountScopeToken a = uploads.activateUploadScope(QStringLiteral("A"));
-    EXPECT_EQ(uploads.captureUploadScope(QStringLiteral("A")), a);
-    EXPECT_EQ(uploads.activateUploadScope(QStringLiteral("A")), a);
-    EXPECT_TRUE(uploads.isUploadScopeCurrent(a));
-
-    uploads.activateUploadScope(QStringLiteral("B"));
-    EXPECT_FALSE(uploads.isUploadScopeCurrent(a));
-    EXPECT_EQ(uploads.captureUploadScope(QStringLiteral("A")), std::nullopt);
-
-    // Coming back makes a new generation: a token of A's earlier turn stays stale.
-    const UploadAccountScopeToken again = uploads.activateUploadScope(QStringLiteral("A"));
-    EXPECT_TRUE(uploads.isUploadScopeCurrent(again));
-    EXPECT_FALSE(uploads.isUploadScopeCurrent(a));
 }
 
 /// Overrides of a test replace the stand-ins with the recording neighbours, whose one journal shows the calls of

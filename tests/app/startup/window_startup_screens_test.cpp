@@ -1,8 +1,8 @@
-#include "app/startup/standin_services.h"
 #include "app/startup/window_startup_screens.h"
 #include "app/views/boot/plain_boot_failure.h"
 #include "platform/log/log.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/idle_neighbours.h"
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +56,7 @@ TEST(WindowStartupScreens, TheBootFailureSaysTheSameWhetherItsScreenLoadsOrNot)
         window.show();
         ManualAuthStateSource auth;
         ManualAppLifecycle lifecycle;
-        StandInServices standIns;
+        test::IdleNeighbours standIns;
         NoResumeChecks checks;
         WindowStartupScreens screens({ engine, window, auth, lifecycle, { standIns, standIns, standIns, checks },
             QStringLiteral("help@example.test") });

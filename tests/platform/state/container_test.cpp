@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <thread>
@@ -278,6 +279,42 @@ TEST_F(ContainerTest, OverridesReplaceTheFactoriesOfTheirProvidersOnly)
     EXPECT_EQ(container.read(counterByName, "abc")->state(), 3);
     EXPECT_EQ(container.read(autoCounter)->state(), 0);
     EXPECT_EQ(journal, QStringList({ "build auto" }));
+}
+
+TEST_F(ContainerTest, AProviderInstalledTwiceIsRefusedByNameWhileOnlyWithReplacesAFactory)
+{
+    const auto fortyTwo = [](Ref &ref) { return new CounterNotifier(ref, 42); };
+    const auto byLength = [](Ref &ref, const QString &key) { return new CounterNotifier(ref, int(key.size())); };
+    const struct
+    {
+        const char *name;
+        std::function<void(Overrides &)> installTwice;
+        const char *provider;
+    } cases[] = {
+        { "a provider", [&](Overrides &o) { o.install(keptCounter, fortyTwo).install(keptCounter, fortyTwo); },
+            "test.kept" },
+        { "a family", [&](Overrides &o) { o.install(counterByName, byLength).install(counterByName, byLength); },
+            "test.byName" },
+        { "after a replacing factory",
+            [&](Overrides &o) { o.with(keptCounter, fortyTwo).install(keptCounter, fortyTwo); }, "test.kept" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Overrides overrides;
+        try {
+            c.installTwice(overrides);
+            ADD_FAILURE() << "the second install went through";
+        } catch (const std::logic_error &refused) {
+            EXPECT_STREQ(refused.what(),
+                (std::string("the provider \"") + c.provider + "\" is installed twice in one composition").c_str());
+        }
+    }
+
+    // A test's own factory goes over an installed one without complaint.
+    Container container { std::move(Overrides().install(keptCounter, fortyTwo).with(keptCounter, [](Ref &ref) {
+        return new CounterNotifier(ref, 7);
+    })) };
+    EXPECT_EQ(container.read(keptCounter)->state(), 7);
 }
 
 TEST_F(ContainerTest, AFactoryThatThrowsLeavesNothingBehindAndTheNextReadRetries)

@@ -13,7 +13,6 @@
 #include "app/services/upload/upload_folders.h"
 #include "app/services/upload/upload_ledger_queries.h"
 #include "app/shell/snack_bar_host.h"
-#include "app/startup/standin_services.h"
 #include "app/views/root/logout_flow.h"
 #include "platform/ids/random_source.h"
 #include "tests/app/data/collections_fixture.h"
@@ -22,6 +21,7 @@
 #include "tests/app/views/dashboard/shown_snack_bar.h"
 #include "tests/app/views/root/signed_in_as.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/idle_neighbours.h"
 #include "tests/support/scripted_screen_dialogs.h"
 #include "tests/support/served_container.h"
 
@@ -271,7 +271,7 @@ public:
     MediaUploadJobRecoveryTransitions transitions { clock, random, uploadScope, assets };
     UploadLedgerQueries ledger;
     PurgeWithUploads purge { deletions };
-    StandInServices standIns;
+    test::IdleNeighbours standIns;
     SignedInAs session;
     WakeLog coordinator;
     SettledSyncs syncs;

@@ -8,7 +8,6 @@
 #include "app/services/library/lecture_sync.h"
 #include "app/services/upload/upload_services.h"
 #include "app/shell/snack_bar_host.h"
-#include "app/startup/standin_services.h"
 #include "app/views/dashboard/dashboard_lecture_flows.h"
 #include "app/views/dashboard/link/youtube_link_dialogs.h"
 #include "app/views/root/logout_flow.h"
@@ -19,6 +18,7 @@
 #include "tests/app/views/dashboard/shown_snack_bar.h"
 #include "tests/app/views/root/signed_in_as.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/idle_neighbours.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/scripted_screen_dialogs.h"
 #include "tests/support/served_container.h"
@@ -346,7 +346,7 @@ public:
     test::SignedInLibrary server;
     ManualAccountBoundary boundary;
     ListParseLedger parseLedger;
-    StandInServices standIns;
+    test::IdleNeighbours standIns;
     SettledSyncs repair;
     SignedInAs session;
     RecordingConsent consent;

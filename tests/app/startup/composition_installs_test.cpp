@@ -1,0 +1,139 @@
+#include "app/core/list_parse_ledger.h"
+#include "app/providers/layout/layout_state.h"
+#include "app/services/api/api_service.h"
+#include "app/services/audio/audio_storage.h"
+#include "app/services/chat/chat_services.h"
+#include "app/services/library/library_services.h"
+#include "app/services/upload/audio_asset_store.h"
+#include "app/services/upload/upload_account_scope.h"
+#include "app/services/upload/upload_diagnostic_service.h"
+#include "app/services/upload/upload_ledger_queries.h"
+#include "app/startup/library_install.h"
+#include "app/startup/navigation_install.h"
+#include "app/startup/playback_install.h"
+#include "app/startup/recording_install.h"
+#include "app/startup/standin_services.h"
+#include "app/startup/upload_install.h"
+#include "app/theme/reading_notifiers.h"
+#include "platform/auth/auth_client.h"
+#include "platform/ids/random_source.h"
+#include "platform/prefs/memory_preferences.h"
+#include "platform/state/container.h"
+#include "platform/time/clock.h"
+
+#include "tests/support/qt_printers.h"
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace tavoni {
+namespace {
+
+/// The long-lived parts of one composition as the composition root makes them, and the container of its run.
+struct Composition
+{
+    CompositionBasics basics()
+    {
+        return { preferences, clock, random, [this] { return container.get(); } };
+    }
+
+    /// What the composition root installs besides the session: every subsystem, once.
+    state::Overrides installs()
+    {
+        state::Overrides overrides;
+        installRecordingServices(overrides, nullptr);
+        uploads.install(overrides);
+        playback.install(overrides);
+        library.install(overrides);
+        installNavigationServices(overrides);
+        standIns.install(overrides);
+        return overrides;
+    }
+
+    void run() { container = std::make_unique<state::Container>(installs()); }
+
+    prefs::MemoryPreferences preferences;
+    time::SystemClock clock;
+    ids::SystemRandomSource random;
+    auth::AuthClientSlot authClient;
+    StandInServices standIns;
+    LibraryInstall library { basics(), { standIns.chat, standIns.quizzes, standIns.study } };
+    UploadInstall uploads { basics(), nullptr, authClient };
+    PlaybackInstall playback { basics(),
+        { .originals = uploads.audioOriginals(),
+            .accountFiles = library.accountFiles(),
+            .usageReports = []() -> QCoro::Task<ApiService *> { co_return nullptr; } } };
+    std::unique_ptr<state::Container> container;
+};
+
+TEST(CompositionInstallsTest, TwoCompositionsInOneProcessEachServeTheirOwnParts)
+{
+    Composition first;
+    Composition second;
+    first.run();
+    second.run();
+
+    const struct
+    {
+        const char *provider;
+        std::function<const void *(Composition &)> served;
+        std::function<const void *(Composition &)> own;
+    } cases[] = {
+        { "audioStorage", [](Composition &c) { return c.container->read(audioStorageProvider)->get(); },
+            [](Composition &c) { return static_cast<AudioStorage *>(&c.playback.audioStorage()); } },
+        { "storageSweeps", [](Composition &c) { return c.container->read(storageSweepsProvider)->get(); },
+            [](Composition &c) { return &c.playback.sweeps(); } },
+        { "uploadLedgerQueries", [](Composition &c) { return c.container->read(uploadLedgerQueriesProvider)->get(); },
+            [](Composition &c) { return &c.uploads.ledger(); } },
+        { "uploadDiagnosticService",
+            [](Composition &c) { return c.container->read(uploadDiagnosticServiceProvider)->get(); },
+            [](Composition &c) { return &c.uploads.diagnostics(); } },
+        { "sampleLectureInstaller",
+            [](Composition &c) { return c.container->read(sampleLectureInstallerProvider)->get(); },
+            [](Composition &c) { return static_cast<SampleLectureInstaller *>(&c.library.sampleLecture()); } },
+        { "chatServices", [](Composition &c) { return c.container->read(chatServicesProvider)->get(); },
+            [](Composition &c) { return static_cast<ChatServices *>(&c.standIns.chat); } },
+        { "uploadAccountScope", [](Composition &c) { return c.container->read(uploadAccountScopeProvider)->get(); },
+            [](Composition &c) { return c.container->read(uploadAccountScopeProvider)->get(); } },
+        { "audioAssetStore", [](Composition &c) { return c.container->read(audioAssetStoreProvider)->get(); },
+            [](Composition &c) { return c.container->read(audioAssetStoreProvider)->get(); } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.provider);
+        EXPECT_EQ(c.served(first), c.own(first));
+        EXPECT_EQ(c.served(second), c.own(second));
+        EXPECT_NE(c.served(first), c.served(second));
+    }
+
+    // An upload scope activated in one run is not current in the other.
+    const UploadAccountScopeToken token
+        = first.container->read(uploadAccountScopeProvider)->get()->activate(QStringLiteral("A"));
+    EXPECT_TRUE(first.container->read(uploadAccountScopeProvider)->get()->isCurrent(token));
+    EXPECT_EQ(second.container->read(uploadAccountScopeProvider)->get()->capture(QStringLiteral("A")), std::nullopt);
+}
+
+TEST(CompositionInstallsTest, TheSubsystemsAndTheStartUpsOwnSetInstallEachProviderOnce)
+{
+    Composition composition;
+    prefs::MemoryPreferences stored;
+    state::Overrides overrides = composition.installs();
+    EXPECT_NO_THROW({
+        withLoadedLayout(overrides, stored, std::nullopt).install(listParseLedgerProvider, [](state::Ref &) {
+            return new ListParseLedger();
+        });
+        withReadingPreferences(overrides, stored);
+    });
+
+    // A subsystem installed a second time is refused by the name of a provider it installs.
+    try {
+        composition.uploads.install(overrides);
+        ADD_FAILURE() << "the uploads were installed twice";
+    } catch (const std::logic_error &refused) {
+        EXPECT_TRUE(QString::fromUtf8(refused.what()).endsWith(QStringLiteral("is installed twice in one composition")))
+            << refused.what();
+    }
+}
+
+} // namespace
+} // namespace tavoni

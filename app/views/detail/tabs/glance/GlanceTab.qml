@@ -18,7 +18,7 @@ Item {
         objectName: "glanceTabState"
         lectureId: tab.lectureId
         isActive: tab.isActive
-        isYoutube: tab.isYoutube
+        youtube: tab.isYoutube
         tab: tab
     }
 

@@ -18,7 +18,7 @@ Item {
         id: viewState
         objectName: "keyPointsState"
         lectureId: view.lectureId
-        isYoutube: view.isYoutube
+        youtube: view.isYoutube
         isActive: view.isActive
         tab: view
         // A list shown again counts as a new one, not laid out until it reports its rows.

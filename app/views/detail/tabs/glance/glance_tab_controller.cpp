@@ -59,23 +59,13 @@ QCoro::Task<void> openGlanceEditor(QPointer<QObject> context, NoteEditPageArgs p
 } // namespace
 
 GlanceTabController::GlanceTabController(QObject *parent)
-    : QObject(parent)
+    : ReadingTabController(ListUse::none, parent)
 {
 }
 
 GlanceTabController::~GlanceTabController()
 {
-    disconnect(m_notesChanged);
-}
-
-void GlanceTabController::setLectureId(const QString &lectureId)
-{
-    if (lectureId == m_lectureId)
-        return;
-    m_lectureId = lectureId;
-    if (m_run)
-        listenLecture();
-    Q_EMIT lectureIdChanged();
+    dropConnections();
 }
 
 void GlanceTabController::setActive(bool active)
@@ -89,53 +79,30 @@ void GlanceTabController::setActive(bool active)
         Q_EMIT openedEligibleChanged();
 }
 
-void GlanceTabController::setYoutube(bool youtube)
-{
-    if (youtube == m_youtube)
-        return;
-    m_youtube = youtube;
-    Q_EMIT isYoutubeChanged();
-}
-
-void GlanceTabController::setTab(QQuickItem *tab)
-{
-    if (tab == m_tab)
-        return;
-    m_tab = tab;
-    Q_EMIT tabChanged();
-}
-
 bool GlanceTabController::canEdit() const
 {
     return m_body == GlanceBody::summary && m_notes->notesUpdatedAt && LectureActions::canManage(m_lectureId);
 }
 
-void GlanceTabController::componentComplete()
+void GlanceTabController::attach(state::Container &)
 {
-    m_run = state::containerServing(this);
     listenLecture();
 }
 
 void GlanceTabController::listenLecture()
 {
     m_notes.reset();
-    if (!m_run || m_lectureId.isEmpty()) {
-        m_notesData = {};
-    } else {
-        // Invalidated notes come as a new notifier: listen to that one, keeping the summary shown meanwhile.
-        m_notesData = m_run->listen(lectureNotesProvider, m_lectureId, [self = QPointer<GlanceTabController>(this)] {
-            if (self)
-                self->connectNotes();
-        });
-    }
-    connectNotes();
+    // Invalidated notes come as a new notifier: listen to that one, keeping the summary shown meanwhile.
+    m_notesData = m_run && !m_lectureId.isEmpty() ? lectureListener(lectureNotesProvider)
+                                                  : state::Listener<LectureNotesNotifier> {};
+    connectAll();
 }
 
-void GlanceTabController::connectNotes()
+void GlanceTabController::connectAll()
 {
-    disconnect(m_notesChanged);
+    dropConnections();
     if (LectureNotesNotifier *notes = m_notesData.get())
-        m_notesChanged = connect(notes, &ResultLoadState::changed, this, &GlanceTabController::rebuild);
+        keep(connect(notes, &ResultLoadState::changed, this, &GlanceTabController::rebuild));
     rebuild();
 }
 

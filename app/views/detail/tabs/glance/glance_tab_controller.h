@@ -4,13 +4,10 @@
 #ifndef Q_MOC_RUN
 #include "app/models/notes/lecture_notes.h"
 #endif
+#include "app/views/detail/tabs/reading_tab_controller.h"
 #include "platform/state/subscription.h"
 
-#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
-#include <QQmlParserStatus>
-#include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -46,18 +43,14 @@ using glance_body::GlanceBody;
 
 /// The state of a lecture's at-a-glance tab: what its body shows of the lecture's notes, whether their summary may be
 /// edited, and the edit itself. It listens to the notes of the run serving it.
-class GlanceTabController : public QObject, public QQmlParserStatus
+/// The tab has no list of its own: its `tab` is the item whose first vertical scroll view goes back to the top on a
+/// second tap of the tab.
+class GlanceTabController : public tavoni::ReadingTabController
 {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(QString lectureId READ lectureId WRITE setLectureId NOTIFY lectureIdChanged)
     /// The tab is the reading tab selected.
     Q_PROPERTY(bool isActive READ isActive WRITE setActive NOTIFY isActiveChanged)
-    /// A video lecture; the editor is told.
-    Q_PROPERTY(bool isYoutube READ isYoutube WRITE setYoutube NOTIFY isYoutubeChanged)
-    /// The item whose first vertical scroll view goes back to the top on a second tap of the tab.
-    Q_PROPERTY(QQuickItem *tab READ tab WRITE setTab NOTIFY tabChanged)
     /// A `GlanceBody`, read as int (Qt 6.4's compiled bindings fail on a property typed with the enum itself).
     Q_PROPERTY(int body READ bodyValue NOTIFY bodyChanged)
     Q_PROPERTY(QString summaryMarkdown READ summaryMarkdown NOTIFY summaryMarkdownChanged)
@@ -70,14 +63,8 @@ public:
     explicit GlanceTabController(QObject *parent = nullptr);
     ~GlanceTabController() override;
 
-    QString lectureId() const { return m_lectureId; }
-    void setLectureId(const QString &lectureId);
     bool isActive() const { return m_active; }
     void setActive(bool active);
-    bool isYoutube() const { return m_youtube; }
-    void setYoutube(bool youtube);
-    QQuickItem *tab() const { return m_tab; }
-    void setTab(QQuickItem *tab);
 
     GlanceBody body() const { return m_body; }
     int bodyValue() const { return int(m_body); }
@@ -92,31 +79,21 @@ public:
     /// A second tap on the tab: back to the top.
     Q_INVOKABLE void goToTop();
 
-    void classBegin() override { }
-    void componentComplete() override;
-
 Q_SIGNALS:
-    void lectureIdChanged();
     void isActiveChanged();
-    void isYoutubeChanged();
-    void tabChanged();
     void bodyChanged();
     void summaryMarkdownChanged();
     void canEditChanged();
     void openedEligibleChanged();
 
 private:
-    void listenLecture();
-    void connectNotes();
+    void attach(state::Container &run) override;
+    void listenLecture() override;
+    void connectAll() override;
     void rebuild();
 
-    QString m_lectureId;
     bool m_active = false;
-    bool m_youtube = false;
-    QPointer<QQuickItem> m_tab;
-    QPointer<state::Container> m_run;
     state::Listener<LectureNotesNotifier> m_notesData;
-    QMetaObject::Connection m_notesChanged;
     GlanceBody m_body = GlanceBody::loading;
     std::optional<LectureNotes> m_notes;
     /// What QML last heard of the summary and the edit action.

@@ -49,37 +49,20 @@ std::optional<int> asInt(const std::optional<qint64> &id)
 } // namespace
 
 KeyPointsController::KeyPointsController(QObject *parent)
-    : QObject(parent)
-    , m_list(new ReadingTabList(this))
+    : ReadingTabController(ListUse::own, parent)
     , m_flash(new SubtopicFlashState(this))
 {
-    connect(m_list, &ReadingTabList::listChanged, this, &KeyPointsController::listChanged);
 }
 
 KeyPointsController::~KeyPointsController()
 {
-    for (const QMetaObject::Connection &connection : m_connections)
-        disconnect(connection);
+    dropConnections();
 }
 
-void KeyPointsController::setLectureId(const QString &lectureId)
+void KeyPointsController::lectureReplaced()
 {
-    if (lectureId == m_lectureId)
-        return;
-    m_lectureId = lectureId;
     // Another lecture's jumps carry their own numbers.
     m_lastJumpNonce.reset();
-    if (m_run)
-        listenLecture();
-    Q_EMIT lectureIdChanged();
-}
-
-void KeyPointsController::setYoutube(bool youtube)
-{
-    if (youtube == m_youtube)
-        return;
-    m_youtube = youtube;
-    Q_EMIT isYoutubeChanged();
 }
 
 void KeyPointsController::setActive(bool active)
@@ -91,29 +74,6 @@ void KeyPointsController::setActive(bool active)
     Q_EMIT isActiveChanged();
     if (eligible != openedEligible())
         Q_EMIT openedEligibleChanged();
-}
-
-void KeyPointsController::setTab(QQuickItem *tab)
-{
-    if (tab == m_tab)
-        return;
-    m_tab = tab;
-    Q_EMIT tabChanged();
-}
-
-QQuickItem *KeyPointsController::list() const
-{
-    return m_list->list();
-}
-
-void KeyPointsController::setList(QQuickItem *list)
-{
-    m_list->setList(list);
-}
-
-ScrollAnchorRegistry *KeyPointsController::anchorRegistry() const
-{
-    return m_list->registry();
 }
 
 KeyPointsBody KeyPointsController::body() const
@@ -136,20 +96,9 @@ bool KeyPointsController::openedEligible() const
     return m_active && m_phase != KeyPointsPhase::loading && m_phase != KeyPointsPhase::failed && m_notes.has_value();
 }
 
-void KeyPointsController::componentComplete()
-{
-    if (state::Container *run = state::containerServing(this))
-        attach(*run);
-}
-
 void KeyPointsController::attach(state::Container &run)
 {
-    m_run = &run;
-    m_list->attach(run, m_tab);
-    m_sectionJumps = run.listen(sectionJumpProvider, [self = QPointer<KeyPointsController>(this)] {
-        if (self)
-            self->connectAll();
-    });
+    m_sectionJumps = run.listen(sectionJumpProvider, reconnecting());
     listenLecture();
 }
 
@@ -164,33 +113,25 @@ void KeyPointsController::listenLecture()
         connectAll();
         return;
     }
-    // An invalidated provider comes back as a new instance: the listeners follow it, the connections are made again.
-    const auto again = [self = QPointer<KeyPointsController>(this)] {
-        if (self)
-            self->connectAll();
-    };
-    m_notesData = m_run->listen(lectureNotesProvider, m_lectureId, again);
-    m_majors = m_run->listen(majorsDataProvider, m_lectureId, again);
-    m_boxes = m_run->listen(boxesDataProvider, m_lectureId, again);
-    m_script = m_run->listen(scriptDataProvider, m_lectureId, again);
-    m_completed = m_run->listen(lectureCompletedProvider, m_lectureId, again);
+    m_notesData = lectureListener(lectureNotesProvider);
+    m_majors = lectureListener(majorsDataProvider);
+    m_boxes = lectureListener(boxesDataProvider);
+    m_script = lectureListener(scriptDataProvider);
+    m_completed = lectureListener(lectureCompletedProvider);
     connectAll();
 }
 
 void KeyPointsController::connectAll()
 {
-    for (const QMetaObject::Connection &connection : m_connections)
-        disconnect(connection);
-    m_connections.clear();
+    dropConnections();
     for (ResultLoadState *data :
         { static_cast<ResultLoadState *>(m_notesData.get()), static_cast<ResultLoadState *>(m_majors.get()),
             static_cast<ResultLoadState *>(m_boxes.get()), static_cast<ResultLoadState *>(m_script.get()) }) {
         if (data)
-            m_connections.push_back(connect(data, &ResultLoadState::changed, this, &KeyPointsController::rebuild));
+            keep(connect(data, &ResultLoadState::changed, this, &KeyPointsController::rebuild));
     }
     if (SectionJumpNotifier *jumps = m_sectionJumps.get())
-        m_connections.push_back(
-            connect(jumps, &SectionJumpNotifier::stateChanged, this, async::guarded(kTag, [this] { takeJump(); })));
+        keep(connect(jumps, &SectionJumpNotifier::stateChanged, this, async::guarded(kTag, [this] { takeJump(); })));
     rebuild();
 }
 
@@ -250,7 +191,7 @@ void KeyPointsController::takeJump()
         = landing.card >= 0 && landing.point ? cards()[landing.card].points[*landing.point].anchorKey : QString();
     const int nonce = request->nonce;
     afterFrame([this, landing, pointKey, nonce] {
-        ReadingList *mover = m_list->mover();
+        ReadingList *mover = readingList()->mover();
         if (landing.card >= 0 && mover && mover->attached()) {
             if (pointKey.isEmpty()) {
                 mover->cancelPlacement();
@@ -271,7 +212,7 @@ void KeyPointsController::takeJump()
 
 void KeyPointsController::afterFrame(std::function<void()> step)
 {
-    FrameScheduler *frames = m_list->frames();
+    FrameScheduler *frames = readingList()->frames();
     if (!frames)
         return;
     const QPointer<KeyPointsController> self(this);
@@ -412,7 +353,7 @@ void KeyPointsController::reloadSections()
 void KeyPointsController::goToTop()
 {
     async::guard(kTag, [&] {
-        ReadingList *mover = m_list->mover();
+        ReadingList *mover = readingList()->mover();
         if (mover && mover->attached() && mover->glideToTop(kTopPadding))
             mover->cancelPlacement();
     });

@@ -4,24 +4,20 @@
 #include "app/models/notes/lecture_notes.h"
 #include "app/models/notes/note_sections.h"
 #include "app/views/detail/tabs/glance/key_points_model.h"
+#include "app/views/detail/tabs/reading_tab_controller.h"
 #include "app/widgets/value_list_model.h"
 #include "platform/state/subscription.h"
 
 #include <QList>
-#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
-#include <QQmlParserStatus>
 #include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
-#include <vector>
 
 Q_MOC_INCLUDE("app/views/detail/tabs/subtopic_flash_state.h")
-Q_MOC_INCLUDE("app/widgets/scroll/scroll_anchor_registry.h")
 
 namespace tavoni {
 
@@ -33,9 +29,7 @@ class BoxesDataNotifier;
 class LectureCompletedNotifier;
 class LectureNotesNotifier;
 class MajorsDataNotifier;
-class ReadingTabList;
 class ScriptDataNotifier;
-class ScrollAnchorRegistry;
 class SectionJumpNotifier;
 class SubtopicFlashState;
 
@@ -65,20 +59,12 @@ using key_points_body::KeyPointsBody;
 /// The state of a lecture's key points tab: its phase and cards, the section jumps sent to it, and what a tap on a
 /// card or a point does. It listens to the notes, the majors, the boxes, the script, the lecture's completion and the
 /// section jumps of the run serving it; the tab hands in its own item and its list once the list is made.
-class KeyPointsController : public QObject, public QQmlParserStatus
+class KeyPointsController : public tavoni::ReadingTabController
 {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(QString lectureId READ lectureId WRITE setLectureId NOTIFY lectureIdChanged)
-    /// A video lecture: play and pause go to its video.
-    Q_PROPERTY(bool isYoutube READ isYoutube WRITE setYoutube NOTIFY isYoutubeChanged)
     /// The tab is the reading tab selected: drawing it counts as opening the lecture.
     Q_PROPERTY(bool isActive READ isActive WRITE setActive NOTIFY isActiveChanged)
-    Q_PROPERTY(QQuickItem *tab READ tab WRITE setTab NOTIFY tabChanged)
-    /// The cards' list view; null while the body shows something else.
-    Q_PROPERTY(QQuickItem *list READ list WRITE setList NOTIFY listChanged)
-    Q_PROPERTY(tavoni::ScrollAnchorRegistry *anchorRegistry READ anchorRegistry CONSTANT)
     Q_PROPERTY(tavoni::SubtopicFlashState *flash READ flash CONSTANT)
     /// A `KeyPointsBody`, read as int (Qt 6.4's compiled bindings fail on a property typed with the enum itself).
     Q_PROPERTY(int body READ bodyValue NOTIFY bodyChanged)
@@ -91,17 +77,8 @@ public:
     explicit KeyPointsController(QObject *parent = nullptr);
     ~KeyPointsController() override;
 
-    QString lectureId() const { return m_lectureId; }
-    void setLectureId(const QString &lectureId);
-    bool isYoutube() const { return m_youtube; }
-    void setYoutube(bool youtube);
     bool isActive() const { return m_active; }
     void setActive(bool active);
-    QQuickItem *tab() const { return m_tab; }
-    void setTab(QQuickItem *tab);
-    QQuickItem *list() const;
-    void setList(QQuickItem *list);
-    ScrollAnchorRegistry *anchorRegistry() const;
     SubtopicFlashState *flash() const { return m_flash; }
 
     KeyPointsBody body() const;
@@ -129,36 +106,24 @@ public:
     /// A second tap on the tab: back to the top.
     Q_INVOKABLE void goToTop();
 
-    void classBegin() override { }
-    void componentComplete() override;
-
 Q_SIGNALS:
-    void lectureIdChanged();
-    void isYoutubeChanged();
     void isActiveChanged();
-    void tabChanged();
-    void listChanged();
     void bodyChanged();
     void openedEligibleChanged();
 
 private:
-    void attach(state::Container &run);
-    void listenLecture();
-    void connectAll();
+    void attach(state::Container &run) override;
+    void listenLecture() override;
+    void connectAll() override;
+    void lectureReplaced() override;
     void rebuild();
     void takeJump();
     void afterFrame(std::function<void()> step);
     const KeyPointsCard *cardAt(int card) const;
     QString lectureTitle() const;
 
-    QString m_lectureId;
-    bool m_youtube = false;
     bool m_active = false;
-    QPointer<QQuickItem> m_tab;
-
-    ReadingTabList *m_list;
     SubtopicFlashState *m_flash;
-    QPointer<state::Container> m_run;
 
     state::Listener<LectureNotesNotifier> m_notesData;
     state::Listener<MajorsDataNotifier> m_majors;
@@ -166,7 +131,6 @@ private:
     state::Listener<ScriptDataNotifier> m_script;
     state::Listener<LectureCompletedNotifier> m_completed;
     state::Listener<SectionJumpNotifier> m_sectionJumps;
-    std::vector<QMetaObject::Connection> m_connections;
 
     KeyPointsPhase m_phase = KeyPointsPhase::loading;
     std::optional<LectureNotes> m_notes;

@@ -39,69 +39,34 @@ template<class Notifier, class T> void takeSettled(Notifier *notifier, QList<T> 
 } // namespace
 
 NotesTabController::NotesTabController(QObject *parent)
-    : QObject(parent)
-    , m_list(new ReadingTabList(this))
+    : ReadingTabController(ListUse::own, parent)
     , m_flash(new SubtopicFlashState(this))
     , m_presses(new SegmentTapMarks(this))
 {
     connect(m_presses, &SegmentTapMarks::changed, this, &NotesTabController::pressedChanged);
-    connect(m_list, &ReadingTabList::listChanged, this, &NotesTabController::listChanged);
+    // Whether the notes may be edited turns on the lecture too, also before a run serves the tab.
+    connect(this, &ReadingTabController::lectureIdChanged, this, &NotesTabController::publish);
 }
 
 NotesTabController::~NotesTabController()
 {
-    for (const QMetaObject::Connection &connection : m_connections)
-        disconnect(connection);
+    dropConnections();
     if (m_follow)
-        m_list->removeSink(&m_follow->gate());
+        readingList()->removeSink(&m_follow->gate());
     m_follow.reset();
 }
 
-void NotesTabController::setLectureId(const QString &lectureId)
+void NotesTabController::lectureReplaced()
 {
-    if (lectureId == m_lectureId)
-        return;
-    m_lectureId = lectureId;
-    if (m_follow) {
-        // Another lecture's jumps carry their own numbers.
-        m_follow->forgetJumps();
-        listenLecture();
-    }
-    Q_EMIT lectureIdChanged();
-    publish();
-}
-
-void NotesTabController::setYoutube(bool youtube)
-{
-    if (youtube == m_youtube)
-        return;
-    m_youtube = youtube;
-    Q_EMIT youtubeChanged();
-}
-
-void NotesTabController::setTab(QQuickItem *tab)
-{
-    if (tab == m_tab)
-        return;
-    m_tab = tab;
+    // Another lecture's jumps carry their own numbers.
     if (m_follow)
-        m_follow->setItem(tab);
-    Q_EMIT tabChanged();
+        m_follow->forgetJumps();
 }
 
-QQuickItem *NotesTabController::list() const
+void NotesTabController::tabReplaced()
 {
-    return m_list->list();
-}
-
-void NotesTabController::setList(QQuickItem *list)
-{
-    m_list->setList(list);
-}
-
-ScrollAnchorRegistry *NotesTabController::anchorRegistry() const
-{
-    return m_list->registry();
+    if (m_follow)
+        m_follow->setItem(m_tab);
 }
 
 bool NotesTabController::canEdit() const
@@ -114,16 +79,9 @@ QVariantList NotesTabController::pressedCards() const
     return m_presses->pressedIds();
 }
 
-void NotesTabController::componentComplete()
-{
-    if (state::Container *run = state::containerServing(this))
-        attach(*run);
-}
-
 void NotesTabController::attach(state::Container &run)
 {
-    m_run = &run;
-    m_list->attach(run, m_tab);
+    ReadingTabList *list = readingList();
     NotesFollow::Hooks hooks {
         .consumeSectionJump =
             [this](int nonce) {
@@ -148,16 +106,12 @@ void NotesTabController::attach(state::Container &run)
             },
         .glideWholeToTop = [this] { return m_tab && TabTopGlide::glideToTop(m_tab); },
     };
-    m_follow = std::make_unique<NotesFollow>(*m_list->mover(), *m_list->frames(), async::timers(), std::move(hooks));
+    m_follow = std::make_unique<NotesFollow>(*list->mover(), *list->frames(), async::timers(), std::move(hooks));
     m_follow->setItem(m_tab);
-    m_list->addSink(&m_follow->gate());
+    list->addSink(&m_follow->gate());
 
-    const auto again = [self = QPointer<NotesTabController>(this)] {
-        if (self)
-            self->connectAll();
-    };
-    m_sectionJumps = run.listen(sectionJumpProvider, again);
-    m_noteJumps = run.listen(noteJumpProvider, again);
+    m_sectionJumps = run.listen(sectionJumpProvider, reconnecting());
+    m_noteJumps = run.listen(noteJumpProvider, reconnecting());
     listenLecture();
 }
 
@@ -176,32 +130,26 @@ void NotesTabController::listenLecture()
         connectAll();
         return;
     }
-    const auto again = [self = QPointer<NotesTabController>(this)] {
-        if (self)
-            self->connectAll();
-    };
-    m_notesData = m_run->listen(lectureNotesProvider, m_lectureId, again);
-    m_script = m_run->listen(scriptDataProvider, m_lectureId, again);
-    m_majors = m_run->listen(majorsDataProvider, m_lectureId, again);
-    m_boxes = m_run->listen(boxesDataProvider, m_lectureId, again);
-    m_playback = m_run->listen(currentPlaybackProvider, m_lectureId, again);
-    m_resume = m_run->listen(followResumeProvider, m_lectureId, again);
+    m_notesData = lectureListener(lectureNotesProvider);
+    m_script = lectureListener(scriptDataProvider);
+    m_majors = lectureListener(majorsDataProvider);
+    m_boxes = lectureListener(boxesDataProvider);
+    m_playback = lectureListener(currentPlaybackProvider);
+    m_resume = lectureListener(followResumeProvider);
     connectAll();
 }
 
 void NotesTabController::connectAll()
 {
-    for (const QMetaObject::Connection &connection : m_connections)
-        disconnect(connection);
-    m_connections.clear();
+    dropConnections();
     for (ResultLoadState *data :
         { static_cast<ResultLoadState *>(m_notesData.get()), static_cast<ResultLoadState *>(m_script.get()),
             static_cast<ResultLoadState *>(m_majors.get()), static_cast<ResultLoadState *>(m_boxes.get()) }) {
         if (data)
-            m_connections.push_back(connect(data, &ResultLoadState::changed, this, &NotesTabController::rebuild));
+            keep(connect(data, &ResultLoadState::changed, this, &NotesTabController::rebuild));
     }
     if (CurrentPlaybackNotifier *playback = m_playback.get()) {
-        m_connections.push_back(connect(playback, &CurrentPlaybackNotifier::changed, this, async::guarded(kTag, [this] {
+        keep(connect(playback, &CurrentPlaybackNotifier::changed, this, async::guarded(kTag, [this] {
             // A word changing within the segment changes nothing here.
             const PlaybackRecord &record = m_playback->record();
             if (record.segmentId != m_playingSegment || record.following != m_following)
@@ -209,17 +157,15 @@ void NotesTabController::connectAll()
         })));
     }
     if (FollowResumeNotifier *resume = m_resume.get()) {
-        m_connections.push_back(connect(resume, &FollowResumeNotifier::rung, this, async::guarded(kTag, [this] {
+        keep(connect(resume, &FollowResumeNotifier::rung, this, async::guarded(kTag, [this] {
             m_follow->resumeSignalled();
             followPlaying();
         })));
     }
     if (SectionJumpNotifier *jumps = m_sectionJumps.get())
-        m_connections.push_back(
-            connect(jumps, &SectionJumpNotifier::stateChanged, this, async::guarded(kTag, [this] { takeJumps(); })));
+        keep(connect(jumps, &SectionJumpNotifier::stateChanged, this, async::guarded(kTag, [this] { takeJumps(); })));
     if (NoteJumpNotifier *jumps = m_noteJumps.get())
-        m_connections.push_back(
-            connect(jumps, &NoteJumpNotifier::stateChanged, this, async::guarded(kTag, [this] { takeJumps(); })));
+        keep(connect(jumps, &NoteJumpNotifier::stateChanged, this, async::guarded(kTag, [this] { takeJumps(); })));
     rebuild();
 }
 

@@ -5,15 +5,13 @@
 #include "app/models/notes/major.h"
 #include "app/models/notes/note_sections.h"
 #include "app/views/detail/tabs/notes/note_card.h"
+#include "app/views/detail/tabs/reading_tab_controller.h"
 #include "app/widgets/value_list_model.h"
 #include "platform/state/subscription.h"
 
 #include <QHash>
 #include <QList>
-#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
-#include <QQmlParserStatus>
 #include <QQuickItem>
 #include <QString>
 #include <QVariantList>
@@ -24,7 +22,6 @@
 #include <vector>
 
 Q_MOC_INCLUDE("app/views/detail/tabs/subtopic_flash_state.h")
-Q_MOC_INCLUDE("app/widgets/scroll/scroll_anchor_registry.h")
 
 namespace tavoni {
 
@@ -39,9 +36,7 @@ class LectureNotesNotifier;
 class MajorsDataNotifier;
 class NoteJumpNotifier;
 class NotesFollow;
-class ReadingTabList;
 class ScriptDataNotifier;
-class ScrollAnchorRegistry;
 class SectionJumpNotifier;
 class SegmentTapMarks;
 class SubtopicFlashState;
@@ -75,18 +70,10 @@ using notes_tab_body::NotesTabBody;
 /// follow of the section being played, the jumps sent to it, and what a tap on a card does. It listens to the notes,
 /// the script, the majors, the boxes, the playing segment, the resume signal and both jump kinds of the run serving
 /// it; the tab hands in its own item and its list once the list is made.
-class NotesTabController : public QObject, public QQmlParserStatus
+class NotesTabController : public tavoni::ReadingTabController
 {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(QString lectureId READ lectureId WRITE setLectureId NOTIFY lectureIdChanged)
-    /// A video lecture: play and pause go to its video.
-    Q_PROPERTY(bool youtube READ youtube WRITE setYoutube NOTIFY youtubeChanged)
-    Q_PROPERTY(QQuickItem *tab READ tab WRITE setTab NOTIFY tabChanged)
-    /// The cards' list view; null while the body shows something else.
-    Q_PROPERTY(QQuickItem *list READ list WRITE setList NOTIFY listChanged)
-    Q_PROPERTY(tavoni::ScrollAnchorRegistry *anchorRegistry READ anchorRegistry CONSTANT)
     Q_PROPERTY(tavoni::SubtopicFlashState *flash READ flash CONSTANT)
     /// A `NotesTabBody`; QML reads it as int, since Qt 6.4's compiled bindings fail on a property typed with the
     /// enum itself.
@@ -108,15 +95,6 @@ public:
     explicit NotesTabController(QObject *parent = nullptr);
     ~NotesTabController() override;
 
-    QString lectureId() const { return m_lectureId; }
-    void setLectureId(const QString &lectureId);
-    bool youtube() const { return m_youtube; }
-    void setYoutube(bool youtube);
-    QQuickItem *tab() const { return m_tab; }
-    void setTab(QQuickItem *tab);
-    QQuickItem *list() const;
-    void setList(QQuickItem *list);
-    ScrollAnchorRegistry *anchorRegistry() const;
     SubtopicFlashState *flash() const { return m_flash; }
 
     NotesTabBody body() const { return m_body; }
@@ -145,14 +123,7 @@ public:
     /// A second tap on the tab: back to the top.
     Q_INVOKABLE void goToTop();
 
-    void classBegin() override { }
-    void componentComplete() override;
-
 Q_SIGNALS:
-    void lectureIdChanged();
-    void youtubeChanged();
-    void tabChanged();
-    void listChanged();
     void bodyChanged();
     void markdownChanged();
     void notesShownChanged();
@@ -169,9 +140,11 @@ private:
         bool canEdit = false;
     };
 
-    void attach(state::Container &run);
-    void listenLecture();
-    void connectAll();
+    void attach(state::Container &run) override;
+    void listenLecture() override;
+    void connectAll() override;
+    void lectureReplaced() override;
+    void tabReplaced() override;
     void takeJumps();
     void followPlaying();
     void rebuild();
@@ -179,14 +152,8 @@ private:
     void publish();
     std::optional<NoteSection> sectionAt(int card) const;
 
-    QString m_lectureId;
-    bool m_youtube = false;
-    QPointer<QQuickItem> m_tab;
-
-    ReadingTabList *m_list;
     SubtopicFlashState *m_flash;
     SegmentTapMarks *m_presses;
-    QPointer<state::Container> m_run;
     std::unique_ptr<NotesFollow> m_follow;
 
     state::Listener<LectureNotesNotifier> m_notesData;
@@ -197,7 +164,6 @@ private:
     state::Listener<FollowResumeNotifier> m_resume;
     state::Listener<SectionJumpNotifier> m_sectionJumps;
     state::Listener<NoteJumpNotifier> m_noteJumps;
-    std::vector<QMetaObject::Connection> m_connections;
 
     NotesTabBody m_body = NotesTabBody::loading;
     Published m_published;

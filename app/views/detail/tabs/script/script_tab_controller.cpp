@@ -33,94 +33,53 @@ const QString kTag = QStringLiteral("[ScriptTab] ");
 } // namespace
 
 ScriptTabController::ScriptTabController(QObject *parent)
-    : QObject(parent)
-    , m_list(new ReadingTabList(this))
+    : ReadingTabController(ListUse::own, parent)
     , m_arrivalFlash(new SubtopicFlashState(this))
     , m_marks(new SegmentTapMarks(this))
 {
     connect(m_marks, &SegmentTapMarks::changed, this, &ScriptTabController::marksChanged);
-    connect(m_list, &ReadingTabList::listChanged, this, &ScriptTabController::listChanged);
+    // Another tab item may be shown otherwise: the word and the waiting jump follow it.
+    connect(this, &ReadingTabController::tabChanged, this, &ScriptTabController::visibilityChanged);
 }
 
 ScriptTabController::~ScriptTabController()
 {
-    for (const QMetaObject::Connection &connection : m_connections)
-        disconnect(connection);
+    dropConnections();
     for (const QMetaObject::Connection &connection : m_tabConnections)
         disconnect(connection);
     if (m_follow)
-        m_list->removeSink(&m_follow->gate());
+        readingList()->removeSink(&m_follow->gate());
     m_follow.reset();
 }
 
-void ScriptTabController::setLectureId(const QString &lectureId)
+void ScriptTabController::lectureReplaced()
 {
-    if (lectureId == m_lectureId)
-        return;
-    m_lectureId = lectureId;
+    // Another lecture in the same tab: nothing followed or tapped of the last one counts.
     if (m_follow) {
-        // Another lecture in the same tab: nothing followed or tapped of the last one counts.
         m_follow->forgetFollowed();
         m_marks->clear();
-        listenLecture();
     }
-    Q_EMIT lectureIdChanged();
 }
 
-void ScriptTabController::setYoutube(bool youtube)
+void ScriptTabController::tabReplaced()
 {
-    if (youtube == m_youtube)
-        return;
-    m_youtube = youtube;
-    Q_EMIT youtubeChanged();
-}
-
-void ScriptTabController::setTab(QQuickItem *tab)
-{
-    if (tab == m_tab)
-        return;
     for (const QMetaObject::Connection &connection : m_tabConnections)
         disconnect(connection);
     m_tabConnections.clear();
-    m_tab = tab;
-    if (tab) {
+    if (m_tab) {
         m_tabConnections.push_back(
-            connect(tab, &QQuickItem::visibleChanged, this, &ScriptTabController::visibilityChanged));
-        auto *scope = qobject_cast<ShownScopeAttached *>(qmlAttachedPropertiesObject<ShownScope>(tab, true));
+            connect(m_tab, &QQuickItem::visibleChanged, this, &ScriptTabController::visibilityChanged));
+        auto *scope = qobject_cast<ShownScopeAttached *>(qmlAttachedPropertiesObject<ShownScope>(m_tab, true));
         m_tabConnections.push_back(
             connect(scope, &ShownScopeAttached::changed, this, &ScriptTabController::visibilityChanged));
     }
     if (m_follow)
-        m_follow->setItem(tab);
-    Q_EMIT tabChanged();
-    visibilityChanged();
-}
-
-QQuickItem *ScriptTabController::list() const
-{
-    return m_list->list();
-}
-
-ScrollAnchorRegistry *ScriptTabController::anchorRegistry() const
-{
-    return m_list->registry();
-}
-
-void ScriptTabController::setList(QQuickItem *list)
-{
-    m_list->setList(list);
-}
-
-void ScriptTabController::componentComplete()
-{
-    if (state::Container *run = state::containerServing(this))
-        attach(*run);
+        m_follow->setItem(m_tab);
 }
 
 void ScriptTabController::attach(state::Container &run)
 {
-    m_run = &run;
-    m_list->attach(run, m_tab);
+    ReadingTabList *list = readingList();
     ScriptFollow::Hooks hooks {
         .currentSegment = [this] { return m_playback ? m_playback->record().segmentId : std::nullopt; },
         .consumeJump =
@@ -134,19 +93,15 @@ void ScriptTabController::attach(state::Container &run)
                     m_resume->markHoldBaseline();
             },
     };
-    m_follow = std::make_unique<ScriptFollow>(*m_list->mover(), *m_list->frames(), async::timers(), std::move(hooks));
+    m_follow = std::make_unique<ScriptFollow>(*list->mover(), *list->frames(), async::timers(), std::move(hooks));
     m_follow->setItem(m_tab);
     connect(m_follow.get(), &ScriptFollow::arrivedAtSubsection, this, async::guarded(kTag, [this](qint64 subsection) {
         m_arrivalFlash->trigger(ScriptRowLogic::subsectionKey(subsection), SubtopicFlashKind::arrival);
     }));
-    m_list->addSink(&m_follow->gate());
+    list->addSink(&m_follow->gate());
 
-    const auto again = [self = QPointer<ScriptTabController>(this)] {
-        if (self)
-            self->connectAll();
-    };
-    m_jumps = run.listen(sectionJumpProvider, again);
-    m_audio = run.listen(audioProvider, again);
+    m_jumps = run.listen(sectionJumpProvider, reconnecting());
+    m_audio = run.listen(audioProvider, reconnecting());
     if (AppLifecycleSource *lifecycle = run.read(appLifecycleProvider)->get()) {
         connect(
             lifecycle, &AppLifecycleSource::stateChanged, this, async::guarded(kTag, [this](AppLifecycleState state) {
@@ -172,39 +127,32 @@ void ScriptTabController::listenLecture()
         connectAll();
         return;
     }
-    const auto again = [self = QPointer<ScriptTabController>(this)] {
-        if (self)
-            self->connectAll();
-    };
-    m_script = m_run->listen(scriptDataProvider, m_lectureId, again);
-    m_majors = m_run->listen(majorsDataProvider, m_lectureId, again);
-    m_words = m_run->listen(scriptWordsProvider, m_lectureId, again);
-    m_playback = m_run->listen(currentPlaybackProvider, m_lectureId, again);
-    m_resume = m_run->listen(followResumeProvider, m_lectureId, again);
+    m_script = lectureListener(scriptDataProvider);
+    m_majors = lectureListener(majorsDataProvider);
+    m_words = lectureListener(scriptWordsProvider);
+    m_playback = lectureListener(currentPlaybackProvider);
+    m_resume = lectureListener(followResumeProvider);
     connectAll();
 }
 
 void ScriptTabController::connectAll()
 {
-    for (const QMetaObject::Connection &connection : m_connections)
-        disconnect(connection);
-    m_connections.clear();
+    dropConnections();
     if (ScriptDataNotifier *script = m_script.get())
-        m_connections.push_back(connect(script, &ResultLoadState::changed, this, &ScriptTabController::rebuildData));
+        keep(connect(script, &ResultLoadState::changed, this, &ScriptTabController::rebuildData));
     if (MajorsDataNotifier *majors = m_majors.get())
-        m_connections.push_back(connect(majors, &ResultLoadState::changed, this, &ScriptTabController::rebuildData));
+        keep(connect(majors, &ResultLoadState::changed, this, &ScriptTabController::rebuildData));
     if (CurrentPlaybackNotifier *playback = m_playback.get()) {
-        m_connections.push_back(connect(playback, &CurrentPlaybackNotifier::changed, this, async::guarded(kTag, [this] {
+        keep(connect(playback, &CurrentPlaybackNotifier::changed, this, async::guarded(kTag, [this] {
             m_follow->followTo(m_playback->record().segmentId);
             updatePlayback();
         })));
     }
     if (FollowResumeNotifier *resume = m_resume.get())
-        m_connections.push_back(connect(
+        keep(connect(
             resume, &FollowResumeNotifier::rung, this, async::guarded(kTag, [this] { m_follow->releaseHold(); })));
     if (SectionJumpNotifier *jumps = m_jumps.get())
-        m_connections.push_back(
-            connect(jumps, &SectionJumpNotifier::stateChanged, this, &ScriptTabController::takeSectionJump));
+        keep(connect(jumps, &SectionJumpNotifier::stateChanged, this, &ScriptTabController::takeSectionJump));
     rebuildData();
     updatePlayback();
 }

@@ -2,6 +2,7 @@
 
 #include "app/models/notes/major.h"
 #include "app/models/script_segment.h"
+#include "app/views/detail/tabs/reading_tab_controller.h"
 #include "app/views/detail/tabs/script/script_blocks.h"
 #include "app/views/detail/tabs/script/script_tab_rows.h"
 #include "app/widgets/value_list_model.h"
@@ -10,8 +11,6 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
-#include <QPointer>
-#include <QQmlParserStatus>
 #include <QQuickItem>
 #include <QString>
 #include <QVariant>
@@ -22,7 +21,6 @@
 #include <vector>
 
 Q_MOC_INCLUDE("app/views/detail/tabs/subtopic_flash_state.h")
-Q_MOC_INCLUDE("app/widgets/scroll/scroll_anchor_registry.h")
 
 namespace tavoni {
 
@@ -37,9 +35,7 @@ class FollowResumeNotifier;
 class MajorsDataNotifier;
 class ScriptDataNotifier;
 class ScriptFollow;
-class ReadingTabList;
 class ScriptWordsNotifier;
-class ScrollAnchorRegistry;
 class SectionJumpNotifier;
 class SegmentTapMarks;
 class SubtopicFlashState;
@@ -49,18 +45,10 @@ class SubtopicFlashState;
 /// decides whether it takes section jumps and shows the word being heard) and its list once the list is made.
 /// Everything the tab listens to (the script, the majors, the words, the playback record, the resume signal, the
 /// section jumps, the application coming back) comes from the run serving it.
-class ScriptTabController : public QObject, public QQmlParserStatus
+class ScriptTabController : public tavoni::ReadingTabController
 {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(QString lectureId READ lectureId WRITE setLectureId NOTIFY lectureIdChanged)
-    /// A video lecture: a tap seeks its video rather than the audio player.
-    Q_PROPERTY(bool youtube READ youtube WRITE setYoutube NOTIFY youtubeChanged)
-    Q_PROPERTY(QQuickItem *tab READ tab WRITE setTab NOTIFY tabChanged)
-    /// The script's list view; null while the body shows something else.
-    Q_PROPERTY(QQuickItem *list READ list WRITE setList NOTIFY listChanged)
-    Q_PROPERTY(tavoni::ScrollAnchorRegistry *anchorRegistry READ anchorRegistry CONSTANT)
     Q_PROPERTY(tavoni::SubtopicFlashState *arrivalFlash READ arrivalFlash CONSTANT)
     /// A `ScriptBody`, read as int (Qt 6.4's compiled bindings fail on a property typed with the enum itself).
     Q_PROPERTY(int body READ bodyValue NOTIFY bodyChanged)
@@ -81,15 +69,6 @@ public:
     explicit ScriptTabController(QObject *parent = nullptr);
     ~ScriptTabController() override;
 
-    QString lectureId() const { return m_lectureId; }
-    void setLectureId(const QString &lectureId);
-    bool youtube() const { return m_youtube; }
-    void setYoutube(bool youtube);
-    QQuickItem *tab() const { return m_tab; }
-    void setTab(QQuickItem *tab);
-    QQuickItem *list() const;
-    void setList(QQuickItem *list);
-    ScrollAnchorRegistry *anchorRegistry() const;
     SubtopicFlashState *arrivalFlash() const { return m_arrivalFlash; }
 
     ScriptBody body() const { return m_body; }
@@ -114,23 +93,18 @@ public:
     /// A second tap on the tab: back to the top.
     Q_INVOKABLE void goToTop();
 
-    void classBegin() override { }
-    void componentComplete() override;
-
 Q_SIGNALS:
-    void lectureIdChanged();
-    void youtubeChanged();
-    void tabChanged();
-    void listChanged();
     void bodyChanged();
     void groupedChanged();
     void playbackChanged();
     void marksChanged();
 
 private:
-    void attach(state::Container &run);
-    void listenLecture();
-    void connectAll();
+    void attach(state::Container &run) override;
+    void listenLecture() override;
+    void connectAll() override;
+    void lectureReplaced() override;
+    void tabReplaced() override;
     void rebuildData();
     void updatePlayback();
     void visibilityChanged();
@@ -138,16 +112,11 @@ private:
     void onLifecycle(int state);
     bool shown() const;
 
-    QString m_lectureId;
-    bool m_youtube = false;
-    QPointer<QQuickItem> m_tab;
     std::vector<QMetaObject::Connection> m_tabConnections;
 
-    ReadingTabList *m_list;
     SubtopicFlashState *m_arrivalFlash;
     SegmentTapMarks *m_marks;
 
-    QPointer<state::Container> m_run;
     std::unique_ptr<ScriptFollow> m_follow;
 
     state::Listener<ScriptDataNotifier> m_script;
@@ -157,7 +126,6 @@ private:
     state::Listener<FollowResumeNotifier> m_resume;
     state::Listener<SectionJumpNotifier> m_jumps;
     state::Listener<AudioNotifier> m_audio;
-    std::vector<QMetaObject::Connection> m_connections;
 
     ScriptBody m_body = ScriptBody::loading;
     /// What the list shows: the script kept while it loads again, the majors also after a failed reload.

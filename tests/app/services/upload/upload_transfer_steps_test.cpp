@@ -4,6 +4,7 @@
 #include "app/services/upload/upload_transfer_steps.h"
 #include "platform/async/manual_timers.h"
 #include "platform/async/next_turn.h"
+#include "platform/http/request_failure.h"
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>

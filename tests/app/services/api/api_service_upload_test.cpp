@@ -48,7 +48,8 @@ QString requestIdOf(const RecordedRequest &request)
 // The request id an answer of any upload endpoint names.
 template<typename Answer> QCoro::Task<QString> answeredId(QCoro::Task<Answer> answer)
 {
-    co_return (co_await std::move(answer)).requestId;
+    const Answer read = co_await std::move(answer);
+    co_return read.requestId;
 }
 
 UploadIntake intakeInto(std::optional<QString> folderId)

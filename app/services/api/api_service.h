@@ -157,35 +157,38 @@ public:
     // Chunked media upload. Every request carries a new "X-Request-ID" of 12 lower-case hexadecimal digits, kept by
     // the client's own retries and its resend after a token refresh. Server ids go into the path as one segment
     // each; an empty one, or one holding "/" or "..", is refused with a FormatError before anything is sent. A reply
-    // that is not an object fails with a FormatError.
+    // that is not an object fails with a FormatError; an object is read into its answer record (upload_answers.h).
 
     /// The rule `initUpload` follows when the chosen folder is gone; without one, that refusal reaches the caller.
     void setUploadFolderRule(std::shared_ptr<UploadFolderRule> rule) { m_folderRule = std::move(rule); }
 
     /// Opens an upload session. Never retried here. When the chosen folder is gone, sends the intake once more
     /// without it and, unless the answer is a duplicate, leaves the folder notice for the signed-in account.
-    QCoro::Task<UploadReply> initUpload(UploadIntake intake, std::optional<async::CancelToken> cancel = std::nullopt);
+    QCoro::Task<UploadIntakeAnswer> initUpload(
+        UploadIntake intake, std::optional<async::CancelToken> cancel = std::nullopt);
     /// Sends one chunk: 300 s for each pause while sending, 15 minutes for the whole exchange, never retried here.
     /// `progress` hears (bytes sent, bytes in all).
-    QCoro::Task<UploadReply> uploadChunk(std::optional<async::CancelToken> cancel, qint64 chunkIndex,
+    QCoro::Task<UploadAcknowledgement> uploadChunk(std::optional<async::CancelToken> cancel, qint64 chunkIndex,
         QString chunkSha256, QByteArray bytes, std::function<void(qint64, qint64)> progress,
         std::optional<qint64> sessionGeneration, QString uploadId);
     /// The chunks the server holds of the session. `retry` false: sent once, outside the read budget.
-    QCoro::Task<UploadReply> getUploadStatus(QString uploadId, std::optional<qint64> sessionGeneration,
+    QCoro::Task<UploadStatusAnswer> getUploadStatus(QString uploadId, std::optional<qint64> sessionGeneration,
         std::optional<async::CancelToken> cancel = std::nullopt, bool retry = true);
     /// The state of a processing attempt. `retry` false: sent once, outside the read budget.
-    QCoro::Task<UploadReply> getUploadAttempt(
+    QCoro::Task<UploadAttemptAnswer> getUploadAttempt(
         QString attemptId, std::optional<async::CancelToken> cancel = std::nullopt, bool retry = true);
     /// Cancels the attempt of an upload the user discarded.
-    QCoro::Task<UploadReply> cancelUploadAttempt(QString attemptId, qint64 sessionGeneration, QString uploadId);
+    QCoro::Task<UploadAcknowledgement> cancelUploadAttempt(
+        QString attemptId, qint64 sessionGeneration, QString uploadId);
     /// Resumes a finalisation that stopped for the user; the request id goes in the header and the body.
-    QCoro::Task<UploadReply> resumeUploadFinalization(
+    QCoro::Task<UploadResumeAnswer> resumeUploadFinalization(
         qint64 blockRevision, QString attemptId, qint64 sessionGeneration, QString uploadId);
 
 private:
     QCoro::Task<QVariant> send(http::Request request);
-    /// Sends an upload request under a new request id and reads its answer.
-    QCoro::Task<UploadReply> sendUpload(http::Request request, QString requestId, const char *site);
+    /// Sends an upload request under a new request id: its answer object with "_request_id" added, the answer's
+    /// "X-Request-ID" when the server sent one, else the id the request went out with.
+    QCoro::Task<QVariantMap> sendUpload(http::Request request, QString requestId, const char *site);
     /// Sends the request's method to its path; an empty body goes out as no body.
     QCoro::Task<QVariant> sendEdit(ApiEditRequest edit);
     /// Sends `request` and reads its reply as a map, naming `site` when it is not one.

@@ -84,29 +84,28 @@ http::Request intakeRequest(const UploadIntake &intake, bool withFolder, std::op
 
 } // namespace
 
-QCoro::Task<UploadReply> ApiService::sendUpload(http::Request request, QString requestId, const char *site)
+QCoro::Task<QVariantMap> ApiService::sendUpload(http::Request request, QString requestId, const char *site)
 {
     request.headers.set(requestIdHeader, requestId);
     const http::Response response = co_await m_client.send(std::move(request));
     QVariantMap answer = api::requireMap(response.body, QLatin1String(site));
-    const QString echoed = response.headers.value(requestIdHeader).value_or(requestId);
-    answer.insert(QStringLiteral("_request_id"), echoed);
-    co_return UploadReply { std::move(answer), echoed };
+    answer.insert(QStringLiteral("_request_id"), response.headers.value(requestIdHeader).value_or(requestId));
+    co_return answer;
 }
 
-QCoro::Task<UploadReply> ApiService::initUpload(UploadIntake intake, std::optional<async::CancelToken> cancel)
+QCoro::Task<UploadIntakeAnswer> ApiService::initUpload(UploadIntake intake, std::optional<async::CancelToken> cancel)
 {
     const bool withFolder = intake.folderId && !intake.folderId->isEmpty();
     if (!withFolder) {
         http::Request request = intakeRequest(intake, false, cancel);
         const QString requestId = ids::newHexId12();
-        co_return co_await sendUpload(std::move(request), requestId, "upload/init");
+        co_return UploadIntakeAnswer::fromReply(co_await sendUpload(std::move(request), requestId, "upload/init"));
     }
 
     try {
         http::Request request = intakeRequest(intake, true, cancel);
         const QString requestId = ids::newHexId12();
-        co_return co_await sendUpload(std::move(request), requestId, "upload/init");
+        co_return UploadIntakeAnswer::fromReply(co_await sendUpload(std::move(request), requestId, "upload/init"));
     } catch (const http::RequestFailure &failure) {
         if (!m_folderRule || !m_folderRule->isFolderGone(failure))
             throw;
@@ -116,13 +115,14 @@ QCoro::Task<UploadReply> ApiService::initUpload(UploadIntake intake, std::option
     const std::shared_ptr<UploadFolderRule> rule = m_folderRule;
     http::Request request = intakeRequest(intake, false, cancel);
     const QString requestId = ids::newHexId12();
-    UploadReply reply = co_await sendUpload(std::move(request), requestId, "upload/init");
-    if (rule->madeOurLecture(reply.answer))
+    UploadIntakeAnswer answer
+        = UploadIntakeAnswer::fromReply(co_await sendUpload(std::move(request), requestId, "upload/init"));
+    if (rule->madeOurLecture(answer))
         rule->folderWasGone(RefreshGuard::currentAccountId());
-    co_return reply;
+    co_return answer;
 }
 
-QCoro::Task<UploadReply> ApiService::uploadChunk(std::optional<async::CancelToken> cancel, qint64 chunkIndex,
+QCoro::Task<UploadAcknowledgement> ApiService::uploadChunk(std::optional<async::CancelToken> cancel, qint64 chunkIndex,
     QString chunkSha256, QByteArray bytes, std::function<void(qint64, qint64)> progress,
     std::optional<qint64> sessionGeneration, QString uploadId)
 {
@@ -138,10 +138,11 @@ QCoro::Task<UploadReply> ApiService::uploadChunk(std::optional<async::CancelToke
     request.options.uploadProgress = std::move(progress);
     request.cancelToken = std::move(cancel);
     const QString requestId = ids::newHexId12();
-    co_return co_await sendUpload(std::move(request), requestId, "upload/{id}/{index}");
+    co_return UploadAcknowledgement::fromReply(
+        co_await sendUpload(std::move(request), requestId, "upload/{id}/{index}"));
 }
 
-QCoro::Task<UploadReply> ApiService::getUploadStatus(
+QCoro::Task<UploadStatusAnswer> ApiService::getUploadStatus(
     QString uploadId, std::optional<qint64> sessionGeneration, std::optional<async::CancelToken> cancel, bool retry)
 {
     http::Request request = api::request("GET", { "upload", uploadSegment(uploadId, "upload_id"), "status" });
@@ -149,10 +150,10 @@ QCoro::Task<UploadReply> ApiService::getUploadStatus(
     skipRetryUnless(request, retry);
     request.cancelToken = std::move(cancel);
     const QString requestId = ids::newHexId12();
-    co_return co_await sendUpload(std::move(request), requestId, "upload/{id}/status");
+    co_return UploadStatusAnswer::fromReply(co_await sendUpload(std::move(request), requestId, "upload/{id}/status"));
 }
 
-QCoro::Task<UploadReply> ApiService::getUploadAttempt(
+QCoro::Task<UploadAttemptAnswer> ApiService::getUploadAttempt(
     QString attemptId, std::optional<async::CancelToken> cancel, bool retry)
 {
     http::Request request
@@ -160,10 +161,12 @@ QCoro::Task<UploadReply> ApiService::getUploadAttempt(
     skipRetryUnless(request, retry);
     request.cancelToken = std::move(cancel);
     const QString requestId = ids::newHexId12();
-    co_return co_await sendUpload(std::move(request), requestId, "upload/attempts/{id}");
+    co_return UploadAttemptAnswer::fromReply(
+        co_await sendUpload(std::move(request), requestId, "upload/attempts/{id}"));
 }
 
-QCoro::Task<UploadReply> ApiService::cancelUploadAttempt(QString attemptId, qint64 sessionGeneration, QString uploadId)
+QCoro::Task<UploadAcknowledgement> ApiService::cancelUploadAttempt(
+    QString attemptId, qint64 sessionGeneration, QString uploadId)
 {
     http::Request request
         = api::request("POST", { "upload", "attempts", uploadSegment(attemptId, "processing_attempt_id"), "cancel" });
@@ -172,10 +175,11 @@ QCoro::Task<UploadReply> ApiService::cancelUploadAttempt(QString attemptId, qint
             { { QStringLiteral("upload_id"), uploadId }, { QStringLiteral("session_generation"), sessionGeneration },
                 { QStringLiteral("intent"), QStringLiteral("delete") } }));
     const QString requestId = ids::newHexId12();
-    co_return co_await sendUpload(std::move(request), requestId, "upload/attempts/{id}/cancel");
+    co_return UploadAcknowledgement::fromReply(
+        co_await sendUpload(std::move(request), requestId, "upload/attempts/{id}/cancel"));
 }
 
-QCoro::Task<UploadReply> ApiService::resumeUploadFinalization(
+QCoro::Task<UploadResumeAnswer> ApiService::resumeUploadFinalization(
     qint64 blockRevision, QString attemptId, qint64 sessionGeneration, QString uploadId)
 {
     const QString requestId = ids::newHexId12();
@@ -185,7 +189,8 @@ QCoro::Task<UploadReply> ApiService::resumeUploadFinalization(
         JsonBody::object(
             { { QStringLiteral("upload_id"), uploadId }, { QStringLiteral("session_generation"), sessionGeneration },
                 { QStringLiteral("block_revision"), blockRevision }, { QStringLiteral("request_id"), requestId } }));
-    co_return co_await sendUpload(std::move(request), requestId, "upload/attempts/{id}/resume-finalization");
+    co_return UploadResumeAnswer::fromReply(
+        co_await sendUpload(std::move(request), requestId, "upload/attempts/{id}/resume-finalization"));
 }
 
 } // namespace tavoni

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/services/api/upload_answers.h"
 #include "platform/http/request_failure.h"
 
 #include <QString>
@@ -8,15 +9,6 @@
 #include <optional>
 
 namespace tavoni {
-
-/// The answer of an upload request.
-struct UploadReply
-{
-    /// The answer object as the server sent it, with "_request_id" added (the same value as `requestId`).
-    QVariantMap answer;
-    /// The answer's "X-Request-ID" when the server sent one, else the id the request went out with.
-    QString requestId;
-};
 
 /// What opens an upload session: the intake body's values. Optional values left empty are not sent, nor are the
 /// flags that are false.
@@ -55,7 +47,7 @@ class UploadFolderRule
 public:
     virtual ~UploadFolderRule() = default;
     virtual bool isFolderGone(const http::RequestFailure &failure) const = 0;
-    virtual bool madeOurLecture(const QVariantMap &answer) const = 0;
+    virtual bool madeOurLecture(const UploadIntakeAnswer &answer) const = 0;
     /// The lecture went to the default box instead of the vanished folder; `ownerUserId` is the signed-in account.
     virtual void folderWasGone(std::optional<QString> ownerUserId) = 0;
 };

@@ -70,12 +70,12 @@ public:
 
     QCoro::Task<bool> run()
     {
-        QVariantMap answer;
+        UploadAttemptAnswer answer;
         bool readFailed = false;
         int failedStatus = 0;
         try {
-            QCoro::Task<UploadReply> read = m_parts.api.getUploadAttempt(m_snapshot.processingAttemptId);
-            answer = (co_await std::move(read)).answer;
+            QCoro::Task<UploadAttemptAnswer> read = m_parts.api.getUploadAttempt(m_snapshot.processingAttemptId);
+            answer = co_await std::move(read);
         } catch (const std::exception &error) {
             readFailed = true;
             failedStatus = uploadRequestFailureOf(error) ? answeredStatus(error) : -1;
@@ -160,14 +160,14 @@ private:
 
     QCoro::Task<bool> resumeFinalization(AttemptVerdict verdict)
     {
-        QVariantMap accepted;
+        UploadResumeAnswer resumed;
         bool failed = false;
         int failedStatus = 0;
         std::optional<UploadFailureDecision> refusal;
         try {
-            QCoro::Task<UploadReply> resume = m_parts.api.resumeUploadFinalization(*verdict.blockRevision,
+            QCoro::Task<UploadResumeAnswer> resume = m_parts.api.resumeUploadFinalization(*verdict.blockRevision,
                 m_snapshot.processingAttemptId, *verdict.sessionGeneration, *verdict.activeUploadId);
-            accepted = (co_await std::move(resume)).answer;
+            resumed = co_await std::move(resume);
         } catch (const std::exception &error) {
             failed = true;
             if (uploadRequestFailureOf(error)) {
@@ -187,19 +187,18 @@ private:
                 apply(*refusal, verdict);
             co_return false;
         }
-        const QVariant flag = accepted.value(QStringLiteral("accepted"));
-        if (flag.typeId() != QMetaType::Bool || !flag.toBool() || !m_parts.scope.isCurrent(m_token))
+        if (!resumed.accepted || !m_parts.scope.isCurrent(m_token))
             co_return false;
         co_return followFinalizing(verdict);
     }
 
     QCoro::Task<bool> reconcile()
     {
-        QVariantMap answer;
+        UploadAttemptAnswer answer;
         try {
-            QCoro::Task<UploadReply> read
+            QCoro::Task<UploadAttemptAnswer> read
                 = m_parts.api.getUploadAttempt(m_snapshot.processingAttemptId, std::nullopt, false);
-            answer = (co_await std::move(read)).answer;
+            answer = co_await std::move(read);
         } catch (const std::exception &) {
             co_return false;
         }

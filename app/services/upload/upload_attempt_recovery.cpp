@@ -99,10 +99,10 @@ QCoro::Task<void> UploadAttemptRecovery::recoverJob(
     MediaUploadAttemptRecoverySnapshot snapshot, UploadAccountScopeToken token)
 {
     ReadOutcome outcome = ReadOutcome::Answered;
-    QVariantMap answer;
+    UploadAttemptAnswer answer;
     try {
-        QCoro::Task<UploadReply> read = m_parts.api.getUploadAttempt(snapshot.processingAttemptId);
-        answer = (co_await std::move(read)).answer;
+        QCoro::Task<UploadAttemptAnswer> read = m_parts.api.getUploadAttempt(snapshot.processingAttemptId);
+        answer = co_await std::move(read);
     } catch (const std::exception &error) {
         const http::RequestFailure *failure = uploadRequestFailureOf(error);
         if (!failure)
@@ -148,7 +148,7 @@ void UploadAttemptRecovery::backOff(const QString &mediaJobId)
 }
 
 QCoro::Task<void> UploadAttemptRecovery::applyAnswer(
-    MediaUploadAttemptRecoverySnapshot snapshot, QVariantMap answer, UploadAccountScopeToken token)
+    MediaUploadAttemptRecoverySnapshot snapshot, UploadAttemptAnswer answer, UploadAccountScopeToken token)
 {
     const AttemptVerdict verdict = readAttemptVerdict(answer);
     AttemptRecoveryVerdict write;
@@ -200,7 +200,7 @@ QCoro::Task<void> UploadAttemptRecovery::applyAnswer(
 }
 
 QCoro::Task<void> UploadAttemptRecovery::applyRejection(
-    MediaUploadAttemptRecoverySnapshot snapshot, QVariantMap answer, UploadAccountScopeToken token)
+    MediaUploadAttemptRecoverySnapshot snapshot, UploadAttemptAnswer answer, UploadAccountScopeToken token)
 {
     const AttemptVerdict verdict = readAttemptVerdict(answer);
     const UploadFailureDecision decision

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/data/media_upload_job_states.h"
+#include "app/services/api/upload_answers.h"
 #include "app/services/upload/media_upload_attempt_recovery.h"
 #include "app/services/upload/upload_owner_queue.h"
 #include "app/services/upload/upload_records.h"
@@ -11,7 +12,6 @@
 
 #include <QHash>
 #include <QString>
-#include <QVariantMap>
 
 #include <functional>
 #include <optional>
@@ -92,9 +92,9 @@ private:
     QCoro::Task<void> runPass(QString ownerUserId);
     QCoro::Task<void> recoverJob(MediaUploadAttemptRecoverySnapshot snapshot, UploadAccountScopeToken token);
     QCoro::Task<void> applyAnswer(
-        MediaUploadAttemptRecoverySnapshot snapshot, QVariantMap answer, UploadAccountScopeToken token);
+        MediaUploadAttemptRecoverySnapshot snapshot, UploadAttemptAnswer answer, UploadAccountScopeToken token);
     QCoro::Task<void> applyRejection(
-        MediaUploadAttemptRecoverySnapshot snapshot, QVariantMap answer, UploadAccountScopeToken token);
+        MediaUploadAttemptRecoverySnapshot snapshot, UploadAttemptAnswer answer, UploadAccountScopeToken token);
     QCoro::Task<void> restart(MediaUploadAttemptRecoverySnapshot snapshot, UploadAccountScopeToken token);
     void backOff(const QString &mediaJobId);
 

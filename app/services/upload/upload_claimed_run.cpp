@@ -10,9 +10,7 @@
 #include "app/services/upload/upload_diagnostic_service.h"
 #include "app/services/upload/upload_failure_applier.h"
 #include "app/services/upload/upload_folders.h"
-#include "app/services/upload/upload_protocol.h"
 #include "app/services/upload/upload_transfer.h"
-#include "app/services/upload/upload_transfer_steps.h"
 #include "platform/async/spawn.h"
 #include "platform/async/timers.h"
 #include "platform/log/log.h"
@@ -49,12 +47,10 @@ MediaJobUploadState uploadStateOf(UploadPhase phase)
     return MediaJobUploadState::Uploading;
 }
 
-std::optional<QString> textOf(const QVariantMap &answer, const QString &key)
+// An empty id names nothing the job could record.
+std::optional<QString> filled(const std::optional<QString> &id)
 {
-    const QVariant value = answer.value(key);
-    if (value.typeId() != QMetaType::QString || value.toString().isEmpty())
-        return std::nullopt;
-    return value.toString();
+    return id && !id->isEmpty() ? id : std::nullopt;
 }
 
 // Keeps the job's lease alive while it runs; a renewal that is refused or fails ends the renewals, since the job is
@@ -168,9 +164,9 @@ public:
 // Keeps the sent file, or the audio the transfer extracted from it, as the lecture's audio. Only a save that
 // answered true counts as kept: a source is never deleted on the strength of a save that kept nothing.
 QCoro::Task<bool> preserveSuccessfulLocalAudio(
-    const MediaUploadCoordinatorParts &parts, QVariantMap answer, QString file, QString taskId)
+    const MediaUploadCoordinatorParts &parts, std::optional<QString> extracted, QString file, QString taskId)
 {
-    const QString source = textOf(answer, localAudioPathKey).value_or(file);
+    const QString source = filled(extracted).value_or(file);
     try {
         QCoro::Task<bool> saving = parts.audio.save(source, taskId);
         co_return co_await std::move(saving);
@@ -179,11 +175,11 @@ QCoro::Task<bool> preserveSuccessfulLocalAudio(
     }
 }
 
-void deleteSourcesAfterSuccess(const ClaimedJob &claimed, bool preserved, const QVariantMap &answer)
+void deleteSourcesAfterSuccess(const ClaimedJob &claimed, bool preserved, const UploadOutcome &outcome)
 {
-    // Only the transfer sets this key, to the audio it extracted itself; the guard keeps even that inside our
+    // Only the transfer sets this path, to the audio it extracted itself; the guard keeps even that inside our
     // own folders.
-    if (const std::optional<QString> extracted = textOf(answer, localAudioPathKey))
+    if (const std::optional<QString> extracted = filled(outcome.localAudioPath))
         claimed.parts.folders.deleteFileBestEffort(*extracted);
     if (!preserved)
         return;
@@ -332,22 +328,20 @@ QCoro::Task<void> sendClaimed(ClaimedJob &claimed, async::CancelToken cancel, st
               .arg(id, QFileInfo(localPath).fileName())
               .arg(file.size())
               .arg(request.isRecording ? QStringLiteral("녹음") : QStringLiteral("파일")));
-    QCoro::Task<QVariantMap> sending = parts.transfer.uploadFile(std::move(request));
-    const QVariantMap answer = co_await std::move(sending);
+    QCoro::Task<UploadOutcome> sending = parts.transfer.uploadFile(std::move(request));
+    const UploadOutcome outcome = co_await std::move(sending);
     if (progressFailure)
         std::rethrow_exception(std::exchange(progressFailure, nullptr));
     claimed.throwIfAccountStale();
 
-    const std::optional<QString> uploadId = textOf(answer, QStringLiteral("upload_id"));
+    const std::optional<QString> uploadId = filled(outcome.uploadId);
     if (uploadId
-        && !claimed.update({ .serverUploadId = *uploadId,
-            .sessionGeneration = answer.value(QStringLiteral("session_generation")).toLongLong() }))
+        && !claimed.update({ .serverUploadId = *uploadId, .sessionGeneration = outcome.sessionGeneration.value_or(0) }))
         co_return;
-    if (answer.value(QStringLiteral("duplicate")).typeId() == QMetaType::Bool
-        && answer.value(QStringLiteral("duplicate")).toBool()) {
-        const std::optional<QString> existing = textOf(answer, QStringLiteral("existing_task_id"));
+    if (outcome.duplicate) {
+        const std::optional<QString> existing = filled(outcome.existingTaskId);
         log::write(logTag + QStringLiteral("업로드 멈춤(이미 올린 파일): %1").arg(id));
-        parts.transitions.markActionRequired(execution, id, answer.value(QStringLiteral("message")).toString(),
+        parts.transitions.markActionRequired(execution, id, outcome.message.value_or(QString()),
             MediaJobActionRequiredReason::DuplicateDecision, existing);
         claimed.note({ .eventName = QStringLiteral("upload_duplicate_found"),
             .result = QStringLiteral("decision_required"),
@@ -356,8 +350,8 @@ QCoro::Task<void> sendClaimed(ClaimedJob &claimed, async::CancelToken cancel, st
             .taskId = existing });
         co_return;
     }
-    const std::optional<QString> taskId = textOf(answer, QStringLiteral("task_id"));
-    if (!taskId || !isTransferCommittedResponse(answer)) {
+    const std::optional<QString> taskId = filled(outcome.taskId);
+    if (!taskId || !outcome.committed) {
         log::write(logTag + QStringLiteral("업로드 중단: %1: ").arg(id) + notConfirmed);
         parts.transitions.markTransientFailure(execution, id, notConfirmed);
         claimed.note({ .eventName = QStringLiteral("upload_failed"),
@@ -374,7 +368,7 @@ QCoro::Task<void> sendClaimed(ClaimedJob &claimed, async::CancelToken cancel, st
     // A job with a media asset keeps its recording through the asset store, which the completion links.
     bool preserved = false;
     if (!current->assetId && !isBook) {
-        QCoro::Task<bool> keeping = preserveSuccessfulLocalAudio(parts, answer, localPath, *taskId);
+        QCoro::Task<bool> keeping = preserveSuccessfulLocalAudio(parts, outcome.localAudioPath, localPath, *taskId);
         preserved = co_await std::move(keeping);
     }
     claimed.throwIfAccountStale();
@@ -386,7 +380,7 @@ QCoro::Task<void> sendClaimed(ClaimedJob &claimed, async::CancelToken cancel, st
         .processingAttemptId = processingAttemptId,
         .uploadId = uploadId,
         .taskId = taskId });
-    deleteSourcesAfterSuccess(claimed, preserved, answer);
+    deleteSourcesAfterSuccess(claimed, preserved, outcome);
     if (isBook)
         parts.folders.deleteOwnedLocalCopy(localPath);
 }

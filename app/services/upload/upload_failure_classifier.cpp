@@ -95,14 +95,6 @@ http::RequestFailure attemptRequestFailure(const QVariantMap &failure)
     return request;
 }
 
-std::optional<QVariantMap> attemptFailureObject(const QVariantMap &attemptAnswer)
-{
-    const QVariant failure = attemptAnswer.value(QStringLiteral("failure"));
-    if (failure.typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    return failure.toMap();
-}
-
 } // namespace
 
 UploadFailureDecision classifyUploadFailure(const std::exception_ptr &error, bool isRecording)
@@ -175,28 +167,25 @@ QString diagnosticFailureResult(const std::exception &error)
     return UploadFailureResult::transient;
 }
 
-std::optional<ActionRequiredDecision> recoveredUploadRejection(const QVariantMap &attemptAnswer)
+std::optional<ActionRequiredDecision> recoveredUploadRejection(const UploadAttemptAnswer &attemptAnswer)
 {
-    if (const auto failure = attemptFailureObject(attemptAnswer)) {
+    if (const std::optional<QVariantMap> &failure = attemptAnswer.failure) {
         const UploadFailureDecision decision = classifyUploadFailure(attemptRequestFailure(*failure), false);
         if (const auto *actionRequired = std::get_if<ActionRequiredDecision>(&decision))
             return *actionRequired;
     }
     static const QStringList fileFailures { QStringLiteral("audio_too_long"), QStringLiteral("audio_too_short"),
         QStringLiteral("file_too_large"), QStringLiteral("file_unreadable"), QStringLiteral("video_audio_failed") };
-    const QVariant code = attemptAnswer.value(QStringLiteral("failure_code"));
-    if (code.typeId() != QMetaType::QString || !fileFailures.contains(code.toString()))
+    if (!attemptAnswer.failureCode || !fileFailures.contains(*attemptAnswer.failureCode))
         return std::nullopt;
-    const QVariant message = attemptAnswer.value(QStringLiteral("failure_message"));
-    return uploadDecisions::fileInvalid(message.typeId() == QMetaType::QString
-            ? message.toString()
-            : QStringLiteral("파일을 확인한 뒤 다시 올려주세요."));
+    return uploadDecisions::fileInvalid(
+        attemptAnswer.failureMessage.value_or(QStringLiteral("파일을 확인한 뒤 다시 올려주세요.")));
 }
 
-UploadFailureDecision classifyAttemptFailure(const QVariantMap &attemptAnswer, bool isRecording)
+UploadFailureDecision classifyAttemptFailure(const UploadAttemptAnswer &attemptAnswer, bool isRecording)
 {
     std::optional<UploadFailureDecision> decision;
-    if (const auto failure = attemptFailureObject(attemptAnswer); failure && attemptStatusCode(*failure))
+    if (const std::optional<QVariantMap> &failure = attemptAnswer.failure; failure && attemptStatusCode(*failure))
         decision = classifyUploadFailure(attemptRequestFailure(*failure), isRecording);
     else if (auto rejection = recoveredUploadRejection(attemptAnswer))
         decision = std::move(*rejection);

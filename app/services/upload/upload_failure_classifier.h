@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/services/api/upload_answers.h"
 #include "app/services/upload/upload_failure_decision.h"
 
 #include <QLatin1String>
 #include <QString>
-#include <QVariantMap>
 
 #include <exception>
 #include <optional>
@@ -35,10 +35,10 @@ QString diagnosticFailureResult(const std::exception &error);
 
 /// A failure that a processing attempt answer reports and that waits for the user, or none: the attempt's
 /// "failure" object read like an error body, else its "failure_code" when it names a file the server cannot use.
-std::optional<ActionRequiredDecision> recoveredUploadRejection(const QVariantMap &attemptAnswer);
+std::optional<ActionRequiredDecision> recoveredUploadRejection(const UploadAttemptAnswer &attemptAnswer);
 
 /// The decision for a processing attempt that did not commit. A failed attempt never ends in a plain retry: what
 /// failed on the server does not pass by trying the same attempt again, so it waits for the user.
-UploadFailureDecision classifyAttemptFailure(const QVariantMap &attemptAnswer, bool isRecording);
+UploadFailureDecision classifyAttemptFailure(const UploadAttemptAnswer &attemptAnswer, bool isRecording);
 
 } // namespace tavoni

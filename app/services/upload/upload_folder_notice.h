@@ -61,7 +61,7 @@ public:
     }
 
     bool isFolderGone(const http::RequestFailure &failure) const override { return isFolderGoneRejection(failure); }
-    bool madeOurLecture(const QVariantMap &answer) const override { return intakeReturnedOurLecture(answer); }
+    bool madeOurLecture(const UploadIntakeAnswer &answer) const override { return intakeReturnedOurLecture(answer); }
     void folderWasGone(std::optional<QString> ownerUserId) override { m_notice.queue(std::move(ownerUserId)); }
 
 private:

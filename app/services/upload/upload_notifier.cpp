@@ -7,9 +7,7 @@
 #include "app/services/upload/upload_failure_decision.h"
 #include "app/services/upload/upload_failure_readers.h"
 #include "app/services/upload/upload_folders.h"
-#include "app/services/upload/upload_protocol.h"
 #include "app/services/upload/upload_services.h"
-#include "app/services/upload/upload_transfer_steps.h"
 #include "platform/async/spawn.h"
 
 #include <QPointer>
@@ -25,14 +23,6 @@ const QString kGenericError = QStringLiteral("업로드 중 오류가 발생했�
 const QString kNotConfirmed = QStringLiteral("서버가 파일 인계를 아직 확정하지 못했어요. 잠시 후 자동으로 확인할게요.");
 const QString kHandoverFailed
     = QStringLiteral("업로드가 완료됐지만 정리 준비에 실패했어요. 잠시 후 강의 목록을 확인해 주세요.");
-
-std::optional<QString> textOf(const QVariantMap &answer, const QString &key)
-{
-    const QVariant value = answer.value(key);
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
-}
 
 QString sourceKindOf(bool isRecording)
 {
@@ -216,11 +206,11 @@ QCoro::Task<void> UploadNotifier::performUploadFromFile(QString file, bool isRec
         self->setState(base.copyWith(progress.phase, progress.fraction, progress.uploadedChunks, progress.totalChunks));
     };
 
-    std::optional<QVariantMap> answer;
+    std::optional<UploadOutcome> outcome;
     std::exception_ptr failure;
     try {
-        QCoro::Task<QVariantMap> sending = m_parts.transfer(std::move(request));
-        answer = co_await std::move(sending);
+        QCoro::Task<UploadOutcome> sending = m_parts.transfer(std::move(request));
+        outcome = co_await std::move(sending);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -231,32 +221,30 @@ QCoro::Task<void> UploadNotifier::performUploadFromFile(QString file, bool isRec
         co_return;
     }
     QCoro::Task<void> handling
-        = handleUploadResult(std::move(*answer), std::move(file), isRecording, run, pendingRecordingLocalId);
+        = handleUploadResult(std::move(*outcome), std::move(file), isRecording, run, pendingRecordingLocalId);
     co_await std::move(handling);
 }
 
 QCoro::Task<void> UploadNotifier::handleUploadResult(
-    QVariantMap answer, QString file, bool isRecording, int run, std::optional<QString> pendingRecordingLocalId)
+    UploadOutcome outcome, QString file, bool isRecording, int run, std::optional<QString> pendingRecordingLocalId)
 {
     if (!isCurrent(run))
         co_return;
-    const QVariant duplicate = answer.value(QStringLiteral("duplicate"));
-    if (duplicate.typeId() == QMetaType::Bool && duplicate.toBool()) {
+    if (outcome.duplicate) {
         UploadState state = finishedState(UploadPhase::duplicateFound, 0);
-        state.existingTaskId = textOf(answer, QStringLiteral("existing_task_id"));
+        state.existingTaskId = outcome.existingTaskId;
         setState(state);
         co_return;
     }
-    const std::optional<QString> taskId = textOf(answer, QStringLiteral("task_id"));
-    if (!taskId || !isTransferCommittedResponse(answer)) {
+    const std::optional<QString> &taskId = outcome.taskId;
+    if (!taskId || !outcome.committed) {
         UploadState state = finishedState(UploadPhase::error, 1);
         state.message = kNotConfirmed;
         state.taskId = taskId;
         setState(state);
         co_return;
     }
-    const std::optional<QString> status = textOf(answer, QStringLiteral("status"));
-    if (status == QLatin1String("failed") || status == QLatin1String("finalizing")) {
+    if (outcome.status == QLatin1String("failed") || outcome.status == QLatin1String("finalizing")) {
         UploadState state = finishedState(UploadPhase::error, 1);
         state.message = kHandoverFailed;
         state.taskId = taskId;
@@ -265,8 +253,8 @@ QCoro::Task<void> UploadNotifier::handleUploadResult(
     }
 
     QPointer<UploadNotifier> self(this);
-    // Only the transfer names this key, for audio it extracted itself; the guard keeps even that in our folders.
-    const std::optional<QString> extracted = textOf(answer, localAudioPathKey);
+    // Only the transfer names this path, for audio it extracted itself; the guard keeps even that in our folders.
+    const std::optional<QString> extracted = outcome.localAudioPath;
     bool kept = false;
     try {
         QCoro::Task<bool> saving = m_parts.audio.save(extracted.value_or(file), *taskId);

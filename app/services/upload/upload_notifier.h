@@ -9,7 +9,6 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
 
 #include <exception>
 #include <functional>
@@ -66,8 +65,8 @@ QString formatUploadError(const std::exception &error);
 struct UploadNotifierParts
 {
     UploadCoordinatorHooks &coordinator;
-    /// Sends one file and answers the server's final answer (the transfer's `uploadFile`).
-    std::function<QCoro::Task<QVariantMap>(UploadFileRequest)> transfer;
+    /// Sends one file and answers how it ended (the transfer's `uploadFile`).
+    std::function<QCoro::Task<UploadOutcome>(UploadFileRequest)> transfer;
     AudioStorage &audio;
     UploadFolders &folders;
     UploadDiagnosticService &diagnostics;
@@ -122,7 +121,7 @@ private:
     void setState(std::optional<UploadState> state);
     QCoro::Task<void> performUploadFromFile(QString file, bool isRecording, std::optional<QString> title);
     QCoro::Task<void> handleUploadResult(
-        QVariantMap answer, QString file, bool isRecording, int run, std::optional<QString> pendingRecordingLocalId);
+        UploadOutcome outcome, QString file, bool isRecording, int run, std::optional<QString> pendingRecordingLocalId);
     void handleUploadError(const std::exception_ptr &error);
     bool isCurrent(int run) const { return run == m_runCounter; }
 

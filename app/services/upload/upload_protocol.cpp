@@ -1,10 +1,6 @@
 #include "app/services/upload/upload_protocol.h"
 
-#include "app/core/json_value.h"
-
 #include <QSet>
-
-#include <cmath>
 
 namespace tavoni {
 
@@ -18,28 +14,6 @@ std::optional<QString> textOf(const QVariantMap &map, const QString &key)
     return value.toString();
 }
 
-bool isTrue(const QVariantMap &map, const QString &key)
-{
-    const QVariant value = map.value(key);
-    return value.typeId() == QMetaType::Bool && value.toBool();
-}
-
-std::optional<double> numberOf(const QVariantMap &map, const QString &key)
-{
-    const QVariant value = map.value(key);
-    if (!isJsonNumber(value) || !std::isfinite(value.toDouble()))
-        return std::nullopt;
-    return value.toDouble();
-}
-
-std::optional<qint64> truncatedOf(const QVariantMap &map, const QString &key)
-{
-    const std::optional<double> number = numberOf(map, key);
-    if (!number)
-        return std::nullopt;
-    return qint64(std::trunc(*number));
-}
-
 bool isHandedOffStatus(const QString &status)
 {
     static const QSet<QString> handedOff { QStringLiteral("queued"), QStringLiteral("assigned"),
@@ -48,24 +22,23 @@ bool isHandedOffStatus(const QString &status)
     return handedOff.contains(status);
 }
 
-AttemptVerdictKind kindOf(const QVariantMap &answer)
+AttemptVerdictKind kindOf(const UploadAttemptAnswer &answer)
 {
     using Kind = AttemptVerdictKind;
-    if (isTrue(answer, QStringLiteral("transfer_committed")))
+    if (answer.handoff.transferCommitted == true)
         return Kind::committed;
-    const QString phase = textOf(answer, QStringLiteral("finalization_phase")).value_or(QString());
+    const QString phase = answer.finalizationPhase.value_or(QString());
     if (phase == u"action_required")
         return Kind::actionRequired;
     if (phase == u"pending" || phase == u"running" || phase == u"retry_wait")
         return Kind::finalizing;
     if (phase == u"failed")
         return Kind::ended;
-    const QString status = textOf(answer, QStringLiteral("attempt_status")).value_or(QString());
+    const QString status = answer.attemptStatus.value_or(QString());
     if (status == u"finalizing" || status == u"queued")
         return Kind::finalizing;
     if (status == u"session_provisioning" || status == u"session_ready" || status == u"uploading") {
-        const bool open = !textOf(answer, QStringLiteral("active_upload_id")).value_or(QString()).isEmpty()
-            && numberOf(answer, QStringLiteral("session_generation"));
+        const bool open = !answer.activeUploadId.value_or(QString()).isEmpty() && answer.sessionGeneration;
         return open ? Kind::resumable : Kind::unknown;
     }
     if (status == u"failed" || status == u"canceled")
@@ -88,26 +61,22 @@ UploadChunkSpan uploadChunkSpan(qint64 fileSize, qint64 index)
     return { offset, qMin(uploadChunkBytes, fileSize - offset) };
 }
 
-bool isTransferCommittedResponse(const QVariantMap &answer)
+bool isTransferCommittedResponse(const UploadHandoff &handoff)
 {
-    if (answer.contains(QStringLiteral("transfer_committed")))
-        return isTrue(answer, QStringLiteral("transfer_committed"));
-    const QString taskId = textOf(answer, QStringLiteral("task_id")).value_or(QString());
-    const std::optional<QString> status = answer.contains(QStringLiteral("status"))
-        ? textOf(answer, QStringLiteral("status"))
-        : textOf(answer, QStringLiteral("task_status"));
-    return !taskId.isEmpty() && status && isHandedOffStatus(*status);
+    if (handoff.transferCommitted)
+        return *handoff.transferCommitted;
+    return !handoff.taskId.value_or(QString()).isEmpty() && handoff.taskStatus
+        && isHandedOffStatus(*handoff.taskStatus);
 }
 
-bool intakeReturnedOurLecture(const QVariantMap &answer)
+bool intakeReturnedOurLecture(const UploadIntakeAnswer &answer)
 {
-    return !isTrue(answer, QStringLiteral("duplicate"));
+    return !answer.duplicate;
 }
 
-bool supportsServerFinalization(const QVariantMap &answer)
+bool supportsServerFinalization(const UploadIntakeAnswer &answer)
 {
-    const std::optional<double> version = numberOf(answer, QStringLiteral("upload_status_contract_version"));
-    return isTrue(answer, QStringLiteral("server_finalize_uploads")) && version && *version >= 1;
+    return answer.serverFinalizeUploads && answer.statusContractVersion && *answer.statusContractVersion >= 1;
 }
 
 bool isFolderGoneRejection(const http::RequestFailure &failure)
@@ -117,35 +86,41 @@ bool isFolderGoneRejection(const http::RequestFailure &failure)
     return textOf(failure.body().toMap(), QStringLiteral("error")) == QStringLiteral("FOLDER_NOT_FOUND");
 }
 
-AttemptVerdict readAttemptVerdict(const QVariantMap &answer)
+AttemptVerdict readAttemptVerdict(const UploadAttemptAnswer &answer)
 {
-    AttemptVerdict verdict;
-    verdict.kind = kindOf(answer);
-    verdict.taskId = textOf(answer, QStringLiteral("task_id"));
-    verdict.taskStatus = textOf(answer, QStringLiteral("task_status"));
-    verdict.activeUploadId = textOf(answer, QStringLiteral("active_upload_id"));
-    verdict.sessionGeneration = truncatedOf(answer, QStringLiteral("session_generation"));
-    const QVariant failure = answer.value(QStringLiteral("failure"));
-    if (failure.typeId() == QMetaType::QVariantMap)
-        verdict.failure = failure.toMap();
-    verdict.canResume = isTrue(answer, QStringLiteral("can_resume"));
-    verdict.blockRevision = truncatedOf(answer, QStringLiteral("block_revision"));
-    verdict.nextPollSeconds = numberOf(answer, QStringLiteral("next_poll_seconds"));
-    verdict.failed = textOf(answer, QStringLiteral("finalization_phase")) == QStringLiteral("failed")
-        || textOf(answer, QStringLiteral("attempt_status")) == QStringLiteral("failed");
-    return verdict;
+    return { .kind = kindOf(answer),
+        .taskId = answer.handoff.taskId,
+        .taskStatus = answer.handoff.taskStatus,
+        .activeUploadId = answer.activeUploadId,
+        .sessionGeneration = answer.sessionGeneration,
+        .failure = answer.failure,
+        .canResume = answer.canResume,
+        .blockRevision = answer.blockRevision,
+        .nextPollSeconds = answer.nextPollSeconds,
+        .failed
+        = answer.finalizationPhase == QStringLiteral("failed") || answer.attemptStatus == QStringLiteral("failed") };
 }
 
-QVariantMap committedResponseFromAttempt(const QVariantMap &attempt, const QString &uploadId, qint64 sessionGeneration)
+UploadOutcome outcomeFromIntake(const UploadIntakeAnswer &answer)
 {
-    QVariantMap result = attempt;
-    if (const std::optional<QString> status = textOf(attempt, QStringLiteral("task_status")))
-        result.insert(QStringLiteral("status"), *status);
-    else
-        result.remove(QStringLiteral("status"));
-    result.insert(QStringLiteral("upload_id"), uploadId);
-    result.insert(QStringLiteral("session_generation"), sessionGeneration);
-    return result;
+    return { .duplicate = answer.duplicate,
+        .message = answer.message,
+        .existingTaskId = answer.existingTaskId,
+        .taskId = answer.handoff.taskId,
+        .status = answer.status,
+        .committed = isTransferCommittedResponse(answer.handoff),
+        .uploadId = answer.uploadId,
+        .sessionGeneration = answer.sessionGeneration };
+}
+
+UploadOutcome committedResponseFromAttempt(
+    const UploadAttemptAnswer &attempt, const QString &uploadId, qint64 sessionGeneration)
+{
+    return { .taskId = attempt.handoff.taskId,
+        .status = attempt.handoff.taskStatus,
+        .committed = isTransferCommittedResponse(attempt.handoff),
+        .uploadId = uploadId,
+        .sessionGeneration = sessionGeneration };
 }
 
 } // namespace tavoni

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/services/api/upload_answers.h"
+#include "app/services/upload/upload_outcome.h"
 #include "platform/http/request_failure.h"
 
 #include <QString>
@@ -27,16 +29,16 @@ qint64 uploadChunkCount(qint64 fileSize);
 UploadChunkSpan uploadChunkSpan(qint64 fileSize, qint64 index);
 
 /// True when the server holds the whole file and made its task: an intake answer that committed at once, or the
-/// result of a finalisation wait. A "transfer_committed" key decides alone; without it, a task id with a status
-/// the task has past the upload.
-bool isTransferCommittedResponse(const QVariantMap &answer);
+/// attempt answer that ended a finalisation wait. A "transfer_committed" key decides alone; without it, a non-empty
+/// task id with a status the task has past the upload.
+bool isTransferCommittedResponse(const UploadHandoff &handoff);
 
 /// True when an intake answer made a new lecture of this upload: anything but a duplicate of a lecture already
 /// there.
-bool intakeReturnedOurLecture(const QVariantMap &answer);
+bool intakeReturnedOurLecture(const UploadIntakeAnswer &answer);
 
 /// True when the server finalises the uploads of this intake answer by itself.
-bool supportsServerFinalization(const QVariantMap &answer);
+bool supportsServerFinalization(const UploadIntakeAnswer &answer);
 
 /// True when a request was refused because the folder it names no longer exists.
 bool isFolderGoneRejection(const http::RequestFailure &failure);
@@ -51,8 +53,7 @@ enum class AttemptVerdictKind {
     unknown,
 };
 
-/// One reading of a processing attempt answer. The fields are read whatever the kind; a value of the wrong type
-/// counts as absent.
+/// One reading of a processing attempt answer. The fields are taken whatever the kind.
 struct AttemptVerdict
 {
     AttemptVerdictKind kind = AttemptVerdictKind::unknown;
@@ -70,10 +71,14 @@ struct AttemptVerdict
     bool failed = false;
 };
 
-AttemptVerdict readAttemptVerdict(const QVariantMap &answer);
+AttemptVerdict readAttemptVerdict(const UploadAttemptAnswer &answer);
 
-/// The attempt answer as the result of an upload the server finalised: "status" from its "task_status" (left out
-/// without one), and the session that was being finalised.
-QVariantMap committedResponseFromAttempt(const QVariantMap &attempt, const QString &uploadId, qint64 sessionGeneration);
+/// The outcome of an upload that opened no session: a duplicate, or a transfer the server committed at once.
+UploadOutcome outcomeFromIntake(const UploadIntakeAnswer &answer);
+
+/// The attempt answer as the outcome of an upload the server finalised: its task and "task_status", and the session
+/// that was being finalised.
+UploadOutcome committedResponseFromAttempt(
+    const UploadAttemptAnswer &attempt, const QString &uploadId, qint64 sessionGeneration);
 
 } // namespace tavoni

@@ -81,7 +81,7 @@ QCoro::Task<void> UploadRemoteCleanup::cleanup(MediaUploadCancelSnapshot snapsho
 
     std::exception_ptr failure;
     try {
-        QCoro::Task<UploadReply> cancelling
+        QCoro::Task<UploadAcknowledgement> cancelling
             = m_api.cancelUploadAttempt(snapshot.processingAttemptId.value_or(QString()), snapshot.sessionGeneration,
                 snapshot.serverUploadId.value_or(QString()));
         co_await std::move(cancelling);

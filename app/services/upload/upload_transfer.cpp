@@ -49,13 +49,12 @@ void report(const UploadFileRequest &request, const UploadProgress &progress)
         request.onProgress(progress);
 }
 
-void reportAnswer(const UploadFileRequest &request, const QString &stage, const QVariantMap &answer,
-    const std::optional<QString> &uploadId)
+void reportAnswer(
+    const UploadFileRequest &request, const QString &stage, const QString &requestId, const QString &uploadId)
 {
-    const QString requestId = answer.value(QStringLiteral("_request_id")).toString();
     if (!request.onServerResponse || requestId.isEmpty())
         return;
-    request.onServerResponse(stage, requestId, uploadId.value_or(answer.value(QStringLiteral("upload_id")).toString()));
+    request.onServerResponse(stage, requestId, uploadId);
 }
 
 QString lastSegment(const QString &path)
@@ -75,30 +74,17 @@ std::optional<QString> cleanName(const std::optional<QString> &name)
     return segment;
 }
 
-// An integer of the intake answer; none when absent or not a whole number.
-std::optional<qint64> integerOf(const QVariantMap &answer, const QString &key)
-{
-    const QVariant value = answer.value(key);
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    if (!value.isValid() || !ok || value.typeId() == QMetaType::QString || value.typeId() == QMetaType::Bool
-        || number != double(qint64(number)))
-        return std::nullopt;
-    return qint64(number);
-}
-
 using ServerResponseReport = std::function<void(const QString &, const QString &, const QString &)>;
 
 // One read of the processing attempt, sent once (the finalisation wait decides about trying again).
-QCoro::Task<QVariantMap> readAttempt(ApiService &api, QString attemptId, std::optional<async::CancelToken> cancel,
-    ServerResponseReport onServerResponse, QString uploadId)
+QCoro::Task<UploadAttemptAnswer> readAttempt(ApiService &api, QString attemptId,
+    std::optional<async::CancelToken> cancel, ServerResponseReport onServerResponse, QString uploadId)
 {
-    QCoro::Task<UploadReply> reading = api.getUploadAttempt(attemptId, cancel, false);
-    const UploadReply reply = co_await std::move(reading);
-    const QString requestId = reply.answer.value(QStringLiteral("_request_id")).toString();
-    if (onServerResponse && !requestId.isEmpty())
-        onServerResponse(QStringLiteral("attempt"), requestId, uploadId);
-    co_return reply.answer;
+    QCoro::Task<UploadAttemptAnswer> reading = api.getUploadAttempt(attemptId, cancel, false);
+    UploadAttemptAnswer answer = co_await std::move(reading);
+    if (onServerResponse && !answer.requestId.isEmpty())
+        onServerResponse(QStringLiteral("attempt"), answer.requestId, uploadId);
+    co_return answer;
 }
 
 } // namespace
@@ -168,7 +154,7 @@ UploadService::UploadService(ApiService &api, UploadAccountScope &scope, UploadF
 {
 }
 
-QCoro::Task<QVariantMap> UploadService::uploadFile(UploadFileRequest request)
+QCoro::Task<UploadOutcome> UploadService::uploadFile(UploadFileRequest request)
 {
     const QString baseName = lastSegment(request.filePath);
     const bool isBook = !request.isRecording
@@ -211,25 +197,24 @@ QCoro::Task<QVariantMap> UploadService::uploadFile(UploadFileRequest request)
         source = *extracted;
     }
 
-    QVariantMap answer;
+    UploadOutcome outcome;
     try {
-        QCoro::Task<QVariantMap> transferring = transferSession(request, source, serverFilename, userName);
-        answer = co_await std::move(transferring);
+        QCoro::Task<UploadOutcome> transferring = transferSession(request, source, serverFilename, userName);
+        outcome = co_await std::move(transferring);
     } catch (...) {
         if (extracted)
             m_folders.deleteFileBestEffort(*extracted);
         throw;
     }
     if (extracted) {
-        const QString status = answer.value(QStringLiteral("status")).toString();
-        const bool keep = answer.value(QStringLiteral("duplicate")).toBool() != true && status != u"failed"
-            && status != u"finalizing";
+        const bool keep = !outcome.duplicate && outcome.status != QStringLiteral("failed")
+            && outcome.status != QStringLiteral("finalizing");
         if (keep)
-            answer.insert(localAudioPathKey, *extracted);
+            outcome.localAudioPath = *extracted;
         else
             m_folders.deleteFileBestEffort(*extracted);
     }
-    co_return answer;
+    co_return outcome;
 }
 
 QCoro::Task<std::optional<QString>> UploadService::extractAudio(const UploadFileRequest &request, QString videoPath)
@@ -270,7 +255,7 @@ QCoro::Task<std::optional<QString>> UploadService::extractAudio(const UploadFile
     co_return std::nullopt;
 }
 
-QCoro::Task<QVariantMap> UploadService::transferSession(
+QCoro::Task<UploadOutcome> UploadService::transferSession(
     const UploadFileRequest &request, QString source, QString serverFilename, std::optional<QString> userName)
 {
     const qint64 size = QFileInfo(source).size();
@@ -314,36 +299,31 @@ QCoro::Task<QVariantMap> UploadService::transferSession(
     intake.processingOptions = request.processingOptions;
     intake.folderId = request.folderId;
     intake.pageCount = request.pageCount;
-    QCoro::Task<UploadReply> intakeSending = m_api.initUpload(intake, cancel);
-    const UploadReply intakeReply = co_await std::move(intakeSending);
-    QVariantMap answer = withoutLocalOnlyKeys(intakeReply.answer);
-    reportAnswer(request, QStringLiteral("init"), answer, std::nullopt);
+    QCoro::Task<UploadIntakeAnswer> intakeSending = m_api.initUpload(intake, cancel);
+    const UploadIntakeAnswer answer = co_await std::move(intakeSending);
+    reportAnswer(request, QStringLiteral("init"), answer.requestId, answer.uploadId.value_or(QString()));
 
-    if (answer.value(QStringLiteral("duplicate")).toBool()
-        && answer.value(QStringLiteral("duplicate")).typeId() == QMetaType::Bool)
-        co_return answer;
-    if (isTransferCommittedResponse(answer)) {
+    if (answer.duplicate)
+        co_return outcomeFromIntake(answer);
+    if (isTransferCommittedResponse(answer.handoff)) {
         report(request, { .phase = UploadPhase::done, .fraction = 1.0 });
-        co_return answer;
+        co_return outcomeFromIntake(answer);
     }
     if (!supportsServerFinalization(answer))
         throw UploadAttemptFailure(ActionRequiredDecision { MediaJobActionRequiredReason::None,
             QStringLiteral("서버가 현재 앱의 업로드 방식을 지원하지 않아요. 잠시 후 다시 시도해 주세요.") });
     const QString attemptId = request.processingAttemptId && !request.processingAttemptId->isEmpty()
         ? *request.processingAttemptId
-        : answer.value(QStringLiteral("processing_attempt_id")).toString();
+        : answer.processingAttemptId.value_or(QString());
     if (attemptId.isEmpty())
         throw std::runtime_error(QStringLiteral("업로드 시도 번호가 없습니다.").toStdString());
 
-    const QVariant uploadIdValue = answer.value(QStringLiteral("upload_id"));
-    const std::optional<qint64> totalChunks = integerOf(answer, QStringLiteral("total_chunks"));
-    if (uploadIdValue.typeId() != QMetaType::QString || !totalChunks)
+    if (!answer.uploadId || !answer.totalChunks)
         throw FormatError(QStringLiteral("the intake answer lacks its upload id or chunk count"));
-    const QString uploadId = uploadIdValue.toString();
-    const qint64 generation = integerOf(answer, QStringLiteral("session_generation")).value_or(0);
-    answer.insert(QStringLiteral("session_generation"), generation);
+    const QString uploadId = *answer.uploadId;
+    const qint64 generation = answer.sessionGeneration.value_or(0);
     // A chunk count other than the file's would send empty chunks past its end or stop before it.
-    const qint64 total = *totalChunks;
+    const qint64 total = *answer.totalChunks;
     if (total != uploadChunkCount(size))
         throw FormatError(QStringLiteral("the intake answer's chunk count does not fit the file"));
     if (request.onSessionInitialized) {
@@ -359,16 +339,16 @@ QCoro::Task<QVariantMap> UploadService::transferSession(
     {
         RetryOptions options;
         options.isCancelled = [cancel] { return isCancelled(cancel); };
-        auto readStatus = [this, uploadId, sentGeneration, cancel]() -> QCoro::Task<UploadReply> {
+        auto readStatus = [this, uploadId, sentGeneration, cancel]() -> QCoro::Task<UploadStatusAnswer> {
             return m_api.getUploadStatus(uploadId, sentGeneration, cancel);
         };
-        QCoro::Task<std::optional<UploadReply>> reading = retryWithJitteredDelay(readStatus, options);
-        const std::optional<UploadReply> status = co_await std::move(reading);
+        QCoro::Task<std::optional<UploadStatusAnswer>> reading = retryWithJitteredDelay(readStatus, options);
+        const std::optional<UploadStatusAnswer> status = co_await std::move(reading);
         if (status) {
             statusRead = true;
-            reportAnswer(request, QStringLiteral("status"), status->answer, uploadId);
-            for (const QVariant &index : status->answer.value(QStringLiteral("missing_chunks")).toList())
-                missing.insert(index.toLongLong());
+            reportAnswer(request, QStringLiteral("status"), status->requestId, uploadId);
+            for (const qint64 index : status->missingChunks)
+                missing.insert(index);
         } else {
             for (qint64 i = 0; i < total; ++i)
                 missing.insert(i);
@@ -409,9 +389,9 @@ QCoro::Task<QVariantMap> UploadService::transferSession(
                     },
                     sentGeneration, uploadId);
             };
-            QCoro::Task<UploadReply> sending = sendChunkWithRetry(cancel, i, send, uploadId);
-            const UploadReply chunkReply = co_await std::move(sending);
-            reportAnswer(request, QStringLiteral("chunk"), chunkReply.answer, uploadId);
+            QCoro::Task<UploadAcknowledgement> sending = sendChunkWithRetry(cancel, i, send, uploadId);
+            const UploadAcknowledgement taken = co_await std::move(sending);
+            reportAnswer(request, QStringLiteral("chunk"), taken.requestId, uploadId);
             report(request, sent);
         }
     }
@@ -423,14 +403,10 @@ QCoro::Task<QVariantMap> UploadService::transferSession(
     auto fetchAttempt = [this, attemptId, cancel, onServerResponse = request.onServerResponse, uploadId] {
         return readAttempt(m_api, attemptId, cancel, onServerResponse, uploadId);
     };
-    QCoro::Task<QVariantMap> waiting
+    QCoro::Task<UploadOutcome> waiting
         = waitForUploadFinalization(cancel, isCurrent, request.isRecording, fetchAttempt, generation, uploadId);
-    QVariantMap result = co_await std::move(waiting);
-    if (!result.contains(QStringLiteral("upload_id")))
-        result.insert(QStringLiteral("upload_id"), uploadId);
-    if (!result.contains(QStringLiteral("session_generation")))
-        result.insert(QStringLiteral("session_generation"), generation);
-    if (isTransferCommittedResponse(result))
+    const UploadOutcome result = co_await std::move(waiting);
+    if (result.committed)
         report(request, { .phase = UploadPhase::done, .fraction = 1.0, .uploadedChunks = total, .totalChunks = total });
     co_return result;
 }

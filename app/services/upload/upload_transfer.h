@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/services/upload/upload_outcome.h"
 #include "platform/async/cancel_token.h"
 #include "platform/state/service.h"
 
@@ -87,13 +88,13 @@ public:
     UploadService(ApiService &api, UploadAccountScope &scope, UploadFolders &folders, AudioExtractService *extract,
         DurationProbe probe);
 
-    /// The server's final answer: the intake answer for a duplicate or a transfer committed at once, else the
-    /// committed result of the finalisation wait, with "upload_id" and "session_generation" once a session was
-    /// opened, and "local_audio_path" only for an audio file this transfer extracted and left on disk.
-    QCoro::Task<QVariantMap> uploadFile(UploadFileRequest request);
+    /// How the transfer ended: read from the intake answer for a duplicate or a transfer committed at once, else
+    /// the committed result of the finalisation wait, with the session once one was opened, and the local audio
+    /// path only for an audio file this transfer extracted and left on disk.
+    QCoro::Task<UploadOutcome> uploadFile(UploadFileRequest request);
 
 private:
-    QCoro::Task<QVariantMap> transferSession(
+    QCoro::Task<UploadOutcome> transferSession(
         const UploadFileRequest &request, QString source, QString serverFilename, std::optional<QString> userName);
     QCoro::Task<std::optional<QString>> extractAudio(const UploadFileRequest &request, QString videoPath);
 

@@ -53,20 +53,14 @@ microseconds nextPollDelay(std::optional<double> hintSeconds, int polls, std::op
 
 } // namespace
 
-QVariantMap withoutLocalOnlyKeys(QVariantMap answer)
-{
-    answer.remove(localAudioPathKey);
-    return answer;
-}
-
-QCoro::Task<UploadReply> sendChunkWithRetry(std::optional<async::CancelToken> cancel, qint64 chunkIndex,
-    std::function<QCoro::Task<UploadReply>()> send, QString uploadId)
+QCoro::Task<UploadAcknowledgement> sendChunkWithRetry(std::optional<async::CancelToken> cancel, qint64 chunkIndex,
+    std::function<QCoro::Task<UploadAcknowledgement>()> send, QString uploadId)
 {
     microseconds waited { 0 };
     for (int attempt = 1;; ++attempt) {
         microseconds pause { 0 };
         try {
-            QCoro::Task<UploadReply> sending = send();
+            QCoro::Task<UploadAcknowledgement> sending = send();
             co_return co_await std::move(sending);
         } catch (const std::exception &error) {
             const http::RequestFailure *failure = uploadRequestFailureOf(error);
@@ -74,7 +68,7 @@ QCoro::Task<UploadReply> sendChunkWithRetry(std::optional<async::CancelToken> ca
                 throw;
             const std::optional<QString> code = serverErrorCode(*failure);
             if (failure->status() == 409 && code == QStringLiteral("DUPLICATE_CHUNK"))
-                co_return UploadReply { failure->body().toMap(), QString() };
+                co_return UploadAcknowledgement {};
             if (failure->kind() == Kind::Cancelled || isCancelled(cancel))
                 throw;
             log::write(QStringLiteral("[MediaUpload] 조각 %1 전송 실패(시도 %2/3): ").arg(chunkIndex).arg(attempt)
@@ -98,8 +92,8 @@ QCoro::Task<UploadReply> sendChunkWithRetry(std::optional<async::CancelToken> ca
     }
 }
 
-QCoro::Task<QVariantMap> waitForUploadFinalization(std::optional<async::CancelToken> cancel,
-    std::function<bool()> isCurrent, bool isRecording, std::function<QCoro::Task<QVariantMap>()> fetchAttempt,
+QCoro::Task<UploadOutcome> waitForUploadFinalization(std::optional<async::CancelToken> cancel,
+    std::function<bool()> isCurrent, bool isRecording, std::function<QCoro::Task<UploadAttemptAnswer>()> fetchAttempt,
     qint64 sessionGeneration, QString uploadId)
 {
     const microseconds started = time::clock().monotonic();
@@ -108,11 +102,11 @@ QCoro::Task<QVariantMap> waitForUploadFinalization(std::optional<async::CancelTo
         if (time::clock().monotonic() - started >= finalizationWaitLimit)
             throw UploadAttemptFailure(TransientDecision { QStringLiteral("서버가 업로드 완료를 확정하지 못했어요.") });
 
-        std::optional<QVariantMap> answer;
+        std::optional<UploadAttemptAnswer> answer;
         std::optional<microseconds> serverRetryAfter;
         try {
-            QCoro::Task<QVariantMap> fetching = fetchAttempt();
-            answer = withoutLocalOnlyKeys(co_await std::move(fetching));
+            QCoro::Task<UploadAttemptAnswer> fetching = fetchAttempt();
+            answer = co_await std::move(fetching);
         } catch (const std::exception &error) {
             const http::RequestFailure *failure = uploadRequestFailureOf(error);
             if (!failure)

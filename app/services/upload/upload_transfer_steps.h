@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/services/api/upload_wire.h"
+#include "app/services/api/upload_answers.h"
+#include "app/services/upload/upload_outcome.h"
 #include "platform/async/cancel_token.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <QString>
-#include <QVariantMap>
 
 #include <chrono>
 #include <functional>
@@ -20,29 +20,23 @@ inline constexpr std::chrono::seconds longestFinalizationPollHint { 60 };
 /// attempt cannot hold the single upload runner.
 inline constexpr std::chrono::minutes finalizationWaitLimit { 30 };
 
-/// The key under which the transfer names the audio it extracted itself. A server's answer never sets it: the
-/// callers delete or keep the file it names.
-inline const QString localAudioPathKey = QStringLiteral("local_audio_path");
-
-/// `answer` without any key that only the transfer itself may set.
-QVariantMap withoutLocalOnlyKeys(QVariantMap answer);
-
 /// Sends one chunk with up to three tries: a connection failure, a server fault or a chunk the server found damaged
 /// is sent again after a short jittered pause (within 30 s in all, never before the server's retry-after); a
 /// duplicate chunk counts as sent. Any other failure, and any failure once `cancel` is cancelled, goes on as it is.
 /// A cancel during a pause fails as the user's cancel for the chunk's path. Waits on the process timers.
-QCoro::Task<UploadReply> sendChunkWithRetry(std::optional<async::CancelToken> cancel, qint64 chunkIndex,
-    std::function<QCoro::Task<UploadReply>()> send, QString uploadId);
+/// A duplicate chunk answers with no request id.
+QCoro::Task<UploadAcknowledgement> sendChunkWithRetry(std::optional<async::CancelToken> cancel, qint64 chunkIndex,
+    std::function<QCoro::Task<UploadAcknowledgement>()> send, QString uploadId);
 
 /// Reads the processing attempt until the server has committed the transfer, and answers the committed result
-/// (the attempt answer read as a task answer, for session `uploadId`/`sessionGeneration`). A failed or stopped
+/// (`committedResponseFromAttempt` of the last answer, for session `uploadId`/`sessionGeneration`). A failed or stopped
 /// attempt fails with its decision; an attempt that is open for chunks of this very session again fails so that
 /// the chunks are checked; an answer about another session, or one that cannot be read, ends the wait for the
 /// caller's committed test. Connection failures, server faults and 429 are waited out; the hint between reads is
 /// held to a minute; after 30 minutes the wait gives up as not confirmed. `isCurrent` false (the account changed)
 /// and a cancel stop it as cancelled. Waits on the process clock and timers.
-QCoro::Task<QVariantMap> waitForUploadFinalization(std::optional<async::CancelToken> cancel,
-    std::function<bool()> isCurrent, bool isRecording, std::function<QCoro::Task<QVariantMap>()> fetchAttempt,
+QCoro::Task<UploadOutcome> waitForUploadFinalization(std::optional<async::CancelToken> cancel,
+    std::function<bool()> isCurrent, bool isRecording, std::function<QCoro::Task<UploadAttemptAnswer>()> fetchAttempt,
     qint64 sessionGeneration, QString uploadId);
 
 } // namespace tavoni

@@ -53,9 +53,9 @@ protected:
     RecordingAudioStorage audio { journal };
     // Every transfer of an older recording fails at once, so the notifier shows an error until it is cancelled.
     UploadNotifier notifier { { .coordinator = coordinator,
-        .transfer = [](UploadFileRequest) -> QCoro::Task<QVariantMap> {
+        .transfer = [](UploadFileRequest) -> QCoro::Task<UploadOutcome> {
             throw http::RequestFailure(http::RequestFailure::Kind::ConnectionError, QStringLiteral("offline"));
-            co_return QVariantMap();
+            co_return UploadOutcome();
         },
         .audio = audio,
         .folders = folders,

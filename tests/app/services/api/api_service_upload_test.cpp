@@ -45,6 +45,13 @@ QString requestIdOf(const RecordedRequest &request)
     return QString::fromStdString(request.header("X-Request-ID").value_or(""));
 }
 
+// The request id an answer of any upload endpoint names.
+template<typename Answer> QCoro::Task<QString> answeredId(QCoro::Task<Answer> answer)
+{
+    const Answer read = co_await std::move(answer);
+    co_return read.requestId;
+}
+
 UploadIntake intakeInto(std::optional<QString> folderId)
 {
     UploadIntake intake;
@@ -131,23 +138,27 @@ TEST_F(ApiServiceUploadTest, everySendCarriesAFreshRequestIdWhichTheAnswerNamesU
         const char *name;
         const char *method;
         std::string path;
-        std::function<QCoro::Task<UploadReply>(ApiService &)> call;
+        std::function<QCoro::Task<QString>(ApiService &)> call;
     };
     const Case cases[] = {
-        { "intake", "POST", initPath, [](ApiService &a) { return a.initUpload(intakeInto(std::nullopt)); } },
+        { "intake", "POST", initPath,
+            [](ApiService &a) { return answeredId(a.initUpload(intakeInto(std::nullopt))); } },
         { "chunk", "PUT", "/api/v1/upload/up_1/0",
             [](ApiService &a) {
-                return a.uploadChunk(
-                    std::nullopt, 0, QString(64, u'b'), QByteArray("abc"), {}, 1, QStringLiteral("up_1"));
+                return answeredId(a.uploadChunk(
+                    std::nullopt, 0, QString(64, u'b'), QByteArray("abc"), {}, 1, QStringLiteral("up_1")));
             } },
         { "status", "GET", "/api/v1/upload/up_1/status",
-            [](ApiService &a) { return a.getUploadStatus(QStringLiteral("up_1"), 1); } },
-        { "attempt", "GET", attemptPath, [](ApiService &a) { return a.getUploadAttempt(QStringLiteral("pa_1")); } },
+            [](ApiService &a) { return answeredId(a.getUploadStatus(QStringLiteral("up_1"), 1)); } },
+        { "attempt", "GET", attemptPath,
+            [](ApiService &a) { return answeredId(a.getUploadAttempt(QStringLiteral("pa_1"))); } },
         { "cancel", "POST", std::string(attemptPath) + "/cancel",
-            [](ApiService &a) { return a.cancelUploadAttempt(QStringLiteral("pa_1"), 2, QStringLiteral("up_1")); } },
+            [](ApiService &a) {
+                return answeredId(a.cancelUploadAttempt(QStringLiteral("pa_1"), 2, QStringLiteral("up_1")));
+            } },
         { "resume", "POST", std::string(attemptPath) + "/resume-finalization",
             [](ApiService &a) {
-                return a.resumeUploadFinalization(7, QStringLiteral("pa_1"), 2, QStringLiteral("up_1"));
+                return answeredId(a.resumeUploadFinalization(7, QStringLiteral("pa_1"), 2, QStringLiteral("up_1")));
             } },
     };
     const QRegularExpression twelveHex(QStringLiteral("^[0-9a-f]{12}$"));
@@ -156,23 +167,21 @@ TEST_F(ApiServiceUploadTest, everySendCarriesAFreshRequestIdWhichTheAnswerNamesU
         SCOPED_TRACE(c.name);
         backend.clearLog();
         backend.on(c.method, c.path, Reply::json(200, R"({"accepted":true})"));
-        const UploadReply first = resultOf(c.call(api));
-        const UploadReply second = resultOf(c.call(api));
+        const QString first = resultOf(c.call(api));
+        const QString second = resultOf(c.call(api));
 
         const std::vector<RecordedRequest> requests = sent(c.method, c.path);
         ASSERT_EQ(requests.size(), 2u);
         firstOf[c.name] = requests[0];
         EXPECT_TRUE(twelveHex.match(requestIdOf(requests[0])).hasMatch()) << requestIdOf(requests[0]).toStdString();
         EXPECT_NE(requestIdOf(requests[0]), requestIdOf(requests[1]));
-        EXPECT_EQ(first.requestId, requestIdOf(requests[0]));
-        EXPECT_EQ(first.answer.value(QStringLiteral("_request_id")).toString(), requestIdOf(requests[0]));
-        EXPECT_EQ(second.answer.value(QStringLiteral("accepted")), QVariant(true));
+        EXPECT_EQ(first, requestIdOf(requests[0]));
+        EXPECT_EQ(second, requestIdOf(requests[1]));
 
         Reply echoing = Reply::json(200, "{}");
         echoing.headers.push_back({ "X-Request-ID", "server-side-id" });
         backend.on(c.method, c.path, echoing);
-        EXPECT_EQ(resultOf(c.call(api)).answer.value(QStringLiteral("_request_id")).toString(),
-            QStringLiteral("server-side-id"));
+        EXPECT_EQ(resultOf(c.call(api)), QStringLiteral("server-side-id"));
     }
 
     // The resume names its request in the body as well.
@@ -196,7 +205,7 @@ TEST_F(ApiServiceUploadTest, theClientsOwnResendsKeepTheRequestId)
     EXPECT_EQ(requestIdOf(intakes[0]), requestIdOf(intakes[1]));
 
     backend.onSequence("GET", attemptPath, { Reply::serverError(503), Reply::json(200, "{}") });
-    const async::Future<UploadReply> read = async::toFuture(api.getUploadAttempt(QStringLiteral("pa_1")));
+    const async::Future<UploadAttemptAnswer> read = async::toFuture(api.getUploadAttempt(QStringLiteral("pa_1")));
     ASSERT_TRUE(test::spinUntil([&] { return !sent("GET", attemptPath).empty() && timerDueWithin(1s); }));
     time.advance(1s);
     EXPECT_TRUE(test::spinUntil([&] { return read.isFinished(); }, 5s));
@@ -226,7 +235,7 @@ TEST_F(ApiServiceUploadTest, aVanishedFolderIsLeftOutOfASecondIntakeAndTheNotice
         backend.onSequence("POST", initPath,
             { Reply::json(404, R"({"error":"FOLDER_NOT_FOUND"})"), Reply::json(200, c.secondAnswer) });
 
-        const UploadReply reply = resultOf(api.initUpload(intakeInto(QStringLiteral("folder-1"))));
+        const UploadIntakeAnswer reply = resultOf(api.initUpload(intakeInto(QStringLiteral("folder-1"))));
 
         const std::vector<RecordedRequest> intakes = sent("POST", initPath);
         ASSERT_EQ(intakes.size(), 2u);
@@ -382,7 +391,7 @@ TEST_F(ApiServiceUploadTest, anAttemptReadWithoutRetryIsSentOnceEvenWhenItTimesO
     for (const bool retry : { false, true }) {
         SCOPED_TRACE(retry ? "retried" : "sent once");
         backend.clearLog();
-        const async::Future<UploadReply> read
+        const async::Future<UploadAttemptAnswer> read
             = async::toFuture(api.getUploadAttempt(QStringLiteral("pa_1"), std::nullopt, retry));
         ASSERT_TRUE(test::spinUntil([&] { return time.timers.nextDueIn() == std::optional(time::Micros(5s)); }));
         time.advance(5s);
@@ -407,20 +416,23 @@ TEST_F(ApiServiceUploadTest, aServerIdThatCouldLeaveItsPathSegmentIsRefusedBefor
     struct Case
     {
         const char *name;
-        std::function<QCoro::Task<UploadReply>(ApiService &)> call;
+        std::function<QCoro::Task<QString>(ApiService &)> call;
     };
     const QString slash = QStringLiteral("up/1");
     const QString climb = QStringLiteral("..");
     const QString dots = QStringLiteral("up..1");
     const Case cases[] = {
         { "chunk with a slash",
-            [&](ApiService &a) { return a.uploadChunk(std::nullopt, 0, QString(), QByteArray("x"), {}, 1, slash); } },
-        { "status climbing", [&](ApiService &a) { return a.getUploadStatus(climb, 1); } },
-        { "status with dots inside", [&](ApiService &a) { return a.getUploadStatus(dots, 1); } },
-        { "empty attempt", [&](ApiService &a) { return a.getUploadAttempt(QString()); } },
-        { "cancel with a slash", [&](ApiService &a) { return a.cancelUploadAttempt(slash, 1, QStringLiteral("u")); } },
+            [&](ApiService &a) {
+                return answeredId(a.uploadChunk(std::nullopt, 0, QString(), QByteArray("x"), {}, 1, slash));
+            } },
+        { "status climbing", [&](ApiService &a) { return answeredId(a.getUploadStatus(climb, 1)); } },
+        { "status with dots inside", [&](ApiService &a) { return answeredId(a.getUploadStatus(dots, 1)); } },
+        { "empty attempt", [&](ApiService &a) { return answeredId(a.getUploadAttempt(QString())); } },
+        { "cancel with a slash",
+            [&](ApiService &a) { return answeredId(a.cancelUploadAttempt(slash, 1, QStringLiteral("u"))); } },
         { "resume climbing",
-            [&](ApiService &a) { return a.resumeUploadFinalization(1, climb, 1, QStringLiteral("u")); } },
+            [&](ApiService &a) { return answeredId(a.resumeUploadFinalization(1, climb, 1, QStringLiteral("u"))); } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -320,9 +320,9 @@ TEST(UploadFailureClassifier, aCancelledUploadCarriesItsReasonAndThePathOfTheSte
     EXPECT_FALSE(failure.hasResponse());
 }
 
-QVariantMap attemptAnswer(const char *json)
+UploadAttemptAnswer attemptAnswer(const char *json)
 {
-    return QJsonDocument::fromJson(json).object().toVariantMap();
+    return UploadAttemptAnswer::fromReply(QJsonDocument::fromJson(json).object().toVariantMap());
 }
 
 TEST(UploadFailureClassifier, aFailedProcessingAttemptWaitsForTheUserUnlessItsFailureAlreadyDoes)

@@ -37,10 +37,9 @@ http::RequestFailure serverFailure(int status, QVariant body = {})
         http::Response { .status = status, .body = std::move(body), .headers = {} });
 }
 
-QVariantMap committed(const QString &taskId, const QString &status = QStringLiteral("processing"))
+UploadOutcome committed(const QString &taskId, const QString &status = QStringLiteral("processing"))
 {
-    return { { QStringLiteral("task_id"), taskId }, { QStringLiteral("status"), status },
-        { QStringLiteral("transfer_committed"), true } };
+    return { .taskId = taskId, .status = status, .committed = true };
 }
 
 /// The lecture audio store: keeps, refuses or fails as told, and remembers what it was given.
@@ -86,20 +85,20 @@ protected:
         UploadLedgerTest::TearDown();
     }
 
-    QCoro::Task<QVariantMap> send(UploadFileRequest request)
+    QCoro::Task<UploadOutcome> send(UploadFileRequest request)
     {
         requests.push_back(request);
         if (request.onProgress)
             request.onProgress(
                 { .phase = UploadPhase::uploading, .fraction = 0.5, .uploadedChunks = 1, .totalChunks = 2 });
-        async::Promise<QVariantMap> reply;
+        async::Promise<UploadOutcome> reply;
         replies.push_back(reply);
         async::CancelRegistration stop;
         if (request.cancel)
             stop = request.cancel->onCancel([reply, token = *request.cancel]() mutable {
                 reply.setException(std::make_exception_ptr(cancelledUploadRequest(token.reason())));
             });
-        const async::Future<QVariantMap> answer = reply.future();
+        const async::Future<UploadOutcome> answer = reply.future();
         co_return co_await answer;
     }
 
@@ -125,7 +124,7 @@ protected:
     }
 
     /// Answers the newest transfer and waits for the upload to end.
-    void answer(QCoro::Task<void> started, const QVariantMap &serverAnswer)
+    void answer(QCoro::Task<void> started, const UploadOutcome &serverAnswer)
     {
         replies.back().setValue(serverAnswer);
         test::await(std::move(started));
@@ -147,7 +146,7 @@ protected:
     test::RecordingUploads coordinator { journal };
     ScriptedAudioStorage audio;
     std::vector<UploadFileRequest> requests;
-    std::vector<async::Promise<QVariantMap>> replies;
+    std::vector<async::Promise<UploadOutcome>> replies;
     QStringList removedPendingRecordings;
     UploadNotifier notifier { { .coordinator = coordinator,
         .transfer = [this](UploadFileRequest request) { return send(std::move(request)); },
@@ -220,8 +219,8 @@ TEST_F(UploadNotifierTest, anExtractedAudioIsKeptInsteadOfTheVideoAndAServerName
     QTemporaryDir elsewhere;
     const QString video = givenRecording(QStringLiteral("lecture.mp4"), folders.inboxDir());
     const QString extracted = givenRecording(QStringLiteral("lecture_audio.m4a"), folders.inboxDir());
-    QVariantMap reply = committed(QStringLiteral("task-2"));
-    reply.insert(QStringLiteral("local_audio_path"), extracted);
+    UploadOutcome reply = committed(QStringLiteral("task-2"));
+    reply.localAudioPath = extracted;
     answer(startLegacy(video, QStringLiteral("p1"), false), reply);
     EXPECT_EQ(audio.saved, QStringList({ QStringLiteral("lecture_audio.m4a>task-2") }));
     EXPECT_FALSE(QFileInfo::exists(extracted));
@@ -229,7 +228,7 @@ TEST_F(UploadNotifierTest, anExtractedAudioIsKeptInsteadOfTheVideoAndAServerName
 
     const QString foreign = givenRecording(QStringLiteral("notes.m4a"), elsewhere.path());
     const QString second = givenRecording(QStringLiteral("lecture2.mp4"), folders.inboxDir());
-    reply.insert(QStringLiteral("local_audio_path"), foreign);
+    reply.localAudioPath = foreign;
     answer(startLegacy(second, QStringLiteral("p2"), false), reply);
     EXPECT_TRUE(QFileInfo::exists(foreign));
 }
@@ -238,14 +237,12 @@ TEST_F(UploadNotifierTest, anExtractedAudioIsKeptInsteadOfTheVideoAndAServerName
 // where they were.
 TEST_F(UploadNotifierTest, answersThatAreNoFinishedHandOverShowTheirStateAndTouchNothing)
 {
-    QVariantMap duplicate { { QStringLiteral("duplicate"), true },
-        { QStringLiteral("existing_task_id"), QStringLiteral("task-old") } };
-    QVariantMap uncommitted { { QStringLiteral("task_id"), QStringLiteral("task-3") },
-        { QStringLiteral("status"), QStringLiteral("uploading") } };
+    const UploadOutcome duplicate { .duplicate = true, .existingTaskId = QStringLiteral("task-old") };
+    const UploadOutcome uncommitted { .taskId = QStringLiteral("task-3"), .status = QStringLiteral("uploading") };
     const struct Case
     {
         const char *name;
-        QVariantMap reply;
+        UploadOutcome reply;
         UploadPhase phase;
         double progress;
         std::optional<QString> message;
@@ -255,8 +252,7 @@ TEST_F(UploadNotifierTest, answersThatAreNoFinishedHandOverShowTheirStateAndTouc
         { "duplicate", duplicate, UploadPhase::duplicateFound, 0, std::nullopt, std::nullopt,
             QStringLiteral("task-old") },
         { "not committed", uncommitted, UploadPhase::error, 1, kNotConfirmed, QStringLiteral("task-3"), std::nullopt },
-        { "no task", { { QStringLiteral("transfer_committed"), true } }, UploadPhase::error, 1, kNotConfirmed,
-            std::nullopt, std::nullopt },
+        { "no task", { .committed = true }, UploadPhase::error, 1, kNotConfirmed, std::nullopt, std::nullopt },
         { "finalizing", committed(QStringLiteral("task-4"), QStringLiteral("finalizing")), UploadPhase::error, 1,
             kHandoverFailed, QStringLiteral("task-4"), std::nullopt },
         { "failed", committed(QStringLiteral("task-5"), QStringLiteral("failed")), UploadPhase::error, 1,

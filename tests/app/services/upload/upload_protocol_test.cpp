@@ -12,6 +12,16 @@ QVariantMap answer(const char *json)
     return QJsonDocument::fromJson(QByteArray(json)).toVariant().toMap();
 }
 
+UploadIntakeAnswer intake(const char *json)
+{
+    return UploadIntakeAnswer::fromReply(answer(json));
+}
+
+UploadAttemptAnswer attempt(const char *json)
+{
+    return UploadAttemptAnswer::fromReply(answer(json));
+}
+
 TEST(UploadProtocol, committedTestLetsTheCommittedKeyDecideAloneAndOtherwiseNeedsATaskPastTheUpload)
 {
     const struct
@@ -33,7 +43,7 @@ TEST(UploadProtocol, committedTestLetsTheCommittedKeyDecideAloneAndOtherwiseNeed
         { R"({"task_id":"t1","status":"archived"})", true },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(isTransferCommittedResponse(answer(c.answer)), c.committed) << c.answer;
+        EXPECT_EQ(isTransferCommittedResponse(intake(c.answer).handoff), c.committed) << c.answer;
 }
 
 TEST(UploadProtocol, intakeAnswersAreReadForOwnLectureAndServerFinalisation)
@@ -51,8 +61,8 @@ TEST(UploadProtocol, intakeAnswersAreReadForOwnLectureAndServerFinalisation)
         { R"({})", true, false },
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(intakeReturnedOurLecture(answer(c.answer)), c.ours) << c.answer;
-        EXPECT_EQ(supportsServerFinalization(answer(c.answer)), c.serverFinalizes) << c.answer;
+        EXPECT_EQ(intakeReturnedOurLecture(intake(c.answer)), c.ours) << c.answer;
+        EXPECT_EQ(supportsServerFinalization(intake(c.answer)), c.serverFinalizes) << c.answer;
     }
 }
 
@@ -97,7 +107,7 @@ TEST(UploadProtocol, attemptVerdictTakesTheFirstRuleThatMatches)
         { R"({"transfer_committed":false,"attempt_status":"done"})", Kind::unknown, false },
     };
     for (const auto &c : cases) {
-        const AttemptVerdict verdict = readAttemptVerdict(answer(c.answer));
+        const AttemptVerdict verdict = readAttemptVerdict(attempt(c.answer));
         EXPECT_EQ(verdict.kind, c.kind) << c.answer;
         EXPECT_EQ(verdict.failed, c.failed) << c.answer;
     }
@@ -105,11 +115,11 @@ TEST(UploadProtocol, attemptVerdictTakesTheFirstRuleThatMatches)
 
 TEST(UploadProtocol, attemptVerdictFieldsAreReadWhateverTheKindAndWrongTypesCountAsAbsent)
 {
-    const AttemptVerdict full = readAttemptVerdict(answer(R"({"attempt_status":"failed","task_id":"t1",)"
-                                                          R"("task_status":"failed","active_upload_id":"up_1",)"
-                                                          R"("session_generation":3.9,"failure":{"status_code":500},)"
-                                                          R"("can_resume":true,"block_revision":7.2,)"
-                                                          R"("next_poll_seconds":0.3})"));
+    const AttemptVerdict full = readAttemptVerdict(attempt(R"({"attempt_status":"failed","task_id":"t1",)"
+                                                           R"("task_status":"failed","active_upload_id":"up_1",)"
+                                                           R"("session_generation":3.9,"failure":{"status_code":500},)"
+                                                           R"("can_resume":true,"block_revision":7.2,)"
+                                                           R"("next_poll_seconds":0.3})"));
     EXPECT_EQ(full.kind, AttemptVerdictKind::ended);
     EXPECT_EQ(full.taskId, QStringLiteral("t1"));
     EXPECT_EQ(full.taskStatus, QStringLiteral("failed"));
@@ -121,9 +131,9 @@ TEST(UploadProtocol, attemptVerdictFieldsAreReadWhateverTheKindAndWrongTypesCoun
     EXPECT_EQ(full.blockRevision, 7);
     EXPECT_EQ(full.nextPollSeconds, 0.3);
 
-    const AttemptVerdict wrong = readAttemptVerdict(answer(R"({"task_id":5,"session_generation":"3",)"
-                                                           R"("failure":"boom","can_resume":"true",)"
-                                                           R"("block_revision":null,"next_poll_seconds":"2"})"));
+    const AttemptVerdict wrong = readAttemptVerdict(attempt(R"({"task_id":5,"session_generation":"3",)"
+                                                            R"("failure":"boom","can_resume":"true",)"
+                                                            R"("block_revision":null,"next_poll_seconds":"2"})"));
     EXPECT_EQ(wrong.taskId, std::nullopt);
     EXPECT_EQ(wrong.sessionGeneration, std::nullopt);
     EXPECT_EQ(wrong.failure, std::nullopt);
@@ -134,19 +144,21 @@ TEST(UploadProtocol, attemptVerdictFieldsAreReadWhateverTheKindAndWrongTypesCoun
 
 TEST(UploadProtocol, committedResultFromAnAttemptCarriesTheTaskStatusAndTheFinalisedSession)
 {
-    const QVariantMap committed = committedResponseFromAttempt(
-        answer(R"({"transfer_committed":true,"task_id":"t1","task_status":"queued","upload_id":"old"})"),
+    const UploadOutcome committed = committedResponseFromAttempt(
+        attempt(R"({"transfer_committed":true,"task_id":"t1","task_status":"queued","upload_id":"old"})"),
         QStringLiteral("up_2"), 4);
-    EXPECT_EQ(committed.value(QStringLiteral("status")), QStringLiteral("queued"));
-    EXPECT_EQ(committed.value(QStringLiteral("upload_id")), QStringLiteral("up_2"));
-    EXPECT_EQ(committed.value(QStringLiteral("session_generation")).toLongLong(), 4);
-    EXPECT_EQ(committed.value(QStringLiteral("task_id")), QStringLiteral("t1"));
+    EXPECT_EQ(committed,
+        (UploadOutcome { .taskId = QStringLiteral("t1"),
+            .status = QStringLiteral("queued"),
+            .committed = true,
+            .uploadId = QStringLiteral("up_2"),
+            .sessionGeneration = 4 }));
 
     // Without a task status a stale "status" does not survive to fool the committed test.
-    const QVariantMap finalizing = committedResponseFromAttempt(
-        answer(R"({"task_id":"t1","status":"completed","attempt_status":"finalizing"})"), QStringLiteral("up_2"), 4);
-    EXPECT_FALSE(finalizing.contains(QStringLiteral("status")));
-    EXPECT_FALSE(isTransferCommittedResponse(finalizing));
+    const UploadOutcome finalizing = committedResponseFromAttempt(
+        attempt(R"({"task_id":"t1","status":"completed","attempt_status":"finalizing"})"), QStringLiteral("up_2"), 4);
+    EXPECT_EQ(finalizing.status, std::nullopt);
+    EXPECT_FALSE(finalizing.committed);
 }
 
 TEST(UploadProtocol, chunksAreFiveMebibytesAndTheLastHoldsTheRest)

@@ -4,6 +4,7 @@
 #include "app/services/upload/upload_transfer_steps.h"
 #include "platform/async/manual_timers.h"
 #include "platform/async/next_turn.h"
+#include "platform/http/request_failure.h"
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -67,9 +68,9 @@ struct Script
     }
 };
 
-QCoro::Task<UploadReply> asReply(QCoro::Task<QVariantMap> answer)
+template<typename Answer> QCoro::Task<Answer> readAs(QCoro::Task<QVariantMap> answer)
 {
-    co_return UploadReply { co_await std::move(answer), QStringLiteral("rid") };
+    co_return Answer::fromReply(co_await std::move(answer));
 }
 
 class UploadTransferStepsTest : public ::testing::Test
@@ -95,19 +96,21 @@ protected:
         return result;
     }
 
-    QCoro::Task<UploadReply> sendChunk(Script &script, std::optional<async::CancelToken> cancel = std::nullopt)
+    QCoro::Task<UploadAcknowledgement> sendChunk(
+        Script &script, std::optional<async::CancelToken> cancel = std::nullopt)
     {
         script.time = &time;
         return sendChunkWithRetry(
-            cancel, 3, [&script] { return asReply(script.next()); }, QStringLiteral("up_1"));
+            cancel, 3, [&script] { return readAs<UploadAcknowledgement>(script.next()); }, QStringLiteral("up_1"));
     }
 
-    QCoro::Task<QVariantMap> waitFor(
+    QCoro::Task<UploadOutcome> waitFor(
         Script &script, std::function<bool()> isCurrent = {}, std::optional<async::CancelToken> cancel = std::nullopt)
     {
         script.time = &time;
         return waitForUploadFinalization(
-            cancel, std::move(isCurrent), false, [&script] { return script.next(); }, 4, QStringLiteral("up_1"));
+            cancel, std::move(isCurrent), false, [&script] { return readAs<UploadAttemptAnswer>(script.next()); }, 4,
+            QStringLiteral("up_1"));
     }
 
     double jitter = 0.0;
@@ -159,7 +162,7 @@ TEST_F(UploadTransferStepsTest, aChunkIsTriedAgainOnlyForPassingFailuresAndNever
     for (const auto &c : cases) {
         Script script { { c.outcomes.begin(), c.outcomes.end() } };
         const Micros start = time.elapsed();
-        const async::Future<UploadReply> done = run(sendChunk(script));
+        const async::Future<UploadAcknowledgement> done = run(sendChunk(script));
         ASSERT_TRUE(done.isFinished()) << c.name;
         EXPECT_EQ(script.sentAt.size(), c.sends) << c.name;
         EXPECT_EQ(statusOf(failureOf(done)), c.failedWith ? c.failedWith : -1) << c.name;
@@ -171,7 +174,7 @@ TEST_F(UploadTransferStepsTest, aCancelDuringThePauseStopsTheChunkAsTheUsersCanc
 {
     async::CancelToken cancel;
     Script script { { status(503), ok("{}") } };
-    const async::Future<UploadReply> done = async::toFuture(sendChunk(script, cancel));
+    const async::Future<UploadAcknowledgement> done = async::toFuture(sendChunk(script, cancel));
     async::runPostedTurns();
     time.advance(100ms);
     cancel.cancel(QStringLiteral("사용자 취소"));
@@ -225,12 +228,12 @@ TEST_F(UploadTransferStepsTest, theAttemptIsReadAgainAfterGrowingPausesTheHintOr
     for (const auto &c : cases) {
         jitter = c.jitter;
         Script script { { c.outcomes.begin(), c.outcomes.end() } };
-        const async::Future<QVariantMap> done = run(waitFor(script));
+        const async::Future<UploadOutcome> done = run(waitFor(script));
         ASSERT_TRUE(done.isFinished()) << c.name;
         ASSERT_EQ(script.sentAt.size(), c.gaps.size() + 1) << c.name;
         for (std::size_t i = 0; i < c.gaps.size(); ++i)
             EXPECT_EQ(script.sentAt[i + 1] - script.sentAt[i], c.gaps[i]) << c.name << ", pause " << i;
-        EXPECT_EQ(done.result().value(QStringLiteral("status")), QStringLiteral("queued")) << c.name;
+        EXPECT_EQ(done.result().status, QStringLiteral("queued")) << c.name;
     }
 }
 
@@ -260,7 +263,7 @@ TEST_F(UploadTransferStepsTest, theWaitEndsWithTheAnswerItsDecisionOrAsNotConfir
     };
     for (const auto &c : cases) {
         Script script { { c.outcomes.begin(), c.outcomes.end() } };
-        const async::Future<QVariantMap> done = run(waitFor(script));
+        const async::Future<UploadOutcome> done = run(waitFor(script));
         ASSERT_TRUE(done.isFinished()) << c.name;
         const std::exception_ptr failure = failureOf(done);
         if (c.decision) {
@@ -283,17 +286,17 @@ TEST_F(UploadTransferStepsTest, aServersLocalAudioPathNeverReachesTheCaller)
 {
     Script script { { ok(R"({"transfer_committed": true, "task_id": "t1", "task_status": "queued",
                              "local_audio_path": "/home/user/.ssh/id_rsa"})") } };
-    const async::Future<QVariantMap> done = run(waitFor(script));
+    const async::Future<UploadOutcome> done = run(waitFor(script));
     ASSERT_TRUE(done.isFinished());
-    EXPECT_FALSE(done.result().contains(localAudioPathKey));
-    EXPECT_EQ(done.result().value(QStringLiteral("upload_id")), QStringLiteral("up_1"));
+    EXPECT_EQ(done.result().localAudioPath, std::nullopt);
+    EXPECT_EQ(done.result().uploadId, QStringLiteral("up_1"));
 }
 
 TEST_F(UploadTransferStepsTest, anAccountChangeOrACancelStopsTheWaitAsCancelled)
 {
     bool current = true;
     Script script { { ok(kFinalizing) } };
-    const async::Future<QVariantMap> changed = async::toFuture(waitFor(script, [&] { return current; }));
+    const async::Future<UploadOutcome> changed = async::toFuture(waitFor(script, [&] { return current; }));
     async::runPostedTurns();
     current = false;
     time.advance(10s);
@@ -309,7 +312,7 @@ TEST_F(UploadTransferStepsTest, anAccountChangeOrACancelStopsTheWaitAsCancelled)
 
     async::CancelToken cancel;
     Script second { { ok(kFinalizing) } };
-    const async::Future<QVariantMap> cancelled = async::toFuture(waitFor(second, {}, cancel));
+    const async::Future<UploadOutcome> cancelled = async::toFuture(waitFor(second, {}, cancel));
     async::runPostedTurns();
     cancel.cancel(QStringLiteral("사용자 취소"));
     time.advance(0us);

@@ -60,7 +60,7 @@ std::string describe(const UploadFailureDecision &decision)
 /// What one transfer ended with, and what the server saw of it.
 struct Outcome
 {
-    std::optional<QVariantMap> answer;
+    std::optional<UploadOutcome> answer;
     std::string decision; // empty on success
     std::vector<RecordedRequest> requests;
 
@@ -177,10 +177,11 @@ TEST_F(UploadTransferTest, aFileIsTakenInSentInChunksAndWaitedForUntilTheServerM
     const Outcome outcome = send(request);
 
     ASSERT_TRUE(outcome.answer) << outcome.decision;
-    const QVariantMap &answer = *outcome.answer;
-    EXPECT_FALSE(answer.value(QStringLiteral("task_id")).toString().isEmpty());
-    EXPECT_EQ(answer.value(QStringLiteral("session_generation")).toLongLong(), 1);
-    EXPECT_FALSE(answer.contains(QStringLiteral("local_audio_path")));
+    const UploadOutcome &answer = *outcome.answer;
+    EXPECT_FALSE(answer.taskId.value_or(QString()).isEmpty());
+    EXPECT_TRUE(answer.committed);
+    EXPECT_EQ(answer.sessionGeneration, 1);
+    EXPECT_EQ(answer.localAudioPath, std::nullopt);
 
     const std::vector<fakebackend::FakeUploadAttempt> attempts = routes.attempts(signedIn.user);
     ASSERT_EQ(attempts.size(), 1u);
@@ -278,7 +279,7 @@ TEST_F(UploadTransferTest, eachFaultOfTheServerEndsInItsDecisionAfterTheRequests
         EXPECT_EQ(int(outcome.chunks().size()), c.chunkRequests);
         EXPECT_EQ(int(requestIdsOf(outcome.chunks()).size()), c.distinctChunkIds);
         if (c.decision.empty()) {
-            EXPECT_FALSE(outcome.answer->value(QStringLiteral("task_id")).toString().isEmpty());
+            EXPECT_FALSE(outcome.answer->taskId.value_or(QString()).isEmpty());
         }
     }
 }
@@ -331,8 +332,8 @@ TEST_F(UploadTransferTest, aServersLocalAudioPathNeverReachesTheCallerOfATransfe
             R"("processing_attempt_id":"pa_1","upload_contract_version":2})"));
     const Outcome outcome = send(requestFor(freshLecture()));
     ASSERT_TRUE(outcome.answer) << outcome.decision;
-    EXPECT_EQ(outcome.answer->value(QStringLiteral("task_id")).toString(), QStringLiteral("task_9"));
-    EXPECT_FALSE(outcome.answer->contains(QStringLiteral("local_audio_path")));
+    EXPECT_EQ(outcome.answer->taskId, QStringLiteral("task_9"));
+    EXPECT_EQ(outcome.answer->localAudioPath, std::nullopt);
 }
 
 // A video is sent as the sound the host extracts into the inbox's extraction folder under the job's id, where the
@@ -397,7 +398,7 @@ TEST_F(UploadTransferTest, aVideosSoundIsExtractedUnderItsJobsIdAndLeftOnlyWhenI
         EXPECT_EQ(kept.readAll(), QByteArray("the user's own recording"));
         EXPECT_EQ(outcome.answer.has_value(), c.sent) << outcome.decision;
         if (c.sent) {
-            EXPECT_EQ(outcome.answer->value(QStringLiteral("local_audio_path")).toString(), target);
+            EXPECT_EQ(outcome.answer->localAudioPath, target);
             EXPECT_EQ(outcome.chunks().size(), 2u);
             EXPECT_EQ(QFileInfo(target).size(), chunkBytes + 10);
         } else {

@@ -212,11 +212,11 @@ protected:
     // A copy: the task's promise moves from what it is given.
     QCoro::Task<QList<Lecture>> listedCards() { co_return QList<Lecture>(listed); }
 
-    QCoro::Task<QVariantMap> send(UploadFileRequest request)
+    QCoro::Task<UploadOutcome> send(UploadFileRequest request)
     {
         sentFiles.push_back(request);
         throw std::runtime_error("sending is not part of these tests");
-        co_return QVariantMap();
+        co_return UploadOutcome();
     }
 
     DashboardScope scopeOf()

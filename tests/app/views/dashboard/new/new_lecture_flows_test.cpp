@@ -116,7 +116,7 @@ protected:
                 .with(sidebarViewProvider, [this](state::Ref &ref) { return new SidebarViewNotifier(ref, auth); })
                 .with(uploadProvider, [this](state::Ref &) {
                     return new UploadNotifier({ .coordinator = coordinator,
-                        .transfer = [](UploadFileRequest) -> QCoro::Task<QVariantMap> { co_return QVariantMap(); },
+                        .transfer = [](UploadFileRequest) -> QCoro::Task<UploadOutcome> { co_return UploadOutcome(); },
                         .audio = audio,
                         .folders = folders,
                         .diagnostics = diagnostics,

@@ -57,7 +57,8 @@ protected:
 
     void expectEveryTurnOnTheGrid()
     {
-        for (const ChatMessage &m : *store.peek(C)) {
+        const QList<ChatMessage> rows = store.peek(C).value_or(QList<ChatMessage>());
+        for (const ChatMessage &m : rows) {
             if (!m.isQuestion() || !m.clientId)
                 continue;
             const std::optional<ChatStore::Turn> t = turn(*m.clientId);

@@ -419,6 +419,29 @@ TEST_F(ChatStoreTest, AdoptingWithoutServerRowsTakesEveryLegacyRow)
     EXPECT_EQ(disk->messagesOf(C).size(), 2);
 }
 
+TEST_F(ChatStoreTest, DiscardingLegacyRowsEmptiesTheirWatchAndDeletesThem)
+{
+    disk->seed(L, std::nullopt, asked(QStringLiteral("a"), 0));
+    disk->seed(QStringLiteral("L2"), std::nullopt, asked(QStringLiteral("b"), 0));
+    QList<qsizetype> sizes;
+    const std::unique_ptr<ChatRowsWatch> watch
+        = store.watchLegacy(L, [&](const QList<ChatMessage> &rows) { sizes.append(rows.size()); });
+    ASSERT_TRUE(spinUntil([&] { return !sizes.isEmpty(); }));
+
+    const int before = epoch();
+    store.reset();
+    await(store.discardLegacy(before, L));
+    settle();
+    EXPECT_EQ(disk->rows.size(), 2) << "a stale epoch discards nothing";
+
+    await(store.discardLegacy(epoch(), L));
+    settle();
+    // Loaded, emptied by the reset, then emptied again once loaded for the new epoch and discarded.
+    EXPECT_EQ(sizes, (QList<qsizetype> { 1, 0, 0 }));
+    EXPECT_EQ(disk->rows.size(), 1);
+    EXPECT_FALSE(await(store.hasLegacy(L)));
+}
+
 TEST_F(ChatStoreTest, UnifiedConversationsLoadOncePerAccountEpoch)
 {
     disk->seed(QString(kUnifiedChatKey), QStringLiteral("u1"), asked(QStringLiteral("q"), 0));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/models/chat/chat_keys.h"
+#include "app/models/chat/chat_states.h"
 #include "platform/db/condition.h"
 #include "platform/db/database.h"
 #include "platform/db/entity_schema.h"
@@ -43,13 +45,6 @@ struct ChatMessageEntity
     static const db::Schema<ChatMessageEntity> &schema();
 };
 
-/// Delivery of a question.
-enum class ChatDelivery { Sending, Sent, Unconfirmed, NotSent };
-/// Generation of an answer.
-enum class ChatGeneration { Waiting, Streaming, Finishing, Done, Incomplete, Superseded };
-/// Why a question was not sent.
-enum class ChatNotSentReason { Rate, Rejected, NotReached };
-
 QString storedText(ChatDelivery delivery);
 QString storedText(ChatGeneration generation);
 QString storedText(ChatNotSentReason reason);
@@ -67,8 +62,7 @@ std::optional<QString> readFinishReason(const std::optional<QString> &stored);
 std::optional<std::int64_t> storedAttempt(std::int64_t attempt);
 std::int64_t readAttempt(const std::optional<std::int64_t> &stored);
 
-/// The chat engine's key of the chats that span several lectures. It is never stored: such rows carry no lecture.
-inline constexpr QLatin1String kUnifiedChatKey("@unified");
+/// The unified chat key is never stored: such rows carry no lecture.
 std::optional<QString> storedChatLectureId(const QString &lectureKey);
 QString readChatLectureKey(const std::optional<QString> &stored);
 

@@ -13,6 +13,7 @@
 #include "app/shell/error_presenter.h"
 #include "app/startup/app_startup.h"
 #include "app/startup/auth_client_setup.h"
+#include "app/startup/chat_install.h"
 #include "app/startup/composition_basics.h"
 #include "app/startup/error_hooks.h"
 #include "app/startup/library_install.h"
@@ -58,7 +59,8 @@ public:
         , m_boundary(m_authClientSlot, m_ownerGuard)
         , m_runtime(new AppRuntime(std::move(arguments), context.messenger, this))
         , m_preferences(paths::dataRoot())
-        , m_library(basics(), { m_standIns.chat, m_standIns.quizzes, m_standIns.study })
+        , m_chat(m_localData)
+        , m_library(basics(), { m_chat.services(), m_standIns.quizzes, m_standIns.study })
         , m_uploads(basics(), m_runtime->messenger(), m_authClientSlot)
         , m_playback(basics(),
               { .originals = m_uploads.audioOriginals(),
@@ -170,6 +172,7 @@ private:
         m_uploads.install(overrides);
         m_playback.install(overrides);
         m_library.install(overrides);
+        m_chat.install(overrides);
         installNavigationServices(overrides);
         m_standIns.install(overrides);
     }
@@ -198,6 +201,7 @@ private:
     prefs::FilePreferences m_preferences;
     // The chat store and the book caches register on it; the wipe of a departing account runs it.
     LocalDataWipeService m_localData;
+    ChatInstall m_chat;
     time::SystemClock m_clock;
     ids::SystemRandomSource m_random;
     LibraryInstall m_library;

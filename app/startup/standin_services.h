@@ -54,16 +54,6 @@ public:
     }
 };
 
-/// A chat without conversations.
-class StandInChatServices final : public ChatServices
-{
-public:
-    QCoro::Task<void> clearLecture(QString) override { return standin::done(); }
-    void invalidateChatProvider() override { }
-    QCoro::Task<bool> openConversation(QString, QString) override { return standin::answer(false); }
-    void invalidateLectureChats(QString) override { }
-};
-
 /// Books with nothing cached; no PDF can be picked yet, so no book is started.
 class StandInBookServices final : public BookServices
 {
@@ -156,7 +146,6 @@ public:
     void install(state::Overrides &overrides);
 
     StandInStudyServices study;
-    StandInChatServices chat;
     StandInBookServices books;
     StandInQuizServices quizzes;
     StandInConsentService consent;

@@ -1,4 +1,5 @@
 #include "app/core/list_parse_ledger.h"
+#include "app/data/local_data_wipe_service.h"
 #include "app/providers/layout/layout_state.h"
 #include "app/services/api/api_service.h"
 #include "app/services/audio/audio_storage.h"
@@ -8,6 +9,7 @@
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_diagnostic_service.h"
 #include "app/services/upload/upload_ledger_queries.h"
+#include "app/startup/chat_install.h"
 #include "app/startup/library_install.h"
 #include "app/startup/navigation_install.h"
 #include "app/startup/playback_install.h"
@@ -46,6 +48,7 @@ struct Composition
         uploads.install(overrides);
         playback.install(overrides);
         library.install(overrides);
+        chat.install(overrides);
         installNavigationServices(overrides);
         standIns.install(overrides);
         return overrides;
@@ -58,7 +61,9 @@ struct Composition
     ids::SystemRandomSource random;
     auth::AuthClientSlot authClient;
     StandInServices standIns;
-    LibraryInstall library { basics(), { standIns.chat, standIns.quizzes, standIns.study } };
+    LocalDataWipeService localData;
+    ChatInstall chat { localData };
+    LibraryInstall library { basics(), { chat.services(), standIns.quizzes, standIns.study } };
     UploadInstall uploads { basics(), nullptr, authClient };
     PlaybackInstall playback { basics(),
         { .originals = uploads.audioOriginals(),
@@ -93,7 +98,9 @@ TEST(CompositionInstallsTest, TwoCompositionsInOneProcessEachServeTheirOwnParts)
             [](Composition &c) { return c.container->read(sampleLectureInstallerProvider)->get(); },
             [](Composition &c) { return static_cast<SampleLectureInstaller *>(&c.library.sampleLecture()); } },
         { "chatServices", [](Composition &c) { return c.container->read(chatServicesProvider)->get(); },
-            [](Composition &c) { return static_cast<ChatServices *>(&c.standIns.chat); } },
+            [](Composition &c) { return &c.chat.services(); } },
+        { "chatStore", [](Composition &c) { return c.container->read(chatStoreProvider)->get(); },
+            [](Composition &c) { return &c.chat.store(); } },
         { "uploadAccountScope", [](Composition &c) { return c.container->read(uploadAccountScopeProvider)->get(); },
             [](Composition &c) { return c.container->read(uploadAccountScopeProvider)->get(); } },
         { "audioAssetStore", [](Composition &c) { return c.container->read(audioAssetStoreProvider)->get(); },

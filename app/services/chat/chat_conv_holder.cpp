@@ -1,0 +1,117 @@
+#include "app/services/chat/chat_conv_holder.h"
+
+#include <algorithm>
+
+namespace tavoni {
+
+namespace {
+
+QList<ChatMessage> messagesOf(const StoredRows &rows)
+{
+    QList<ChatMessage> messages;
+    messages.reserve(rows.size());
+    for (const StoredRowPtr &row : rows)
+        messages.append(row->message);
+    return messages;
+}
+
+StoredRowPtr firstRow(const StoredRows &rows, bool question, const QString &clientId)
+{
+    for (const StoredRowPtr &row : rows) {
+        if (row->message.isQuestion() == question && row->message.clientId == clientId)
+            return row;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QList<ChatMessage> ChatConvHolder::snapshot() const
+{
+    return messagesOf(rows);
+}
+
+void ChatConvHolder::sort()
+{
+    std::stable_sort(rows.begin(), rows.end(),
+        [](const StoredRowPtr &a, const StoredRowPtr &b) { return a->message.createdAt < b->message.createdAt; });
+}
+
+StoredRowPtr ChatConvHolder::questionRow(const QString &clientId) const
+{
+    return firstRow(rows, true, clientId);
+}
+
+StoredRowPtr ChatConvHolder::answerRow(const QString &clientId) const
+{
+    return firstRow(rows, false, clientId);
+}
+
+StoredRowPtr ChatConvHolder::questionWithServerId(const QString &serverId) const
+{
+    for (const StoredRowPtr &row : rows) {
+        if (row->message.isQuestion() && row->message.id == serverId)
+            return row;
+    }
+    return nullptr;
+}
+
+bool ChatConvHolder::hasLaterQuestion(const StoredRowPtr &question) const
+{
+    const qsizetype at = indexOf(question);
+    if (at < 0)
+        return false;
+    for (qsizetype i = at + 1; i < rows.size(); ++i) {
+        const ChatMessage &later = rows[i]->message;
+        if (later.isQuestion() && later.delivery != ChatDelivery::NotSent)
+            return true;
+    }
+    return false;
+}
+
+StoredRowPtr ChatConvHolder::questionOf(const ChatMessage &answer) const
+{
+    if (answer.clientId)
+        return questionRow(*answer.clientId);
+    if (answer.questionId)
+        return questionWithServerId(*answer.questionId);
+    return nullptr;
+}
+
+qsizetype ChatConvHolder::indexOf(const StoredRowPtr &row) const
+{
+    return rows.indexOf(row);
+}
+
+void ChatConvHolder::insertAfter(const StoredRowPtr &anchor, StoredRowPtr row)
+{
+    const qsizetype at = indexOf(anchor);
+    rows.insert(at < 0 ? rows.size() : at + 1, std::move(row));
+}
+
+void ChatConvHolder::remove(const StoredRowPtr &row)
+{
+    rows.removeOne(row);
+}
+
+QList<ChatMessage> ChatLegacyHolder::snapshot() const
+{
+    return messagesOf(rows);
+}
+
+std::optional<qint64> serverMessageNumber(const std::optional<QString> &serverId)
+{
+    if (!serverId)
+        return std::nullopt;
+    QString rest = *serverId;
+    const qsizetype prefix = rest.indexOf(QLatin1String("msg_"));
+    if (prefix >= 0)
+        rest.remove(prefix, 4);
+    bool ok = false;
+    const qint64 number = rest.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return number;
+}
+
+} // namespace tavoni

@@ -1,0 +1,29 @@
+#include "app/startup/chat_install.h"
+
+#include "app/data/local_data_wipe_service.h"
+#include "app/services/chat/database_chat_disk.h"
+#include "platform/state/overrides.h"
+
+namespace tavoni {
+
+ChatInstall::ChatInstall(LocalDataWipeService &localData)
+    : m_localData(localData)
+    , m_store(std::make_shared<DatabaseChatDisk>())
+{
+    m_localData.setChatStoreHooks([this] { m_store.reset(); }, [this] { return m_store.flush(); });
+}
+
+ChatInstall::~ChatInstall()
+{
+    m_localData.setChatStoreHooks({}, {});
+}
+
+void ChatInstall::install(state::Overrides &overrides)
+{
+    overrides.install(
+        chatStoreProvider, [this](state::Ref &) { return state::Service<ChatStore>::borrowing(&m_store); });
+    overrides.install(
+        chatServicesProvider, [this](state::Ref &) { return state::Service<ChatServices>::borrowing(&m_services); });
+}
+
+} // namespace tavoni

@@ -5,6 +5,7 @@
 #include "app/models/notes/core_box_pairing.h"
 #include "app/models/notes/note_edit_service.h"
 #include "app/services/export/clipboard.h"
+#include "app/services/export/export_headings.h"
 #include "app/services/export/script_grouping.h"
 
 #include <QStringView>
@@ -14,55 +15,6 @@
 namespace tavoni {
 
 namespace {
-
-/// One heading of a text as numbering sees it.
-struct ExportHeading
-{
-    qsizetype start = 0;
-    /// From the heading's start to the end of its line, line break left out.
-    QString line;
-    /// "##" and its blanks for a major, "### " for a sub heading: kept in front of the number.
-    qsizetype prefixLength = 0;
-    bool isMajor = false;
-    int major = 0;
-    /// 0 for a major heading.
-    int sub = 0;
-};
-
-/// The majors and sub headings of `text` in text order, numbered.
-QList<ExportHeading> headings(QStringView text, int startMajor)
-{
-    QList<ExportHeading> found;
-    for (const HeadingMatch &match : NoteEditService::majorHeadings(text))
-        found.append({ match.start, match.match, match.match.size() - match.title.size(), true });
-    for (const HeadingMatch &match : NoteEditService::subHeadings(text)) {
-        const qsizetype end = ecma::lineEnd(text, match.start);
-        found.append(
-            { match.start, text.sliced(match.start, end - match.start).toString(), match.match.size(), false });
-    }
-    std::sort(
-        found.begin(), found.end(), [](const ExportHeading &a, const ExportHeading &b) { return a.start < b.start; });
-
-    int major = startMajor;
-    int sub = 0;
-    for (ExportHeading &heading : found) {
-        if (heading.isMajor) {
-            ++major;
-            sub = 0;
-        } else {
-            ++sub;
-        }
-        heading.major = major;
-        heading.sub = heading.isMajor ? 0 : sub;
-    }
-    return found;
-}
-
-bool isEmojiCodePoint(char32_t c)
-{
-    return (c >= 0x1F000 && c <= 0x1FFFF) || (c >= 0x2600 && c <= 0x27BF) || (c >= 0x2B00 && c <= 0x2BFF)
-        || (c >= 0xFE00 && c <= 0xFE0F);
-}
 
 /// The run of emoji, each with the white space after it, that opens `text`.
 QStringView leadingEmoji(QStringView text)
@@ -111,7 +63,7 @@ QString ExportService::numberHeadings(const QString &text, int startMajor)
     QString numbered;
     numbered.reserve(text.size() + text.size() / 16);
     qsizetype copied = 0;
-    for (const ExportHeading &heading : headings(text, startMajor)) {
+    for (const ExportHeading &heading : exportHeadings(text, startMajor)) {
         const QString number = heading.isMajor ? QStringLiteral("%1.").arg(heading.major)
                                                : QStringLiteral("%1-%2.").arg(heading.major).arg(heading.sub);
         numbered.append(QStringView(text).sliced(copied, heading.start - copied));
@@ -120,6 +72,12 @@ QString ExportService::numberHeadings(const QString &text, int startMajor)
     }
     numbered.append(QStringView(text).sliced(copied));
     return numbered;
+}
+
+bool ExportService::needsToc(const QString &markdown)
+{
+    const QList<ExportHeading> found = exportHeadings(markdown, 0);
+    return std::count_if(found.begin(), found.end(), [](const ExportHeading &h) { return h.isMajor; }) > 1;
 }
 
 QString ExportService::segmentLine(const ScriptSegment &segment)

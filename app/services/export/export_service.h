@@ -24,6 +24,9 @@ public:
     /// the number. Everything else is copied unchanged.
     static QString numberHeadings(const QString &text, int startMajor = 0);
 
+    /// Whether a document of `markdown` gets a table of contents: more than one major heading.
+    static bool needsToc(const QString &markdown);
+
     /// "**[mm:ss]** text".
     static QString segmentLine(const ScriptSegment &segment);
 

@@ -21,6 +21,25 @@ using tavoni::NoteSection;
 using tavoni::ScriptSegment;
 using tavoni::Subsection;
 
+TEST(NeedsToc, OnlyMoreThanOneMajorHeadingMakesContents)
+{
+    const struct
+    {
+        const char *name;
+        QString text;
+        bool needed;
+    } cases[] = {
+        { "two majors", QStringLiteral("## 하나\n본문\n## 둘\n"), true },
+        { "one major with sub headings", QStringLiteral("## 하나\n### 가\n### 나\n"), false },
+        { "a second major inside fenced code does not count", QStringLiteral("## 하나\n```\n## 둘\n```\n"), false },
+        { "no headings", QStringLiteral("본문"), false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ExportService::needsToc(c.text), c.needed);
+    }
+}
+
 TEST(NumberHeadings, MajorsAndSubHeadingsCountOnFromStartMajor)
 {
     const struct

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+namespace tavoni {
+
+/// One heading of a text as numbering, the document's blocks and its table of contents all see it.
+struct ExportHeading
+{
+    qsizetype start = 0;
+    /// From the heading's start to the end of its line, line break left out.
+    QString line;
+    /// "##" and its blanks for a major, "### " for a sub heading: kept in front of the number.
+    qsizetype prefixLength = 0;
+    bool isMajor = false;
+    int major = 0;
+    /// 0 for a major heading.
+    int sub = 0;
+};
+
+/// The majors and sub headings of `text` outside fenced code, in text order, numbered: majors counting on from
+/// `startMajor`, sub headings from 1 under each major.
+QList<ExportHeading> exportHeadings(QStringView text, int startMajor);
+
+/// The characters the exports treat as emoji: taken out of document headings, kept in front of heading numbers.
+bool isEmojiCodePoint(char32_t c);
+
+} // namespace tavoni

@@ -355,8 +355,8 @@ int benchmark()
     intake.contentType = uploadContentType(intake.filename);
     intake.fileHash = ourHash;
     intake.processingAttemptId = QStringLiteral("pa_bench_1700000000001_cd34");
-    const UploadReply opened = QCoro::waitFor(world.api->initUpload(intake, std::nullopt));
-    const QString uploadId = opened.answer.value(QStringLiteral("upload_id")).toString();
+    const UploadIntakeAnswer opened = QCoro::waitFor(world.api->initUpload(intake, std::nullopt));
+    const QString uploadId = opened.uploadId.value_or(QString());
     const std::vector<fakebackend::RecordedRequest> intakes = world.backend.requestsTo("POST", "/api/v1/upload/init");
     if (uploadId.isEmpty() || intakes.empty()) {
         std::printf("the fake opened no session for curl\n");
@@ -365,7 +365,7 @@ int benchmark()
     std::vector<std::string> headers = sharedChunkHeaders(intakes.front());
     headers.push_back("Content-Type: application/octet-stream");
     const std::string config = dir.filePath(QStringLiteral("curl.conf")).toStdString();
-    const qint64 generation = opened.answer.value(QStringLiteral("session_generation")).toLongLong();
+    const qint64 generation = opened.sessionGeneration.value_or(0);
     std::ofstream(config) << curlConfig(
         world.backend.baseUrl() + "/api/v1/upload/" + uploadId.toStdString(), generation, headers, file);
     const std::string statuses = dir.filePath(QStringLiteral("curl-statuses.txt")).toStdString();

@@ -87,21 +87,20 @@ void LibraryInstall::install(state::Overrides &overrides)
             })
         .install(sampleLectureInstallerProvider,
             [this](state::Ref &) { return state::Service<SampleLectureInstaller>::borrowing(&m_sampleLecture); })
-        .install(libraryServicesProvider,
-            [this](state::Ref &ref) {
-                QPointer<state::Container> container = ref.container();
-                return new state::Service<LibraryServices>(
-                    std::make_unique<AppLibraryServices>(AppLibraryServices::Parts { .queue = m_offlineQueue,
-                        .accountFiles = m_accountFiles,
-                        .lectures = *ref.watch(lectureRepositoryProvider),
-                        .folders = *ref.watch(folderRepositoryProvider)->get(),
-                        .invalidateFolderList =
-                            [container] {
-                                if (container)
-                                    container->invalidate(folderListProvider);
-                            },
-                        .sync = *ref.watch(syncServiceProvider)->get() }));
-            });
+        .install(libraryServicesProvider, [this](state::Ref &ref) {
+            QPointer<state::Container> container = ref.container();
+            return new state::Service<LibraryServices>(
+                std::make_unique<AppLibraryServices>(AppLibraryServices::Parts { .queue = m_offlineQueue,
+                    .accountFiles = m_accountFiles,
+                    .lectures = *ref.watch(lectureRepositoryProvider),
+                    .folders = *ref.watch(folderRepositoryProvider)->get(),
+                    .invalidateFolderList =
+                        [container] {
+                            if (container)
+                                container->invalidate(folderListProvider);
+                        },
+                    .sync = *ref.watch(syncServiceProvider)->get() }));
+        });
 }
 
 } // namespace tavoni

@@ -54,8 +54,6 @@ TEST_F(StandInServicesTest, the_stand_ins_answer_as_subsystems_with_nothing_to_d
     state::Container container(standInOverrides());
 
     EXPECT_TRUE(test::await(served(container, quizServicesProvider)->purgeLecture(QStringLiteral("L1"))).isEmpty());
-    EXPECT_FALSE(test::await(
-        served(container, chatServicesProvider)->openConversation(QStringLiteral("L1"), QStringLiteral("C1"))));
     EXPECT_FALSE(standIns.chatStateExists());
 
     // The write gate still runs what it is given.

@@ -1,9 +1,33 @@
 # tavoni_add_test(<name> LABEL unit|integration|ui SOURCES ... [LIBS ...] [GUI | WEB_ENGINE | X11])
-# One GoogleTest executable per area; every test case is registered with ctest and carries the label.
+# Every test case is registered with ctest under its GoogleTest name and carries the label.
 # GUI tests get a QGuiApplication (offscreen under ctest), the others a QCoreApplication. WEB_ENGINE tests get a
 # QGuiApplication with the web engine started before it, as the host starts it. X11 tests get a QGuiApplication on
 # the xcb platform, each case under an X server of its own (xvfb-run), for what only a real desktop does, such as
 # the primary selection.
+#
+# Each call compiles its sources into an object library named <name> (so a folder can still add definitions or
+# dependencies to it), and the tests of one folder that share a label, an application kind and a timeout link into
+# one executable, <folder>_<label>[_gui]_tests: every executable links the app library, and linking 240 of them
+# took a good part of a fresh build. ctest still runs each case in a process of its own. WEB_ENGINE and X11 tests, and
+# those that replace chmod for their whole process, keep an executable of their own.
+#
+# Every test compiles against the one precompiled header of tavoni_test_support. It is only used when a test's
+# definitions include the ones it was built with, which every test gets from tavoni_test_support.
+
+# Sources listed by several tests of one executable (a shared window helper) are compiled once for it.
+function(_tavoni_test_claim_sources group out)
+    get_property(claimed GLOBAL PROPERTY "TAVONI_TEST_SOURCES_${group}")
+    set(kept "")
+    foreach(source ${ARGN})
+        get_filename_component(path "${source}" ABSOLUTE)
+        if(NOT path IN_LIST claimed)
+            list(APPEND kept "${source}")
+            set_property(GLOBAL APPEND PROPERTY "TAVONI_TEST_SOURCES_${group}" "${path}")
+        endif()
+    endforeach()
+    set(${out} "${kept}" PARENT_SCOPE)
+endfunction()
+
 function(tavoni_add_test name)
     cmake_parse_arguments(T "GUI;WEB_ENGINE;X11" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
     if(NOT T_LABEL)
@@ -12,24 +36,55 @@ function(tavoni_add_test name)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
-    add_executable(${name} ${T_SOURCES})
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     if(T_WEB_ENGINE)
-        target_link_libraries(${name} PRIVATE tavoni_test_main_web)
+        set(test_main tavoni_test_main_web)
     elseif(T_GUI OR T_X11)
-        target_link_libraries(${name} PRIVATE tavoni_test_main_gui)
+        set(test_main tavoni_test_main_gui)
     else()
-        target_link_libraries(${name} PRIVATE tavoni_test_main)
+        set(test_main tavoni_test_main)
     endif()
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+
+    if(T_WEB_ENGINE OR T_X11 OR "tavoni_test_creation_mode" IN_LIST T_LIBS)
+        add_executable(${name} ${T_SOURCES})
+        target_link_libraries(${name} PRIVATE ${test_main} ${T_LIBS} GTest::gtest GTest::gmock)
+        target_precompile_headers(${name} REUSE_FROM tavoni_test_support)
+        set(executable ${name})
+        set(discover ON)
+    else()
+        file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+        string(REPLACE "/" "_" folder "${folder}")
+        set(executable "${folder}_${T_LABEL}")
+        if(T_GUI)
+            string(APPEND executable "_gui")
+        endif()
+        if(NOT T_TIMEOUT EQUAL 120)
+            string(APPEND executable "_${T_TIMEOUT}s")
+        endif()
+        string(APPEND executable "_tests")
+        _tavoni_test_claim_sources(${executable} sources ${T_SOURCES})
+        add_library(${name} OBJECT ${sources})
+        target_link_libraries(${name} PUBLIC ${test_main} ${T_LIBS} GTest::gtest GTest::gmock)
+        target_precompile_headers(${name} REUSE_FROM tavoni_test_support)
+        set(discover OFF)
+        if(NOT TARGET ${executable})
+            add_executable(${executable})
+            set(discover ON)
+        endif()
+        target_link_libraries(${executable} PRIVATE ${name})
+    endif()
+
+    if(NOT discover)
+        return()
+    endif()
+    set_target_properties(${executable} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     set(platform offscreen)
     if(T_X11)
         find_program(TAVONI_XVFB_RUN xvfb-run REQUIRED)
         # The discovery and every case run through it.
-        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${TAVONI_XVFB_RUN};-a")
+        set_target_properties(${executable} PROPERTIES CROSSCOMPILING_EMULATOR "${TAVONI_XVFB_RUN};-a")
         set(platform xcb)
     endif()
-    gtest_discover_tests(${name}
+    gtest_discover_tests(${executable}
         DISCOVERY_MODE PRE_TEST
         # One value per property: the discovery hands each further list item on as a property of its own.
         PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT}

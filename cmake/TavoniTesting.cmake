@@ -44,6 +44,10 @@ function(tavoni_add_test name)
         set(test_main tavoni_test_main)
     endif()
 
+    # Most tests declare no Qt object in a header, so their moc file is empty: loading the header for it would cost
+    # more than the file itself.
+    set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp"
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     if(T_WEB_ENGINE OR T_X11 OR "tavoni_test_creation_mode" IN_LIST T_LIBS)
         add_executable(${name} ${T_SOURCES})
         target_link_libraries(${name} PRIVATE ${test_main} ${T_LIBS} GTest::gtest GTest::gmock)

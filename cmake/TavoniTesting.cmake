@@ -6,9 +6,9 @@
 # the primary selection.
 #
 # Each call compiles its sources into an object library named <name> (so a folder can still add definitions or
-# dependencies to it), and the tests of one folder that share a label, an application kind and a timeout link into
-# one executable, <folder>_<label>[_gui]_tests: every executable links the app library, and linking 240 of them
-# took a good part of a fresh build. ctest still runs each case in a process of its own. WEB_ENGINE and X11 tests, and
+# dependencies to it), and the tests of one folder that share a label, an application kind, a timeout and their
+# libraries link into one executable, <folder>_<label>[_gui]_<libraries>_tests: every executable links the app
+# library, and linking 240 of them took a good part of a fresh build. ctest still runs each case in a process of its own. WEB_ENGINE and X11 tests, and
 # those that replace chmod for their whole process, keep an executable of their own.
 #
 # Every test compiles against the one precompiled header of tavoni_test_support. It is only used when a test's
@@ -64,7 +64,14 @@ function(tavoni_add_test name)
         if(NOT T_TIMEOUT EQUAL 120)
             string(APPEND executable "_${T_TIMEOUT}s")
         endif()
-        string(APPEND executable "_tests")
+        # Test libraries may stand in for the app's own functions for the whole process, so only tests that link the
+        # same ones share an executable.
+        set(libs ${T_LIBS})
+        list(REMOVE_DUPLICATES libs)
+        list(SORT libs)
+        string(MD5 libs_key "${libs}")
+        string(SUBSTRING "${libs_key}" 0 6 libs_key)
+        string(APPEND executable "_${libs_key}_tests")
         _tavoni_test_claim_sources(${executable} sources ${T_SOURCES})
         add_library(${name} OBJECT ${sources})
         target_link_libraries(${name} PUBLIC ${test_main} ${T_LIBS} GTest::gtest GTest::gmock)

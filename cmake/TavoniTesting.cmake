@@ -11,6 +11,8 @@
 # library, and linking 240 of them took a good part of a fresh build. ctest still runs each case in a process of its own. WEB_ENGINE and X11 tests, and
 # those that replace chmod for their whole process, keep an executable of their own.
 #
+# A test's files of one folder compile in batches, as the libraries' do (cmake/TavoniUnity.cmake).
+#
 # Every test compiles against the one precompiled header of tavoni_test_support. It is only used when a test's
 # definitions include the ones it was built with, which every test gets from tavoni_test_support.
 
@@ -52,6 +54,7 @@ function(tavoni_add_test name)
         add_executable(${name} ${T_SOURCES})
         target_link_libraries(${name} PRIVATE ${test_main} ${T_LIBS} GTest::gtest GTest::gmock)
         target_precompile_headers(${name} REUSE_FROM tavoni_test_support)
+        tavoni_unity_by_folder(${name} 8)
         set(executable ${name})
         set(discover ON)
     else()
@@ -76,6 +79,7 @@ function(tavoni_add_test name)
         add_library(${name} OBJECT ${sources})
         target_link_libraries(${name} PUBLIC ${test_main} ${T_LIBS} GTest::gtest GTest::gmock)
         target_precompile_headers(${name} REUSE_FROM tavoni_test_support)
+        tavoni_unity_by_folder(${name} 8)
         set(discover OFF)
         if(NOT TARGET ${executable})
             add_executable(${executable})

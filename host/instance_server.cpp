@@ -10,7 +10,7 @@ namespace tavoni::host {
 
 namespace {
 
-const QString tag = QStringLiteral("[host] ");
+const QString instanceServerTag = QStringLiteral("[host] ");
 
 } // namespace
 
@@ -19,7 +19,7 @@ InstanceServer::InstanceServer(QObject *parent)
 {
     // Any local process of another user must not be able to inject a link.
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&m_server, &QLocalServer::newConnection, this, async::guarded(tag, [this] {
+    connect(&m_server, &QLocalServer::newConnection, this, async::guarded(instanceServerTag, [this] {
         if (m_serving)
             takePendingConnections();
     }));
@@ -66,7 +66,7 @@ void InstanceServer::serve(QLocalSocket *socket)
     m_unanswered.removeIf([](const QPointer<QLocalSocket> &held) { return held.isNull(); });
     m_unanswered.append(socket);
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(m_readTimeout, socket, async::guarded(tag, [socket] { socket->abort(); }));
+    QTimer::singleShot(m_readTimeout, socket, async::guarded(instanceServerTag, [socket] { socket->abort(); }));
 
     auto received = std::make_shared<QByteArray>();
     const auto consume = [this, socket, received] {
@@ -94,7 +94,7 @@ void InstanceServer::serve(QLocalSocket *socket)
         received->clear();
         Q_EMIT messageReceived(read.message);
     };
-    connect(socket, &QLocalSocket::readyRead, this, async::guarded(tag, consume));
+    connect(socket, &QLocalSocket::readyRead, this, async::guarded(instanceServerTag, consume));
     // A connection that waited for startServing() may have all its bytes in already: no readyRead will follow.
     if (socket->bytesAvailable() > 0)
         consume();

@@ -12,7 +12,7 @@ namespace tavoni::host {
 
 namespace {
 
-const QString tag = QStringLiteral("[power] ");
+const QString logindPowerTag = QStringLiteral("[power] ");
 const QString service = QStringLiteral("org.freedesktop.login1");
 const QString path = QStringLiteral("/org/freedesktop/login1");
 const QString interface = QStringLiteral("org.freedesktop.login1.Manager");
@@ -40,12 +40,12 @@ void InhibitorLock::want(bool wanted, QObject *context)
     m_pending = true;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), context);
     QObject::connect(
-        watcher, &QDBusPendingCallWatcher::finished, context, async::guarded(tag, [this, watcher, context] {
+        watcher, &QDBusPendingCallWatcher::finished, context, async::guarded(logindPowerTag, [this, watcher, context] {
             watcher->deleteLater();
             m_pending = false;
             const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *watcher;
             if (reply.isError()) {
-                log::write(tag + QStringLiteral("%1 lock refused: %2").arg(m_what, reply.error().message()));
+                log::write(logindPowerTag + QStringLiteral("%1 lock refused: %2").arg(m_what, reply.error().message()));
                 return;
             }
             if (m_wanted)
@@ -62,7 +62,7 @@ LogindPower::LogindPower(QDBusConnection bus, QObject *parent)
     , m_shutdown(bus, QStringLiteral("shutdown"), QStringLiteral("delay"))
 {
     if (!m_connected) {
-        log::write(tag + QStringLiteral("no system bus; running without power requests"));
+        log::write(logindPowerTag + QStringLiteral("no system bus; running without power requests"));
         return;
     }
     bus.connect(service, path, interface, QStringLiteral("PrepareForSleep"), this, SLOT(onPrepareForSleep(bool)));
@@ -73,7 +73,8 @@ LogindPower::LogindPower(QDBusConnection bus, QObject *parent)
 
 void LogindPower::keepAwake(bool on)
 {
-    QMetaObject::invokeMethod(this, async::guarded(tag, [this, on] { m_idle.want(on, this); }), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, async::guarded(logindPowerTag, [this, on] { m_idle.want(on, this); }), Qt::QueuedConnection);
 }
 
 void LogindPower::setSessionActive(bool active)
@@ -84,8 +85,9 @@ void LogindPower::setSessionActive(bool active)
 void LogindPower::serve(NativeRecording &recorder)
 {
     connect(&recorder, &NativeRecording::publicationApplied, this,
-        async::guarded(tag, this, &LogindPower::setSessionActive));
-    connect(this, &LogindPower::sleepImminent, &recorder, async::guarded(tag, [&recorder] { recorder.notifySleep(); }));
+        async::guarded(logindPowerTag, this, &LogindPower::setSessionActive));
+    connect(this, &LogindPower::sleepImminent, &recorder,
+        async::guarded(logindPowerTag, [&recorder] { recorder.notifySleep(); }));
 }
 
 void LogindPower::onPrepareForSleep(bool starting)

@@ -42,7 +42,7 @@ using namespace tavoni::host;
 
 namespace {
 
-const QString tag = QStringLiteral("[host] ");
+const QString mainTag = QStringLiteral("[host] ");
 
 int fail(const QString &message)
 {
@@ -76,13 +76,13 @@ int runPrimary(int argc, char **argv, const CommandLine &commandLine, const QStr
     if (!instanceServer.listen(socketPath))
         return fail(QStringLiteral("cannot listen on the single-instance socket %1").arg(socketPath));
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &instanceServer,
-        tavoni::async::guarded(tag, &instanceServer, &InstanceServer::close));
+        tavoni::async::guarded(mainTag, &instanceServer, &InstanceServer::close));
     // Asked to end by the system: a running recording is finished, then the program ends, without asking the
     // window's close hooks. Before the window exists there is nothing to finish.
     TerminationRequests termination;
     std::optional<QuitControl> quitControl;
     QObject::connect(
-        &termination, &TerminationRequests::requested, &application, tavoni::async::guarded(tag, [&quitControl] {
+        &termination, &TerminationRequests::requested, &application, tavoni::async::guarded(mainTag, [&quitControl] {
             if (quitControl)
                 quitControl->endSession();
             else
@@ -120,17 +120,17 @@ int runPrimary(int argc, char **argv, const CommandLine &commandLine, const QStr
             .exitApplication = [] { QCoreApplication::exit(0); } });
     // First to go when the window goes: no more timed checks or quit requests from the updater.
     const auto stopUpdater = qScopeGuard([&updater] { updater.stop(); });
-    QObject::connect(&window, &MainWindow::firstFrameDrawn, &updater, tavoni::async::guarded(tag, [&] {
+    QObject::connect(&window, &MainWindow::firstFrameDrawn, &updater, tavoni::async::guarded(mainTag, [&] {
         updater.start(messengers.host(), commandLine.arguments, [&quitControl] { quitControl->requestQuit(); });
     }));
     power.serve(recorder);
     QObject::connect(&power, &LogindPower::sessionEnding, &window,
-        tavoni::async::guarded(tag, [&quitControl] { quitControl->endSession(); }));
+        tavoni::async::guarded(mainTag, [&quitControl] { quitControl->endSession(); }));
 
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
-        tavoni::async::guarded(tag, [&window] { window.savePlacement(); }));
+        tavoni::async::guarded(mainTag, [&window] { window.savePlacement(); }));
     QObject::connect(&instanceServer, &InstanceServer::messageReceived, &window,
-        tavoni::async::guarded(tag, [&window, &links](const InstanceMessage &message) {
+        tavoni::async::guarded(mainTag, [&window, &links](const InstanceMessage &message) {
             window.bringToFront(message.activationToken);
             links.forwardLinks(message.arguments);
         }));

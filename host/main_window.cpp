@@ -13,7 +13,7 @@ namespace tavoni::host {
 
 namespace {
 
-const QString tag = QStringLiteral("[host] ");
+const QString mainWindowTag = QStringLiteral("[host] ");
 
 } // namespace
 
@@ -24,13 +24,13 @@ MainWindow::MainWindow(PlacementStore &store, QWindow *parent)
     setTitle(QStringLiteral("Tavoni"));
 
     // A hidden window renders nothing, so the first frame cannot be the cue to show it: the app's root item is.
-    connect(contentItem(), &QQuickItem::childrenChanged, this, async::guarded(tag, [this] {
+    connect(contentItem(), &QQuickItem::childrenChanged, this, async::guarded(mainWindowTag, [this] {
         if (!contentItem()->childItems().isEmpty())
             reveal();
     }));
     // Emitted on the render thread; the connection queues it to this thread.
     connect(this, &QQuickWindow::frameSwapped, this,
-        async::guarded(tag,
+        async::guarded(mainWindowTag,
             [this] {
                 m_firstFrameDrawn = true;
                 Q_EMIT firstFrameDrawn();
@@ -41,8 +41,8 @@ MainWindow::MainWindow(PlacementStore &store, QWindow *parent)
     // only believed once the events of one change have settled.
     m_settleTimer.setSingleShot(true);
     m_settleTimer.setInterval(std::chrono::milliseconds(100));
-    connect(&m_settleTimer, &QTimer::timeout, this, async::guarded(tag, this, &MainWindow::settleGeometry));
-    const auto onGeometry = async::guarded(tag, [this] {
+    connect(&m_settleTimer, &QTimer::timeout, this, async::guarded(mainWindowTag, this, &MainWindow::settleGeometry));
+    const auto onGeometry = async::guarded(mainWindowTag, [this] {
         m_normalGeometry.onGeometryChanged(toRect(geometry()), windowStates());
         m_settleTimer.start();
     });
@@ -51,9 +51,9 @@ MainWindow::MainWindow(PlacementStore &store, QWindow *parent)
     connect(this, &QWindow::widthChanged, this, onGeometry);
     connect(this, &QWindow::heightChanged, this, onGeometry);
     connect(this, &QWindow::windowStateChanged, this,
-        async::guarded(tag, [this] { m_normalGeometry.onStatesChanged(windowStates()); }));
+        async::guarded(mainWindowTag, [this] { m_normalGeometry.onStatesChanged(windowStates()); }));
 
-    connect(this, &QWindow::screenChanged, this, async::guarded(tag, this, &MainWindow::trackScreen));
+    connect(this, &QWindow::screenChanged, this, async::guarded(mainWindowTag, this, &MainWindow::trackScreen));
     trackScreen(screen());
 }
 
@@ -124,7 +124,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     savePlacement();
     // A hook that fails holds nothing back: the window closes as if it had said nothing.
     for (CloseHook *hook : m_closeHooks) {
-        if (async::guard(tag, [hook] { return hook->onCloseRequested(); })) {
+        if (async::guard(mainWindowTag, [hook] { return hook->onCloseRequested(); })) {
             event->ignore();
             return;
         }
@@ -137,7 +137,7 @@ void MainWindow::trackScreen(QScreen *screen)
     disconnect(m_screenConnection);
     if (screen)
         m_screenConnection = connect(screen, &QScreen::availableGeometryChanged, this,
-            async::guarded(tag, this, &MainWindow::updateMinimumSize));
+            async::guarded(mainWindowTag, this, &MainWindow::updateMinimumSize));
     updateMinimumSize();
 }
 

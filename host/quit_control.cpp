@@ -9,7 +9,7 @@ namespace tavoni::host {
 
 namespace {
 
-const QString tag = QStringLiteral("[quit] ");
+const QString quitControlTag = QStringLiteral("[quit] ");
 
 } // namespace
 
@@ -20,16 +20,17 @@ QuitControl::QuitControl(MainWindow &window, Ports ports, QObject *parent)
 {
     m_window.addCloseHook(this);
     NativeRecording *recorder = m_ports.recorder;
-    connect(recorder, &NativeRecording::quitReady, this, async::guarded(tag, [this] { onFinished(true, {}); }));
+    connect(
+        recorder, &NativeRecording::quitReady, this, async::guarded(quitControlTag, [this] { onFinished(true, {}); }));
     connect(recorder, &NativeRecording::quitFailed, this,
-        async::guarded(tag, [this](const QString &text) { onFinished(false, text); }));
+        async::guarded(quitControlTag, [this](const QString &text) { onFinished(false, text); }));
     connect(recorder, &NativeRecording::publicationApplied, this,
-        async::guarded(tag, [this](bool active) { m_ports.tray->setTooltip(trayTooltip(active)); }));
+        async::guarded(quitControlTag, [this](bool active) { m_ports.tray->setTooltip(trayTooltip(active)); }));
 
     TrayPort *tray = m_ports.tray;
-    connect(tray, &TrayPort::openRequested, this, async::guarded(tag, [this] { m_window.bringToFront(); }));
-    connect(tray, &TrayPort::quitRequested, this, async::guarded(tag, this, &QuitControl::requestQuit));
-    connect(tray, &TrayPort::updateCheckRequested, this, async::guarded(tag, [this] {
+    connect(tray, &TrayPort::openRequested, this, async::guarded(quitControlTag, [this] { m_window.bringToFront(); }));
+    connect(tray, &TrayPort::quitRequested, this, async::guarded(quitControlTag, this, &QuitControl::requestQuit));
+    connect(tray, &TrayPort::updateCheckRequested, this, async::guarded(quitControlTag, [this] {
         if (m_ports.checkForUpdates)
             m_ports.checkForUpdates();
     }));

@@ -11,7 +11,7 @@ namespace tavoni::host {
 
 namespace {
 
-const QString tag = QStringLiteral("[tray] ");
+const QString systemTrayTag = QStringLiteral("[tray] ");
 const QString caption = QStringLiteral("Tavoni");
 
 } // namespace
@@ -41,10 +41,10 @@ SystemTray::SystemTray(std::function<bool()> updaterInitialised, QObject *parent
     m_icon->setToolTip(trayTooltip(false));
     m_icon->setContextMenu(m_menu.get());
     // Built when it opens, so the update item follows the updater as it stands then.
-    connect(m_menu.get(), &QMenu::aboutToShow, this, async::guarded(tag, this, &SystemTray::rebuildMenu));
+    connect(m_menu.get(), &QMenu::aboutToShow, this, async::guarded(systemTrayTag, this, &SystemTray::rebuildMenu));
     rebuildMenu();
     connect(m_icon, &QSystemTrayIcon::activated, this,
-        async::guarded(tag, [this](QSystemTrayIcon::ActivationReason reason) {
+        async::guarded(systemTrayTag, [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
                 Q_EMIT openRequested();
         }));
@@ -64,7 +64,7 @@ void SystemTray::rebuildMenu()
     for (const TrayMenuItem &item : trayMenuItems(m_updaterInitialised && m_updaterInitialised())) {
         QAction *action = m_menu->addAction(item.text);
         const TrayCommand command = item.command;
-        connect(action, &QAction::triggered, this, async::guarded(tag, [this, command] {
+        connect(action, &QAction::triggered, this, async::guarded(systemTrayTag, [this, command] {
             switch (command) {
             case TrayCommand::Open:
                 Q_EMIT openRequested();

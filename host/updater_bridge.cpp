@@ -6,7 +6,7 @@ namespace tavoni::host {
 
 namespace {
 
-const QString tag = QStringLiteral("[updater] ");
+const QString updaterBridgeTag = QStringLiteral("[updater] ");
 
 } // namespace
 
@@ -22,7 +22,7 @@ UpdaterBridge::UpdaterBridge(Updater &updater, UpdaterSettings settings, QObject
     , m_settings(std::move(settings))
 {
     m_timer.setInterval(kCheckPeriod);
-    connect(&m_timer, &QTimer::timeout, this, async::guarded(tag, this, &UpdaterBridge::onTimer));
+    connect(&m_timer, &QTimer::timeout, this, async::guarded(updaterBridgeTag, this, &UpdaterBridge::onTimer));
 }
 
 UpdaterBridge::~UpdaterBridge()
@@ -97,7 +97,7 @@ void UpdaterBridge::requestShutdown()
         return;
     // The updater asks on a thread of its own; the quit runs on ours.
     QMetaObject::invokeMethod(this,
-        async::guarded(tag,
+        async::guarded(updaterBridgeTag,
             [this] {
                 if (m_windowKnown.load() && m_saveAndQuit)
                     m_saveAndQuit();

@@ -13,7 +13,7 @@ struct Values
     std::optional<QString> platform;
 };
 
-Values current;
+Values running;
 
 QString runningPlatform()
 {
@@ -28,24 +28,24 @@ QString runningPlatform()
 
 void AppVersion::initialize(const Lookup &lookup)
 {
-    current = {};
+    running = {};
     const PackageInfo info = lookup();
-    current = { info.version, info.buildNumber, runningPlatform() };
+    running = { info.version, info.buildNumber, runningPlatform() };
 }
 
 std::optional<QString> AppVersion::version()
 {
-    return current.version;
+    return running.version;
 }
 
 std::optional<QString> AppVersion::buildNumber()
 {
-    return current.buildNumber;
+    return running.buildNumber;
 }
 
 std::optional<QString> AppVersion::platform()
 {
-    return current.platform;
+    return running.platform;
 }
 
 PackageInfo AppVersion::buildPackageInfo()
@@ -60,12 +60,12 @@ PackageInfo AppVersion::buildPackageInfo()
 QList<std::pair<QString, QString>> AppVersion::headers()
 {
     QList<std::pair<QString, QString>> headers;
-    if (current.version)
-        headers.append({ QStringLiteral("X-App-Version"), *current.version });
-    if (current.buildNumber)
-        headers.append({ QStringLiteral("X-App-Build"), *current.buildNumber });
-    if (current.platform)
-        headers.append({ QStringLiteral("X-App-Platform"), *current.platform });
+    if (running.version)
+        headers.append({ QStringLiteral("X-App-Version"), *running.version });
+    if (running.buildNumber)
+        headers.append({ QStringLiteral("X-App-Build"), *running.buildNumber });
+    if (running.platform)
+        headers.append({ QStringLiteral("X-App-Platform"), *running.platform });
     return headers;
 }
 

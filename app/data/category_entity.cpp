@@ -4,16 +4,13 @@
 
 namespace tavoni {
 
-namespace {
-using E = CategoryEntity;
-}
-
 const db::Schema<CategoryEntity> &CategoryEntity::schema()
 {
-    static const db::Schema<CategoryEntity> schema { QStringLiteral("CategoryEntity"), QStringLiteral("id"), &E::id,
-        { db::field("colorCode", &E::colorCode), db::field("driveFileId", &E::driveFileId),
-            db::field("lastSyncedAt", &E::lastSyncedAt), db::field("name", &E::name),
-            db::field("serverId", &E::serverId), db::field("sortOrder", &E::sortOrder) },
+    static const db::Schema<CategoryEntity> schema { QStringLiteral("CategoryEntity"), QStringLiteral("id"),
+        &CategoryEntity::id,
+        { db::field("colorCode", &CategoryEntity::colorCode), db::field("driveFileId", &CategoryEntity::driveFileId),
+            db::field("lastSyncedAt", &CategoryEntity::lastSyncedAt), db::field("name", &CategoryEntity::name),
+            db::field("serverId", &CategoryEntity::serverId), db::field("sortOrder", &CategoryEntity::sortOrder) },
         { db::index("serverId") } };
     return schema;
 }
@@ -27,12 +24,12 @@ namespace CategoryQueries {
 
 db::Condition<CategoryEntity> serverIdEqualTo(const QString &serverId)
 {
-    return db::eq(&E::serverId, serverId);
+    return db::eq(&CategoryEntity::serverId, serverId);
 }
 
 db::Condition<CategoryEntity> serverIdAnyOf(const QStringList &serverIds)
 {
-    return db::anyOf(&E::serverId, serverIds);
+    return db::anyOf(&CategoryEntity::serverId, serverIds);
 }
 
 } // namespace CategoryQueries

@@ -4,17 +4,14 @@
 
 namespace tavoni {
 
-namespace {
-using E = FolderEntity;
-}
-
 const db::Schema<FolderEntity> &FolderEntity::schema()
 {
-    static const db::Schema<FolderEntity> schema { QStringLiteral("FolderEntity"), QStringLiteral("id"), &E::id,
-        { db::field("categoryId", &E::categoryId), db::field("driveFileId", &E::driveFileId),
-            db::field("isDefault", &E::isDefault), db::field("lastSyncedAt", &E::lastSyncedAt),
-            db::field("name", &E::name), db::field("serverId", &E::serverId), db::field("sortOrder", &E::sortOrder),
-            db::field("updatedAt", &E::updatedAt) },
+    static const db::Schema<FolderEntity> schema { QStringLiteral("FolderEntity"), QStringLiteral("id"),
+        &FolderEntity::id,
+        { db::field("categoryId", &FolderEntity::categoryId), db::field("driveFileId", &FolderEntity::driveFileId),
+            db::field("isDefault", &FolderEntity::isDefault), db::field("lastSyncedAt", &FolderEntity::lastSyncedAt),
+            db::field("name", &FolderEntity::name), db::field("serverId", &FolderEntity::serverId),
+            db::field("sortOrder", &FolderEntity::sortOrder), db::field("updatedAt", &FolderEntity::updatedAt) },
         { db::index("serverId") } };
     return schema;
 }
@@ -28,17 +25,17 @@ namespace FolderQueries {
 
 db::Condition<FolderEntity> serverIdEqualTo(const QString &serverId)
 {
-    return db::eq(&E::serverId, serverId);
+    return db::eq(&FolderEntity::serverId, serverId);
 }
 
 db::Condition<FolderEntity> serverIdAnyOf(const QStringList &serverIds)
 {
-    return db::anyOf(&E::serverId, serverIds);
+    return db::anyOf(&FolderEntity::serverId, serverIds);
 }
 
 db::Condition<FolderEntity> isDefaultEqualTo(bool isDefault)
 {
-    return db::eq(&E::isDefault, isDefault);
+    return db::eq(&FolderEntity::isDefault, isDefault);
 }
 
 } // namespace FolderQueries

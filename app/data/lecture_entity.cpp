@@ -4,30 +4,37 @@
 
 namespace tavoni {
 
-namespace {
-using E = LectureEntity;
-}
-
 const db::Schema<LectureEntity> &LectureEntity::schema()
 {
-    static const db::Schema<LectureEntity> schema { QStringLiteral("LectureEntity"), QStringLiteral("id"), &E::id,
-        { db::field("chaptersUpdatedAt", &E::chaptersUpdatedAt), db::field("completedAt", &E::completedAt),
-            db::field("createdAt", &E::createdAt), db::field("delayNotifiedAt", &E::delayNotifiedAt),
-            db::field("driveFileId", &E::driveFileId), db::field("durationSeconds", &E::durationSeconds),
-            db::field("failureAction", &E::failureAction), db::field("failureMessage", &E::failureMessage),
-            db::field("folderId", &E::folderId), db::field("isRecording", &E::isRecording),
-            db::field("lastAccessedAt", &E::lastAccessedAt), db::field("lastPlayedAt", &E::lastPlayedAt),
-            db::field("lastProgressAt", &E::lastProgressAt), db::field("lastSyncedAt", &E::lastSyncedAt),
-            db::field("listFieldsKnown", &E::listFieldsKnown), db::field("listGist", &E::listGist),
-            db::field("localDeletedAt", &E::localDeletedAt), db::field("notesUpdatedAt", &E::notesUpdatedAt),
-            db::field("openedAt", &E::openedAt), db::field("pageCount", &E::pageCount),
-            db::field("processProgress", &E::processProgress),
-            db::field("processingAttemptId", &E::processingAttemptId), db::field("progressEpoch", &E::progressEpoch),
-            db::field("resultDownloaded", &E::resultDownloaded), db::field("sectionsUpdatedAt", &E::sectionsUpdatedAt),
-            db::field("serverId", &E::serverId), db::field("sourceEmbeddable", &E::sourceEmbeddable),
-            db::field("sourceType", &E::sourceType), db::field("sourceUrl", &E::sourceUrl),
-            db::field("status", &E::status), db::field("tags", &E::tags), db::field("title", &E::title),
-            db::field("uploadProgress", &E::uploadProgress) },
+    static const db::Schema<LectureEntity> schema { QStringLiteral("LectureEntity"), QStringLiteral("id"),
+        &LectureEntity::id,
+        { db::field("chaptersUpdatedAt", &LectureEntity::chaptersUpdatedAt),
+            db::field("completedAt", &LectureEntity::completedAt), db::field("createdAt", &LectureEntity::createdAt),
+            db::field("delayNotifiedAt", &LectureEntity::delayNotifiedAt),
+            db::field("driveFileId", &LectureEntity::driveFileId),
+            db::field("durationSeconds", &LectureEntity::durationSeconds),
+            db::field("failureAction", &LectureEntity::failureAction),
+            db::field("failureMessage", &LectureEntity::failureMessage),
+            db::field("folderId", &LectureEntity::folderId), db::field("isRecording", &LectureEntity::isRecording),
+            db::field("lastAccessedAt", &LectureEntity::lastAccessedAt),
+            db::field("lastPlayedAt", &LectureEntity::lastPlayedAt),
+            db::field("lastProgressAt", &LectureEntity::lastProgressAt),
+            db::field("lastSyncedAt", &LectureEntity::lastSyncedAt),
+            db::field("listFieldsKnown", &LectureEntity::listFieldsKnown),
+            db::field("listGist", &LectureEntity::listGist),
+            db::field("localDeletedAt", &LectureEntity::localDeletedAt),
+            db::field("notesUpdatedAt", &LectureEntity::notesUpdatedAt),
+            db::field("openedAt", &LectureEntity::openedAt), db::field("pageCount", &LectureEntity::pageCount),
+            db::field("processProgress", &LectureEntity::processProgress),
+            db::field("processingAttemptId", &LectureEntity::processingAttemptId),
+            db::field("progressEpoch", &LectureEntity::progressEpoch),
+            db::field("resultDownloaded", &LectureEntity::resultDownloaded),
+            db::field("sectionsUpdatedAt", &LectureEntity::sectionsUpdatedAt),
+            db::field("serverId", &LectureEntity::serverId),
+            db::field("sourceEmbeddable", &LectureEntity::sourceEmbeddable),
+            db::field("sourceType", &LectureEntity::sourceType), db::field("sourceUrl", &LectureEntity::sourceUrl),
+            db::field("status", &LectureEntity::status), db::field("tags", &LectureEntity::tags),
+            db::field("title", &LectureEntity::title), db::field("uploadProgress", &LectureEntity::uploadProgress) },
         // A second row for one server id is refused, not replaced: writers look the row up and update it.
         { db::uniqueIndex("serverId"), db::index("processingAttemptId") } };
     return schema;
@@ -42,37 +49,37 @@ namespace LectureQueries {
 
 db::Condition<LectureEntity> serverIdEqualTo(const QString &serverId)
 {
-    return db::eq(&E::serverId, serverId);
+    return db::eq(&LectureEntity::serverId, serverId);
 }
 
 db::Condition<LectureEntity> serverIdAnyOf(const QStringList &serverIds)
 {
-    return db::anyOf(&E::serverId, serverIds);
+    return db::anyOf(&LectureEntity::serverId, serverIds);
 }
 
 db::Condition<LectureEntity> folderIdEqualTo(const QString &folderId)
 {
-    return db::eq(&E::folderId, folderId);
+    return db::eq(&LectureEntity::folderId, folderId);
 }
 
 db::Condition<LectureEntity> statusEqualTo(const QString &status)
 {
-    return db::eq(&E::status, status);
+    return db::eq(&LectureEntity::status, status);
 }
 
 db::Condition<LectureEntity> localDeletedAtIsNull()
 {
-    return db::isNull(&E::localDeletedAt);
+    return db::isNull(&LectureEntity::localDeletedAt);
 }
 
 db::Condition<LectureEntity> lastPlayedAtIsNotNull()
 {
-    return db::isNotNull(&E::lastPlayedAt);
+    return db::isNotNull(&LectureEntity::lastPlayedAt);
 }
 
 db::Condition<LectureEntity> lastPlayedAtLessThan(time::Instant cutoff)
 {
-    return db::lt(&E::lastPlayedAt, cutoff);
+    return db::lt(&LectureEntity::lastPlayedAt, cutoff);
 }
 
 } // namespace LectureQueries

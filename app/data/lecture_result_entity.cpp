@@ -8,8 +8,6 @@ namespace tavoni {
 
 namespace {
 
-using E = LectureResultEntity;
-
 QJsonArray memberList(const QString &text, const QString &member)
 {
     const std::optional<QJsonObject> object = readJsonObject(text);
@@ -21,13 +19,18 @@ QJsonArray memberList(const QString &text, const QString &member)
 const db::Schema<LectureResultEntity> &LectureResultEntity::schema()
 {
     static const db::Schema<LectureResultEntity> schema { QStringLiteral("LectureResultEntity"), QStringLiteral("id"),
-        &E::id,
-        { db::field("boxesJson", &E::boxesJson), db::field("cachedAt", &E::cachedAt),
-            db::field("detailedMd", &E::detailedMd), db::field("notesUpdatedAt", &E::notesUpdatedAt),
-            db::field("schemaVersion", &E::schemaVersion), db::field("scriptSegmentsJson", &E::scriptSegmentsJson),
-            db::field("sectionsTreeJson", &E::sectionsTreeJson), db::field("sectionsUpdatedAt", &E::sectionsUpdatedAt),
-            db::field("serverId", &E::serverId), db::field("suggestedQuestionsJson", &E::suggestedQuestionsJson),
-            db::field("summaryMd", &E::summaryMd) },
+        &LectureResultEntity::id,
+        { db::field("boxesJson", &LectureResultEntity::boxesJson),
+            db::field("cachedAt", &LectureResultEntity::cachedAt),
+            db::field("detailedMd", &LectureResultEntity::detailedMd),
+            db::field("notesUpdatedAt", &LectureResultEntity::notesUpdatedAt),
+            db::field("schemaVersion", &LectureResultEntity::schemaVersion),
+            db::field("scriptSegmentsJson", &LectureResultEntity::scriptSegmentsJson),
+            db::field("sectionsTreeJson", &LectureResultEntity::sectionsTreeJson),
+            db::field("sectionsUpdatedAt", &LectureResultEntity::sectionsUpdatedAt),
+            db::field("serverId", &LectureResultEntity::serverId),
+            db::field("suggestedQuestionsJson", &LectureResultEntity::suggestedQuestionsJson),
+            db::field("summaryMd", &LectureResultEntity::summaryMd) },
         { db::uniqueIndex("serverId") } };
     return schema;
 }
@@ -66,27 +69,30 @@ namespace LectureResultQueries {
 
 db::Condition<LectureResultEntity> serverIdEqualTo(const QString &serverId)
 {
-    return db::eq(&E::serverId, serverId);
+    return db::eq(&LectureResultEntity::serverId, serverId);
 }
 
 db::Condition<LectureResultEntity> serverIdAnyOf(const QStringList &serverIds)
 {
-    return db::anyOf(&E::serverId, serverIds);
+    return db::anyOf(&LectureResultEntity::serverId, serverIds);
 }
 
 QStringList cachedServerIds(const db::Database &database, const QStringList &serverIds)
 {
-    const std::vector<QString> ids
-        = database.collection<E>().query().where(serverIdAnyOf(serverIds)).project(&E::serverId);
+    const std::vector<QString> ids = database.collection<LectureResultEntity>()
+                                         .query()
+                                         .where(serverIdAnyOf(serverIds))
+                                         .project(&LectureResultEntity::serverId);
     return QStringList(ids.begin(), ids.end());
 }
 
 std::vector<CachedResultStamp> cachedResultStamps(db::Database &database, const QStringList &serverIds)
 {
     return database.readTxn([&] {
-        const db::Query<E> query = database.collection<E>().query().where(serverIdAnyOf(serverIds));
-        const std::vector<QString> ids = query.project(&E::serverId);
-        const std::vector<std::optional<time::Instant>> stamps = query.project(&E::notesUpdatedAt);
+        const db::Query<LectureResultEntity> query
+            = database.collection<LectureResultEntity>().query().where(serverIdAnyOf(serverIds));
+        const std::vector<QString> ids = query.project(&LectureResultEntity::serverId);
+        const std::vector<std::optional<time::Instant>> stamps = query.project(&LectureResultEntity::notesUpdatedAt);
         std::vector<CachedResultStamp> paired;
         paired.reserve(ids.size());
         for (std::size_t i = 0; i < ids.size() && i < stamps.size(); ++i)

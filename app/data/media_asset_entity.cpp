@@ -11,8 +11,6 @@ namespace tavoni {
 
 namespace {
 
-using E = MediaAssetEntity;
-
 std::optional<std::int64_t> wholeNumber(const QJsonValue &value)
 {
     if (!value.isDouble())
@@ -28,13 +26,20 @@ std::optional<std::int64_t> wholeNumber(const QJsonValue &value)
 
 const db::Schema<MediaAssetEntity> &MediaAssetEntity::schema()
 {
-    static const db::Schema<MediaAssetEntity> schema { QStringLiteral("MediaAssetEntity"), QStringLiteral("id"), &E::id,
-        { db::field("assetId", &E::assetId), db::field("captureActive", &E::captureActive),
-            db::field("createdAt", &E::createdAt), db::field("deleteRequested", &E::deleteRequested),
-            db::field("deletionManifest", &E::deletionManifest), db::field("deletionState", &E::deletionState),
-            db::field("localPath", &E::localPath), db::field("ownerUserId", &E::ownerUserId),
-            db::field("recoveredRelativePath", &E::recoveredRelativePath), db::field("relativePath", &E::relativePath),
-            db::field("revision", &E::revision), db::field("sourceKind", &E::sourceKind) },
+    static const db::Schema<MediaAssetEntity> schema { QStringLiteral("MediaAssetEntity"), QStringLiteral("id"),
+        &MediaAssetEntity::id,
+        { db::field("assetId", &MediaAssetEntity::assetId),
+            db::field("captureActive", &MediaAssetEntity::captureActive),
+            db::field("createdAt", &MediaAssetEntity::createdAt),
+            db::field("deleteRequested", &MediaAssetEntity::deleteRequested),
+            db::field("deletionManifest", &MediaAssetEntity::deletionManifest),
+            db::field("deletionState", &MediaAssetEntity::deletionState),
+            db::field("localPath", &MediaAssetEntity::localPath),
+            db::field("ownerUserId", &MediaAssetEntity::ownerUserId),
+            db::field("recoveredRelativePath", &MediaAssetEntity::recoveredRelativePath),
+            db::field("relativePath", &MediaAssetEntity::relativePath),
+            db::field("revision", &MediaAssetEntity::revision),
+            db::field("sourceKind", &MediaAssetEntity::sourceKind) },
         // Two assets never share an identity or a file: a second one is refused, never allowed to replace the first.
         { db::uniqueIndex("assetId"), db::index("ownerUserId"), db::uniqueIndex("localPath"), db::index("relativePath"),
             db::index("recoveredRelativePath") } };
@@ -81,32 +86,32 @@ namespace MediaAssetQueries {
 
 db::Condition<MediaAssetEntity> assetIdEqualTo(const QString &assetId)
 {
-    return db::eq(&E::assetId, assetId);
+    return db::eq(&MediaAssetEntity::assetId, assetId);
 }
 
 db::Condition<MediaAssetEntity> ownerUserIdEqualTo(const QString &ownerUserId)
 {
-    return db::eq(&E::ownerUserId, ownerUserId);
+    return db::eq(&MediaAssetEntity::ownerUserId, ownerUserId);
 }
 
 db::Condition<MediaAssetEntity> localPathEqualTo(const QString &localPath)
 {
-    return db::eq(&E::localPath, localPath);
+    return db::eq(&MediaAssetEntity::localPath, localPath);
 }
 
 db::Condition<MediaAssetEntity> relativePathEqualTo(const QString &relativePath)
 {
-    return db::eq(&E::relativePath, relativePath);
+    return db::eq(&MediaAssetEntity::relativePath, relativePath);
 }
 
 db::Condition<MediaAssetEntity> recoveredRelativePathEqualTo(const QString &recoveredRelativePath)
 {
-    return db::eq(&E::recoveredRelativePath, recoveredRelativePath);
+    return db::eq(&MediaAssetEntity::recoveredRelativePath, recoveredRelativePath);
 }
 
 db::Condition<MediaAssetEntity> deletionStateEqualTo(const QString &deletionState)
 {
-    return db::eq(&E::deletionState, deletionState);
+    return db::eq(&MediaAssetEntity::deletionState, deletionState);
 }
 
 } // namespace MediaAssetQueries

@@ -7,16 +7,14 @@
 
 namespace tavoni {
 
-namespace {
-using E = MediaAssetLinkEntity;
-}
-
 const db::Schema<MediaAssetLinkEntity> &MediaAssetLinkEntity::schema()
 {
     static const db::Schema<MediaAssetLinkEntity> schema { QStringLiteral("MediaAssetLinkEntity"), QStringLiteral("id"),
-        &E::id,
-        { db::field("assetId", &E::assetId), db::field("kind", &E::kind), db::field("linkKey", &E::linkKey),
-            db::field("ownerUserId", &E::ownerUserId), db::field("referenceId", &E::referenceId) },
+        &MediaAssetLinkEntity::id,
+        { db::field("assetId", &MediaAssetLinkEntity::assetId), db::field("kind", &MediaAssetLinkEntity::kind),
+            db::field("linkKey", &MediaAssetLinkEntity::linkKey),
+            db::field("ownerUserId", &MediaAssetLinkEntity::ownerUserId),
+            db::field("referenceId", &MediaAssetLinkEntity::referenceId) },
         { db::uniqueIndex("linkKey"), db::index("assetId"), db::index("ownerUserId") } };
     return schema;
 }
@@ -36,17 +34,17 @@ namespace MediaAssetLinkQueries {
 
 db::Condition<MediaAssetLinkEntity> linkKeyEqualTo(const QString &linkKey)
 {
-    return db::eq(&E::linkKey, linkKey);
+    return db::eq(&MediaAssetLinkEntity::linkKey, linkKey);
 }
 
 db::Condition<MediaAssetLinkEntity> assetIdEqualTo(const QString &assetId)
 {
-    return db::eq(&E::assetId, assetId);
+    return db::eq(&MediaAssetLinkEntity::assetId, assetId);
 }
 
 db::Condition<MediaAssetLinkEntity> ownerUserIdEqualTo(const QString &ownerUserId)
 {
-    return db::eq(&E::ownerUserId, ownerUserId);
+    return db::eq(&MediaAssetLinkEntity::ownerUserId, ownerUserId);
 }
 
 } // namespace MediaAssetLinkQueries

@@ -7,7 +7,7 @@ namespace tavoni {
 
 namespace {
 
-const QString tag = QStringLiteral("[RootLifecycle] ");
+const QString rootLifecycleTag = QStringLiteral("[RootLifecycle] ");
 
 } // namespace
 
@@ -16,8 +16,8 @@ RootLifecycle::RootLifecycle(AppLifecycleSource &lifecycle, AuthStateSource &aut
     , m_services(services)
     , m_waker(auth, services.jobs, services.coordinator)
 {
-    connect(
-        &lifecycle, &AppLifecycleSource::stateChanged, this, async::guarded(tag, this, &RootLifecycle::onStateChanged));
+    connect(&lifecycle, &AppLifecycleSource::stateChanged, this,
+        async::guarded(rootLifecycleTag, this, &RootLifecycle::onStateChanged));
     m_waker.arm();
 }
 
@@ -34,7 +34,7 @@ void RootLifecycle::onStateChanged(AppLifecycleState state)
     case AppLifecycleState::detached:
         async::spawn(m_services.diagnostics.record(
                          QStringLiteral("app_lifecycle"), QStringLiteral("app"), lifecycleStateName(state)),
-            tag);
+            rootLifecycleTag);
         break;
     case AppLifecycleState::inactive:
     case AppLifecycleState::hidden:
@@ -42,12 +42,12 @@ void RootLifecycle::onStateChanged(AppLifecycleState state)
     }
 
     if (state == AppLifecycleState::resumed) {
-        async::spawn(m_services.coordinator.onAppForegrounded(), tag);
+        async::spawn(m_services.coordinator.onAppForegrounded(), rootLifecycleTag);
         m_waker.arm();
         m_waker.wakeIfNeeded();
         // One failing check must not keep the next one from running.
-        async::guard(tag, [this] { m_services.signIn.checkAuthenticatingWatchdogOnResume(); });
-        async::guard(tag, [this] { m_services.signIn.recheckConsentIfUnconfirmed(); });
+        async::guard(rootLifecycleTag, [this] { m_services.signIn.checkAuthenticatingWatchdogOnResume(); });
+        async::guard(rootLifecycleTag, [this] { m_services.signIn.recheckConsentIfUnconfirmed(); });
     } else {
         m_waker.cancel();
     }

@@ -15,7 +15,7 @@ namespace tavoni {
 
 namespace {
 
-const QString tag = QStringLiteral("[ArchivedLectureList] ");
+const QString archivedLectureListProviderTag = QStringLiteral("[ArchivedLectureList] ");
 
 bool showsTrash(const AuthState &state)
 {
@@ -38,16 +38,17 @@ ArchivedLectureListNotifier::ArchivedLectureListNotifier(
 {
     const AuthState at = auth.current();
     // Only the sign-in triple rebuilds the list; other changes of the sign-in state leave it be.
-    connect(&auth, &AuthStateSource::changed, this, async::guarded(tag, [ref, at](const AuthState &now) mutable {
-        if (now.phase != at.phase || now.userId != at.userId || now.refreshEpoch != at.refreshEpoch)
-            ref.invalidateSelf();
-    }));
+    connect(&auth, &AuthStateSource::changed, this,
+        async::guarded(archivedLectureListProviderTag, [ref, at](const AuthState &now) mutable {
+            if (now.phase != at.phase || now.userId != at.userId || now.refreshEpoch != at.refreshEpoch)
+                ref.invalidateSelf();
+        }));
     if (!showsTrash(at)) {
         m_hasValue = true;
         return;
     }
     rebuildOn(ref, this, &lectures, &LectureRepository::trashChanged);
-    async::spawn(load(), tag);
+    async::spawn(load(), archivedLectureListProviderTag);
 }
 
 QCoro::Task<void> ArchivedLectureListNotifier::load()

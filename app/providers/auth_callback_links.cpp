@@ -12,7 +12,7 @@ namespace tavoni {
 
 namespace {
 
-const QString tag = QStringLiteral("[AuthCallback] ");
+const QString authCallbackLinksTag = QStringLiteral("[AuthCallback] ");
 
 } // namespace
 
@@ -21,7 +21,8 @@ void AuthCallbackLinks::start(AppLinkSource &source)
     if (m_source)
         return;
     m_source = &source;
-    connect(&source, &AppLinkSource::linksPending, this, async::guarded(tag, this, &AuthCallbackLinks::takeLinks));
+    connect(&source, &AppLinkSource::linksPending, this,
+        async::guarded(authCallbackLinksTag, this, &AuthCallbackLinks::takeLinks));
     takeLinks();
 }
 
@@ -43,7 +44,7 @@ void AuthCallbackLinks::takeLinks()
     for (const QString &text : m_source->takePendingLinks()) {
         const QUrl link(text);
         if (isOurCallback(link))
-            async::spawn(exchangeQuietly(link), tag);
+            async::spawn(exchangeQuietly(link), authCallbackLinksTag);
     }
 }
 
@@ -66,7 +67,8 @@ QCoro::Task<void> AuthCallbackLinks::exchange(QUrl link)
     if (!self)
         co_return;
     if (!awaited) {
-        log::write(tag + QStringLiteral("기다리는 로그인이 없어 주소를 무시: ") + describeLinkForLog(link.toString()));
+        log::write(authCallbackLinksTag + QStringLiteral("기다리는 로그인이 없어 주소를 무시: ")
+            + describeLinkForLog(link.toString()));
         co_return;
     }
     const QString code = QUrlQuery(link).queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
@@ -89,10 +91,10 @@ QCoro::Task<void> AuthCallbackLinks::exchange(QUrl link)
         refused = e.kind() == auth::AuthError::Kind::Api;
         // The code belongs to another browser's challenge: it says nothing about the sign-in waiting here.
         issuedForAnotherSignIn = e.code() == u"bad_code_verifier";
-        log::write(tag + QStringLiteral("세션 교환 실패: ") + e.message());
+        log::write(authCallbackLinksTag + QStringLiteral("세션 교환 실패: ") + e.message());
     } catch (...) {
         failure = std::current_exception();
-        log::write(tag + QStringLiteral("세션 교환 실패: ") + async::describeFailure(failure));
+        log::write(authCallbackLinksTag + QStringLiteral("세션 교환 실패: ") + async::describeFailure(failure));
     }
     if (!failure)
         co_return;

@@ -9,7 +9,7 @@
 namespace tavoni {
 
 namespace {
-const QString tag = QStringLiteral("[LectureList] ");
+const QString filteredLecturesProviderTag = QStringLiteral("[LectureList] ");
 }
 
 FilteredLecturesNotifier::FilteredLecturesNotifier(
@@ -19,7 +19,7 @@ FilteredLecturesNotifier::FilteredLecturesNotifier(
     , m_search(&search)
     , m_sort(&sort)
 {
-    const auto changed = async::guarded(tag, this, &FilteredLecturesNotifier::recompute);
+    const auto changed = async::guarded(filteredLecturesProviderTag, this, &FilteredLecturesNotifier::recompute);
     connect(&list, &LectureListNotifier::stateChanged, this, changed);
     connect(&view, &SidebarViewNotifier::viewChanged, this, changed);
     connect(&search, &LectureSearchNotifier::textChanged, this, changed);
@@ -55,7 +55,8 @@ LectureCountNotifier::LectureCountNotifier(LectureListNotifier &list, Count coun
     : m_list(&list)
     , m_counter(std::move(count))
 {
-    connect(&list, &LectureListNotifier::stateChanged, this, async::guarded(tag, this, &LectureCountNotifier::recount));
+    connect(&list, &LectureListNotifier::stateChanged, this,
+        async::guarded(filteredLecturesProviderTag, this, &LectureCountNotifier::recount));
     m_count = m_counter(list.lectures());
 }
 

@@ -12,7 +12,7 @@
 namespace tavoni {
 
 namespace {
-const QString tag = QStringLiteral("[FolderList] ");
+const QString folderListProviderTag = QStringLiteral("[FolderList] ");
 }
 
 QList<Folder> folderListUpdates(QList<Folder> folders, const std::function<bool(const QString &)> &attachSample)
@@ -29,8 +29,10 @@ FolderListNotifier::FolderListNotifier(
     , m_attachSample(std::move(attachSample))
     , m_watch(repository.watchAll(this))
 {
-    connect(m_watch, &FolderWatch::listed, this, async::guarded(tag, this, &FolderListNotifier::take));
-    connect(m_watch, &FolderWatch::failed, this, async::guarded(tag, this, &FolderListNotifier::fail));
+    connect(
+        m_watch, &FolderWatch::listed, this, async::guarded(folderListProviderTag, this, &FolderListNotifier::take));
+    connect(
+        m_watch, &FolderWatch::failed, this, async::guarded(folderListProviderTag, this, &FolderListNotifier::fail));
     m_ref.onDispose([watch = m_watch] { delete watch.data(); });
     m_watch->start();
 }

@@ -11,7 +11,7 @@
 namespace tavoni {
 
 namespace {
-const QString tag = QStringLiteral("[LectureList] ");
+const QString lectureCompletedProviderTag = QStringLiteral("[LectureList] ");
 }
 
 LectureCompletedNotifier::LectureCompletedNotifier(state::Ref ref, LectureListNotifier &list, QString lectureId)
@@ -20,7 +20,7 @@ LectureCompletedNotifier::LectureCompletedNotifier(state::Ref ref, LectureListNo
     , m_lectureId(std::move(lectureId))
 {
     m_completed = readCompleted();
-    connect(&list, &LectureListNotifier::stateChanged, this, async::guarded(tag, [this] {
+    connect(&list, &LectureListNotifier::stateChanged, this, async::guarded(lectureCompletedProviderTag, [this] {
         if (readCompleted() != m_completed)
             m_ref.invalidateSelf();
     }));

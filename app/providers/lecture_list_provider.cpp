@@ -16,7 +16,7 @@
 namespace tavoni {
 
 namespace {
-const QString tag = QStringLiteral("[LectureList] ");
+const QString lectureListProviderTag = QStringLiteral("[LectureList] ");
 }
 
 LectureListNotifier::LectureListNotifier(QObject *parent)
@@ -40,7 +40,7 @@ LectureListNotifier::LectureListNotifier(
         std::move(sources), timers, [this] { ask(std::monostate {}); },
         [this](std::exception_ptr error) { ask(error); }, this);
     ask(std::monostate {});
-    async::spawn(syncThenCompose(std::move(sync)), tag);
+    async::spawn(syncThenCompose(std::move(sync)), lectureListProviderTag);
 }
 
 QCoro::Task<void> LectureListNotifier::syncThenCompose(Sync sync)
@@ -66,7 +66,7 @@ void LectureListNotifier::ask(Request request)
     if (m_draining)
         return;
     m_draining = true;
-    async::spawn(drain(), tag);
+    async::spawn(drain(), lectureListProviderTag);
 }
 
 QCoro::Task<void> LectureListNotifier::drain()
@@ -145,7 +145,7 @@ ChangeSource cachedLecturesSource(LectureRepository &lectures)
     return
         [&lectures](QObject *context, std::function<void()> changed, std::function<void(std::exception_ptr)> failed) {
             QCoro::Task<void> watching = lectures.watchLocalChanges(context, changed);
-            async::spawn(reportingFailure(std::move(watching), std::move(failed)), tag);
+            async::spawn(reportingFailure(std::move(watching), std::move(failed)), lectureListProviderTag);
         };
 }
 
@@ -178,11 +178,12 @@ const state::Provider<LectureListNotifier> lectureListProvider { QStringLiteral(
                 [&sync, userId] { return sync.syncLectures(userId, false); });
         }
         // Only the sign-in triple rebuilds the list; other changes of the sign-in state leave it be.
-        QObject::connect(auth, &AuthNotifier::stateChanged, list, async::guarded(tag, [list, auth, at, ref]() mutable {
-            const AuthState now = auth->state();
-            if (now.phase != at.phase || now.userId != at.userId || now.refreshEpoch != at.refreshEpoch)
-                ref.invalidateSelf();
-        }));
+        QObject::connect(auth, &AuthNotifier::stateChanged, list,
+            async::guarded(lectureListProviderTag, [list, auth, at, ref]() mutable {
+                const AuthState now = auth->state();
+                if (now.phase != at.phase || now.userId != at.userId || now.refreshEpoch != at.refreshEpoch)
+                    ref.invalidateSelf();
+            }));
         return list;
     } };
 

@@ -8,7 +8,7 @@
 namespace tavoni {
 
 namespace {
-const QString tag = QStringLiteral("[LectureListView] ");
+const QString lectureListViewTag = QStringLiteral("[LectureListView] ");
 }
 
 SidebarViewNotifier::SidebarViewNotifier(state::Ref ref, AuthStateSource &auth)
@@ -17,7 +17,8 @@ SidebarViewNotifier::SidebarViewNotifier(state::Ref ref, AuthStateSource &auth)
     , m_userId(auth.current().userId)
     , m_view(SidebarView::all)
 {
-    connect(&auth, &AuthStateSource::changed, this, async::guarded(tag, this, &SidebarViewNotifier::followUser));
+    connect(&auth, &AuthStateSource::changed, this,
+        async::guarded(lectureListViewTag, this, &SidebarViewNotifier::followUser));
 }
 
 void SidebarViewNotifier::followUser()
@@ -47,9 +48,10 @@ LectureSearchNotifier::LectureSearchNotifier(state::Ref ref, AuthStateSource &au
     , m_auth(&auth)
     , m_userId(auth.current().userId)
 {
-    connect(&auth, &AuthStateSource::changed, this, async::guarded(tag, this, &LectureSearchNotifier::followUser));
-    connect(
-        &sidebar, &SidebarViewNotifier::viewChanged, this, async::guarded(tag, this, &LectureSearchNotifier::clear));
+    connect(&auth, &AuthStateSource::changed, this,
+        async::guarded(lectureListViewTag, this, &LectureSearchNotifier::followUser));
+    connect(&sidebar, &SidebarViewNotifier::viewChanged, this,
+        async::guarded(lectureListViewTag, this, &LectureSearchNotifier::clear));
 }
 
 void LectureSearchNotifier::followUser()

@@ -16,7 +16,7 @@ namespace tavoni {
 
 namespace {
 
-const QString tag = QStringLiteral("[LectureSort] ");
+const QString lectureSortTag = QStringLiteral("[LectureSort] ");
 
 constexpr std::array<std::pair<LectureSort, const char *>, 4> names { {
     { LectureSort::newest, "newest" },
@@ -138,13 +138,13 @@ void LectureSortNotifier::restore()
         }
     } catch (const std::exception &error) {
         // An unreadable store keeps the default order.
-        log::write(tag + QStringLiteral("정렬 순서를 읽지 못했어요: ") + QString::fromUtf8(error.what()));
+        log::write(lectureSortTag + QStringLiteral("정렬 순서를 읽지 못했어요: ") + QString::fromUtf8(error.what()));
     }
 }
 
 void LectureSortNotifier::set(LectureSort sort)
 {
-    async::guard(tag, [&] {
+    async::guard(lectureSortTag, [&] {
         if (sort != m_state) {
             m_state = sort;
             Q_EMIT stateChanged();
@@ -157,13 +157,13 @@ void LectureSortNotifier::set(LectureSort sort)
         } catch (const std::exception &) {
         }
         if (!written)
-            log::write(tag + QStringLiteral("정렬 순서를 저장하지 못했어요"));
+            log::write(lectureSortTag + QStringLiteral("정렬 순서를 저장하지 못했어요"));
     });
 }
 
 void LectureSortNotifier::set(const QString &name)
 {
-    async::guard(tag, [&] {
+    async::guard(lectureSortTag, [&] {
         if (const std::optional<LectureSort> sort = lectureSortFromName(name))
             set(*sort);
     });

@@ -8,7 +8,7 @@ namespace tavoni {
 
 namespace {
 
-const QString tag = QStringLiteral("[SnackBar] ");
+const QString snackBarHostTag = QStringLiteral("[SnackBar] ");
 
 } // namespace
 
@@ -60,7 +60,7 @@ SnackBarController SnackBarHost::show(Bar bar)
 
 void SnackBarHost::pressAction()
 {
-    async::guard(tag, [this] {
+    async::guard(snackBarHostTag, [this] {
         if (!m_current || !m_current->bar.actionLabel)
             return;
         std::function<void()> onAction = m_current->bar.onAction;
@@ -72,7 +72,7 @@ void SnackBarHost::pressAction()
 
 void SnackBarHost::dismiss()
 {
-    async::guard(tag, [this] { closeCurrent(SnackBarClosedReason::dismiss); });
+    async::guard(snackBarHostTag, [this] { closeCurrent(SnackBarClosedReason::dismiss); });
 }
 
 void SnackBarHost::closeCurrent(SnackBarClosedReason reason)

@@ -7,13 +7,7 @@ namespace tavoni {
 
 namespace {
 
-const QString tag = QStringLiteral("[main] ");
-
-// A service that fails before its task even starts must not keep the next one from running.
-template<typename F> void startDetached(F &&start)
-{
-    async::guard(tag, [&] { async::spawn(start(), tag); });
-}
+const QString appLifecycleObserverTag = QStringLiteral("[main] ");
 
 } // namespace
 
@@ -24,7 +18,7 @@ AppLifecycleObserver::AppLifecycleObserver(
     , m_services(services)
 {
     connect(&lifecycle, &AppLifecycleSource::stateChanged, this,
-        async::guarded(tag, this, &AppLifecycleObserver::onStateChanged));
+        async::guarded(appLifecycleObserverTag, this, &AppLifecycleObserver::onStateChanged));
 }
 
 void AppLifecycleObserver::onStateChanged(AppLifecycleState state)
@@ -45,17 +39,18 @@ void AppLifecycleObserver::onStateChanged(AppLifecycleState state)
 
 void AppLifecycleObserver::onPaused()
 {
-    startDetached([this] { return m_services.audio.pause(); });
-    startDetached([this] { return m_services.playEvents.flush(); });
-    startDetached([this] { return m_services.sweeps.storageSaverSweep(); });
+    async::startGuarded(appLifecycleObserverTag, [this] { return m_services.audio.pause(); });
+    async::startGuarded(appLifecycleObserverTag, [this] { return m_services.playEvents.flush(); });
+    async::startGuarded(appLifecycleObserverTag, [this] { return m_services.sweeps.storageSaverSweep(); });
 }
 
 void AppLifecycleObserver::onResumed()
 {
     // Signed out too: the list then reconciles what is left on the device.
     const std::optional<QString> userId = m_auth.current().userId;
-    startDetached([this, userId] { return m_services.lectures.syncLectures(userId, true); });
-    async::guard(tag, [this] {
+    async::startGuarded(
+        appLifecycleObserverTag, [this, userId] { return m_services.lectures.syncLectures(userId, true); });
+    async::guard(appLifecycleObserverTag, [this] {
         if (m_services.chat.chatStateExists())
             m_services.chat.onAppResumed();
     });

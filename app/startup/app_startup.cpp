@@ -16,11 +16,11 @@ namespace tavoni {
 
 namespace {
 
-const QString tag = QStringLiteral("[main] ");
+const QString appStartupTag = QStringLiteral("[main] ");
 
 void logMain(const QString &text)
 {
-    log::write(tag + text);
+    log::write(appStartupTag + text);
 }
 
 QString describe(const std::exception_ptr &failure)
@@ -35,12 +35,6 @@ QCoro::Task<void> startNotifications(DesktopNotificationsStartup &notifications,
     } catch (...) {
         logMain(QStringLiteral("데스크톱 알림 초기화 실패: ") + exceptionTypeName(std::current_exception()));
     }
-}
-
-// Work started without waiting: a failure, even one thrown before the work began, goes to the zone handler.
-template<typename F> void startDetached(F &&start)
-{
-    async::guard(tag, [&] { async::spawn(start(), tag); });
 }
 
 } // namespace
@@ -90,8 +84,8 @@ QCoro::Task<StartupOutcome> AppStartup::run()
     } catch (...) {
         logMain(QStringLiteral("샘플 강의 설치 실패(무시): ") + describe(std::current_exception()));
     }
-    startDetached([this] { return m_deps.sweeps.storageSaverSweep(); });
-    startDetached([this] { return m_deps.sweeps.sweepOldRecordings(); });
+    async::startGuarded(appStartupTag, [this] { return m_deps.sweeps.storageSaverSweep(); });
+    async::startGuarded(appStartupTag, [this] { return m_deps.sweeps.sweepOldRecordings(); });
 
     try {
         co_await m_deps.signIn.initializeClient();
@@ -134,7 +128,7 @@ QCoro::Task<StartupOutcome> AppStartup::run()
     }
     m_container = std::make_unique<state::Container>(std::move(overrides));
 
-    startDetached([this] { return startNotifications(m_deps.notifications, *m_container); });
+    async::startGuarded(appStartupTag, [this] { return startNotifications(m_deps.notifications, *m_container); });
 
     m_observer = std::make_unique<AppLifecycleObserver>(m_deps.lifecycle, m_deps.auth, m_deps.lifecycleServices);
     m_deps.screens.showRoot(*m_container);

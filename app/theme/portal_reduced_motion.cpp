@@ -17,7 +17,7 @@ const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString settings = QStringLiteral("org.freedesktop.portal.Settings");
 const QString group = QStringLiteral("org.gnome.desktop.interface");
 const QString key = QStringLiteral("enable-animations");
-const QString tag = QStringLiteral("[theme] ");
+const QString portalReducedMotionTag = QStringLiteral("[theme] ");
 
 } // namespace
 
@@ -32,8 +32,8 @@ PortalReducedMotion::PortalReducedMotion(QObject *parent)
     QDBusMessage read = QDBusMessage::createMethodCall(service, path, settings, QStringLiteral("Read"));
     read << group << key;
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(read, 2000), this);
-    connect(
-        watcher, &QDBusPendingCallWatcher::finished, this, async::guarded(tag, [this](QDBusPendingCallWatcher *call) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+        async::guarded(portalReducedMotionTag, [this](QDBusPendingCallWatcher *call) {
             call->deleteLater();
             const QDBusPendingReply<QVariant> reply = *call;
             // A missing portal or setting is a desktop that says nothing; a change heard meanwhile is newer.
@@ -55,7 +55,7 @@ std::optional<bool> PortalReducedMotion::disabledFrom(const QVariant &value)
 void PortalReducedMotion::onSettingChanged(
     const QString &changedGroup, const QString &changedKey, const QDBusVariant &value)
 {
-    async::guard(tag, [&] {
+    async::guard(portalReducedMotionTag, [&] {
         if (changedGroup == group && changedKey == key)
             apply(disabledFrom(value.variant()));
     });

@@ -12,7 +12,7 @@ namespace tavoni {
 
 namespace {
 
-const QString tag = QStringLiteral("[theme] ");
+const QString readingNotifiersTag = QStringLiteral("[theme] ");
 
 // The preference store never makes a reading setting fail: an unreadable value leaves the default.
 std::optional<QString> readStored(prefs::Preferences *preferences, const QString &key)
@@ -48,7 +48,8 @@ ReadingScaleNotifier::ReadingScaleNotifier(state::Ref ref, ReadingScaleStore &st
     , m_preferences(preferences)
     , m_state(store.current())
 {
-    connect(&store, &ReadingScaleStore::changed, this, async::guarded(tag, this, &ReadingScaleNotifier::follow));
+    connect(&store, &ReadingScaleStore::changed, this,
+        async::guarded(readingNotifiersTag, this, &ReadingScaleNotifier::follow));
     m_ref.onDispose([this] { disconnect(&m_store, nullptr, this, nullptr); });
     // The preference store answers at once here, so the stored choice is in effect before anyone can choose.
     restore();
@@ -80,7 +81,7 @@ void ReadingScaleNotifier::set(ReadingScale scale)
 
 void ReadingScaleNotifier::set(const QString &name)
 {
-    async::guard(tag, [&] {
+    async::guard(readingNotifiersTag, [&] {
         for (ReadingScale scale : readingScales) {
             if (readingScaleName(scale) == name)
                 return set(scale);
@@ -94,7 +95,8 @@ ReadingWidthNotifier::ReadingWidthNotifier(state::Ref ref, ReadingWidthStore &st
     , m_preferences(preferences)
     , m_state(store.current())
 {
-    connect(&store, &ReadingWidthStore::changed, this, async::guarded(tag, this, &ReadingWidthNotifier::follow));
+    connect(&store, &ReadingWidthStore::changed, this,
+        async::guarded(readingNotifiersTag, this, &ReadingWidthNotifier::follow));
     m_ref.onDispose([this] { disconnect(&m_store, nullptr, this, nullptr); });
     restore();
 }
@@ -124,7 +126,7 @@ void ReadingWidthNotifier::set(ReadingWidthMode mode)
 
 void ReadingWidthNotifier::set(const QString &name)
 {
-    async::guard(tag, [&] {
+    async::guard(readingNotifiersTag, [&] {
         if (const std::optional<ReadingWidthMode> mode = readingWidthModeFromStored(name))
             set(*mode);
     });
@@ -132,7 +134,7 @@ void ReadingWidthNotifier::set(const QString &name)
 
 void ReadingWidthNotifier::toggle()
 {
-    async::guard(tag, [this] {
+    async::guard(readingNotifiersTag, [this] {
         set(m_store.current() == ReadingWidthMode::wide ? ReadingWidthMode::readable : ReadingWidthMode::wide);
     });
 }

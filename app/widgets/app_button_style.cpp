@@ -9,7 +9,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[AppButton] ");
+const QString appButtonStyleTag = QStringLiteral("[AppButton] ");
 
 constexpr double kLabelShrinkLimit = 0.85;
 
@@ -99,12 +99,12 @@ QColor AppButtonStyle::borderColor() const
 
 QColor AppButtonStyle::fill(int variant, bool enabled) const
 {
-    return async::guard(kTag, [&] { return appButtonColors(variantFrom(variant), enabled).fill; });
+    return async::guard(appButtonStyleTag, [&] { return appButtonColors(variantFrom(variant), enabled).fill; });
 }
 
 QColor AppButtonStyle::text(int variant, bool enabled, const QVariant &textOverride) const
 {
-    return async::guard(kTag, [&] {
+    return async::guard(appButtonStyleTag, [&] {
         std::optional<QColor> override;
         if (textOverride.isValid() && !textOverride.isNull()) {
             const QColor given = textOverride.value<QColor>();
@@ -117,7 +117,7 @@ QColor AppButtonStyle::text(int variant, bool enabled, const QVariant &textOverr
 
 bool AppButtonStyle::bordered(int variant) const
 {
-    return async::guard(kTag, [&] { return appButtonColors(variantFrom(variant), true).bordered; });
+    return async::guard(appButtonStyleTag, [&] { return appButtonColors(variantFrom(variant), true).bordered; });
 }
 
 } // namespace tavoni

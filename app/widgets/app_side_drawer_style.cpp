@@ -9,7 +9,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[AppSideDrawer] ");
+const QString appSideDrawerStyleTag = QStringLiteral("[AppSideDrawer] ");
 
 /// How far, in pixels, a press may wander and still be a tap.
 constexpr double kTapSlop = 10;
@@ -42,7 +42,7 @@ QColor appSideDrawerBarrierColor(AppDrawerRole::Value role)
 double AppSideDrawerStyle::panelX(
     int side, double openness, double width, double panelWidth, double closedOvershoot) const
 {
-    return async::guard(kTag, [&] {
+    return async::guard(appSideDrawerStyleTag, [&] {
         return appSideDrawerPanelX(side == AppDrawerSide::Right ? AppDrawerSide::Right : AppDrawerSide::Left, openness,
             width, panelWidth, closedOvershoot);
     });
@@ -50,7 +50,7 @@ double AppSideDrawerStyle::panelX(
 
 QColor AppSideDrawerStyle::barrierColor(int role) const
 {
-    return async::guard(kTag, [&] {
+    return async::guard(appSideDrawerStyleTag, [&] {
         return appSideDrawerBarrierColor(
             role == AppDrawerRole::Companion ? AppDrawerRole::Companion : AppDrawerRole::Blocking);
     });

@@ -7,7 +7,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[AppStatusBadge] ");
+const QString appStatusBadgeStyleTag = QStringLiteral("[AppStatusBadge] ");
 
 constexpr double kFillOpacity = 0.12;
 
@@ -43,12 +43,12 @@ AppStatusBadgeColors appStatusBadgeColors(AppStatusBadgeVariant::Value variant)
 
 QColor AppStatusBadgeStyle::label(int variant) const
 {
-    return async::guard(kTag, [&] { return appStatusBadgeColors(variantFrom(variant)).label; });
+    return async::guard(appStatusBadgeStyleTag, [&] { return appStatusBadgeColors(variantFrom(variant)).label; });
 }
 
 QColor AppStatusBadgeStyle::fill(int variant) const
 {
-    return async::guard(kTag, [&] { return appStatusBadgeColors(variantFrom(variant)).fill; });
+    return async::guard(appStatusBadgeStyleTag, [&] { return appStatusBadgeColors(variantFrom(variant)).fill; });
 }
 
 } // namespace tavoni

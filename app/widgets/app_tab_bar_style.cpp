@@ -7,7 +7,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[AppTabBar] ");
+const QString appTabBarStyleTag = QStringLiteral("[AppTabBar] ");
 
 /// An icon-only button and a placeholder take this much room at the end of the bar.
 constexpr double kIconButtonRoom = 52;
@@ -40,7 +40,8 @@ double appTabBarLabelledButtonWidth(bool placeholder, double contentWidth)
 
 QColor AppTabBarStyle::tint(bool active) const
 {
-    return async::guard(kTag, [&] { return palette::color(active ? palette::accent : palette::textSecondary); });
+    return async::guard(
+        appTabBarStyleTag, [&] { return palette::color(active ? palette::accent : palette::textSecondary); });
 }
 
 } // namespace tavoni

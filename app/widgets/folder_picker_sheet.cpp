@@ -18,7 +18,7 @@ namespace tavoni {
 
 namespace {
 
-const QString tag = QStringLiteral("[FolderPicker] ");
+const QString folderPickerSheetTag = QStringLiteral("[FolderPicker] ");
 
 QCoro::Task<std::optional<QString>> answerOf(async::Future<QVariant> closed)
 {
@@ -59,7 +59,7 @@ FolderPickerSheetController::~FolderPickerSheetController() = default;
 
 void FolderPickerSheetController::componentComplete()
 {
-    async::guard(tag, [this] {
+    async::guard(folderPickerSheetTag, [this] {
         state::Container *container = state::containerServing(this);
         if (!container)
             return;
@@ -70,7 +70,7 @@ void FolderPickerSheetController::componentComplete()
         parts.createFolder = [run](QString name) { return createInRun(run, std::move(name)); };
         parts.refreshFolders = [run] {
             if (FolderRepository *folders = run ? run->read(folderRepositoryProvider)->get() : nullptr)
-                async::spawn(folders->forceRefresh(), tag);
+                async::spawn(folders->forceRefresh(), folderPickerSheetTag);
         };
         setParts(std::move(parts));
         attach(*container);
@@ -92,7 +92,7 @@ void FolderPickerSheetController::followList()
     disconnect(m_listChanges);
     if (FolderListNotifier *folders = m_folderList.get()) {
         m_listChanges = connect(folders, &FolderListNotifier::stateChanged, this,
-            async::guarded(tag, this, &FolderPickerSheetController::pullList));
+            async::guarded(folderPickerSheetTag, this, &FolderPickerSheetController::pullList));
     }
     pullList();
 }
@@ -113,7 +113,7 @@ void FolderPickerSheetController::showFolders(QList<Folder> folders, bool hasVal
 
 void FolderPickerSheetController::pick(const QString &folderId)
 {
-    async::guard(tag, [&] {
+    async::guard(folderPickerSheetTag, [&] {
         if (!folderId.isEmpty())
             Q_EMIT chosen(folderId);
     });
@@ -121,7 +121,7 @@ void FolderPickerSheetController::pick(const QString &folderId)
 
 void FolderPickerSheetController::refreshFolders()
 {
-    async::guard(tag, [&] {
+    async::guard(folderPickerSheetTag, [&] {
         if (m_parts.refreshFolders)
             m_parts.refreshFolders();
     });
@@ -129,12 +129,12 @@ void FolderPickerSheetController::refreshFolders()
 
 void FolderPickerSheetController::createFolder()
 {
-    async::guard(tag, [&] {
+    async::guard(folderPickerSheetTag, [&] {
         // A second create while the first is still with the server would make the folder twice.
         if (m_createBusy || !m_parts.createFolder)
             return;
         m_createBusy = true;
-        async::spawn(runCreate(QPointer<FolderPickerSheetController>(this)), tag);
+        async::spawn(runCreate(QPointer<FolderPickerSheetController>(this)), folderPickerSheetTag);
     });
 }
 
@@ -149,13 +149,13 @@ QCoro::Task<void> FolderPickerSheetController::runCreate(QPointer<FolderPickerSh
     if (!self || !mounted(dialogs)) {
         // The sheet is gone: the failure is still worth a log line, but there is nothing to show it on.
         if (outcome.failure)
-            reportFolderCreateFailure({}, tag, outcome.failure);
+            reportFolderCreateFailure({}, folderPickerSheetTag, outcome.failure);
         co_return;
     }
     if (outcome.stopped)
         co_return;
     if (outcome.failure) {
-        reportFolderCreateFailure(dialogs, tag, outcome.failure);
+        reportFolderCreateFailure(dialogs, folderPickerSheetTag, outcome.failure);
         co_return;
     }
     Q_EMIT self->chosen(outcome.folder ? outcome.folder->id : QString());

@@ -8,7 +8,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[FrameScheduler] ");
+const QString frameSchedulerTag = QStringLiteral("[FrameScheduler] ");
 
 } // namespace
 
@@ -20,7 +20,7 @@ void WindowFrameScheduler::afterNextFrame(QQuickItem *item, std::function<void()
     if (!window) {
         // The item is the connection's context, so the wait ends with it.
         QObject::connect(item, &QQuickItem::windowChanged, item,
-            async::guarded(kTag,
+            async::guarded(frameSchedulerTag,
                 [this, item, action = std::move(action)](
                     QQuickWindow *) mutable { afterNextFrame(item, std::move(action)); }),
             Qt::SingleShotConnection);

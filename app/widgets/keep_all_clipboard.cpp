@@ -12,7 +12,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[KeepAll] ");
+const QString keepAllClipboardTag = QStringLiteral("[KeepAll] ");
 
 } // namespace
 
@@ -29,12 +29,13 @@ KeepAllClipboard::KeepAllClipboard(QObject *parent)
     : QObject(parent)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
-    connect(clipboard, &QClipboard::changed, this, async::guarded(kTag, [clipboard](QClipboard::Mode mode) {
-        if (mode == QClipboard::Clipboard)
-            stripOwnedJoiners(*clipboard, mode, clipboard->ownsClipboard());
-        else if (mode == QClipboard::Selection)
-            stripOwnedJoiners(*clipboard, mode, clipboard->ownsSelection());
-    }));
+    connect(
+        clipboard, &QClipboard::changed, this, async::guarded(keepAllClipboardTag, [clipboard](QClipboard::Mode mode) {
+            if (mode == QClipboard::Clipboard)
+                stripOwnedJoiners(*clipboard, mode, clipboard->ownsClipboard());
+            else if (mode == QClipboard::Selection)
+                stripOwnedJoiners(*clipboard, mode, clipboard->ownsSelection());
+        }));
 }
 
 KeepAllClipboard *KeepAllClipboard::create(QQmlEngine *engine, QJSEngine *)
@@ -44,12 +45,13 @@ KeepAllClipboard *KeepAllClipboard::create(QQmlEngine *engine, QJSEngine *)
 
 void KeepAllClipboard::copy(const QString &text) const
 {
-    async::guard(kTag, [&] { QGuiApplication::clipboard()->setText(stripKeepAll(text), QClipboard::Clipboard); });
+    async::guard(
+        keepAllClipboardTag, [&] { QGuiApplication::clipboard()->setText(stripKeepAll(text), QClipboard::Clipboard); });
 }
 
 void KeepAllClipboard::select(const QString &text) const
 {
-    async::guard(kTag, [&] {
+    async::guard(keepAllClipboardTag, [&] {
         QClipboard *clipboard = QGuiApplication::clipboard();
         if (clipboard->supportsSelection() && !text.isEmpty())
             clipboard->setText(stripKeepAll(text), QClipboard::Selection);

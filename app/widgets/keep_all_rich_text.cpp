@@ -9,7 +9,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[KeepAll] ");
+const QString keepAllRichTextTag = QStringLiteral("[KeepAll] ");
 
 } // namespace
 
@@ -49,7 +49,7 @@ void KeepAllRichTextSource::setLineHeight(double lineHeight)
 
 int KeepAllRichTextSource::toSource(int shownOffset) const
 {
-    return async::guard(kTag, [&] { return int(m_positions.toSource(shownOffset)); });
+    return async::guard(keepAllRichTextTag, [&] { return int(m_positions.toSource(shownOffset)); });
 }
 
 void KeepAllRichTextSource::rebuild()

@@ -12,7 +12,7 @@ namespace tavoni {
 
 namespace {
 
-const QString tag = QStringLiteral("[ListDropBanner] ");
+const QString listDropBannerStateTag = QStringLiteral("[ListDropBanner] ");
 
 } // namespace
 
@@ -39,7 +39,7 @@ ListDropBannerState::ListDropBannerState(ListParseLedger &ledger, QObject *paren
 
 void ListDropBannerState::componentComplete()
 {
-    async::guard(tag, [this] {
+    async::guard(listDropBannerStateTag, [this] {
         if (m_ledger)
             return;
         if (state::Container *container = state::containerServing(this))
@@ -50,7 +50,8 @@ void ListDropBannerState::componentComplete()
 void ListDropBannerState::follow(ListParseLedger *ledger)
 {
     m_ledger = ledger;
-    connect(ledger, &ListParseLedger::changed, this, async::guarded(tag, this, &ListDropBannerState::update));
+    connect(ledger, &ListParseLedger::changed, this,
+        async::guarded(listDropBannerStateTag, this, &ListDropBannerState::update));
     update();
 }
 

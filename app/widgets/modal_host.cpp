@@ -16,7 +16,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[ModalHost] ");
+const QString modalHostTag = QStringLiteral("[ModalHost] ");
 
 // Hands a surface's one result to its future, and holds the cover over the router's top page while the surface
 // is open. Owned by the surface, so a surface destroyed without finishing still completes the future (with none)
@@ -38,7 +38,7 @@ public:
 public Q_SLOTS:
     void finish(const QVariant &value)
     {
-        async::guard(kTag, [&] {
+        async::guard(modalHostTag, [&] {
             m_cover.release();
             // A QML `undefined` or `null` arrives as an invalid or null variant: both mean no value.
             m_promise.setValue(value.isNull() ? QVariant() : value);

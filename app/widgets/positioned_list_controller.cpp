@@ -11,7 +11,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[PositionedList] ");
+const QString positionedListControllerTag = QStringLiteral("[PositionedList] ");
 
 // ListView's own position modes.
 constexpr int kBeginning = 0;
@@ -74,7 +74,7 @@ std::optional<double> PositionedListController::targetFor(int index, double alig
 
 void PositionedListController::jumpTo(int index, double alignment)
 {
-    async::guard(kTag, [&] {
+    async::guard(positionedListControllerTag, [&] {
         stopGlide();
         const std::optional<double> target = targetFor(index, alignment);
         if (target)
@@ -84,7 +84,8 @@ void PositionedListController::jumpTo(int index, double alignment)
 
 void PositionedListController::scrollTo(int index, double alignment, int durationMs, int easing)
 {
-    async::guard(kTag, [&] { scrollTo(index, alignment, durationMs, QEasingCurve(QEasingCurve::Type(easing))); });
+    async::guard(positionedListControllerTag,
+        [&] { scrollTo(index, alignment, durationMs, QEasingCurve(QEasingCurve::Type(easing))); });
 }
 
 void PositionedListController::scrollTo(int index, double alignment, int durationMs, const QEasingCurve &curve)
@@ -101,7 +102,7 @@ void PositionedListController::scrollTo(int index, double alignment, int duratio
     glide->setEndValue(*target);
     glide->setDuration(durationMs);
     glide->setEasingCurve(curve);
-    connect(glide, &QPropertyAnimation::finished, this, async::guarded(kTag, [this, glide] {
+    connect(glide, &QPropertyAnimation::finished, this, async::guarded(positionedListControllerTag, [this, glide] {
         if (m_glide == glide) {
             setProgrammatic(false);
             m_glide = nullptr;
@@ -165,7 +166,7 @@ QList<PositionedListItem> PositionedListController::visibleItems() const
 
 QVariantList PositionedListController::itemTops() const
 {
-    return async::guard(kTag, [&] {
+    return async::guard(positionedListControllerTag, [&] {
         QVariantList tops;
         for (const PositionedListItem &item : visibleItems())
             tops.append(QVariantMap { { QStringLiteral("index"), item.index }, { QStringLiteral("top"), item.top },

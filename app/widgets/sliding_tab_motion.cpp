@@ -8,7 +8,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[SlidingTab] ");
+const QString slidingTabMotionTag = QStringLiteral("[SlidingTab] ");
 
 } // namespace
 
@@ -20,7 +20,7 @@ double SlidingTabMotion::easeOutCubic(double progress)
 
 TabStackSwitch SlidingTabMotion::stackSwitch(int to, int leaving, int index, bool reduced)
 {
-    return async::guard(kTag, [&]() -> TabStackSwitch {
+    return async::guard(slidingTabMotionTag, [&]() -> TabStackSwitch {
         if (index == to)
             return { false, leaving, to, false };
         if (reduced)
@@ -31,17 +31,18 @@ TabStackSwitch SlidingTabMotion::stackSwitch(int to, int leaving, int index, boo
 
 int SlidingTabMotion::stackDirection(int to, int leaving)
 {
-    return async::guard(kTag, [&] { return leaving == none || to >= leaving ? 1 : -1; });
+    return async::guard(slidingTabMotionTag, [&] { return leaving == none || to >= leaving ? 1 : -1; });
 }
 
 bool SlidingTabMotion::stackPageVisible(int page, int to, int leaving, bool sliding)
 {
-    return async::guard(kTag, [&] { return page == to || (sliding && leaving != none && page == leaving); });
+    return async::guard(
+        slidingTabMotionTag, [&] { return page == to || (sliding && leaving != none && page == leaving); });
 }
 
 double SlidingTabMotion::stackOffset(int page, int to, int leaving, bool sliding, double progress, double width)
 {
-    return async::guard(kTag, [&]() -> double {
+    return async::guard(slidingTabMotionTag, [&]() -> double {
         if (!sliding || leaving == none)
             return 0;
         const double t = easeOutCubic(progress);
@@ -56,18 +57,18 @@ double SlidingTabMotion::stackOffset(int page, int to, int leaving, bool sliding
 
 bool SlidingTabMotion::switcherAnimates(bool oldAnimate, bool newAnimate, int durationMs, bool reduced)
 {
-    return async::guard(kTag, [&] { return oldAnimate && newAnimate && durationMs > 0 && !reduced; });
+    return async::guard(slidingTabMotionTag, [&] { return oldAnimate && newAnimate && durationMs > 0 && !reduced; });
 }
 
 int SlidingTabMotion::switcherDirection(bool sliding, int order, int previousOrder)
 {
-    return async::guard(kTag, [&] { return sliding && order < previousOrder ? -1 : 1; });
+    return async::guard(slidingTabMotionTag, [&] { return sliding && order < previousOrder ? -1 : 1; });
 }
 
 double SlidingTabMotion::switcherOffset(
     bool previous, bool sliding, int order, int previousOrder, double progress, double width)
 {
-    return async::guard(kTag, [&]() -> double {
+    return async::guard(slidingTabMotionTag, [&]() -> double {
         if (!sliding)
             return 0;
         const double t = easeOutCubic(progress);

@@ -13,7 +13,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[AudioExtract] ");
+const QString audioExtractTag = QStringLiteral("[AudioExtract] ");
 
 const QString kErrorCode = QStringLiteral("AUDIO_IO_ERROR");
 const char *const kUnknownFailure = "음성 추출 중 알 수 없는 오류가 발생했습니다.";
@@ -113,7 +113,8 @@ void AudioExtract::runJob(
         m_pending
             = std::make_unique<Completion>(Completion { std::move(result), std::move(outputAnswer), std::move(error) });
     }
-    QMetaObject::invokeMethod(this, async::guarded(kTag, [this] { deliverPending(); }), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, async::guarded(audioExtractTag, [this] { deliverPending(); }), Qt::QueuedConnection);
 }
 
 void AudioExtract::deliverPending()

@@ -20,7 +20,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[PdfInfo] ");
+const QString pdfInfoTag = QStringLiteral("[PdfInfo] ");
 
 } // namespace
 
@@ -77,7 +77,8 @@ struct PdfInfo::Shared
             if (alive) {
                 finished.emplace_back(request, pages);
                 QMetaObject::invokeMethod(service.data(),
-                    async::guarded(kTag, [service = service] { service->deliverResults(); }), Qt::QueuedConnection);
+                    async::guarded(pdfInfoTag, [service = service] { service->deliverResults(); }),
+                    Qt::QueuedConnection);
             }
         }
         --workers;
@@ -131,7 +132,7 @@ void PdfInfo::onMethodCall(const channels::MethodCall &call, channels::MethodRes
         expire(request);
         return;
     }
-    QTimer::singleShot(m_seams.limit, this, async::guarded(kTag, [this, request] { expire(request); }));
+    QTimer::singleShot(m_seams.limit, this, async::guarded(pdfInfoTag, [this, request] { expire(request); }));
 }
 
 bool PdfInfo::enqueue(int request, const QString &path)

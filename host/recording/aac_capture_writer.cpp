@@ -19,7 +19,7 @@ namespace {
 constexpr int kSampleRate = 44'100;
 constexpr std::int64_t kBitRate = 128'000;
 constexpr int kFrameSamples = 1024;
-constexpr float kPcmScale = 1.0f / 32'768.0f;
+constexpr float kFromPcm16 = 1.0f / 32'768.0f;
 /// Encoded bytes collected before they are handed to the kernel between checkpoints.
 constexpr std::size_t kWriteThreshold = 64 * 1024;
 
@@ -98,7 +98,7 @@ void AacCaptureWriter::writeSamples(std::span<const std::int16_t> samples)
     // Counted before anything can fail, so the running total always covers every sample handed over.
     m_samplesWritten += samples.size();
     for (const std::int16_t sample : samples) {
-        m_waiting[std::size_t(m_waitingCount++)] = float(sample) * kPcmScale;
+        m_waiting[std::size_t(m_waitingCount++)] = float(sample) * kFromPcm16;
         if (m_waitingCount == kFrameSamples)
             encodeFrame(kFrameSamples, "녹음 저장 실패");
     }

@@ -8,7 +8,7 @@ namespace tavoni {
 
 namespace {
 
-constexpr float kPcmScale = 32'768.0f;
+constexpr float kToPcm16 = 32'768.0f;
 
 /// A mixer failure ends the session like a failing input does.
 [[noreturn]] void fail(const char *text)
@@ -123,7 +123,7 @@ std::vector<std::int16_t> CaptureMixer::take(std::int64_t n)
         }
         // Divided by the session's input count even where one input is silent, so the level never jumps
         // when an input joins or leaves.
-        const float value = std::clamp(sum / float(m_inputCount) * kPcmScale, -32'768.0f, 32'767.0f);
+        const float value = std::clamp(sum / float(m_inputCount) * kToPcm16, -32'768.0f, 32'767.0f);
         out.push_back(static_cast<std::int16_t>(value));
         ++m_takenPosition;
     }

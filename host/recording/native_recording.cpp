@@ -19,7 +19,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[NativeRecording] ");
+const QString nativeRecordingTag = QStringLiteral("[NativeRecording] ");
 
 using channels::EncodableList;
 using channels::EncodableMap;
@@ -214,7 +214,8 @@ void NativeRecording::postToUi(Task task)
         std::lock_guard lock(m_uiMutex);
         m_uiQueue.push_back(std::move(task));
     }
-    QMetaObject::invokeMethod(this, async::guarded(kTag, [this] { drainUiQueue(); }), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, async::guarded(nativeRecordingTag, [this] { drainUiQueue(); }), Qt::QueuedConnection);
 }
 
 void NativeRecording::drainUiQueue()

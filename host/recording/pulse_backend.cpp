@@ -20,7 +20,7 @@ namespace tavoni {
 namespace {
 
 constexpr std::uint32_t kRate = 44'100;
-constexpr std::uint32_t kChannels = 2;
+constexpr std::uint32_t kCaptureChannels = 2;
 constexpr std::uint32_t kFrameBytes = 4;
 /// The server may hold two seconds for us, so a manifest write with its syncs never overflows a stream.
 constexpr std::uint32_t kMaxBufferBytes = 2 * kRate * kFrameBytes;
@@ -68,7 +68,7 @@ public:
         : m_connection(connection)
         , m_clock(std::move(clock))
     {
-        const pa_sample_spec format { PA_SAMPLE_S16LE, kRate, std::uint8_t(kChannels) };
+        const pa_sample_spec format { PA_SAMPLE_S16LE, kRate, std::uint8_t(kCaptureChannels) };
         m_stream = pa_stream_new(connection.context(), "Tavoni 녹음", &format, nullptr);
         if (!m_stream)
             connection.fail("오디오 장치 접근 실패");
@@ -184,7 +184,7 @@ CapturePacket makePacket(const std::int16_t *data, std::uint32_t frames, std::ui
 {
     CapturePacket packet;
     packet.frames = frames;
-    packet.channels = kChannels;
+    packet.channels = kCaptureChannels;
     packet.sampleRate = kRate;
     packet.devicePosition = position;
     packet.time = time;
@@ -192,7 +192,7 @@ CapturePacket makePacket(const std::int16_t *data, std::uint32_t frames, std::ui
         packet.flags |= CapturePacket::kSilent;
         return packet;
     }
-    packet.samples.resize(std::size_t(frames) * kChannels);
+    packet.samples.resize(std::size_t(frames) * kCaptureChannels);
     for (std::size_t i = 0; i < packet.samples.size(); ++i)
         packet.samples[i] = float(data[i]) * (1.0f / 32'768.0f);
     return packet;
@@ -283,7 +283,7 @@ private:
             // Audio from before the start belongs to no stretch.
             const std::int64_t early = std::clamp<std::int64_t>(ticksToFrames(m_anchor - raw), 0, frames);
             if (data)
-                data += early * kChannels;
+                data += early * kCaptureChannels;
             frames -= std::uint32_t(early);
             raw = std::max(raw + framesToTicks(early), m_anchor);
             if (frames > 0)
@@ -292,7 +292,7 @@ private:
         for (std::uint32_t done = 0; done < frames;) {
             const std::uint32_t n = std::min(frames - done, kMaxPacketFrames);
             const Ticks100ns time = m_smoother.place(raw + framesToTicks(done), std::int64_t(m_position), n);
-            m_pending.push_back(makePacket(data ? data + done * kChannels : nullptr, n, m_position, time));
+            m_pending.push_back(makePacket(data ? data + done * kCaptureChannels : nullptr, n, m_position, time));
             m_position += n;
             done += n;
         }

@@ -241,6 +241,15 @@ template<typename T> void completeFrom(Promise<T> &promise, const Future<T> &wor
         promise.setValue(work.result());
 }
 
+/// Settles `done` from `work` once it ends, after `forget()` has dropped the run that `work` is, so that a caller
+/// resumed by `done` that starts again (after a failure, say) starts a new run instead of joining the ended one.
+inline QCoro::Task<void> settleRun(Future<void> work, Promise<void> done, std::function<void()> forget)
+{
+    co_await finished(work);
+    forget();
+    completeFrom(done, work);
+}
+
 /// Shares the result of `task` (already running, as every task is once made) through a Future.
 template<typename T> Future<T> toFuture(QCoro::Task<T> task)
 {

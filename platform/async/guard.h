@@ -73,4 +73,11 @@ auto guarded(QString tag, T *object, Method method)
     return guarded(std::move(tag), std::bind_front(method, object));
 }
 
+/// Starts the work `start()` returns without waiting for it: a failure, even one thrown before the work began, goes
+/// to the error sink under `tag`, so it never keeps the caller's next step from running.
+template<typename F> void startGuarded(const QString &tag, F &&start)
+{
+    guard(tag, [&] { spawn(start(), tag); });
+}
+
 } // namespace tavoni::async

@@ -11,7 +11,7 @@ namespace tavoni::auth {
 
 namespace {
 
-const QString tag = QStringLiteral("[Auth] ");
+const QString hostedAuthClientTag = QStringLiteral("[Auth] ");
 
 QString verifierKey()
 {
@@ -41,10 +41,11 @@ QCoro::Task<void> awaitAutoRefresh(async::Future<std::optional<Session>> refresh
     } catch (const AuthError &e) {
         switch (e.kind()) {
         case AuthError::Kind::RetryableFetch:
-            log::write(tag + QStringLiteral("자동 토큰 갱신 일시 실패 — 다음 주기에 다시: ") + e.message());
+            log::write(
+                hostedAuthClientTag + QStringLiteral("자동 토큰 갱신 일시 실패 — 다음 주기에 다시: ") + e.message());
             break;
         case AuthError::Kind::Api:
-            log::write(tag + QStringLiteral("자동 토큰 갱신 거절 — 로그아웃됨: ") + e.message());
+            log::write(hostedAuthClientTag + QStringLiteral("자동 토큰 갱신 거절 — 로그아웃됨: ") + e.message());
             break;
         case AuthError::Kind::SessionMissing:
             break;
@@ -126,7 +127,7 @@ QCoro::Task<void> HostedAuthClient::initialize()
         try {
             session = Session::fromJson(*json, nowSeconds());
         } catch (const AuthError &) {
-            log::write(tag + QStringLiteral("저장된 세션을 읽지 못함 — 세션 없이 시작"));
+            log::write(hostedAuthClientTag + QStringLiteral("저장된 세션을 읽지 못함 — 세션 없이 시작"));
         }
     }
     // Kept even when expired: an offline start must still reach the app; the first refresh renews it. Not written
@@ -188,7 +189,8 @@ QCoro::Task<std::optional<Session>> HostedAuthClient::exchangeRefreshToken(QStri
         throw AuthError(AuthError::Kind::SessionMissing, QStringLiteral("the session changed during the refresh"));
     if (failure) {
         if (failure->kind() == AuthError::Kind::Api) {
-            log::write(tag + QStringLiteral("토큰 갱신 거절 — 이 기기의 세션을 지운다: ") + failure->message());
+            log::write(hostedAuthClientTag + QStringLiteral("토큰 갱신 거절 — 이 기기의 세션을 지운다: ")
+                + failure->message());
             co_await signOutLocally();
         }
         throw *failure;
@@ -196,7 +198,7 @@ QCoro::Task<std::optional<Session>> HostedAuthClient::exchangeRefreshToken(QStri
     try {
         co_return Session::fromJson(answer, nowSeconds());
     } catch (const AuthError &) {
-        log::write(tag + QStringLiteral("토큰 갱신 응답에 세션이 없음 — 지금 세션 유지"));
+        log::write(hostedAuthClientTag + QStringLiteral("토큰 갱신 응답에 세션이 없음 — 지금 세션 유지"));
     }
     co_return std::nullopt;
 }
@@ -214,7 +216,8 @@ void HostedAuthClient::adopt(const Session &session, AuthEventKind kind)
     m_session = session;
     ++m_generation;
     // Started before the event so that a sign-out a listener makes is stored after it, never before.
-    async::spawn(persistTo(m_options.sessionStorage, session.json), tag + QStringLiteral("세션 저장 실패: "));
+    async::spawn(
+        persistTo(m_options.sessionStorage, session.json), hostedAuthClientTag + QStringLiteral("세션 저장 실패: "));
     m_hub.publish(AuthEvent { kind, session, false });
 }
 
@@ -229,12 +232,12 @@ QCoro::Task<void> HostedAuthClient::signOutLocally()
     try {
         co_await sessions->removePersistedSession();
     } catch (const std::exception &e) {
-        log::write(tag + QStringLiteral("저장된 세션 지우기 실패: ") + QString::fromUtf8(e.what()));
+        log::write(hostedAuthClientTag + QStringLiteral("저장된 세션 지우기 실패: ") + QString::fromUtf8(e.what()));
     }
     try {
         co_await verifiers->removeItem(verifierKey());
     } catch (const std::exception &e) {
-        log::write(tag + QStringLiteral("코드 검증값 지우기 실패: ") + QString::fromUtf8(e.what()));
+        log::write(hostedAuthClientTag + QStringLiteral("코드 검증값 지우기 실패: ") + QString::fromUtf8(e.what()));
     }
     ensureAlive(alive);
     m_hub.publish(AuthEvent { AuthEventKind::signedOut, std::nullopt, false });
@@ -307,7 +310,7 @@ QCoro::Task<bool> HostedAuthClient::signInWithOAuth(QString provider, QUrl redir
     const PkcePair pkce = newPkcePair();
     const QUrl authorize = m_api.authorizeUrl(provider, redirectTo, pkce.challenge);
     if (!isWebUrl(authorize)) {
-        log::write(tag + QStringLiteral("인증 주소가 http(s)가 아님 — 브라우저를 열지 않음"));
+        log::write(hostedAuthClientTag + QStringLiteral("인증 주소가 http(s)가 아님 — 브라우저를 열지 않음"));
         co_return false;
     }
     // Stored before the browser opens: the link may come back into a new run of the app.
@@ -315,7 +318,7 @@ QCoro::Task<bool> HostedAuthClient::signInWithOAuth(QString provider, QUrl redir
     ensureAlive(alive);
     const bool opened = m_options.openUrl(authorize);
     if (!opened)
-        log::write(tag + QStringLiteral("로그인 브라우저를 열지 못함"));
+        log::write(hostedAuthClientTag + QStringLiteral("로그인 브라우저를 열지 못함"));
     co_return opened;
 }
 
@@ -391,7 +394,7 @@ void HostedAuthClient::onTick()
     // Without a known expiry the first 401 renews the session.
     if (!m_session->expiryKnown() || m_session->expiresAt - nowSeconds() > autoRefreshMargin.count())
         return;
-    async::spawn(awaitAutoRefresh(refreshSession()), tag);
+    async::spawn(awaitAutoRefresh(refreshSession()), hostedAuthClientTag);
 }
 
 } // namespace tavoni::auth

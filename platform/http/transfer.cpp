@@ -23,7 +23,7 @@ using Kind = RequestFailure::Kind;
 // What Qt may hold unread for a reply before it stops reading the socket.
 constexpr qint64 readBufferSize = 256 * 1024;
 
-const QString tag = QStringLiteral("[http] ");
+const QString transferTag = QStringLiteral("[http] ");
 
 // Which failure kind a transport error is; none when the answer's status decides instead.
 std::optional<Kind> transportKind(QNetworkReply::NetworkError error)
@@ -83,12 +83,12 @@ public:
         // Qt stops reading the socket while this much waits unread, so memory stays near the cap however fast the
         // server sends.
         m_reply->setReadBufferSize(readBufferSize);
-        connect(m_reply, &QNetworkReply::requestSent, this, async::guarded(tag, [this] { onConnected(); }));
+        connect(m_reply, &QNetworkReply::requestSent, this, async::guarded(transferTag, [this] { onConnected(); }));
         connect(m_reply, &QNetworkReply::uploadProgress, this,
-            async::guarded(tag, [this](qint64 sent, qint64 total) { onUploadProgress(sent, total); }));
-        connect(m_reply, &QNetworkReply::metaDataChanged, this, async::guarded(tag, [this] { onMetaData(); }));
-        connect(m_reply, &QNetworkReply::readyRead, this, async::guarded(tag, [this] { onReadyRead(); }));
-        connect(m_reply, &QNetworkReply::finished, this, async::guarded(tag, [this] { onFinished(); }));
+            async::guarded(transferTag, [this](qint64 sent, qint64 total) { onUploadProgress(sent, total); }));
+        connect(m_reply, &QNetworkReply::metaDataChanged, this, async::guarded(transferTag, [this] { onMetaData(); }));
+        connect(m_reply, &QNetworkReply::readyRead, this, async::guarded(transferTag, [this] { onReadyRead(); }));
+        connect(m_reply, &QNetworkReply::finished, this, async::guarded(transferTag, [this] { onFinished(); }));
         if (request.cancelToken) {
             m_cancel = request.cancelToken->onCancel(
                 [this, token = *request.cancelToken] { abortWith(Kind::Cancelled, cancelMessage(token)); });

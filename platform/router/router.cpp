@@ -9,7 +9,7 @@ namespace tavoni::router {
 
 namespace {
 
-const QString tag = QStringLiteral("[router] ");
+const QString routerTag = QStringLiteral("[router] ");
 
 } // namespace
 
@@ -61,7 +61,7 @@ RoutePage *Router::makePage(const Target &target, const QVariant &extra, bool pu
 
 void Router::go(const QString &location, const QVariant &extra)
 {
-    async::guard(tag, [&] { replaceStack(resolve(location), extra); });
+    async::guard(routerTag, [&] { replaceStack(resolve(location), extra); });
 }
 
 void Router::replaceStack(const Target &target, const QVariant &extra)
@@ -85,12 +85,12 @@ async::Future<QVariant> Router::push(const QString &location, const QVariant &ex
 
 void Router::pushPage(const QString &location, const QVariant &extra)
 {
-    async::guard(tag, [&] { push(location, extra); });
+    async::guard(routerTag, [&] { push(location, extra); });
 }
 
 bool Router::pop(const QVariant &result)
 {
-    return async::guard(tag, [&] {
+    return async::guard(routerTag, [&] {
         if (!canPop())
             return false;
         RoutePage *page = m_stack.takeLast();
@@ -104,7 +104,7 @@ bool Router::pop(const QVariant &result)
 
 bool Router::maybePop(const QVariant &result)
 {
-    return async::guard(tag, [&] {
+    return async::guard(routerTag, [&] {
         if (!canPop())
             return false;
         if (top()->blocksPop()) {
@@ -117,7 +117,7 @@ bool Router::maybePop(const QVariant &result)
 
 bool Router::back()
 {
-    return async::guard(tag, [&] {
+    return async::guard(routerTag, [&] {
         if (!m_dialogs.isEmpty())
             return false;
         if (top()->blocksPop()) {
@@ -138,7 +138,7 @@ void Router::popOrGoHome()
 
 void Router::refresh()
 {
-    async::guard(tag, [&] {
+    async::guard(routerTag, [&] {
         RoutePage *here = top();
         const Target target = resolve(here->locationText());
         if (target.location == here->location() && target.route.name == here->route().name)
@@ -161,20 +161,20 @@ int Router::beginDialog()
 {
     const int token = m_nextDialog++;
     m_dialogs.insert(token);
-    async::guard(tag, [this] { updateCoverage(); });
+    async::guard(routerTag, [this] { updateCoverage(); });
     return token;
 }
 
 void Router::endDialog(int token)
 {
     if (m_dialogs.remove(token))
-        async::guard(tag, [this] { updateCoverage(); });
+        async::guard(routerTag, [this] { updateCoverage(); });
 }
 
 void Router::attachView()
 {
     if (++m_views == 1)
-        async::guard(tag, [this] { Q_EMIT viewAttachedChanged(); });
+        async::guard(routerTag, [this] { Q_EMIT viewAttachedChanged(); });
 }
 
 void Router::detachView()
@@ -182,7 +182,7 @@ void Router::detachView()
     if (m_views == 0)
         return;
     if (--m_views == 0)
-        async::guard(tag, [this] { Q_EMIT viewAttachedChanged(); });
+        async::guard(routerTag, [this] { Q_EMIT viewAttachedChanged(); });
 }
 
 void Router::updateCoverage()

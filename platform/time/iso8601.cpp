@@ -1,6 +1,7 @@
 #include "platform/time/iso8601.h"
 
 #include "platform/time/civil.h"
+#include "platform/time/date_digits.h"
 
 namespace tavoni::time {
 
@@ -9,16 +10,11 @@ namespace {
 constexpr std::int64_t microsPerSecond = 1'000'000;
 constexpr std::int64_t microsPerDay = 86'400 * microsPerSecond;
 
-QString padded(std::int64_t value, int width)
-{
-    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
-}
-
 QString yearText(std::int64_t year)
 {
     if (year >= 0 && year <= 9999)
-        return padded(year, 4);
-    return (year < 0 ? QStringLiteral("-") : QStringLiteral("+")) + padded(year < 0 ? -year : year, 6);
+        return zeroPadded(year, 4);
+    return (year < 0 ? QStringLiteral("-") : QStringLiteral("+")) + zeroPadded(year < 0 ? -year : year, 6);
 }
 
 /// Reads the text left to right; every read either consumes what it expects or leaves the position alone.
@@ -111,11 +107,11 @@ QString formatIso(Instant t)
     const std::int64_t seconds = microsOfDay / microsPerSecond;
     const std::int64_t subsecond = microsOfDay % microsPerSecond;
 
-    QString text = yearText(date.year) + u'-' + padded(date.month, 2) + u'-' + padded(date.day, 2) + u'T'
-        + padded(seconds / 3600, 2) + u':' + padded(seconds / 60 % 60, 2) + u':' + padded(seconds % 60, 2) + u'.'
-        + padded(subsecond / 1000, 3);
+    QString text = yearText(date.year) + u'-' + zeroPadded(date.month, 2) + u'-' + zeroPadded(date.day, 2) + u'T'
+        + zeroPadded(seconds / 3600, 2) + u':' + zeroPadded(seconds / 60 % 60, 2) + u':' + zeroPadded(seconds % 60, 2)
+        + u'.' + zeroPadded(subsecond / 1000, 3);
     if (subsecond % 1000 != 0)
-        text += padded(subsecond % 1000, 3);
+        text += zeroPadded(subsecond % 1000, 3);
     return text + u'Z';
 }
 

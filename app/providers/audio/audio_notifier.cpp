@@ -23,7 +23,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-const QString tag = QStringLiteral("[audio] ");
+const QString audioNotifierTag = QStringLiteral("[audio] ");
 
 /// The time a partial file may take to give way to the complete one after the last byte came.
 constexpr milliseconds partGoneLimit { 5000 };
@@ -45,25 +45,27 @@ AudioNotifier::AudioNotifier(state::Ref ref, Parts parts)
     m_cycle.open();
     m_player = m_parts.players.make();
     AudioPlayer *player = m_player.get();
-    connect(player, &AudioPlayer::errorOccurred, this, async::guarded(tag, [this] { onPlayerError(); }));
-    connect(player, &AudioPlayer::playingChanged, this, async::guarded(tag, [this](bool playing) {
+    connect(player, &AudioPlayer::errorOccurred, this, async::guarded(audioNotifierTag, [this] { onPlayerError(); }));
+    connect(player, &AudioPlayer::playingChanged, this, async::guarded(audioNotifierTag, [this](bool playing) {
         if (playing == m_state.isPlaying)
             return;
         m_state.isPlaying = playing;
         Q_EMIT isPlayingChanged();
     }));
-    connect(player, &AudioPlayer::positionChanged, this, async::guarded(tag, [this](milliseconds position) {
-        if (position == m_state.position)
-            return;
-        m_state.position = position;
-        Q_EMIT positionChanged();
-    }));
-    connect(player, &AudioPlayer::durationChanged, this, async::guarded(tag, [this](milliseconds duration) {
-        if (duration == m_state.duration)
-            return;
-        m_state.duration = duration;
-        Q_EMIT durationChanged();
-    }));
+    connect(
+        player, &AudioPlayer::positionChanged, this, async::guarded(audioNotifierTag, [this](milliseconds position) {
+            if (position == m_state.position)
+                return;
+            m_state.position = position;
+            Q_EMIT positionChanged();
+        }));
+    connect(
+        player, &AudioPlayer::durationChanged, this, async::guarded(audioNotifierTag, [this](milliseconds duration) {
+            if (duration == m_state.duration)
+                return;
+            m_state.duration = duration;
+            Q_EMIT durationChanged();
+        }));
     m_seekDrained.setValue();
     ref.onDispose([self = QPointer<AudioNotifier>(this)] {
         if (self)
@@ -143,7 +145,8 @@ QCoro::Task<void> AudioNotifier::loadFile(QString path, QString taskId)
             m_parts.recordPlayStart(QStringLiteral("local"), taskId);
     } catch (const std::exception &error) {
         if (self && current(epoch)) {
-            log::write(tag + QStringLiteral("local file did not open: ") + QString::fromUtf8(error.what()));
+            log::write(
+                audioNotifierTag + QStringLiteral("local file did not open: ") + QString::fromUtf8(error.what()));
             setLoaded(false, m_state.needsWifi);
         }
     }
@@ -218,7 +221,7 @@ QCoro::Task<void> AudioNotifier::loadFromServer(QString taskId, int epoch)
             if (!reused) {
                 async::spawn(discardStreamingCacheIfAccountLeft(
                                  stamp, cacheFile, stream->source, taskId, m_parts.registry->handle()),
-                    tag);
+                    audioNotifierTag);
             }
             const QUrl link = m_parts.relay->serve(*stream->source);
             try {
@@ -249,7 +252,7 @@ QCoro::Task<void> AudioNotifier::loadFromServer(QString taskId, int epoch)
         } catch (const std::exception &error) {
             if (!self)
                 co_return;
-            log::write(tag + QStringLiteral("stream did not open: ") + QString::fromUtf8(error.what()));
+            log::write(audioNotifierTag + QStringLiteral("stream did not open: ") + QString::fromUtf8(error.what()));
             failed = true;
         }
         if (failed) {
@@ -306,7 +309,7 @@ bool AudioNotifier::hasLoadedTask(const QString &taskId) const
 
 void AudioNotifier::play()
 {
-    async::guard(tag, [&] {
+    async::guard(audioNotifierTag, [&] {
         if (m_player)
             m_player->play();
     });
@@ -314,7 +317,7 @@ void AudioNotifier::play()
 
 void AudioNotifier::pause()
 {
-    async::guard(tag, [&] {
+    async::guard(audioNotifierTag, [&] {
         if (m_player)
             m_player->pause();
     });
@@ -322,7 +325,7 @@ void AudioNotifier::pause()
 
 void AudioNotifier::togglePlay()
 {
-    async::guard(tag, [&] {
+    async::guard(audioNotifierTag, [&] {
         if (!m_player)
             return;
         if (m_player->playing()) {
@@ -342,7 +345,7 @@ void AudioNotifier::bumpPlayEpoch()
 
 void AudioNotifier::seekToSeconds(double seconds)
 {
-    async::guard(tag, [&] {
+    async::guard(audioNotifierTag, [&] {
         bumpPlayEpoch();
         runSeek(milliseconds(qint64(seconds * 1000)));
     });
@@ -350,7 +353,7 @@ void AudioNotifier::seekToSeconds(double seconds)
 
 void AudioNotifier::scrubTo(qint64 milliseconds)
 {
-    async::guard(tag, [&] { runSeek(std::chrono::milliseconds(milliseconds)); });
+    async::guard(audioNotifierTag, [&] { runSeek(std::chrono::milliseconds(milliseconds)); });
 }
 
 milliseconds AudioNotifier::seekAnchor() const
@@ -362,12 +365,12 @@ milliseconds AudioNotifier::seekAnchor() const
 
 void AudioNotifier::rewind()
 {
-    async::guard(tag, [&] { runSeek(seekAnchor() - skipStep); });
+    async::guard(audioNotifierTag, [&] { runSeek(seekAnchor() - skipStep); });
 }
 
 void AudioNotifier::forward()
 {
-    async::guard(tag, [&] {
+    async::guard(audioNotifierTag, [&] {
         const std::optional<milliseconds> playerDuration = m_player ? m_player->duration() : std::nullopt;
         const milliseconds duration = playerDuration.value_or(m_state.duration);
         const milliseconds target = seekAnchor() + skipStep;
@@ -383,7 +386,7 @@ void AudioNotifier::runSeek(milliseconds target)
         return;
     m_seeking = true;
     m_seekDrained = async::Promise<void>();
-    async::spawn(seekLoop(), tag);
+    async::spawn(seekLoop(), audioNotifierTag);
 }
 
 QCoro::Task<void> AudioNotifier::seekLoop()
@@ -414,7 +417,7 @@ async::Future<void> AudioNotifier::seekSettled() const
 
 void AudioNotifier::setSpeed(double speed)
 {
-    async::guard(tag, [&] {
+    async::guard(audioNotifierTag, [&] {
         if (!m_player)
             return;
         const CycleToken token = m_cycle.token();
@@ -428,7 +431,7 @@ void AudioNotifier::setSpeed(double speed)
                 self->m_state.speed = speed;
                 Q_EMIT self->speedChanged();
             }(self, token, speed),
-            tag);
+            audioNotifierTag);
     });
 }
 
@@ -463,7 +466,7 @@ QCoro::Task<void> AudioNotifier::discardStreamingCacheIfAccountLeft(AccountStamp
     if (accountBoundary().isCurrentAccount(stamp) && !PurgedLectures::contains(taskId))
         co_return;
     for (const QString &left : CachingAudioSource::discardFiles(cacheFile))
-        log::write(tag + QStringLiteral("계정이 바뀐 뒤 끝난 캐시 받기 정리 실패: ") + left);
+        log::write(audioNotifierTag + QStringLiteral("계정이 바뀐 뒤 끝난 캐시 받기 정리 실패: ") + left);
 }
 
 } // namespace tavoni

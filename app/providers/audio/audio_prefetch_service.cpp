@@ -24,7 +24,7 @@
 namespace tavoni {
 
 namespace {
-const QString tag = QStringLiteral("[prefetch] ");
+const QString audioPrefetchServiceTag = QStringLiteral("[prefetch] ");
 } // namespace
 
 AudioPrefetchService::AudioPrefetchService(Parts parts, QObject *parent)
@@ -40,8 +40,8 @@ AudioPrefetchService::~AudioPrefetchService() = default;
 
 void AudioPrefetchService::start()
 {
-    m_ticker = std::make_unique<JitteredTicker>(tickPeriod, [this] { async::spawn(tick(), tag); });
-    async::spawn(tick(), tag);
+    m_ticker = std::make_unique<JitteredTicker>(tickPeriod, [this] { async::spawn(tick(), audioPrefetchServiceTag); });
+    async::spawn(tick(), audioPrefetchServiceTag);
 }
 
 void AudioPrefetchService::stop()
@@ -169,7 +169,7 @@ QCoro::Task<std::optional<qint64>> AudioPrefetchService::downloadAudio(
         QCoro::Task<QString> naming = m_parts.storage->fileForSave(taskId, ext);
         target = co_await std::move(naming);
     } catch (const std::exception &error) {
-        log::write(tag + QStringLiteral("no cache file: ") + QString::fromUtf8(error.what()));
+        log::write(audioPrefetchServiceTag + QStringLiteral("no cache file: ") + QString::fromUtf8(error.what()));
         co_return std::nullopt;
     }
     if (!self || playbackOwns(taskId, target))
@@ -239,7 +239,7 @@ QCoro::Task<void> AudioPrefetchService::flushEvents()
         co_await std::move(sending);
     } catch (const std::exception &error) {
         // Everything stays for the next flush.
-        log::write(tag + QStringLiteral("report not sent: ") + QString::fromUtf8(error.what()));
+        log::write(audioPrefetchServiceTag + QStringLiteral("report not sent: ") + QString::fromUtf8(error.what()));
         co_return;
     }
     if (!self || m_pendingStamp != sentFor)

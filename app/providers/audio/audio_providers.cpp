@@ -13,7 +13,7 @@
 namespace tavoni {
 
 namespace {
-const QString tag = QStringLiteral("[audio] ");
+const QString audioProvidersTag = QStringLiteral("[audio] ");
 
 QCoro::Task<std::optional<QString>> resolveWith(AudioStorage *storage, QString taskId)
 {
@@ -26,7 +26,7 @@ QCoro::Task<std::optional<QString>> resolveWith(AudioStorage *storage, QString t
 
 AudioLoadNotifier::AudioLoadNotifier(state::Ref ref, AudioNotifier &audio, AudioFileResolver resolve, QString taskId)
 {
-    async::spawn(load(ref, &audio, std::move(resolve), std::move(taskId)), tag);
+    async::spawn(load(ref, &audio, std::move(resolve), std::move(taskId)), audioProvidersTag);
 }
 
 QCoro::Task<void> AudioLoadNotifier::load(

@@ -11,7 +11,7 @@
 namespace tavoni {
 
 namespace {
-const QString tag = QStringLiteral("[DetailEntry] ");
+const QString detailEntryProviderTag = QStringLiteral("[DetailEntry] ");
 }
 
 DetailEntryNotifier::DetailEntryNotifier(state::Ref ref)
@@ -31,12 +31,13 @@ DetailEntryNotifier::DetailEntryNotifier(state::Ref ref, bool purged, LectureLis
         return;
     }
     m_entry = resolve();
-    connect(&list, &LectureListNotifier::stateChanged, this, async::guarded(tag, [this] { update(); }));
+    connect(
+        &list, &LectureListNotifier::stateChanged, this, async::guarded(detailEntryProviderTag, [this] { update(); }));
 }
 
 void DetailEntryNotifier::retry()
 {
-    async::guard(tag, [&] {
+    async::guard(detailEntryProviderTag, [&] {
         if (state::Container *container = m_ref.container(); container && !m_lectureId.isEmpty())
             container->invalidate(detailTaskLookupProvider, m_lectureId);
     });
@@ -81,13 +82,13 @@ void DetailEntryNotifier::followLookup()
         // A retry or a new account made a fresh lookup.
         disconnect(m_lookupSettled);
         if (DetailTaskLookupNotifier *lookup = m_lookup.get())
-            m_lookupSettled
-                = connect(lookup, &DetailTaskLookupNotifier::settled, this, async::guarded(tag, [this] { update(); }));
+            m_lookupSettled = connect(lookup, &DetailTaskLookupNotifier::settled, this,
+                async::guarded(detailEntryProviderTag, [this] { update(); }));
         update();
     });
     if (DetailTaskLookupNotifier *lookup = m_lookup.get())
-        m_lookupSettled
-            = connect(lookup, &DetailTaskLookupNotifier::settled, this, async::guarded(tag, [this] { update(); }));
+        m_lookupSettled = connect(lookup, &DetailTaskLookupNotifier::settled, this,
+            async::guarded(detailEntryProviderTag, [this] { update(); }));
 }
 
 void DetailEntryNotifier::dropLookup()

@@ -17,7 +17,7 @@ namespace tavoni {
 
 namespace {
 
-const QString tag = QStringLiteral("[DetailEntry] ");
+const QString detailTaskLookupTag = QStringLiteral("[DetailEntry] ");
 
 DetailEntry entryForStatus(const http::RequestFailure &failure)
 {
@@ -54,7 +54,7 @@ DetailTaskLookupNotifier::DetailTaskLookupNotifier(
 {
     // Another account may see another answer.
     connect(&auth, &AuthStateSource::changed, this,
-        async::guarded(tag, [ref, userId = auth.current().userId](const AuthState &now) mutable {
+        async::guarded(detailTaskLookupTag, [ref, userId = auth.current().userId](const AuthState &now) mutable {
             if (now.userId != userId)
                 ref.invalidateSelf();
         }));
@@ -67,7 +67,7 @@ DetailTaskLookupNotifier::DetailTaskLookupNotifier(
         if (!cancel.isCancelled())
             cancel.cancel(closedReason);
     });
-    async::spawn(lookUp(std::move(lectureId), std::move(fetcher), cancel), tag);
+    async::spawn(lookUp(std::move(lectureId), std::move(fetcher), cancel), detailTaskLookupTag);
 }
 
 QCoro::Task<void> DetailTaskLookupNotifier::lookUp(

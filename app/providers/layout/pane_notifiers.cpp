@@ -12,7 +12,7 @@
 namespace tavoni {
 
 namespace {
-const QString tag = QStringLiteral("[PaneLayout] ");
+const QString paneNotifiersTag = QStringLiteral("[PaneLayout] ");
 } // namespace
 
 DetailPaneNotifier::DetailPaneNotifier(DetailPaneState initial, prefs::Preferences *preferences, QObject *parent)
@@ -24,7 +24,7 @@ DetailPaneNotifier::DetailPaneNotifier(DetailPaneState initial, prefs::Preferenc
 
 double DetailPaneNotifier::drag(double x)
 {
-    return async::guard(tag, [&] {
+    return async::guard(paneNotifiersTag, [&] {
         // The clamp would pass NaN through and the pane would be laid out at no width.
         if (std::isfinite(x))
             replace({ clampPaneWidth(x), m_state.userCollapsed });
@@ -34,7 +34,7 @@ double DetailPaneNotifier::drag(double x)
 
 void DetailPaneNotifier::save()
 {
-    async::guard(tag, [&] {
+    async::guard(paneNotifiersTag, [&] {
         if (!m_preferences)
             return;
         // A failed write leaves the run's pane as it is; the next change writes both again.
@@ -45,7 +45,7 @@ void DetailPaneNotifier::save()
 
 void DetailPaneNotifier::setUserCollapsed(bool collapsed)
 {
-    async::guard(tag, [&] {
+    async::guard(paneNotifiersTag, [&] {
         replace({ m_state.widthPx, collapsed });
         save();
     });
@@ -53,7 +53,7 @@ void DetailPaneNotifier::setUserCollapsed(bool collapsed)
 
 void DetailPaneNotifier::reset()
 {
-    async::guard(tag, [&] {
+    async::guard(paneNotifiersTag, [&] {
         replace({ DetailPaneState().widthPx, m_state.userCollapsed });
         save();
     });
@@ -104,7 +104,8 @@ DashboardPaneNotifier::DashboardPaneNotifier(AuthStateSource &auth, QObject *par
     , m_auth(&auth)
     , m_userId(auth.current().userId)
 {
-    connect(&auth, &AuthStateSource::changed, this, async::guarded(tag, this, &DashboardPaneNotifier::followUser));
+    connect(&auth, &AuthStateSource::changed, this,
+        async::guarded(paneNotifiersTag, this, &DashboardPaneNotifier::followUser));
 }
 
 void DashboardPaneNotifier::open(DashboardPane pane, std::optional<QString> unifiedFolderId)

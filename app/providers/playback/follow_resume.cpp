@@ -8,7 +8,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[FollowResume] ");
+const QString followResumeTag = QStringLiteral("[FollowResume] ");
 
 } // namespace
 
@@ -20,7 +20,7 @@ FollowResumeNotifier::FollowResumeNotifier(
 {
     // None of the three rings for the value current now, only for a later change.
     connect(&audio, &AudioNotifier::isPlayingChanged, this,
-        async::guarded(kTag, [this, player = QPointer<AudioNotifier>(&audio)] {
+        async::guarded(followResumeTag, [this, player = QPointer<AudioNotifier>(&audio)] {
             const bool playing = player && player->isPlaying();
             const bool started = playing && !m_audioPlaying;
             m_audioPlaying = playing;
@@ -28,7 +28,7 @@ FollowResumeNotifier::FollowResumeNotifier(
                 ring();
         }));
     connect(&seekBell, &YoutubeSeekBellNotifier::requestChanged, this,
-        async::guarded(kTag, [this, bell = QPointer<YoutubeSeekBellNotifier>(&seekBell)] {
+        async::guarded(followResumeTag, [this, bell = QPointer<YoutubeSeekBellNotifier>(&seekBell)] {
             if (bell && bell->pending())
                 ring();
         }));
@@ -37,7 +37,7 @@ FollowResumeNotifier::FollowResumeNotifier(
 
 void FollowResumeNotifier::markHoldBaseline()
 {
-    async::guard(kTag, [&] {
+    async::guard(followResumeTag, [&] {
         if (!m_states)
             return;
         if (const std::optional<YoutubePlayState> now = m_states->stateOf(m_lectureId);

@@ -6,7 +6,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[YoutubePlayback] ");
+const QString youtubePlaybackTag = QStringLiteral("[YoutubePlayback] ");
 
 } // namespace
 
@@ -18,7 +18,7 @@ std::optional<double> YoutubePlaybackNotifier::positionOf(const QString &lecture
 
 void YoutubePlaybackNotifier::registerLecture(const QString &lectureId)
 {
-    async::guard(kTag, [&] {
+    async::guard(youtubePlaybackTag, [&] {
         if (positionOf(lectureId) == 0.0)
             return;
         m_positions.insert(lectureId, 0.0);
@@ -28,7 +28,7 @@ void YoutubePlaybackNotifier::registerLecture(const QString &lectureId)
 
 void YoutubePlaybackNotifier::report(const QString &lectureId, double seconds)
 {
-    async::guard(kTag, [&] {
+    async::guard(youtubePlaybackTag, [&] {
         const std::optional<double> current = positionOf(lectureId);
         if (!current || *current == seconds)
             return;
@@ -45,7 +45,7 @@ std::optional<YoutubePlayState> YoutubePlayStateNotifier::stateOf(const QString 
 
 void YoutubePlayStateNotifier::report(const QString &lectureId, YoutubePlayState state)
 {
-    async::guard(kTag, [&] {
+    async::guard(youtubePlaybackTag, [&] {
         if (stateOf(lectureId) == state)
             return;
         m_states.insert(lectureId, state);
@@ -55,7 +55,7 @@ void YoutubePlayStateNotifier::report(const QString &lectureId, YoutubePlayState
 
 void YoutubeSeekBellNotifier::ring(double seconds)
 {
-    async::guard(kTag, [&] {
+    async::guard(youtubePlaybackTag, [&] {
         m_request = Request { ++m_counter, seconds };
         Q_EMIT requestChanged();
     });
@@ -63,7 +63,7 @@ void YoutubeSeekBellNotifier::ring(double seconds)
 
 void YoutubeSeekBellNotifier::consume(int nonce)
 {
-    async::guard(kTag, [&] {
+    async::guard(youtubePlaybackTag, [&] {
         if (!m_request || m_request->nonce != nonce)
             return;
         m_request.reset();
@@ -73,7 +73,7 @@ void YoutubeSeekBellNotifier::consume(int nonce)
 
 void YoutubePauseBellNotifier::ring()
 {
-    async::guard(kTag, [&] {
+    async::guard(youtubePlaybackTag, [&] {
         ++m_count;
         Q_EMIT countChanged();
     });

@@ -7,7 +7,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[TabTop] ");
+const QString tabTopNotifierTag = QStringLiteral("[TabTop] ");
 
 } // namespace
 
@@ -26,7 +26,7 @@ TabTopRequest TabTopNotifier::request(const QString &lectureId, TabTopTarget tab
 
 void TabTopNotifier::requestIfRetap(const QString &lectureId, TabTopTarget target, bool retap)
 {
-    async::guard(kTag, [&] {
+    async::guard(tabTopNotifierTag, [&] {
         if (retap && target != TabTopTarget::none)
             request(lectureId, target);
     });

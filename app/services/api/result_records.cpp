@@ -10,7 +10,7 @@ namespace tavoni {
 
 namespace {
 
-QString jsonText(const QJsonValue &value)
+QString compactJson(const QJsonValue &value)
 {
     if (value.isObject())
         return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
@@ -49,7 +49,7 @@ std::optional<QString> jsonOrText(const QJsonObject &notes, const QString &key)
         return std::nullopt;
     if (value.isString())
         return value.toString();
-    return jsonText(value);
+    return compactJson(value);
 }
 
 std::optional<time::Instant> stampOf(const QJsonObject &answer, const QString &key)
@@ -69,8 +69,8 @@ LectureResult LectureResult::fromAnswer(const QJsonObject &answer)
             throw FormatError(QStringLiteral("결과 응답의 schema_version가 정수가 아니다"));
         result.schemaVersion = version.toInteger();
     }
-    result.scriptJson = jsonText(objectOrEmpty(answer, QStringLiteral("transcripts")));
-    result.sectionsJson = jsonText(objectOrEmpty(answer, QStringLiteral("sections")));
+    result.scriptJson = compactJson(objectOrEmpty(answer, QStringLiteral("transcripts")));
+    result.sectionsJson = compactJson(objectOrEmpty(answer, QStringLiteral("sections")));
     const QJsonObject notes = objectOrEmpty(answer, QStringLiteral("notes"));
     result.detailedMd = textOrNone(notes, QStringLiteral("detailed_md"));
     result.summaryMd = textOrNone(notes, QStringLiteral("summary_md"));

@@ -26,7 +26,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[audio] ");
+const QString audioCacheRelayTag = QStringLiteral("[audio] ");
 
 using Clock = std::chrono::steady_clock;
 using Snapshot = CacheProgress::Snapshot;
@@ -354,18 +354,19 @@ bool AudioCacheRelay::ensureListening()
     Courier courier {
         .begin =
             [this](std::uint64_t id, QUrl url, std::int64_t first, std::int64_t last) {
-                QMetaObject::invokeMethod(
-                    this, async::guarded(kTag, [=, this] { beginFetch(id, url, first, last); }), Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this,
+                    async::guarded(audioCacheRelayTag, [=, this] { beginFetch(id, url, first, last); }),
+                    Qt::QueuedConnection);
             },
         .more =
             [this](std::uint64_t id) {
                 QMetaObject::invokeMethod(
-                    this, async::guarded(kTag, [=, this] { readFetch(id); }), Qt::QueuedConnection);
+                    this, async::guarded(audioCacheRelayTag, [=, this] { readFetch(id); }), Qt::QueuedConnection);
             },
         .end =
             [this](std::uint64_t id) {
                 QMetaObject::invokeMethod(
-                    this, async::guarded(kTag, [=, this] { endFetch(id); }), Qt::QueuedConnection);
+                    this, async::guarded(audioCacheRelayTag, [=, this] { endFetch(id); }), Qt::QueuedConnection);
             },
     };
     server->http.Get(".*", [core = m_core, courier](const httplib::Request &req, httplib::Response &res) {
@@ -430,8 +431,8 @@ void AudioCacheRelay::beginFetch(std::uint64_t id, QUrl url, std::int64_t first,
     fetch->pass = std::move(pass);
     fetch->first = first;
     m_fetches[id] = std::move(fetch);
-    connect(reply, &QNetworkReply::readyRead, this, async::guarded(kTag, [this, id] { readFetch(id); }));
-    connect(reply, &QNetworkReply::finished, this, async::guarded(kTag, [this, id] { readFetch(id); }));
+    connect(reply, &QNetworkReply::readyRead, this, async::guarded(audioCacheRelayTag, [this, id] { readFetch(id); }));
+    connect(reply, &QNetworkReply::finished, this, async::guarded(audioCacheRelayTag, [this, id] { readFetch(id); }));
 }
 
 void AudioCacheRelay::readFetch(std::uint64_t id)

@@ -21,7 +21,7 @@ namespace {
 
 using Event = AudioPlayEventEntity;
 
-const QString tag = QStringLiteral("[AudioPlayRecorder] ");
+const QString audioPlayRecorderTag = QStringLiteral("[AudioPlayRecorder] ");
 
 QVariantMap reportOf(const Event &event)
 {
@@ -140,8 +140,8 @@ QCoro::Task<bool> AudioPlayRecorder::report(QVariantList events)
         co_return true;
     } catch (...) {
         // The events stay unsent and go with a later flush.
-        log::write(
-            tag + QStringLiteral("재생 기록 전송 실패(다음에 다시): ") + exceptionTypeName(std::current_exception()));
+        log::write(audioPlayRecorderTag + QStringLiteral("재생 기록 전송 실패(다음에 다시): ")
+            + exceptionTypeName(std::current_exception()));
         co_return false;
     }
 }

@@ -21,7 +21,7 @@ namespace tavoni {
 
 namespace {
 
-const QString tag = QStringLiteral("[prefetch] ");
+const QString audioPrefetchDownloadTag = QStringLiteral("[prefetch] ");
 
 void deleteIfThere(const QString &path)
 {
@@ -88,7 +88,7 @@ QCoro::Task<std::optional<qint64>> downloadAudioInBackground(
     auto transfer = std::make_shared<Transfer>();
     transfer->part = paths::createPrivateFile(part, &error);
     if (!transfer->part) {
-        log::write(tag + QStringLiteral("partial file not made: ") + error);
+        log::write(audioPrefetchDownloadTag + QStringLiteral("partial file not made: ") + error);
         co_return std::nullopt;
     }
     transfer->keepGoing = std::move(keepGoing);
@@ -99,17 +99,19 @@ QCoro::Task<std::optional<qint64>> downloadAudioInBackground(
     request.setRawHeader("Accept-Encoding", "identity");
     request.setTransferTimeout(int(prefetchStallLimit.count()));
     QPointer<QNetworkReply> reply = network.get(request);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, async::guarded(tag, [transfer, reply] {
-        if (reply)
-            transfer->take(*reply);
-    }));
-    QObject::connect(reply, &QNetworkReply::finished, reply, async::guarded(tag, [transfer, reply] {
-        if (reply)
-            transfer->take(*reply);
-        transfer->ended.setValue();
-    }));
+    QObject::connect(
+        reply, &QNetworkReply::readyRead, reply, async::guarded(audioPrefetchDownloadTag, [transfer, reply] {
+            if (reply)
+                transfer->take(*reply);
+        }));
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply, async::guarded(audioPrefetchDownloadTag, [transfer, reply] {
+            if (reply)
+                transfer->take(*reply);
+            transfer->ended.setValue();
+        }));
     // A manager that goes away takes its replies along before they finish.
-    QObject::connect(reply, &QObject::destroyed, async::guarded(tag, [transfer] {
+    QObject::connect(reply, &QObject::destroyed, async::guarded(audioPrefetchDownloadTag, [transfer] {
         if (!transfer->ended.isFinished()) {
             transfer->abandoned = true;
             transfer->ended.setValue();
@@ -126,17 +128,17 @@ QCoro::Task<std::optional<qint64>> downloadAudioInBackground(
     transfer->part->close();
     const qint64 written = QFileInfo(part).size();
     if (transfer->tooLarge)
-        log::write(tag + QStringLiteral("more than %1 bytes: abandoned").arg(maxBytes));
+        log::write(audioPrefetchDownloadTag + QStringLiteral("more than %1 bytes: abandoned").arg(maxBytes));
     const bool complete = !failed && !transfer->abandoned && !transfer->writeFailed && flushed && written > 0
         && (!announced || *announced == written) && transfer->keepGoing();
     if (!complete) {
         if (failed && !transfer->abandoned && !transfer->tooLarge)
-            log::write(tag + QStringLiteral("download failed (%1 bytes written)").arg(written));
+            log::write(audioPrefetchDownloadTag + QStringLiteral("download failed (%1 bytes written)").arg(written));
         deleteIfThere(part);
         co_return std::nullopt;
     }
     if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
-        log::write(tag + QStringLiteral("partial file not renamed"));
+        log::write(audioPrefetchDownloadTag + QStringLiteral("partial file not renamed"));
         deleteIfThere(part);
         co_return std::nullopt;
     }

@@ -11,7 +11,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[audio] ");
+const QString qtAudioPlayerTag = QStringLiteral("[audio] ");
 
 using std::chrono::milliseconds;
 
@@ -44,7 +44,7 @@ QtAudioPlayer::QtAudioPlayer(milliseconds openLimit, QObject *parent)
     m_player->setAudioOutput(m_output);
     m_openLimit.setSingleShot(true);
     m_openLimit.setInterval(openLimit);
-    connect(&m_openLimit, &QTimer::timeout, this, async::guarded(kTag, [this] {
+    connect(&m_openLimit, &QTimer::timeout, this, async::guarded(qtAudioPlayerTag, [this] {
         onError(QMediaPlayer::ResourceError, QStringLiteral("the media did not load in time"));
         m_player->stop();
         m_player->setSource(QUrl());
@@ -54,12 +54,12 @@ QtAudioPlayer::QtAudioPlayer(milliseconds openLimit, QObject *parent)
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &QtAudioPlayer::onStatus);
     connect(m_player, &QMediaPlayer::errorOccurred, this, &QtAudioPlayer::onError);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &QtAudioPlayer::updatePlaying);
-    connect(m_player, &QMediaPlayer::durationChanged, this, async::guarded(kTag, [this](qint64 duration) {
+    connect(m_player, &QMediaPlayer::durationChanged, this, async::guarded(qtAudioPlayerTag, [this](qint64 duration) {
         if (duration > 0)
             Q_EMIT durationChanged(milliseconds(duration));
     }));
     // While playing the poll sets the pace; the backend's own position reports would only add to it.
-    connect(m_player, &QMediaPlayer::positionChanged, this, async::guarded(kTag, [this] {
+    connect(m_player, &QMediaPlayer::positionChanged, this, async::guarded(qtAudioPlayerTag, [this] {
         if (!m_poll.isActive())
             publishPosition();
     }));

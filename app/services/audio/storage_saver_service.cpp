@@ -17,7 +17,7 @@ namespace tavoni {
 
 namespace {
 
-const QString tag = QStringLiteral("[StorageSaver] ");
+const QString storageSaverServiceTag = QStringLiteral("[StorageSaver] ");
 
 } // namespace
 
@@ -70,7 +70,7 @@ QCoro::Task<void> StorageSaverService::sweepWhenDue()
                 bytes = co_await std::move(freeing);
             } catch (...) {
                 // Audio that cannot be deleted frees nothing; the other lectures still go.
-                log::write(tag + QStringLiteral("강의 음성 삭제 실패(건너뜀): ")
+                log::write(storageSaverServiceTag + QStringLiteral("강의 음성 삭제 실패(건너뜀): ")
                     + exceptionTypeName(std::current_exception()));
             }
             if (bytes > 0) {
@@ -93,14 +93,15 @@ QCoro::Task<void> StorageSaverService::report(StorageSaverReport sweep)
         ApiService *api = co_await std::move(asked);
         if (!api) {
             // The sweep is done either way; its report has nobody to go in the name of.
-            log::write(tag + QStringLiteral("로그인 세션이 없어 정리 보고를 보내지 않음"));
+            log::write(storageSaverServiceTag + QStringLiteral("로그인 세션이 없어 정리 보고를 보내지 않음"));
             co_return;
         }
         QCoro::Task<void> sent = api->postStorageSaver(std::move(sweep));
         co_await std::move(sent);
     } catch (...) {
         // Not retried: the next sweep reports itself.
-        log::write(tag + QStringLiteral("정리 보고 실패(무시): ") + async::describeFailure(std::current_exception()));
+        log::write(storageSaverServiceTag + QStringLiteral("정리 보고 실패(무시): ")
+            + async::describeFailure(std::current_exception()));
     }
 }
 

@@ -22,7 +22,7 @@ namespace {
 
 // Row content never goes into the log: the chain adds only the failure's kind and message.
 const QString kWriteFailure = QStringLiteral("채팅 저장소 디스크 쓰기 실패(메모리는 그대로): ");
-const QString kTag = QStringLiteral("[Chat] ");
+const QString chatStoreTag = QStringLiteral("[Chat] ");
 
 ChatMessage emptyAnswerFor(const ChatMessage &question, std::optional<ChatGeneration> generation)
 {
@@ -200,7 +200,7 @@ void ChatStore::notifyUnified()
     if (m_unifiedNotifyPending)
         return;
     m_unifiedNotifyPending = true;
-    async::postToNextTurn(async::guarded(kTag, [self = QPointer<ChatStore>(this)] {
+    async::postToNextTurn(async::guarded(chatStoreTag, [self = QPointer<ChatStore>(this)] {
         if (!self)
             return;
         self->m_unifiedNotifyPending = false;
@@ -316,7 +316,7 @@ void ChatStore::markDirty(const StoredRows &rows)
     }
     if (m_flushTimer)
         return;
-    m_flushTimer = async::timers().start(flushDelay, async::guarded(kTag, [self = QPointer<ChatStore>(this)] {
+    m_flushTimer = async::timers().start(flushDelay, async::guarded(chatStoreTag, [self = QPointer<ChatStore>(this)] {
         if (!self)
             return;
         self->m_flushTimer.reset();
@@ -566,12 +566,12 @@ std::unique_ptr<ChatRowsWatch> ChatStore::watch(const QString &conversationId, R
             co_return;
         deliver(held->snapshot());
         connect(self, &ChatStore::conversationChanged, watcher,
-            async::guarded(kTag, [id, deliver](const QString &changed, const QList<ChatMessage> &rows) {
+            async::guarded(chatStoreTag, [id, deliver](const QString &changed, const QList<ChatMessage> &rows) {
                 if (changed == id)
                     deliver(rows);
             }));
     };
-    async::spawn(start(this, subscription.get(), conversationId, std::move(onRows)), kTag);
+    async::spawn(start(this, subscription.get(), conversationId, std::move(onRows)), chatStoreTag);
     return subscription;
 }
 
@@ -737,12 +737,12 @@ std::unique_ptr<ChatRowsWatch> ChatStore::watchLegacy(const QString &lectureKey,
             co_return;
         deliver(legacy->snapshot());
         connect(self, &ChatStore::legacyChanged, watcher,
-            async::guarded(kTag, [key, deliver](const QString &changed, const QList<ChatMessage> &rows) {
+            async::guarded(chatStoreTag, [key, deliver](const QString &changed, const QList<ChatMessage> &rows) {
                 if (changed == key)
                     deliver(rows);
             }));
     };
-    async::spawn(start(this, subscription.get(), lectureKey, std::move(onRows)), kTag);
+    async::spawn(start(this, subscription.get(), lectureKey, std::move(onRows)), chatStoreTag);
     return subscription;
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString tag = QStringLiteral("[FolderRepository] ");
+const QString folderRepositoryTag = QStringLiteral("[FolderRepository] ");
 // Older than this, a listen refreshes the copy in the background; exactly this old is still fresh.
 constexpr time::Micros maxCopyAge = 300s;
 
@@ -51,7 +51,7 @@ void FolderWatch::start()
     // Every committed change of the copy lists again, also after a failed start.
     if (db::Database *database = LocalDatabase::tryInstance())
         connect(folders(*database).watch(), &db::ChangeWatcher::changed, this, &FolderWatch::emitLocal);
-    async::spawn(begin(QPointer<FolderWatch>(this)), tag);
+    async::spawn(begin(QPointer<FolderWatch>(this)), folderRepositoryTag);
 }
 
 void FolderWatch::emitLocal()
@@ -78,7 +78,7 @@ QCoro::Task<void> FolderWatch::begin(QPointer<FolderWatch> self)
             if (repository.isStale()) {
                 // A failed background refresh leaves the copy standing, and stale.
                 async::Future<QList<Folder>> refresh = repository.refreshFromServer();
-                async::spawn(async::finished(refresh), tag);
+                async::spawn(async::finished(refresh), folderRepositoryTag);
             }
             Q_EMIT self->listed(local);
         }
@@ -170,7 +170,7 @@ QCoro::Task<void> FolderRepository::forceRefresh()
         async::Future<QList<Folder>> refresh = refreshFromServer();
         co_await refresh;
     } catch (const std::exception &error) {
-        log::write(tag + QStringLiteral("폴더 목록 새로 고침 실패: ") + describe(error));
+        log::write(folderRepositoryTag + QStringLiteral("폴더 목록 새로 고침 실패: ") + describe(error));
     }
 }
 
@@ -189,7 +189,7 @@ QCoro::Task<std::optional<Folder>> FolderRepository::create(QString name)
         async::Future<QList<Folder>> refresh = refreshFromServer();
         co_await refresh;
     } catch (const std::exception &error) {
-        log::write(tag + QStringLiteral("폴더 만든 뒤 목록 새로 고침 실패: ") + describe(error));
+        log::write(folderRepositoryTag + QStringLiteral("폴더 만든 뒤 목록 새로 고침 실패: ") + describe(error));
     }
     if (!made)
         co_return std::nullopt;
@@ -214,7 +214,8 @@ QCoro::Task<void> FolderRepository::rename(QString folderId, QString newName, QS
             rows.putAll(txn, renamed);
         });
     } catch (const std::exception &error) {
-        log::write(tag + QStringLiteral("이름 변경 후 사본 갱신 실패(다음 조회가 맞춘다): ") + describe(error));
+        log::write(folderRepositoryTag + QStringLiteral("이름 변경 후 사본 갱신 실패(다음 조회가 맞춘다): ")
+            + describe(error));
     }
 }
 
@@ -249,7 +250,8 @@ void FolderRepository::dropLocalCopy(QString folderId)
         db::Database &database = LocalDatabase::instance();
         database.writeTxn([&](db::WriteTxn &txn) { removeRowsOf(folders(database), txn, folderId); });
     } catch (const std::exception &error) {
-        log::write(tag + QStringLiteral("없는 폴더의 사본 지우기 실패(다음 조회가 맞춘다): ") + describe(error));
+        log::write(folderRepositoryTag + QStringLiteral("없는 폴더의 사본 지우기 실패(다음 조회가 맞춘다): ")
+            + describe(error));
     }
 }
 

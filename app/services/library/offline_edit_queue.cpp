@@ -24,7 +24,7 @@ namespace {
 
 const QString queueKey = QStringLiteral("offline_edit_queue_v1");
 const QString baseKey = QStringLiteral("base_updated_at");
-const QString tag = QStringLiteral("[offline-queue] ");
+const QString offlineEditQueueTag = QStringLiteral("[offline-queue] ");
 constexpr std::chrono::seconds connectivityFlushDelay { 2 };
 
 std::optional<QJsonObject> decodeObject(const QString &text)
@@ -224,7 +224,8 @@ QCoro::Task<void> OfflineEditQueue::runPass()
             stopped = true;
             break;
         case SendResult::dropClientError:
-            log::write(tag + QStringLiteral("서버가 거절한 기록을 버립니다: ") + edit->method + u' ' + edit->path);
+            log::write(offlineEditQueueTag + QStringLiteral("서버가 거절한 기록을 버립니다: ") + edit->method + u' '
+                + edit->path);
             break;
         default:
             break;
@@ -319,7 +320,7 @@ QCoro::Task<OfflineEditQueue::SendResult> OfflineEditQueue::sendOne(QString text
 void OfflineEditQueue::startOfflineQueue()
 {
     m_deps.connectivity.watchChanges([this] { scheduleConnectivityFlush(); });
-    async::spawn(flushIfOnline(), tag);
+    async::spawn(flushIfOnline(), offlineEditQueueTag);
 }
 
 void OfflineEditQueue::stopOfflineQueue()
@@ -337,7 +338,7 @@ void OfflineEditQueue::scheduleConnectivityFlush()
         async::timers().cancel(m_connectivityTimer);
     m_connectivityTimer = async::timers().start(withRetryJitter(connectivityFlushDelay), [this] {
         m_connectivityTimer = 0;
-        async::spawn(flushIfOnline(), tag);
+        async::spawn(flushIfOnline(), offlineEditQueueTag);
     });
 }
 

@@ -145,14 +145,6 @@ void applySampleFields(LectureEntity &row)
     row.localDeletedAt.reset();
 }
 
-// Forgets the run before its callers resume, so a call after a failure starts over.
-QCoro::Task<void> settleRun(async::Future<void> work, async::Promise<void> done, std::function<void()> forget)
-{
-    co_await async::finished(work);
-    forget();
-    async::completeFrom(done, work);
-}
-
 } // namespace
 
 const QString SampleLectureService::kVersionKey = QStringLiteral("sample_lecture_version");
@@ -188,7 +180,7 @@ QCoro::Task<void> SampleLectureService::ensureInstalled()
         async::Promise<void> done;
         m_running = done.future();
         async::Future<void> work = async::toFuture<void>(installOnce());
-        async::spawn(settleRun(work, done, [this] { m_running.reset(); }), QStringLiteral("[SampleLecture] "));
+        async::spawn(async::settleRun(work, done, [this] { m_running.reset(); }), QStringLiteral("[SampleLecture] "));
     }
     const async::Future<void> running = *m_running;
     co_await running;

@@ -12,7 +12,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[study-check] ");
+const QString studyCheckRepositoryTag = QStringLiteral("[study-check] ");
 
 std::optional<StudyCheckValue> valueOf(const std::optional<StudyCheckEntity> &row)
 {
@@ -43,7 +43,7 @@ StudyCheckWatch::StudyCheckWatch(QString lectureId, OnValue onValue, OnError onE
     if (db::Database *database = LocalDatabase::tryInstance()) {
         try {
             connect(database->collection<StudyCheckEntity>().watch(), &db::ChangeWatcher::changed, this,
-                async::guarded(kTag, [this] { schedule(Step::emit); }));
+                async::guarded(studyCheckRepositoryTag, [this] { schedule(Step::emit); }));
             following = true;
         } catch (const std::exception &failure) {
             if (m_onError)

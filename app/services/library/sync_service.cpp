@@ -34,14 +34,6 @@ bool stillCurrent(const AccountStamp &stamp, const QString &userId)
     return RefreshGuard::isCurrentAccount(stamp) && stamp.accountId == userId;
 }
 
-// Forgets the run before its callers resume, so a call after a failure starts over.
-QCoro::Task<void> settleRun(async::Future<void> work, async::Promise<void> done, std::function<void()> forget)
-{
-    co_await async::finished(work);
-    forget();
-    async::completeFrom(done, work);
-}
-
 SyncProgress progressAt(SyncStage stage, int count = 0)
 {
     SyncProgress progress;
@@ -99,7 +91,7 @@ QCoro::Task<void> SyncService::runIfNeeded(QString userId)
         m_running.insert(userId, joined);
         async::Future<void> work = async::toFuture<void>(run(userId));
         const QPointer<SyncService> self(this);
-        async::spawn(settleRun(work, done,
+        async::spawn(async::settleRun(work, done,
                          [self, userId, joined] {
                              const auto running = self ? self->m_running.constFind(userId)
                                                        : QHash<QString, async::Future<void>>::const_iterator();

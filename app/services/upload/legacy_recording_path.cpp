@@ -39,8 +39,8 @@ std::system_error systemError(int code, const QString &what, const QString &path
     return std::system_error(code, std::generic_category(), (what + QLatin1Char(' ') + path).toStdString());
 }
 
-/// The path with every link resolved; none when something on the way is missing, any other failure thrown.
-std::optional<QString> resolved(const QString &path)
+/// The path with every link resolvedIfPresent; none when something on the way is missing, any other failure thrown.
+std::optional<QString> resolvedIfPresent(const QString &path)
 {
     char buffer[PATH_MAX];
     if (::realpath(QFile::encodeName(path).constData(), buffer))
@@ -74,15 +74,15 @@ QString resolveLegacyRecordingPath(const QString &storedPath, const QString &doc
     if (!isInside(rebased, recordings))
         refuse("옛 녹음 경로가 보관 영역 밖입니다.");
 
-    const std::optional<QString> documentsReal = resolved(documents);
-    const std::optional<QString> recordingsReal = documentsReal ? resolved(recordings) : std::nullopt;
+    const std::optional<QString> documentsReal = resolvedIfPresent(documents);
+    const std::optional<QString> recordingsReal = documentsReal ? resolvedIfPresent(recordings) : std::nullopt;
     // Nothing can be there yet: the path is as good as any this device would make.
     if (!recordingsReal)
         return rebased;
     if (!isInside(*recordingsReal, *documentsReal))
         refuse("녹음 보관 폴더가 외부를 가리킵니다.");
 
-    if (const std::optional<QString> parentReal = resolved(QFileInfo(rebased).path())) {
+    if (const std::optional<QString> parentReal = resolvedIfPresent(QFileInfo(rebased).path())) {
         if (*parentReal != *recordingsReal && !isInside(*parentReal, *recordingsReal))
             refuse("녹음 폴더가 외부를 가리킵니다.");
     }
@@ -103,7 +103,7 @@ QString resolveLegacyRecordingPath(const QString &storedPath, const QString &doc
         refuse("녹음 경로 확인 중 파일 상태가 바뀌었습니다.");
     }
     if (S_ISREG(status.st_mode)) {
-        const std::optional<QString> fileReal = resolved(rebased);
+        const std::optional<QString> fileReal = resolvedIfPresent(rebased);
         if (fileReal && isInside(*fileReal, *recordingsReal))
             return rebased;
     }

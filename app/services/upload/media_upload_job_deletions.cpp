@@ -52,7 +52,7 @@ bool usesAsset(const E &job)
     return hasText(job.assetId) && hasText(job.ownerUserId);
 }
 
-void endRun(E &job)
+void releaseRun(E &job)
 {
     job.executionAttemptId.reset();
     ledger::clearLease(job);
@@ -83,7 +83,7 @@ std::optional<MediaUploadCancelSnapshot> MediaUploadJobDeletions::beginUserCance
         job->actionRequiredReason = storedText(MediaJobActionRequiredReason::UserCancelled);
         job->lastError.reset();
         job->nextAttemptAt.reset();
-        endRun(*job);
+        releaseRun(*job);
         if (snapshot.hasRemoteSession()) {
             job->deletionState = QString(MediaJobDeletionState::remoteCleanupPending);
             job->nextAttemptAt = now + kFirstCleanupDelay;
@@ -210,7 +210,7 @@ void MediaUploadJobDeletions::restoreAfterCancelNotAllowed(const MediaUploadCanc
                 job->uploadState = storedText(MediaJobUploadState::Finalizing);
                 job->serverState = storedText(MediaJobServerState::Finalizing);
                 job->actionRequiredReason = storedText(MediaJobActionRequiredReason::None);
-                endRun(*job);
+                releaseRun(*job);
                 job->lastError.reset();
             }
         }
@@ -235,7 +235,7 @@ void MediaUploadJobDeletions::markLocalDeletePending(const QString &mediaJobId)
             && cancelSnapshotOf(*job).hasRemoteSession();
         job->deletionState = QString(
             keepsRemoteCleanup ? MediaJobDeletionState::deleteRequested : MediaJobDeletionState::localDeletePending);
-        endRun(*job);
+        releaseRun(*job);
         jobs.put(txn, *job);
     });
 }
@@ -354,7 +354,7 @@ void MediaUploadJobDeletions::clearAllLocalUploadData(const std::optional<QStrin
             }
             // Kept until its copy is gone, so that a crash in between still finds the file to delete.
             job.deletionState = QString(MediaJobDeletionState::localDeletePending);
-            endRun(job);
+            releaseRun(job);
             jobs.put(txn, job);
             retiring.push_back(job);
         }

@@ -19,7 +19,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[UploadAttemptRecovery] ");
+const QString uploadAttemptRecoveryTag = QStringLiteral("[UploadAttemptRecovery] ");
 
 using Action = MediaUploadAttemptRecoveryAction;
 
@@ -31,7 +31,7 @@ enum class ReadOutcome { Answered, Gone, BackOff, Stop };
 UploadAttemptRecovery::UploadAttemptRecovery(Parts parts, UploadAttemptRecoveryCallbacks callbacks)
     : m_parts(parts)
     , m_callbacks(std::move(callbacks))
-    , m_queue([this](QString ownerUserId) { return runPass(std::move(ownerUserId)); }, kTag)
+    , m_queue([this](QString ownerUserId) { return runPass(std::move(ownerUserId)); }, uploadAttemptRecoveryTag)
 {
 }
 

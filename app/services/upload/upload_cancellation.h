@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/async/cancel_token.h"
 #include "platform/http/request_failure.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace tavoni {
 
@@ -19,6 +22,15 @@ inline const QString previousAccountStopped = QStringLiteral("계정이 바뀌�
 
 /// The path an engine step stopped outside any request is filed under.
 inline const QString uploadCancelPath = QStringLiteral("/api/v1/upload");
+
+/// The path of the processing attempts, under which a stop while reading one is filed.
+inline const QString uploadAttemptsPath = QStringLiteral("/api/v1/upload/attempts");
+
+/// Whether the transfer's cancel token, when it has one, was cancelled.
+inline bool isCancelled(const std::optional<async::CancelToken> &cancel)
+{
+    return cancel && cancel->isCancelled();
+}
 
 /// The failure with which the engine stops a transfer between requests: a cancelled request carrying `reason` and
 /// the path of the step, so that it is told apart from every real failure and changes no job.

@@ -18,7 +18,7 @@ namespace tavoni {
 
 namespace {
 
-const QString tag = QStringLiteral("[UploadDiagnosticService] ");
+const QString uploadDiagnosticServiceTag = QStringLiteral("[UploadDiagnosticService] ");
 
 std::optional<qint64> integerOf(const QJsonValue &value)
 {
@@ -58,12 +58,12 @@ QCoro::Task<void> UploadDiagnosticService::record(UploadDiagnosticEvent event)
             recordSerialized(token, event);
             co_return;
         },
-        tag);
+        uploadDiagnosticServiceTag);
     try {
         if (m_notifyNewEvent)
             m_notifyNewEvent();
     } catch (...) {
-        async::reportError(tag, async::describeFailure(std::current_exception()));
+        async::reportError(uploadDiagnosticServiceTag, async::describeFailure(std::current_exception()));
     }
     co_await handled;
 }
@@ -130,7 +130,8 @@ QCoro::Task<void> UploadDiagnosticService::replayRecentEvents()
         co_return;
     // No receiver takes the events one by one on this platform; the step keeps the replay in the chain's order,
     // so it ends after every write queued before it.
-    async::Future<void> replayed = m_writes.enqueue([]() -> QCoro::Task<void> { co_return; }, tag);
+    async::Future<void> replayed
+        = m_writes.enqueue([]() -> QCoro::Task<void> { co_return; }, uploadDiagnosticServiceTag);
     co_await replayed;
 }
 
@@ -142,7 +143,7 @@ QCoro::Task<void> UploadDiagnosticService::clearRecentEvents()
             m_preferences.remove(sequenceKey);
             co_return;
         },
-        tag);
+        uploadDiagnosticServiceTag);
     co_await cleared;
 }
 

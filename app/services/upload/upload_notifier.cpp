@@ -18,7 +18,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[UploadNotifier] ");
+const QString uploadNotifierTag = QStringLiteral("[UploadNotifier] ");
 const QString kGenericError = QStringLiteral("업로드 중 오류가 발생했어요. 잠시 후 다시 시도해 주세요.");
 const QString kNotConfirmed = QStringLiteral("서버가 파일 인계를 아직 확정하지 못했어요. 잠시 후 자동으로 확인할게요.");
 const QString kHandoverFailed
@@ -176,7 +176,7 @@ QCoro::Task<void> UploadNotifier::startUpload(QString file, std::optional<QStrin
         co_return;
     async::spawn(m_parts.diagnostics.record(QStringLiteral("upload_legacy_path_taken"), sourceKindOf(isRecording),
                      QStringLiteral("legacy_no_media_job")),
-        kTag);
+        uploadNotifierTag);
     m_source = { pendingRecordingLocalId, std::nullopt };
     QCoro::Task<void> running = performUploadFromFile(std::move(file), isRecording, std::move(title));
     co_await std::move(running);
@@ -272,7 +272,7 @@ QCoro::Task<void> UploadNotifier::handleUploadResult(
             m_parts.removePendingRecording(*pendingRecordingLocalId);
         } catch (...) {
             // The upload itself succeeded; a recording still listed can be settled by the user.
-            async::reportError(kTag, async::describeFailure(std::current_exception()));
+            async::reportError(uploadNotifierTag, async::describeFailure(std::current_exception()));
         }
     }
     // The uploaded file is the only copy until the lecture store holds its audio.
@@ -287,7 +287,7 @@ QCoro::Task<void> UploadNotifier::handleUploadResult(
                      .sourceKind = sourceKindOf(isRecording),
                      .usedIndexedDbLease = false,
                      .result = QStringLiteral("completed") }),
-        kTag);
+        uploadNotifierTag);
     UploadState state = finishedState(UploadPhase::done, 1);
     state.taskId = taskId;
     setState(state);

@@ -30,12 +30,6 @@ namespace {
 
 constexpr double longestDurationSeconds = 12600;
 constexpr double shortestDurationSeconds = 30;
-const QString attemptsPath = QStringLiteral("/api/v1/upload/attempts");
-
-bool isCancelled(const std::optional<async::CancelToken> &cancel)
-{
-    return cancel && cancel->isCancelled();
-}
 
 void throwIfCancelled(const std::optional<async::CancelToken> &cancel, const QString &path)
 {
@@ -396,7 +390,7 @@ QCoro::Task<UploadOutcome> UploadService::transferSession(
         }
     }
     if (isCancelled(cancel))
-        throw cancelledUploadRequest(UploadCancelReason::user, attemptsPath);
+        throw cancelledUploadRequest(UploadCancelReason::user, uploadAttemptsPath);
 
     report(
         request, { .phase = UploadPhase::completing, .fraction = 1.0, .uploadedChunks = total, .totalChunks = total });

@@ -20,19 +20,12 @@ namespace {
 using std::chrono::microseconds;
 using Kind = http::RequestFailure::Kind;
 
-const QString attemptsPath = QStringLiteral("/api/v1/upload/attempts");
-
-bool isCancelled(const std::optional<async::CancelToken> &cancel)
-{
-    return cancel && cancel->isCancelled();
-}
-
 void throwIfStopped(const std::optional<async::CancelToken> &cancel, const std::function<bool()> &isCurrent)
 {
     if (isCancelled(cancel))
-        throw cancelledUploadRequest(UploadCancelReason::user, attemptsPath);
+        throw cancelledUploadRequest(UploadCancelReason::user, uploadAttemptsPath);
     if (isCurrent && !isCurrent())
-        throw cancelledUploadRequest(UploadCancelReason::accountSwitch, attemptsPath);
+        throw cancelledUploadRequest(UploadCancelReason::accountSwitch, uploadAttemptsPath);
 }
 
 // The pause before the next read of a finalising attempt, before its jitter.

@@ -47,7 +47,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[Dashboard] ");
+const QString dashboardScreenPartsTag = QStringLiteral("[Dashboard] ");
 constexpr auto kTickPeriod = std::chrono::seconds(5);
 // A pull waits for the list the refresh brings, but never spins for good on a list that does not come.
 constexpr auto kPullListLimit = std::chrono::seconds(15);
@@ -73,8 +73,9 @@ std::shared_ptr<Followed<N>> follow(state::Container &container, const state::Pr
             return;
         QObject::disconnect(current->connection);
         if (N *notifier = current->listener.get())
-            current->connection = QObject::connect(notifier, signal, owner.data(), async::guarded(kTag, onChange));
-        async::guard(kTag, onChange);
+            current->connection
+                = QObject::connect(notifier, signal, owner.data(), async::guarded(dashboardScreenPartsTag, onChange));
+        async::guard(dashboardScreenPartsTag, onChange);
     };
     followed->listener = container.listen(provider, bind);
     bind();
@@ -153,7 +154,7 @@ public:
             [this] { m_controller->neighboursChanged(); });
         NativeRecordingService *recorder = container.read(nativeRecordingServiceProvider)->get();
         connect(recorder, &NativeRecordingService::openRecordingRequests, this,
-            async::guarded(kTag, [this] { m_controller->openRecordingRequested(); }));
+            async::guarded(dashboardScreenPartsTag, [this] { m_controller->openRecordingRequested(); }));
     }
 
     bool youtubeEnabled() const { return m_youtube && m_youtube->listener.get() && m_youtube->listener->enabled(); }
@@ -297,14 +298,14 @@ DashboardScreenParts dashboardScreenPartsFor(DashboardController &controller)
     };
     parts.createFolder = [run, folderContext] {
         if (run)
-            async::spawn(showCreateFolderDialog(folderContext()), kTag);
+            async::spawn(showCreateFolderDialog(folderContext()), dashboardScreenPartsTag);
     };
     parts.folderActions = [run, folderContext](QString folderId) {
         if (!run)
             return;
         for (const Folder &folder : run->read(folderListProvider)->folders()) {
             if (folder.id == folderId)
-                async::spawn(showFolderActionsSheet(folderContext(), folder), kTag);
+                async::spawn(showFolderActionsSheet(folderContext(), folder), dashboardScreenPartsTag);
         }
     };
     parts.dialogs = dialogs;

@@ -6,7 +6,7 @@ namespace tavoni {
 
 namespace {
 
-const QString tag = QStringLiteral("[DesktopInputChoice] ");
+const QString desktopInputChoiceTag = QStringLiteral("[DesktopInputChoice] ");
 
 const QString microphoneKind = QStringLiteral("microphone");
 const QString applicationKind = QStringLiteral("application");
@@ -67,7 +67,7 @@ int DesktopInputChoice::microphoneIndex() const
 
 void DesktopInputChoice::setIncludeMicrophone(bool include)
 {
-    async::guard(tag, [&] {
+    async::guard(desktopInputChoiceTag, [&] {
         if (include == m_includeMicrophone)
             return;
         m_includeMicrophone = include;
@@ -77,7 +77,7 @@ void DesktopInputChoice::setIncludeMicrophone(bool include)
 
 void DesktopInputChoice::chooseKind(int index)
 {
-    async::guard(tag, [&] {
+    async::guard(desktopInputChoiceTag, [&] {
         if (index < 0 || index >= m_kinds.size() || m_kinds[index] == m_kind)
             return;
         m_kind = m_kinds[index];
@@ -87,7 +87,7 @@ void DesktopInputChoice::chooseKind(int index)
 
 void DesktopInputChoice::chooseApplication(int index)
 {
-    async::guard(tag, [&] {
+    async::guard(desktopInputChoiceTag, [&] {
         if (index < 0 || index >= m_sources.applications.size())
             return;
         m_application = m_sources.applications[index].id;
@@ -97,7 +97,7 @@ void DesktopInputChoice::chooseApplication(int index)
 
 void DesktopInputChoice::chooseMicrophone(int index)
 {
-    async::guard(tag, [&] {
+    async::guard(desktopInputChoiceTag, [&] {
         if (index < 0 || index > m_sources.microphones.size())
             return;
         // The first entry is the system's default microphone, which the recorder is asked for by naming none.
@@ -127,7 +127,7 @@ std::optional<DesktopRecordingInput> DesktopInputChoice::chosenInput() const
 
 QVariant DesktopInputChoice::answer() const
 {
-    return async::guard(tag, [&] {
+    return async::guard(desktopInputChoiceTag, [&] {
         const std::optional<DesktopRecordingInput> input = chosenInput();
         return input ? QVariant::fromValue(*input) : QVariant();
     });

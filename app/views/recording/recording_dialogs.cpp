@@ -34,7 +34,7 @@ namespace texts = recording_texts;
 
 namespace {
 
-const QString kTag = QStringLiteral("[녹음] ");
+const QString recordingDialogsTag = QStringLiteral("[녹음] ");
 const QString kDiscard = QStringLiteral("discard");
 
 template<class T> QCoro::Task<T> awaited(async::Future<T> future)
@@ -100,7 +100,7 @@ RecordingScreenParts recordingScreenPartsFor(RecordingController &controller)
         if (run)
             async::spawn(
                 run->read(uploadProvider)->startUpload(std::move(file), std::move(title), std::move(mediaJobId), true),
-                kTag);
+                recordingDialogsTag);
     };
 
     QPointer<RecordingController> flow(&controller);

@@ -17,7 +17,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[logout] ");
+const QString logoutFlowTag = QStringLiteral("[logout] ");
 
 // The one place that names the notifier's ways to end a session.
 async::Future<void> endSession(AuthNotifier &notifier, SignOutSource source)
@@ -68,7 +68,7 @@ QCoro::Task<bool> confirm(QPointer<QQuickItem> context, std::function<QCoro::Tas
         unsent = co_await std::move(counting);
     } catch (...) {
         // Recordings may be waiting: the question is asked with the cautious title.
-        log::write(kTag + QStringLiteral("올라가지 않은 녹음 수를 못 셈: ")
+        log::write(logoutFlowTag + QStringLiteral("올라가지 않은 녹음 수를 못 셈: ")
             + async::describeFailure(std::current_exception()));
     }
     if (unsent == 0)
@@ -102,7 +102,7 @@ QCoro::Task<bool> runLogout(QPointer<QQuickItem> context, QPointer<state::Contai
         co_return false;
     if (!goOn) {
         // The user keeps the recordings: they go on uploading now rather than at the next scheduled look.
-        async::spawn(coordinator->wake(userId.value_or(QString())), kTag);
+        async::spawn(coordinator->wake(userId.value_or(QString())), logoutFlowTag);
         co_return false;
     }
     if (!mounted(context))

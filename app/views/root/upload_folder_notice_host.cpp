@@ -10,7 +10,7 @@ namespace tavoni {
 
 namespace {
 
-const QString tag = QStringLiteral("[UploadFolderNoticeHost] ");
+const QString uploadFolderNoticeHostTag = QStringLiteral("[UploadFolderNoticeHost] ");
 
 std::optional<QString> signedInUser(const AuthState &state)
 {
@@ -33,12 +33,15 @@ void UploadFolderNoticeHost::attach(Sources sources)
     m_auth = &sources.auth;
     m_lifecycle = &sources.lifecycle;
     m_signedIn = signedInUser(m_auth->current());
-    connect(m_notice, &UploadFolderNotice::arrived, this, async::guarded(tag, [this] { showIfReady(); }));
-    connect(m_auth, &AuthStateSource::changed, this, async::guarded(tag, [this] { onAuthChanged(); }));
-    connect(m_lifecycle, &AppLifecycleSource::stateChanged, this, async::guarded(tag, [this](AppLifecycleState state) {
-        if (state == AppLifecycleState::resumed)
-            showIfReady();
-    }));
+    connect(m_notice, &UploadFolderNotice::arrived, this,
+        async::guarded(uploadFolderNoticeHostTag, [this] { showIfReady(); }));
+    connect(m_auth, &AuthStateSource::changed, this,
+        async::guarded(uploadFolderNoticeHostTag, [this] { onAuthChanged(); }));
+    connect(m_lifecycle, &AppLifecycleSource::stateChanged, this,
+        async::guarded(uploadFolderNoticeHostTag, [this](AppLifecycleState state) {
+            if (state == AppLifecycleState::resumed)
+                showIfReady();
+        }));
     // A notice an earlier run could not show waits for no event when its account is already here.
     showIfReady();
 }
@@ -77,7 +80,7 @@ void UploadFolderNoticeHost::showIfReady()
     if (m_showing || !m_notice || !readyOwner())
         return;
     m_showing = true;
-    async::spawn(show(this), tag);
+    async::spawn(show(this), uploadFolderNoticeHostTag);
 }
 
 QCoro::Task<void> UploadFolderNoticeHost::show(QPointer<UploadFolderNoticeHost> self)

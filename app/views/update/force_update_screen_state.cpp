@@ -18,7 +18,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[ForceUpdate] ");
+const QString forceUpdateScreenStateTag = QStringLiteral("[ForceUpdate] ");
 const QString kCheckConnection = QStringLiteral("연결을 확인해주세요.");
 const QString kStillRequired = QStringLiteral("아직 업데이트가 필요해요.");
 const QString kTryLater = QStringLiteral("잠시 뒤 다시 확인해 주세요.");
@@ -137,7 +137,7 @@ ForceUpdateScreenState::ForceUpdateScreenState(Dependencies dependencies, QObjec
 void ForceUpdateScreenState::openDownload()
 {
     // A failed launch is not shown: the user can still reach the page by hand, and the screen stays.
-    async::guard(kTag, [this] {
+    async::guard(forceUpdateScreenStateTag, [this] {
         if (m_launcher)
             m_launcher->openExternal(m_downloadPage);
     });
@@ -145,7 +145,7 @@ void ForceUpdateScreenState::openDownload()
 
 void ForceUpdateScreenState::confirmUpdated()
 {
-    async::guard(kTag, [this] {
+    async::guard(forceUpdateScreenStateTag, [this] {
         if (m_checking)
             return;
         // Taken before the request, so a gate raised again meanwhile is never closed by this older answer.
@@ -153,7 +153,7 @@ void ForceUpdateScreenState::confirmUpdated()
         m_checking = true;
         m_message.clear();
         Q_EMIT changed();
-        async::spawn(recheck(this, std::move(info)), kTag);
+        async::spawn(recheck(this, std::move(info)), forceUpdateScreenStateTag);
     });
 }
 

@@ -22,7 +22,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[markdown] ");
+const QString markdownBlockModelTag = QStringLiteral("[markdown] ");
 
 struct KindName
 {
@@ -303,7 +303,7 @@ QHash<int, QByteArray> MarkdownBlockModel::roleNames() const
 
 QList<double> MarkdownBlockModel::columnWidths(const QList<double> &contentWidths, double tableWidth) const
 {
-    return async::guard(kTag, [&]() -> QList<double> {
+    return async::guard(markdownBlockModelTag, [&]() -> QList<double> {
         switch (markdownParts(profile()).tables) {
         case MarkdownTableMode::scrollable:
             return scrollableTableColumnWidths(contentWidths);
@@ -318,7 +318,7 @@ QList<double> MarkdownBlockModel::columnWidths(const QList<double> &contentWidth
 
 QVariantList MarkdownBlockModel::tableColumnWidths(int row, const QFont &font, double tableWidth) const
 {
-    return async::guard(kTag, [&]() -> QVariantList {
+    return async::guard(markdownBlockModelTag, [&]() -> QVariantList {
         if (row < 0 || row >= m_blocks.size())
             return {};
         const MarkdownBlock &block = m_blocks.at(row);
@@ -341,7 +341,7 @@ QVariantList MarkdownBlockModel::tableColumnWidths(int row, const QFont &font, d
 
 void MarkdownBlockModel::activateLink(const QString &link)
 {
-    async::guard(kTag, [&] {
+    async::guard(markdownBlockModelTag, [&] {
         state::Container *run = state::containerServing(this);
         if (!run) {
             log::write(QStringLiteral("[markdown] 링크를 열 실행 환경을 찾지 못했어요"));

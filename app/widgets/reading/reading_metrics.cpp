@@ -11,7 +11,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[ReadingMetrics] ");
+const QString readingMetricsTag = QStringLiteral("[ReadingMetrics] ");
 
 } // namespace
 
@@ -42,24 +42,25 @@ ReadingScale readingScaleNearest(double position)
 
 double ReadingMetrics::firstLineBoxTop(const QString &role, double size, double readingFactor) const
 {
-    return async::guard(kTag, [&] { return firstLineBox(ReadingTypography::roleFrom(role), size, readingFactor).top; });
+    return async::guard(
+        readingMetricsTag, [&] { return firstLineBox(ReadingTypography::roleFrom(role), size, readingFactor).top; });
 }
 
 double ReadingMetrics::firstLineBoxHeight(const QString &role, double size, double readingFactor) const
 {
     return async::guard(
-        kTag, [&] { return firstLineBox(ReadingTypography::roleFrom(role), size, readingFactor).height; });
+        readingMetricsTag, [&] { return firstLineBox(ReadingTypography::roleFrom(role), size, readingFactor).height; });
 }
 
 int ReadingMetrics::scalePosition(const QString &name) const
 {
-    return async::guard(
-        kTag, [&] { return readingScalePosition(readingScaleFromStored(name).value_or(ReadingScale::p100)); });
+    return async::guard(readingMetricsTag,
+        [&] { return readingScalePosition(readingScaleFromStored(name).value_or(ReadingScale::p100)); });
 }
 
 QString ReadingMetrics::scaleNearest(double position) const
 {
-    return async::guard(kTag, [&] { return readingScaleName(readingScaleNearest(position)); });
+    return async::guard(readingMetricsTag, [&] { return readingScaleName(readingScaleNearest(position)); });
 }
 
 } // namespace tavoni

@@ -22,7 +22,7 @@ QByteArray enumKey(const QObject *object, const char *property)
     return read.enumerator().valueToKey(read.read(object).toInt());
 }
 
-double number(const QObject *object, const char *property)
+double numberOf(const QObject *object, const char *property)
 {
     return object->property(property).toDouble();
 }
@@ -104,7 +104,7 @@ std::optional<ReadingPlace> placeOf(QQuickItem *list)
 void scrollBy(QQuickItem *list, double shift)
 {
     const auto [first, last] = ReadingPlaceKeeper::scrollRange(list);
-    list->setProperty("contentY", std::clamp(number(list, "contentY") + shift, first, last));
+    list->setProperty("contentY", std::clamp(numberOf(list, "contentY") + shift, first, last));
 }
 
 } // namespace
@@ -120,9 +120,9 @@ std::optional<double> readingPlaceShift(const ReadingSpot &spot, double top, dou
 
 std::pair<double, double> ReadingPlaceKeeper::scrollRange(const QQuickItem *list)
 {
-    const double origin = number(list, "originY");
-    const double first = origin - number(list, "topMargin");
-    const double last = origin + number(list, "contentHeight") + number(list, "bottomMargin") - list->height();
+    const double origin = numberOf(list, "originY");
+    const double first = origin - numberOf(list, "topMargin");
+    const double last = origin + numberOf(list, "contentHeight") + numberOf(list, "bottomMargin") - list->height();
     return { first, std::max(first, last) };
 }
 
@@ -143,7 +143,7 @@ bool ReadingPlaceKeeper::scrollsVertically(const QQuickItem *item)
     if (direction == "HorizontalFlick" || direction == "HorizontalAndVerticalFlick")
         return false;
     // Left to its content: vertical unless the content is wider than the Flickable.
-    return number(item, "contentWidth") <= item->width();
+    return numberOf(item, "contentWidth") <= item->width();
 }
 
 bool ReadingPlaceKeeper::runsDown(const QQuickItem *item)

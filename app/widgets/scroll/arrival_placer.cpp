@@ -11,7 +11,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[arrival] ");
+const QString arrivalPlacerTag = QStringLiteral("[arrival] ");
 
 } // namespace
 
@@ -123,7 +123,7 @@ void ArrivalPlacer::place(const QVariant &id, std::function<void()> onArrived, s
 void ArrivalPlacer::place(
     const QVariant &id, const QJSValue &onArrived, const QVariant &index, PositionedListController *list)
 {
-    async::guard(kTag, [&] {
+    async::guard(arrivalPlacerTag, [&] {
         std::function<void()> arrived;
         if (onArrived.isCallable()) {
             arrived = [onArrived] {
@@ -182,7 +182,7 @@ void ArrivalPlacer::afterFrame(std::function<void()> step)
 
 void ArrivalPlacer::cancelPending()
 {
-    async::guard(kTag, [&] {
+    async::guard(arrivalPlacerTag, [&] {
         ++m_generation;
         m_pendingId.reset();
         m_pendingArrived = nullptr;
@@ -191,7 +191,7 @@ void ArrivalPlacer::cancelPending()
 
 void ArrivalPlacer::dispose()
 {
-    async::guard(kTag, [&] {
+    async::guard(arrivalPlacerTag, [&] {
         m_disposed = true;
         cancelPending();
         stopListening();

@@ -9,7 +9,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[ScrollAnchor] ");
+const QString scrollAnchorRegistryTag = QStringLiteral("[ScrollAnchor] ");
 
 // QQuickFlickable::HorizontalFlick: a list running sideways (a row of chips, a wide table) lies across the reading
 // direction, so an anchor inside it is measured against the list that scrolls vertically around it.
@@ -75,7 +75,7 @@ const ScrollAnchorRegistry::Entry *ScrollAnchorRegistry::entryOf(const QVariant 
 
 bool ScrollAnchorRegistry::isRegistered(const QVariant &id) const
 {
-    return async::guard(kTag, [&] { return entryOf(id) != nullptr; });
+    return async::guard(scrollAnchorRegistryTag, [&] { return entryOf(id) != nullptr; });
 }
 
 std::optional<ScrollAnchorGeometry> ScrollAnchorRegistry::measure(const QVariant &id) const

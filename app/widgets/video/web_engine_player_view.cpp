@@ -10,7 +10,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[WebPlayer] ");
+const QString webEnginePlayerViewTag = QStringLiteral("[WebPlayer] ");
 
 } // namespace
 
@@ -59,12 +59,13 @@ void WebEnginePlayerView::dispose()
 
 bool WebEnginePlayerView::allowsNavigation(const QUrl &url, bool mainFrame)
 {
-    return async::guard(kTag, [&] { return !m_disposed && m_guard.allowsNavigation(url, mainFrame); });
+    return async::guard(
+        webEnginePlayerViewTag, [&] { return !m_disposed && m_guard.allowsNavigation(url, mainFrame); });
 }
 
 void WebEnginePlayerView::reportLoad(const QUrl &url, bool succeeded, bool failed)
 {
-    async::guard(kTag, [&] {
+    async::guard(webEnginePlayerViewTag, [&] {
         if (m_disposed)
             return;
         if (const std::optional<bool> outcome = m_guard.loadOutcome(url, succeeded, failed))

@@ -15,7 +15,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[YoutubeDesktop] ");
+const QString youtubeDesktopControllerTag = QStringLiteral("[YoutubeDesktop] ");
 
 const QString engineMissing = QStringLiteral("영상 재생 구성요소를 사용할 수 없어요.");
 const QString startFailed = QStringLiteral("영상 재생기를 시작하지 못했어요.");
@@ -76,7 +76,7 @@ void YoutubeDesktopController::componentComplete()
 
 void YoutubeDesktopController::start(QObject *view)
 {
-    async::guard(kTag, [&] {
+    async::guard(youtubeDesktopControllerTag, [&] {
         if (m_started || m_disposed)
             return;
         m_started = true;
@@ -146,7 +146,7 @@ void YoutubeDesktopController::applyRequests()
 
 void YoutubeDesktopController::seekTo(double seconds)
 {
-    async::guard(kTag, [&] {
+    async::guard(youtubeDesktopControllerTag, [&] {
         if (!std::isfinite(seconds) || seconds < 0)
             return;
         m_pendingSeek = seconds;
@@ -158,7 +158,7 @@ void YoutubeDesktopController::seekTo(double seconds)
 
 void YoutubeDesktopController::pause()
 {
-    async::guard(kTag, [&] {
+    async::guard(youtubeDesktopControllerTag, [&] {
         m_pauseRequested = true;
         m_pendingSeek.reset();
         if (m_ready && m_view && !m_disposed)
@@ -168,7 +168,7 @@ void YoutubeDesktopController::pause()
 
 void YoutubeDesktopController::openWatchPage()
 {
-    async::guard(kTag, [&] {
+    async::guard(youtubeDesktopControllerTag, [&] {
         if (m_ports && m_ports->launcher && isYoutubeVideoId(m_videoId))
             m_ports->launcher->openExternal(youtubeWatchUrl(m_videoId));
     });

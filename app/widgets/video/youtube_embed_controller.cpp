@@ -18,7 +18,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[YoutubeEmbed] ");
+const QString youtubeEmbedControllerTag = QStringLiteral("[YoutubeEmbed] ");
 
 } // namespace
 
@@ -109,7 +109,7 @@ void YoutubeEmbedController::followRoute()
         return;
     m_route = route;
     // Another page pushed over the screen pauses the video; a dialog over it does not.
-    connect(route, &router::RoutePage::currentChanged, this, async::guarded(kTag, [this] {
+    connect(route, &router::RoutePage::currentChanged, this, async::guarded(youtubeEmbedControllerTag, [this] {
         if (m_route && !m_route->isCurrent())
             pause();
     }));
@@ -144,7 +144,7 @@ void YoutubeEmbedController::showPlayers()
 
 void YoutubeEmbedController::retry()
 {
-    async::guard(kTag, [&] {
+    async::guard(youtubeEmbedControllerTag, [&] {
         m_fallback = false;
         m_videoId.clear();
         choosePlayer();
@@ -153,7 +153,7 @@ void YoutubeEmbedController::retry()
 
 void YoutubeEmbedController::adoptPlayer(QObject *player, int key)
 {
-    async::guard(kTag, [&] {
+    async::guard(youtubeEmbedControllerTag, [&] {
         if (key != m_playerKey || m_fallback)
             return;
         m_player = qobject_cast<YoutubeDesktopController *>(player);
@@ -165,7 +165,7 @@ void YoutubeEmbedController::adoptPlayer(QObject *player, int key)
 
 void YoutubeEmbedController::seekTo(double seconds)
 {
-    async::guard(kTag, [&] {
+    async::guard(youtubeEmbedControllerTag, [&] {
         m_gate.open();
         if (m_fallback)
             return;
@@ -179,7 +179,7 @@ void YoutubeEmbedController::seekTo(double seconds)
 
 void YoutubeEmbedController::pause()
 {
-    async::guard(kTag, [&] {
+    async::guard(youtubeEmbedControllerTag, [&] {
         if (m_player)
             m_player->pause();
     });
@@ -187,7 +187,7 @@ void YoutubeEmbedController::pause()
 
 void YoutubeEmbedController::reportPosition(double seconds)
 {
-    async::guard(kTag, [&] {
+    async::guard(youtubeEmbedControllerTag, [&] {
         if (m_gate.accept(seconds))
             Q_EMIT position(seconds);
     });
@@ -195,7 +195,7 @@ void YoutubeEmbedController::reportPosition(double seconds)
 
 void YoutubeEmbedController::reportStateCode(int code)
 {
-    async::guard(kTag, [&] { emitState(youtubePlayStateOfCode(code)); });
+    async::guard(youtubeEmbedControllerTag, [&] { emitState(youtubePlayStateOfCode(code)); });
 }
 
 void YoutubeEmbedController::emitState(YoutubePlayState state)
@@ -214,7 +214,7 @@ void YoutubeEmbedController::emitState(YoutubePlayState state)
 
 void YoutubeEmbedController::openSource()
 {
-    async::guard(kTag, [&] {
+    async::guard(youtubeEmbedControllerTag, [&] {
         if (!m_ports || !m_ports->launcher)
             return;
         const QUrl link(m_sourceUrl.trimmed(), QUrl::StrictMode);

@@ -12,7 +12,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[AiConsent] ");
+const QString aiConsentPromptsTag = QStringLiteral("[AiConsent] ");
 
 std::optional<QString> signedInUser(const QPointer<state::Container> &run)
 {
@@ -35,7 +35,7 @@ QCoro::Task<bool> openAiConsentRecovery(QPointer<ScreenDialogs> dialogs, QPointe
         co_await std::move(kept);
         co_return true;
     } catch (const std::exception &error) {
-        log::write(kTag + QStringLiteral("동의 저장 실패: ") + QString::fromUtf8(error.what()));
+        log::write(aiConsentPromptsTag + QStringLiteral("동의 저장 실패: ") + QString::fromUtf8(error.what()));
     }
     if (dialogs && dialogs->isMounted())
         ErrorPresenter::show(dialogs->context(), QStringLiteral("동의 저장에 실패했어요. 다시 시도해 주세요."));
@@ -72,7 +72,7 @@ void showAiConsentRequired(QPointer<ScreenDialogs> dialogs, QPointer<state::Cont
     if (!dialogs || !dialogs->isMounted())
         return;
     ErrorPresenter::show(dialogs->context(), QStringLiteral("AI 처리 동의가 필요해요"), QStringLiteral("동의하기"),
-        [dialogs, run] { async::spawn(openAiConsentRecovery(dialogs, run), kTag); });
+        [dialogs, run] { async::spawn(openAiConsentRecovery(dialogs, run), aiConsentPromptsTag); });
 }
 
 } // namespace tavoni

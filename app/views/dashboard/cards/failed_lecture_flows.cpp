@@ -26,7 +26,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[FailedLecture] ");
+const QString failedLectureFlowsTag = QStringLiteral("[FailedLecture] ");
 
 const QString alreadyReuploading = QStringLiteral("이미 다시 올리고 있어요.");
 
@@ -114,7 +114,8 @@ QCoro::Task<void> discardFailedLecture(QPointer<LectureRepository> lectures, QSt
         QCoro::Task<void> purge = lectures->purgeFromTrash(lectureId);
         co_await std::move(purge);
     } catch (...) {
-        log::write(kTag + QStringLiteral("실패한 강의 정리 건너뜀: ") + describe(std::current_exception()));
+        log::write(
+            failedLectureFlowsTag + QStringLiteral("실패한 강의 정리 건너뜀: ") + describe(std::current_exception()));
     }
 }
 
@@ -131,7 +132,7 @@ QCoro::Task<void> FailedLectureFlows::runFailureAction(Lecture lecture, Dashboar
     if (!scope.mounted())
         co_return;
     if (!lecture.failureAction) {
-        requestLectureRefresh(m_run, kTag);
+        requestLectureRefresh(m_run, failedLectureFlowsTag);
         QCoro::Task<void> retry = handleFailedLectureRetry(lecture, scope);
         co_await std::move(retry);
         co_return;
@@ -178,7 +179,7 @@ QCoro::Task<void> FailedLectureFlows::handleFailedLectureRetry(Lecture lecture, 
         showSuccess(scope, QStringLiteral("다시 정리를 시작했어요."));
         co_return;
     }
-    log::write(kTag + QStringLiteral("다시 정리 실패: ") + describe(failure));
+    log::write(failedLectureFlowsTag + QStringLiteral("다시 정리 실패: ") + describe(failure));
     if (isAiConsentRequired(failure)) {
         showAiConsentRequired(scope.dialogs, m_run);
         co_return;
@@ -213,7 +214,7 @@ QCoro::Task<bool> FailedLectureFlows::reuploadFromLocalCopy(Lecture lecture, Das
         = m_run->read(uploadLedgerQueriesProvider)->get()->getByMediaJobId(mediaJobId);
     if (!current) {
         if (scope.mounted())
-            requestLectureRefresh(m_run, kTag);
+            requestLectureRefresh(m_run, failedLectureFlowsTag);
         co_return true;
     }
     if (current->deletionState.value() != MediaJobDeletionState::none || hasLiveUploadLease(*current, m_clock.now())) {
@@ -226,13 +227,13 @@ QCoro::Task<bool> FailedLectureFlows::reuploadFromLocalCopy(Lecture lecture, Das
         requeued = m_run->read(mediaUploadJobRecoveryTransitionsProvider)->get()->retryAsNewProcessing(mediaJobId);
     } catch (const UploadLedgerStateError &raced) {
         // Another run took the job between the two reads: it is being sent already.
-        log::write(kTag + QStringLiteral("다시 올리기 경합: ") + QString::fromUtf8(raced.what()));
+        log::write(failedLectureFlowsTag + QStringLiteral("다시 올리기 경합: ") + QString::fromUtf8(raced.what()));
         showSuccess(scope, alreadyReuploading);
         co_return true;
     }
     if (!requeued) {
         if (scope.mounted())
-            requestLectureRefresh(m_run, kTag);
+            requestLectureRefresh(m_run, failedLectureFlowsTag);
         co_return true;
     }
 
@@ -246,9 +247,10 @@ QCoro::Task<bool> FailedLectureFlows::reuploadFromLocalCopy(Lecture lecture, Das
         if (!m_run)
             co_return true;
     }
-    async::spawn(m_run->read(uploadCoordinatorProvider)->get()->wake(userId.value_or(QString())), kTag);
+    async::spawn(
+        m_run->read(uploadCoordinatorProvider)->get()->wake(userId.value_or(QString())), failedLectureFlowsTag);
     if (scope.mounted()) {
-        requestLectureRefresh(m_run, kTag);
+        requestLectureRefresh(m_run, failedLectureFlowsTag);
         showSuccess(scope, QStringLiteral("다시 올리고 있어요."));
     }
     co_return true;
@@ -277,10 +279,10 @@ QCoro::Task<void> FailedLectureFlows::cancelQueuedTask(Lecture lecture, Dashboar
         showSuccess(scope, QStringLiteral("강의 정리를 취소했어요."));
         co_return;
     }
-    log::write(kTag + QStringLiteral("정리 취소 실패: ") + describe(failure));
+    log::write(failedLectureFlowsTag + QStringLiteral("정리 취소 실패: ") + describe(failure));
     if (answeredStatus(failure) == 400) {
         showError(scope, QStringLiteral("이미 처리가 시작돼 취소할 수 없어요"));
-        requestLectureRefresh(m_run, kTag);
+        requestLectureRefresh(m_run, failedLectureFlowsTag);
         co_return;
     }
     showError(scope, cancelQueuedTaskErrorMessage(failure));

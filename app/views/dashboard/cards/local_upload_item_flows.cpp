@@ -44,7 +44,7 @@ namespace {
 using Reason = MediaJobActionRequiredReason;
 using Job = MediaUploadJobEntity;
 
-const QString tag = QStringLiteral("[LocalUploadItems] ");
+const QString localUploadItemFlowsTag = QStringLiteral("[LocalUploadItems] ");
 const QString fileMissingMessage = QStringLiteral("녹음 파일을 찾지 못했어요.");
 const QString storageMessage = QStringLiteral("기기 저장공간을 비우면 자동으로 이어서 올려요.");
 const QString sessionCheckMessage = QStringLiteral("로그인 상태를 확인하지 못했어요. 잠시 후 다시 시도해 주세요.");
@@ -97,7 +97,7 @@ std::optional<QString> signedInUser(const QPointer<state::Container> &run)
 
 void wakeUploads(const QPointer<state::Container> &run, const QString &userId)
 {
-    async::spawn(service(run, uploadCoordinatorProvider)->wake(userId), tag);
+    async::spawn(service(run, uploadCoordinatorProvider)->wake(userId), localUploadItemFlowsTag);
 }
 
 /// What a hand-over gives the upload notifier: a job's file wakes the upload runner, a recording without a job is
@@ -116,7 +116,7 @@ void handOver(const QPointer<state::Container> &run, HandOver upload)
     async::spawn(run->read(uploadProvider)
                      ->startUpload(upload.file, upload.title, upload.mediaJobId, upload.isRecording,
                          upload.pendingRecordingLocalId),
-        tag);
+        localUploadItemFlowsTag);
 }
 
 QCoro::Task<bool> confirmDiscard(DashboardScope scope, Job job)
@@ -189,7 +189,7 @@ QCoro::Task<void> LocalUploadItemFlows::openPendingRecording(Lecture card, Dashb
                     *user, StorageRequeue { .freeBytes = std::nullopt, .onlyMediaJobId = localId });
             wakeUploads(m_run, *user);
         } else {
-            requestLectureRefresh(m_run, tag);
+            requestLectureRefresh(m_run, localUploadItemFlowsTag);
         }
         tell(scope, storageMessage);
         co_return;
@@ -225,7 +225,7 @@ QCoro::Task<void> LocalUploadItemFlows::openPendingRecording(Lecture card, Dashb
         // A recording of the older store whose file is gone can never be sent: its record goes too.
         if (!job)
             service(m_run, pendingRecordingServiceProvider)->remove(localId);
-        requestLectureRefresh(m_run, tag);
+        requestLectureRefresh(m_run, localUploadItemFlowsTag);
         tell(scope, fileMissingMessage);
         co_return;
     }
@@ -271,7 +271,7 @@ QCoro::Task<bool> LocalUploadItemFlows::maybeHandleDuplicateMediaJob(
     if (*decision == DuplicateMediaDecision::openExisting) {
         m_run->read(uploadProvider)->releaseLocalUploadMemory(localId);
         service(m_run, mediaUploadJobDeletionsProvider)->discard(localId);
-        requestLectureRefresh(m_run, tag);
+        requestLectureRefresh(m_run, localUploadItemFlowsTag);
         m_run->read(currentLectureIdProvider)->set(existingId);
         if (scope.router)
             scope.router->pushPage(detailLocation(existingId));
@@ -290,7 +290,7 @@ QCoro::Task<bool> LocalUploadItemFlows::maybeHandleDuplicateMediaJob(
         co_return true;
     service(m_run, mediaUploadJobRecoveryTransitionsProvider)
         ->retryAsNewProcessing(localId, RetryAsNewProcessing { .forceReprocess = true, .title = title });
-    requestLectureRefresh(m_run, tag);
+    requestLectureRefresh(m_run, localUploadItemFlowsTag);
     handOver(m_run,
         HandOver { .file = localPath, .title = *title, .mediaJobId = localId, .isRecording = isAppRecording(*job) });
     co_return true;
@@ -305,7 +305,7 @@ QCoro::Task<void> LocalUploadItemFlows::recoverAiConsent(QString localId, Dashbo
         co_return;
     ErrorPresenter::show(scope.dialogs->context(), QStringLiteral("동의 후 다시 시도할 수 있어요."),
         QStringLiteral("다시 시도"), [run = m_run, scope, localId, userId = *user] {
-            async::spawn(resumeAfterConsent(run, scope, localId, userId), tag);
+            async::spawn(resumeAfterConsent(run, scope, localId, userId), localUploadItemFlowsTag);
         });
 }
 
@@ -359,7 +359,7 @@ QCoro::Task<void> LocalUploadItemFlows::replaceAndHandOver(QString mediaJobId, Q
                                          ->replaceExternalFile(mediaJobId, fileName, sourcePath, title, pageCount);
         replaced = co_await std::move(replacing);
     } catch (const std::exception &error) {
-        log::write(tag + QStringLiteral("파일 교체 실패: ") + QString::fromUtf8(error.what()));
+        log::write(localUploadItemFlowsTag + QStringLiteral("파일 교체 실패: ") + QString::fromUtf8(error.what()));
         failure = intakeFailureMessage(error, replaceFailedMessage, MediaIntakeKind::ExternalFile);
     }
     if (!alive(scope))

@@ -19,7 +19,7 @@ namespace tavoni {
 
 namespace {
 
-const QString tag = QStringLiteral("[FolderChipPicker] ");
+const QString folderChipPickerControllerTag = QStringLiteral("[FolderChipPicker] ");
 
 bool listsFolder(const QList<Folder> &folders, const QString &id)
 {
@@ -47,7 +47,7 @@ FolderChipPickerController::~FolderChipPickerController() = default;
 
 void FolderChipPickerController::componentComplete()
 {
-    async::guard(tag, [this] {
+    async::guard(folderChipPickerControllerTag, [this] {
         if (m_container)
             return;
         state::Container *container = state::containerServing(this);
@@ -61,7 +61,7 @@ void FolderChipPickerController::componentComplete()
         parts.createFolder = [run](QString name) { return createInRun(run, std::move(name)); };
         parts.refreshFolders = [run] {
             if (FolderRepository *folders = run ? run->read(folderRepositoryProvider)->get() : nullptr)
-                async::spawn(folders->forceRefresh(), tag);
+                async::spawn(folders->forceRefresh(), folderChipPickerControllerTag);
         };
         setParts(std::move(parts));
         attach(*container);
@@ -86,7 +86,7 @@ void FolderChipPickerController::followSources()
     for (const QMetaObject::Connection &connection : std::as_const(m_connections))
         disconnect(connection);
     m_connections.clear();
-    const auto pull = async::guarded(tag, this, &FolderChipPickerController::pullSources);
+    const auto pull = async::guarded(folderChipPickerControllerTag, this, &FolderChipPickerController::pullSources);
     if (FolderListNotifier *folders = m_folderList.get())
         m_connections.append(connect(folders, &FolderListNotifier::stateChanged, this, pull));
     if (LectureListNotifier *lectures = m_lectureList.get())
@@ -191,7 +191,7 @@ void FolderChipPickerController::afterFrame(std::function<void()> action)
 
 void FolderChipPickerController::tapFolder(const QString &folderId)
 {
-    async::guard(tag, [&] {
+    async::guard(folderChipPickerControllerTag, [&] {
         const auto found = std::find_if(
             m_chips.begin(), m_chips.end(), [&folderId](const Folder &folder) { return folder.id == folderId; });
         if (found == m_chips.end())
@@ -206,7 +206,7 @@ void FolderChipPickerController::tapFolder(const QString &folderId)
 
 void FolderChipPickerController::refreshFolders()
 {
-    async::guard(tag, [&] {
+    async::guard(folderChipPickerControllerTag, [&] {
         if (m_parts.refreshFolders)
             m_parts.refreshFolders();
     });
@@ -214,11 +214,11 @@ void FolderChipPickerController::refreshFolders()
 
 void FolderChipPickerController::createFolder()
 {
-    async::guard(tag, [&] {
+    async::guard(folderChipPickerControllerTag, [&] {
         if (m_createBusy || !canCreate() || !m_parts.createFolder)
             return;
         m_createBusy = true;
-        async::spawn(runCreate(QPointer<FolderChipPickerController>(this)), tag);
+        async::spawn(runCreate(QPointer<FolderChipPickerController>(this)), folderChipPickerControllerTag);
     });
 }
 
@@ -242,13 +242,13 @@ QCoro::Task<void> FolderChipPickerController::runCreate(QPointer<FolderChipPicke
     const QuickFolderCreation outcome = co_await std::move(run);
     if (!self) {
         if (outcome.failure)
-            reportFolderCreateFailure({}, tag, outcome.failure);
+            reportFolderCreateFailure({}, folderChipPickerControllerTag, outcome.failure);
         co_return;
     }
     self->m_createBusy = false;
     self->setCreating(false);
     if (outcome.failure) {
-        reportFolderCreateFailure(dialogs, tag, outcome.failure);
+        reportFolderCreateFailure(dialogs, folderChipPickerControllerTag, outcome.failure);
         co_return;
     }
     if (!outcome.folder)

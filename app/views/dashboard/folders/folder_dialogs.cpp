@@ -15,7 +15,7 @@ namespace tavoni {
 
 namespace {
 
-const QString tag = QStringLiteral("[SidebarDialogs] ");
+const QString folderDialogsTag = QStringLiteral("[SidebarDialogs] ");
 
 const QString renameFailedTitle = QStringLiteral("이름을 저장하지 못했어요");
 const QString keepTypedNameLabel = QStringLiteral("입력한 이름 확인");
@@ -36,11 +36,11 @@ void reportFailure(const QPointer<ScreenDialogs> &dialogs, const FolderStepFailu
     const QString &fixedMessage)
 {
     if (failure.request) {
-        log::write(tag + what + QStringLiteral(" 실패: ") + failure.logText);
+        log::write(folderDialogsTag + what + QStringLiteral(" 실패: ") + failure.logText);
         showMessage(dialogs, failure.userMessage());
         return;
     }
-    log::write(tag + what + QStringLiteral(" 실패(unknown): ") + failure.logText);
+    log::write(folderDialogsTag + what + QStringLiteral(" 실패(unknown): ") + failure.logText);
     showMessage(dialogs, fixedMessage);
 }
 
@@ -117,8 +117,8 @@ QCoro::Task<void> showRenameFolderDialog(FolderDialogContext context, Folder fol
         const FreshFolder fresh = co_await std::move(fetch);
         if (!fresh.folder) {
             if (fresh.failure)
-                log::write(
-                    tag + QStringLiteral("폴더 정보 조회 실패: ") + sortFolderStepFailure(fresh.failure).logText);
+                log::write(folderDialogsTag + QStringLiteral("폴더 정보 조회 실패: ")
+                    + sortFolderStepFailure(fresh.failure).logText);
             showMessage(dialogs, QStringLiteral("폴더 정보를 불러오지 못했어요. 연결을 확인하고 다시 시도해주세요."));
             co_return;
         }
@@ -155,7 +155,7 @@ QCoro::Task<void> showRenameFolderDialog(FolderDialogContext context, Folder fol
         const FolderStepFailure failure = sortFolderStepFailure(failed);
         QString message = QStringLiteral("입력한 이름은 남겨뒀어요. 이름을 확인하고 다시 시도해주세요.");
         if (failure.request) {
-            log::write(tag + QStringLiteral("폴더 이름 변경 실패: ") + failure.logText);
+            log::write(folderDialogsTag + QStringLiteral("폴더 이름 변경 실패: ") + failure.logText);
             message = failure.userMessage();
             if (failure.request->status() == 409) {
                 // Saving again overwrites the other device's change, so it must be sent against the server's stamp.
@@ -165,7 +165,7 @@ QCoro::Task<void> showRenameFolderDialog(FolderDialogContext context, Folder fol
                                      "이름으로 바뀌어요.");
             }
         } else {
-            log::write(tag + QStringLiteral("폴더 이름 변경 실패(unknown): ") + failure.logText);
+            log::write(folderDialogsTag + QStringLiteral("폴더 이름 변경 실패(unknown): ") + failure.logText);
         }
         QCoro::Task<bool> ask = dialogs->confirm(renameFailedTitle, message, keepTypedNameLabel);
         const bool again = co_await std::move(ask);

@@ -12,7 +12,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[YoutubeUrlDialog] ");
+const QString urlDialogControllerTag = QStringLiteral("[YoutubeUrlDialog] ");
 
 } // namespace
 
@@ -23,10 +23,11 @@ UrlDialogController::UrlDialogController(QPointer<state::Container> run, QObject
     AppLifecycleSource *lifecycle = m_run ? m_run->read(appLifecycleProvider)->get() : nullptr;
     if (!lifecycle)
         return;
-    connect(lifecycle, &AppLifecycleSource::stateChanged, this, async::guarded(kTag, [this](AppLifecycleState state) {
-        if (state == AppLifecycleState::resumed)
-            autofill();
-    }));
+    connect(lifecycle, &AppLifecycleSource::stateChanged, this,
+        async::guarded(urlDialogControllerTag, [this](AppLifecycleState state) {
+            if (state == AppLifecycleState::resumed)
+                autofill();
+        }));
 }
 
 bool UrlDialogController::canSubmit() const
@@ -36,7 +37,7 @@ bool UrlDialogController::canSubmit() const
 
 void UrlDialogController::edit(const QString &text)
 {
-    async::guard(kTag, [&] {
+    async::guard(urlDialogControllerTag, [&] {
         m_userEdited = true;
         if (text != m_text) {
             m_text = text;
@@ -50,7 +51,7 @@ void UrlDialogController::edit(const QString &text)
 
 void UrlDialogController::submit()
 {
-    async::guard(kTag, [&] {
+    async::guard(urlDialogControllerTag, [&] {
         const QString link = m_text.trimmed();
         if (looksLikeYoutubeUrl(link)) {
             Q_EMIT linkChosen(link);
@@ -62,20 +63,20 @@ void UrlDialogController::submit()
 
 void UrlDialogController::paste()
 {
-    async::guard(kTag, [&] { async::spawn(runPaste(this), kTag); });
+    async::guard(urlDialogControllerTag, [&] { async::spawn(runPaste(this), urlDialogControllerTag); });
 }
 
 void UrlDialogController::autofill()
 {
-    async::guard(kTag, [&] {
+    async::guard(urlDialogControllerTag, [&] {
         if (mayAutofill())
-            async::spawn(runAutofill(this), kTag);
+            async::spawn(runAutofill(this), urlDialogControllerTag);
     });
 }
 
 void UrlDialogController::close()
 {
-    async::guard(kTag, [&] {
+    async::guard(urlDialogControllerTag, [&] {
         m_closed = true;
         if (m_run) {
             if (AppLifecycleSource *lifecycle = m_run->read(appLifecycleProvider)->get())
@@ -115,7 +116,7 @@ QCoro::Task<QString> UrlDialogController::readClipboard()
         const QString text = co_await std::move(reading);
         co_return text.trimmed();
     } catch (const std::exception &error) {
-        log::write(kTag + QStringLiteral("클립보드를 읽지 못함: ") + QString::fromUtf8(error.what()));
+        log::write(urlDialogControllerTag + QStringLiteral("클립보드를 읽지 못함: ") + QString::fromUtf8(error.what()));
     }
     co_return QString();
 }

@@ -22,7 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kTag = QStringLiteral("[YoutubeLink] ");
+const QString youtubeLinkFlowTag = QStringLiteral("[YoutubeLink] ");
 
 constexpr async::Micros previewLimit = 35s;
 constexpr async::Micros creationLimit = 45s;
@@ -41,7 +41,8 @@ struct BusyMark
 void reportFailure(const DashboardScope &scope, const QPointer<state::Container> &run, const std::exception_ptr &error,
     bool committing, bool folderChosen)
 {
-    log::write(kTag + (committing ? QStringLiteral("강의 만들기 실패: ") : QStringLiteral("미리보기 실패: "))
+    log::write(youtubeLinkFlowTag
+        + (committing ? QStringLiteral("강의 만들기 실패: ") : QStringLiteral("미리보기 실패: "))
         + async::describeFailure(error));
     if (!scope.mounted())
         return;
@@ -50,7 +51,7 @@ void reportFailure(const DashboardScope &scope, const QPointer<state::Container>
         return;
     }
     if (committing && isYoutubeWaitTimeout(error))
-        requestLectureRefresh(run, kTag);
+        requestLectureRefresh(run, youtubeLinkFlowTag);
     ErrorPresenter::show(scope.dialogs->context(), youtubeErrorMessage(error, committing, folderChosen));
 }
 

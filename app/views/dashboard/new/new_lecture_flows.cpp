@@ -22,7 +22,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[NewLecture] ");
+const QString newLectureFlowsTag = QStringLiteral("[NewLecture] ");
 const QString kPickTitle = QStringLiteral("강의 파일 선택");
 const QString kImportFallback
     = QStringLiteral("파일을 안전하게 저장하지 못했어요. 저장 공간을 확인하고 다시 시도해주세요.");
@@ -101,10 +101,10 @@ QCoro::Task<void> NewLectureFlows::importAndHandOver(DashboardScope scope, Intak
                       intake.path, intake.title, intake.pageCount);
         job = co_await std::move(importing);
     } catch (const std::exception &error) {
-        log::write(kTag + QStringLiteral("파일 가져오기 실패: ") + QString::fromUtf8(error.what()));
+        log::write(newLectureFlowsTag + QStringLiteral("파일 가져오기 실패: ") + QString::fromUtf8(error.what()));
         failure = intakeFailureMessage(error, kImportFallback, MediaIntakeKind::ExternalFile);
     } catch (...) {
-        log::write(kTag + QStringLiteral("파일 가져오기 실패"));
+        log::write(newLectureFlowsTag + QStringLiteral("파일 가져오기 실패"));
         failure = kImportFallback;
     }
     if (!job) {
@@ -118,7 +118,8 @@ QCoro::Task<void> NewLectureFlows::importAndHandOver(DashboardScope scope, Intak
     if (!m_run)
         co_return;
     async::spawn(
-        m_run->read(uploadProvider)->startUpload(job->localPath.value(), intake.title, job->mediaJobId.value()), kTag);
+        m_run->read(uploadProvider)->startUpload(job->localPath.value(), intake.title, job->mediaJobId.value()),
+        newLectureFlowsTag);
 }
 
 } // namespace tavoni

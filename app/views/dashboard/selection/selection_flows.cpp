@@ -30,7 +30,7 @@ struct SelectionFlows::Running
 
 namespace {
 
-const QString tag = QStringLiteral("[dashboard] ");
+const QString selectionFlowsTag = QStringLiteral("[dashboard] ");
 
 bool alive(const DashboardScope &scope, const QPointer<state::Container> &run)
 {
@@ -49,7 +49,7 @@ LecturesById currentLectures(state::Container &run)
 void refreshAfterClosing(const QPointer<state::Container> &run)
 {
     if (run)
-        requestLectureRefresh(run, tag);
+        requestLectureRefresh(run, selectionFlowsTag);
 }
 
 void showReport(const DashboardScope &scope, const SelectionReport &report)
@@ -102,14 +102,14 @@ QCoro::Task<void> SelectionFlows::moveSelection(DashboardScope scope)
         }
         if (failed) {
             ++failures;
-            log::write(tag + QStringLiteral("선택 이동 실패: ") + async::describeFailure(failed));
+            log::write(selectionFlowsTag + QStringLiteral("선택 이동 실패: ") + async::describeFailure(failed));
         }
         if (!alive(scope, run)) {
             refreshAfterClosing(run);
             co_return;
         }
     }
-    requestLectureRefresh(run, tag);
+    requestLectureRefresh(run, selectionFlowsTag);
     scope.endSelection();
     showReport(scope, moveReport(selection, failures));
 }
@@ -148,7 +148,7 @@ QCoro::Task<void> SelectionFlows::deleteSelection(DashboardScope scope)
         }
         if (failed) {
             ++failures;
-            log::write(tag + QStringLiteral("선택 삭제 실패: ") + async::describeFailure(failed));
+            log::write(selectionFlowsTag + QStringLiteral("선택 삭제 실패: ") + async::describeFailure(failed));
         }
         if (!alive(scope, run)) {
             refreshAfterClosing(run);
@@ -165,7 +165,7 @@ QCoro::Task<void> SelectionFlows::deleteSelection(DashboardScope scope)
         refreshFailed = std::current_exception();
     }
     if (refreshFailed) {
-        log::write(tag + QStringLiteral("선택 삭제 뒤 목록 맞추기 실패(결과 안내는 계속): ")
+        log::write(selectionFlowsTag + QStringLiteral("선택 삭제 뒤 목록 맞추기 실패(결과 안내는 계속): ")
             + async::describeFailure(refreshFailed));
     }
     if (!alive(scope, run))

@@ -19,7 +19,7 @@ namespace tavoni {
 
 namespace {
 
-const QString tag = QStringLiteral("[DashboardSidebar] ");
+const QString sidebarModelTag = QStringLiteral("[DashboardSidebar] ");
 
 QString kindName(SidebarRow::Kind kind)
 {
@@ -95,7 +95,7 @@ SidebarModel::~SidebarModel()
 
 void SidebarModel::componentComplete()
 {
-    async::guard(tag, [this] {
+    async::guard(sidebarModelTag, [this] {
         if (m_container)
             return;
         if (state::Container *container = state::containerServing(this))
@@ -150,10 +150,10 @@ void SidebarModel::listenAll()
     for (const QMetaObject::Connection &connection : std::as_const(m_connections))
         disconnect(connection);
     m_connections.clear();
-    const auto update = async::guarded(tag, this, &SidebarModel::update);
+    const auto update = async::guarded(sidebarModelTag, this, &SidebarModel::update);
     if (FolderListNotifier *folders = m_folders.get()) {
-        m_connections.append(connect(
-            folders, &FolderListNotifier::stateChanged, this, async::guarded(tag, this, &SidebarModel::followCounts)));
+        m_connections.append(connect(folders, &FolderListNotifier::stateChanged, this,
+            async::guarded(sidebarModelTag, this, &SidebarModel::followCounts)));
     }
     if (SidebarViewNotifier *view = m_view.get())
         m_connections.append(connect(view, &SidebarViewNotifier::viewChanged, this, update));
@@ -282,7 +282,7 @@ QHash<int, QByteArray> SidebarModel::roleNames() const
 
 void SidebarModel::push(const QString &location)
 {
-    async::guard(tag, [&] {
+    async::guard(sidebarModelTag, [&] {
         if (m_router)
             m_router->pushPage(location);
     });
@@ -290,7 +290,7 @@ void SidebarModel::push(const QString &location)
 
 void SidebarModel::tap(int row)
 {
-    async::guard(tag, [&] {
+    async::guard(sidebarModelTag, [&] {
         if (row < 0 || row >= m_rows.size())
             return;
         switch (m_rows.at(row).kind) {
@@ -315,7 +315,7 @@ void SidebarModel::tap(int row)
 
 void SidebarModel::selectAll()
 {
-    async::guard(tag, [&] {
+    async::guard(sidebarModelTag, [&] {
         if (SidebarViewNotifier *view = m_view.get())
             view->set(QStringLiteral("all"));
         if (DashboardPaneNotifier *pane = m_pane.get())
@@ -326,7 +326,7 @@ void SidebarModel::selectAll()
 
 void SidebarModel::openAllChats()
 {
-    async::guard(tag, [&] {
+    async::guard(sidebarModelTag, [&] {
         if (m_usePanes) {
             if (DashboardPaneNotifier *pane = m_pane.get())
                 pane->open(DashboardPane::allChats);
@@ -339,7 +339,7 @@ void SidebarModel::openAllChats()
 
 void SidebarModel::openUnifiedChat()
 {
-    async::guard(tag, [&] {
+    async::guard(sidebarModelTag, [&] {
         SidebarViewNotifier *view = m_view.get();
         // The unified chat opened from a folder's list is scoped to that folder.
         const std::optional<QString> folderId = folderOfView(view ? view->view() : QString());
@@ -357,7 +357,7 @@ void SidebarModel::openUnifiedChat()
 
 void SidebarModel::openTrash()
 {
-    async::guard(tag, [&] {
+    async::guard(sidebarModelTag, [&] {
         if (m_usePanes) {
             if (DashboardPaneNotifier *pane = m_pane.get())
                 pane->open(DashboardPane::trash);
@@ -370,7 +370,7 @@ void SidebarModel::openTrash()
 
 void SidebarModel::selectFolder(const QString &folderId)
 {
-    async::guard(tag, [&] {
+    async::guard(sidebarModelTag, [&] {
         const auto row = std::find_if(m_rows.cbegin(), m_rows.cend(),
             [&](const SidebarRow &r) { return r.kind == SidebarRow::Kind::folder && r.folderId == folderId; });
         if (SidebarViewNotifier *view = m_view.get())
@@ -383,7 +383,7 @@ void SidebarModel::selectFolder(const QString &folderId)
 
 void SidebarModel::openSettings()
 {
-    async::guard(tag, [&] {
+    async::guard(sidebarModelTag, [&] {
         Q_EMIT closeRequested();
         push(QStringLiteral("/settings"));
     });
@@ -391,17 +391,17 @@ void SidebarModel::openSettings()
 
 void SidebarModel::refreshFolders()
 {
-    async::guard(tag, [this] {
+    async::guard(sidebarModelTag, [this] {
         if (!m_container)
             return;
         if (FolderRepository *folders = m_container->read(folderRepositoryProvider)->get())
-            async::spawn(folders->forceRefresh(), tag);
+            async::spawn(folders->forceRefresh(), sidebarModelTag);
     });
 }
 
 void SidebarModel::longPressFolder(const QString &folderId)
 {
-    async::guard(tag, [&] {
+    async::guard(sidebarModelTag, [&] {
         for (const SidebarRow &row : std::as_const(m_rows)) {
             if (row.kind == SidebarRow::Kind::folder && row.folderId == folderId) {
                 if (!row.isDefault)

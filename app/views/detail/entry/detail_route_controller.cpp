@@ -15,7 +15,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[Detail] ");
+const QString detailRouteControllerTag = QStringLiteral("[Detail] ");
 
 } // namespace
 
@@ -78,7 +78,7 @@ void DetailRouteController::start()
 
 void DetailRouteController::retry()
 {
-    async::guard(kTag, [&] {
+    async::guard(detailRouteControllerTag, [&] {
         if (DetailEntryNotifier *entry = m_entry.get())
             entry->retry();
     });

@@ -8,7 +8,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[DetailBars] ");
+const QString detailBarsTag = QStringLiteral("[DetailBars] ");
 
 } // namespace
 
@@ -24,48 +24,50 @@ double DetailBars::paneGrab()
 
 double DetailBars::clampPane(double bodyWidth, double width) const
 {
-    return async::guard(kTag, [&] { return tavoni::clampPane(bodyWidth, width); });
+    return async::guard(detailBarsTag, [&] { return tavoni::clampPane(bodyWidth, width); });
 }
 
 bool DetailBars::isPaneShortcut(int key, int modifiers, bool autoRepeat) const
 {
-    return async::guard(kTag,
+    return async::guard(detailBarsTag,
         [&] { return tavoni::isPaneShortcut(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), autoRepeat); });
 }
 
 WideHeaderParts DetailBars::headerParts(double width, double textScale) const
 {
-    return async::guard(kTag, [&] { return wideHeaderParts(width, textScale); });
+    return async::guard(detailBarsTag, [&] { return wideHeaderParts(width, textScale); });
 }
 
 QString DetailBars::paneToggleTooltip(bool paneOpen) const
 {
-    return async::guard(kTag, [&] { return tavoni::paneToggleTooltip(paneOpen); });
+    return async::guard(detailBarsTag, [&] { return tavoni::paneToggleTooltip(paneOpen); });
 }
 
 bool DetailBars::pillRowFadesRight(double contentX, double contentWidth, double viewportWidth) const
 {
-    return async::guard(kTag, [&] { return tavoni::pillRowFadesRight(contentX, contentWidth, viewportWidth); });
+    return async::guard(
+        detailBarsTag, [&] { return tavoni::pillRowFadesRight(contentX, contentWidth, viewportWidth); });
 }
 
 double DetailBars::pillRowCentredX(double pillX, double pillWidth, double viewportWidth, double contentWidth) const
 {
-    return async::guard(kTag, [&] { return tavoni::pillRowCentredX(pillX, pillWidth, viewportWidth, contentWidth); });
+    return async::guard(
+        detailBarsTag, [&] { return tavoni::pillRowCentredX(pillX, pillWidth, viewportWidth, contentWidth); });
 }
 
 int DetailBars::pillRevealDuration(bool firstReveal, bool reducedMotion) const
 {
-    return async::guard(kTag, [&] { return tavoni::pillRevealDuration(firstReveal, reducedMotion); });
+    return async::guard(detailBarsTag, [&] { return tavoni::pillRevealDuration(firstReveal, reducedMotion); });
 }
 
 QString DetailBars::phonePillLabel(PhonePill pill) const
 {
-    return async::guard(kTag, [&] { return tavoni::phonePillLabel(pill); });
+    return async::guard(detailBarsTag, [&] { return tavoni::phonePillLabel(pill); });
 }
 
 QVariantList DetailBars::phonePillItems() const
 {
-    return async::guard(kTag, [&] {
+    return async::guard(detailBarsTag, [&] {
         QVariantList items;
         for (const PhonePill pill : { PhonePill::glance, PhonePill::keyPoints, PhonePill::notes, PhonePill::script,
                  PhonePill::chat, PhonePill::quiz })

@@ -6,7 +6,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[LectureTabs] ");
+const QString lectureTabsTag = QStringLiteral("[LectureTabs] ");
 
 } // namespace
 
@@ -129,7 +129,7 @@ void LectureTabs::setLectureId(const QString &lectureId)
 
 void LectureTabs::selectRead(int tab)
 {
-    async::guard(kTag, [&] {
+    async::guard(lectureTabsTag, [&] {
         if (!m_navigation || tab < int(ReadTab::glance) || tab > int(ReadTab::script))
             return;
         const auto read = ReadTab(tab);
@@ -141,7 +141,7 @@ void LectureTabs::selectRead(int tab)
 
 void LectureTabs::pressPhonePill(PhonePill pill)
 {
-    async::guard(kTag, [&] {
+    async::guard(lectureTabsTag, [&] {
         if (!m_navigation)
             return;
         const bool retap = phonePillOf(m_navigation->state().forLecture(m_lectureId)) == pill;

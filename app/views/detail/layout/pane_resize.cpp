@@ -11,7 +11,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[PaneResize] ");
+const QString paneResizeTag = QStringLiteral("[PaneResize] ");
 
 constexpr double narrowest = 300;
 constexpr double widest = 560;
@@ -62,7 +62,7 @@ void PaneResizeDrag::setPaneWidth(double paneWidth)
 
 void PaneResizeDrag::start(double pointerX)
 {
-    async::guard(kTag, [&] {
+    async::guard(paneResizeTag, [&] {
         m_start = Start { m_paneWidth, pointerX };
         Q_EMIT draggingChanged();
     });
@@ -70,7 +70,7 @@ void PaneResizeDrag::start(double pointerX)
 
 void PaneResizeDrag::update(double pointerX)
 {
-    async::guard(kTag, [&] {
+    async::guard(paneResizeTag, [&] {
         if (!m_start || !m_pane)
             return;
         m_pane->drag(clampPane(m_bodyWidth, m_start->width - (pointerX - m_start->pointerX)));
@@ -79,7 +79,7 @@ void PaneResizeDrag::update(double pointerX)
 
 void PaneResizeDrag::end()
 {
-    async::guard(kTag, [&] {
+    async::guard(paneResizeTag, [&] {
         if (!m_start)
             return;
         forget();
@@ -90,12 +90,12 @@ void PaneResizeDrag::end()
 
 void PaneResizeDrag::cancel()
 {
-    async::guard(kTag, [&] { forget(); });
+    async::guard(paneResizeTag, [&] { forget(); });
 }
 
 void PaneResizeDrag::doubleTap()
 {
-    async::guard(kTag, [&] {
+    async::guard(paneResizeTag, [&] {
         if (m_pane)
             m_pane->reset();
     });

@@ -44,7 +44,7 @@ struct LectureMenuRunning
 
 namespace {
 
-const QString tag = QStringLiteral("[LectureMenu] ");
+const QString lectureMenuControllerTag = QStringLiteral("[LectureMenu] ");
 
 // Everything one flow needs, copied before its first wait: the controller may be gone when it goes on.
 struct Flow
@@ -95,7 +95,7 @@ QCoro::Task<void> moveLectureToFolder(Flow flow)
         failed = std::current_exception();
     }
     if (failed) {
-        log::write(tag + QStringLiteral("폴더 이동 실패: ") + async::describeFailure(failed));
+        log::write(lectureMenuControllerTag + QStringLiteral("폴더 이동 실패: ") + async::describeFailure(failed));
         if (mounted(flow)) {
             ErrorPresenter::show(flow.parts.dialogs->context(),
                 QStringLiteral("폴더를 옮기지 못했어요. 연결을 확인하고 다시 시도해주세요."));
@@ -128,7 +128,7 @@ QCoro::Task<void> trashLecture(Flow flow)
         failed = std::current_exception();
     }
     if (failed) {
-        log::write(tag + QStringLiteral("휴지통 이동 실패: ") + async::describeFailure(failed));
+        log::write(lectureMenuControllerTag + QStringLiteral("휴지통 이동 실패: ") + async::describeFailure(failed));
         if (mounted(flow)) {
             ErrorPresenter::show(flow.parts.dialogs->context(),
                 QStringLiteral("휴지통으로 옮기지 못했어요. 연결을 확인하고 다시 시도해주세요."));
@@ -227,7 +227,7 @@ void LectureMenuController::setLectureId(const QString &lectureId)
 
 void LectureMenuController::componentComplete()
 {
-    async::guard(tag, [this] {
+    async::guard(lectureMenuControllerTag, [this] {
         if (m_run)
             return;
         state::Container *container = state::containerServing(this);
@@ -243,11 +243,11 @@ void LectureMenuController::componentComplete()
         };
         parts.origin = [anchor] { return onScreenRect(anchor); };
         QPointer<state::Container> run(container);
-        parts.refreshList = [run] { requestLectureRefresh(run, tag); };
+        parts.refreshList = [run] { requestLectureRefresh(run, lectureMenuControllerTag); };
         setParts(std::move(parts));
         placeOnScreen();
         m_layoutConnection = connect(DetailLayoutScope::of(button), &DetailLayoutScopeAttached::changed, this,
-            async::guarded(tag, this, &LectureMenuController::refresh));
+            async::guarded(lectureMenuControllerTag, this, &LectureMenuController::refresh));
         attach(*container);
     });
 }
@@ -305,10 +305,10 @@ void LectureMenuController::follow()
     m_connections.clear();
     if (LectureListNotifier *list = m_list.get())
         m_connections.append(connect(list, &LectureListNotifier::stateChanged, this,
-            async::guarded(tag, this, &LectureMenuController::refresh)));
+            async::guarded(lectureMenuControllerTag, this, &LectureMenuController::refresh)));
     if (ReadingWidthNotifier *width = m_width.get())
         m_connections.append(connect(width, &ReadingWidthNotifier::stateChanged, this,
-            async::guarded(tag, this, &LectureMenuController::refresh)));
+            async::guarded(lectureMenuControllerTag, this, &LectureMenuController::refresh)));
     refresh();
 }
 
@@ -359,20 +359,20 @@ bool LectureMenuController::canMoveToFolder() const
 
 void LectureMenuController::open()
 {
-    async::guard(tag, [&] { async::spawn(showMenu(), tag); });
+    async::guard(lectureMenuControllerTag, [&] { async::spawn(showMenu(), lectureMenuControllerTag); });
 }
 
 void LectureMenuController::choose(const QString &value)
 {
-    async::guard(tag, [&] { async::spawn(run(value), tag); });
+    async::guard(lectureMenuControllerTag, [&] { async::spawn(run(value), lectureMenuControllerTag); });
 }
 
 void LectureMenuController::moveToFolder()
 {
-    async::guard(tag, [&] {
+    async::guard(lectureMenuControllerTag, [&] {
         if (!canMoveToFolder())
             return;
-        async::spawn(run(LectureMenu::folder), tag);
+        async::spawn(run(LectureMenu::folder), lectureMenuControllerTag);
     });
 }
 

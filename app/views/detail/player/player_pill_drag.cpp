@@ -9,7 +9,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[PlayerPill] ");
+const QString playerPillDragTag = QStringLiteral("[PlayerPill] ");
 
 } // namespace
 
@@ -59,7 +59,7 @@ void PlayerPillDrag::setDragging(bool dragging)
 
 void PlayerPillDrag::press(int pointId, double x)
 {
-    async::guard(kTag, [&] {
+    async::guard(playerPillDragTag, [&] {
         m_pointId = pointId;
         m_startX = x;
         // The inner controls mark their press before this runs; the marks belong to this press only.
@@ -73,7 +73,7 @@ void PlayerPillDrag::press(int pointId, double x)
 
 void PlayerPillDrag::move(int pointId, double x)
 {
-    async::guard(kTag, [&] {
+    async::guard(playerPillDragTag, [&] {
         if (!m_wide || m_pointId != pointId || m_blocked)
             return;
         const double dx = x - m_startX;
@@ -93,7 +93,7 @@ void PlayerPillDrag::move(int pointId, double x)
 
 void PlayerPillDrag::release(int pointId)
 {
-    async::guard(kTag, [&] {
+    async::guard(playerPillDragTag, [&] {
         if (m_pointId != pointId)
             return;
         m_pointId.reset();

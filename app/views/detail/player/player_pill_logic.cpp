@@ -11,7 +11,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[PlayerPill] ");
+const QString playerPillLogicTag = QStringLiteral("[PlayerPill] ");
 
 constexpr std::array<double, 7> speeds { 0.8, 1.0, 1.2, 1.4, 1.6, 1.8, 2.0 };
 
@@ -24,7 +24,7 @@ PlayerPillLogic::PlayerPillLogic(QObject *parent)
 
 PillMode PlayerPillLogic::mode(bool ready, bool collapsed, bool scrubbing, bool wide)
 {
-    return async::guard(kTag, [&]() -> PillMode {
+    return async::guard(playerPillLogicTag, [&]() -> PillMode {
         if (ready && collapsed && !scrubbing)
             return PillMode::mini;
         return wide ? PillMode::wide : PillMode::phone;
@@ -33,12 +33,12 @@ PillMode PlayerPillLogic::mode(bool ready, bool collapsed, bool scrubbing, bool 
 
 bool PlayerPillLogic::fullPanel(bool wide, bool ready, bool mini)
 {
-    return async::guard(kTag, [&] { return !wide && ready && !mini; });
+    return async::guard(playerPillLogicTag, [&] { return !wide && ready && !mini; });
 }
 
 QString PlayerPillLogic::fmt(double milliseconds)
 {
-    return async::guard(kTag, [&]() -> QString {
+    return async::guard(playerPillLogicTag, [&]() -> QString {
         if (milliseconds < 0 || std::isnan(milliseconds))
             return QStringLiteral("00:00");
         const auto seconds = static_cast<qint64>(milliseconds / 1000);
@@ -50,7 +50,7 @@ QString PlayerPillLogic::fmt(double milliseconds)
 
 double PlayerPillLogic::nextSpeed(double speed)
 {
-    return async::guard(kTag, [&]() -> double {
+    return async::guard(playerPillLogicTag, [&]() -> double {
         // Exact equality on purpose: a speed set elsewhere to a value off the cycle starts the cycle over.
         const auto at = std::find(speeds.begin(), speeds.end(), speed);
         if (at == speeds.end() || std::next(at) == speeds.end())
@@ -61,12 +61,12 @@ double PlayerPillLogic::nextSpeed(double speed)
 
 QString PlayerPillLogic::speedText(double speed)
 {
-    return async::guard(kTag, [&] { return QString::number(speed, 'f', 1) + QLatin1Char('x'); });
+    return async::guard(playerPillLogicTag, [&] { return QString::number(speed, 'f', 1) + QLatin1Char('x'); });
 }
 
 QString PlayerPillLogic::speedLabel(double speed)
 {
-    return async::guard(kTag, [&] {
+    return async::guard(playerPillLogicTag, [&] {
         // Whole speeds keep their ".0" so the number reads as a rate, not a count.
         QString number = QString::number(speed, 'g', 15);
         if (!number.contains(QLatin1Char('.')) && !number.contains(QLatin1Char('e')))
@@ -111,12 +111,12 @@ std::optional<double> PlayerPillLogic::dragAlignment(double startAlignment, doub
 
 PlayerStatus PlayerPillLogic::barStatus(bool needsWifi, bool offline, bool loaded)
 {
-    return async::guard(kTag, [&] { return resolvePlayerStatus(false, needsWifi, offline, loaded); });
+    return async::guard(playerPillLogicTag, [&] { return resolvePlayerStatus(false, needsWifi, offline, loaded); });
 }
 
 QString PlayerPillLogic::failureIcon(const PlayerStatus &status)
 {
-    return async::guard(kTag, [&]() -> QString {
+    return async::guard(playerPillLogicTag, [&]() -> QString {
         if (status.phase != PlayerPhase::failed || !status.failure)
             return {};
         switch (*status.failure) {
@@ -133,7 +133,7 @@ QString PlayerPillLogic::failureIcon(const PlayerStatus &status)
 
 bool PlayerPillLogic::glides(double previousMs, double nextMs, bool dragging)
 {
-    return async::guard(kTag, [&] { return !dragging && std::abs(nextMs - previousMs) > glideJumpMs; });
+    return async::guard(playerPillLogicTag, [&] { return !dragging && std::abs(nextMs - previousMs) > glideJumpMs; });
 }
 
 } // namespace tavoni

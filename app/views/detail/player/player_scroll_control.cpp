@@ -8,7 +8,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[PlayerScroll] ");
+const QString playerScrollControlTag = QStringLiteral("[PlayerScroll] ");
 
 } // namespace
 
@@ -19,7 +19,7 @@ PlayerScrollControl::PlayerScrollControl(QObject *parent)
 
 void PlayerScrollControl::setCollapsed(bool value)
 {
-    async::guard(kTag, [&] {
+    async::guard(playerScrollControlTag, [&] {
         if ((value && m_scrubbing) || value == m_collapsed)
             return;
         m_collapsed = value;

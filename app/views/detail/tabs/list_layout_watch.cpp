@@ -15,7 +15,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[ListLayoutWatch] ");
+const QString listLayoutWatchTag = QStringLiteral("[ListLayoutWatch] ");
 
 /// Ends at the controller's next change of `programmatic`, when it goes, or after a second at the latest. Our own
 /// wait rather than a signal awaiter with a time limit: that one's queued call can outlive it and crash.
@@ -23,7 +23,7 @@ QCoro::Task<> nextProgrammaticChange(QPointer<PositionedListController> controll
 {
     async::Promise<void> changed;
     QObject listening;
-    const auto done = async::guarded(kTag, [changed]() mutable { changed.setValue(); });
+    const auto done = async::guarded(listLayoutWatchTag, [changed]() mutable { changed.setValue(); });
     QObject::connect(controller.data(), &PositionedListController::programmaticChanged, &listening, done);
     QObject::connect(controller.data(), &QObject::destroyed, &listening, done);
     const async::Timers::Id limit = async::timers().start(std::chrono::seconds(1), done);

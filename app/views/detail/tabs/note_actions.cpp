@@ -16,7 +16,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[NoteActions] ");
+const QString noteActionsTag = QStringLiteral("[NoteActions] ");
 
 } // namespace
 
@@ -136,7 +136,7 @@ NoteActions::NoteActions(QObject *parent)
 
 void NoteActions::seekLectureTo(QObject *context, bool isYoutube, const QString &lectureId, double seconds)
 {
-    async::guard(kTag, [&] {
+    async::guard(noteActionsTag, [&] {
         if (state::Container *run = state::containerServing(context))
             tavoni::seekLectureTo(*run, context, isYoutube, lectureId, seconds);
     });
@@ -144,7 +144,7 @@ void NoteActions::seekLectureTo(QObject *context, bool isYoutube, const QString 
 
 void NoteActions::pauseLecture(QObject *context, bool isYoutube, const QString &lectureId)
 {
-    async::guard(kTag, [&] {
+    async::guard(noteActionsTag, [&] {
         if (state::Container *run = state::containerServing(context))
             tavoni::pauseLecture(*run, isYoutube, lectureId);
     });

@@ -9,7 +9,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[SubtopicFlash] ");
+const QString subtopicFlashStateTag = QStringLiteral("[SubtopicFlash] ");
 
 constexpr std::chrono::milliseconds litFor { 450 };
 constexpr std::chrono::milliseconds pressedFor { 200 };
@@ -50,7 +50,7 @@ void SubtopicFlashState::trigger(const QVariant &key, SubtopicFlashKind kind)
 
 void SubtopicFlashState::dispose()
 {
-    async::guard(kTag, [&] { cancelTimers(); });
+    async::guard(subtopicFlashStateTag, [&] { cancelTimers(); });
 }
 
 void SubtopicFlashState::cancelTimers()

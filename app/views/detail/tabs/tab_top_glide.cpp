@@ -16,7 +16,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[TabTopGlide] ");
+const QString tabTopGlideTag = QStringLiteral("[TabTopGlide] ");
 
 // The flick directions of a Flickable, and a ListView's vertical orientation.
 constexpr int kHorizontalFlick = 0x1;
@@ -102,7 +102,7 @@ double TabTopGlide::listTopAlignment(double topPadding, double anchor, double hi
 
 bool TabTopGlide::glideToTop(QQuickItem *context)
 {
-    return async::guard(kTag, [&]() -> bool {
+    return async::guard(tabTopGlideTag, [&]() -> bool {
         QQuickItem *scrollable = firstVerticalScrollable(context);
         if (!scrollable || !hasSize(scrollable))
             return false;
@@ -126,7 +126,7 @@ bool TabTopGlide::glideToTop(QQuickItem *context)
 
 bool TabTopGlide::glideListToTop(QQuickItem *context, PositionedListController *controller, double topPadding)
 {
-    return async::guard(kTag, [&]() -> bool {
+    return async::guard(tabTopGlideTag, [&]() -> bool {
         QQuickItem *list = controller ? controller->list() : nullptr;
         if (!list || !hasSize(list) || list->property("count").toInt() <= 0)
             return false;

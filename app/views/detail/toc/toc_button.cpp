@@ -8,7 +8,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[Toc] ");
+const QString tocButtonTag = QStringLiteral("[Toc] ");
 
 } // namespace
 
@@ -69,7 +69,7 @@ void TocButton::setCompleted(bool completed)
 
 void TocButton::toggle()
 {
-    async::guard(kTag, [&] {
+    async::guard(tocButtonTag, [&] {
         if (!m_run)
             return;
         NavigationNotifier *navigation = m_run->read(navigationProvider);

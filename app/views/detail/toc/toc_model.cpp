@@ -9,7 +9,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[Toc] ");
+const QString tocModelTag = QStringLiteral("[Toc] ");
 
 } // namespace
 
@@ -174,7 +174,7 @@ QHash<int, QByteArray> TocModel::roleNames() const
 
 void TocModel::tap(int row)
 {
-    async::guard(kTag, [&] {
+    async::guard(tocModelTag, [&] {
         if (row < 0 || row >= m_rows.size() || !m_target || !m_run)
             return;
         const TocRow &entry = m_rows.at(row);
@@ -200,7 +200,7 @@ void TocModel::tap(int row)
 
 void TocModel::close()
 {
-    async::guard(kTag, [&] {
+    async::guard(tocModelTag, [&] {
         if (m_run)
             m_run->read(navigationProvider)->closeToc(m_lectureId);
     });

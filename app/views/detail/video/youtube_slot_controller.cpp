@@ -20,7 +20,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[YoutubeSlot] ");
+const QString youtubeSlotControllerTag = QStringLiteral("[YoutubeSlot] ");
 constexpr int kSnapMs = 200;
 constexpr int kUnfoldMs = 300;
 constexpr int kForceMs = 300;
@@ -58,22 +58,24 @@ YoutubeSlotController::YoutubeSlotController(PlayerScrollControl *scrollControl,
     , m_force(new QVariantAnimation(this))
 {
     connect(m_snap, &QVariantAnimation::valueChanged, this,
-        async::guarded(kTag, [this](const QVariant &value) { m_scrollControl->setYoutubeHidden(value.toDouble()); }));
-    connect(
-        m_snap, &QAbstractAnimation::stateChanged, this, async::guarded(kTag, [this](QAbstractAnimation::State state) {
+        async::guarded(youtubeSlotControllerTag,
+            [this](const QVariant &value) { m_scrollControl->setYoutubeHidden(value.toDouble()); }));
+    connect(m_snap, &QAbstractAnimation::stateChanged, this,
+        async::guarded(youtubeSlotControllerTag, [this](QAbstractAnimation::State state) {
             // Only the animation of the latest unfold may lift the lock; an older one stopped by it may not.
             if (state == QAbstractAnimation::Stopped && m_runningGeneration == m_snapGeneration)
                 m_snapLocked = false;
             checkFullyShown();
         }));
-    connect(m_force, &QVariantAnimation::valueChanged, this, async::guarded(kTag, [this](const QVariant &value) {
-        m_forceValue = value.toDouble();
-        Q_EMIT geometryChanged();
-    }));
+    connect(m_force, &QVariantAnimation::valueChanged, this,
+        async::guarded(youtubeSlotControllerTag, [this](const QVariant &value) {
+            m_forceValue = value.toDouble();
+            Q_EMIT geometryChanged();
+        }));
     connect(m_force, &QAbstractAnimation::stateChanged, this,
-        async::guarded(kTag, [this](QAbstractAnimation::State) { checkFullyShown(); }));
+        async::guarded(youtubeSlotControllerTag, [this](QAbstractAnimation::State) { checkFullyShown(); }));
     connect(m_scrollControl, &PlayerScrollControl::youtubeHiddenChanged, this,
-        async::guarded(kTag, this, &YoutubeSlotController::hiddenChanged));
+        async::guarded(youtubeSlotControllerTag, this, &YoutubeSlotController::hiddenChanged));
 
     m_scrollControl->isYoutubePaused = [this] { return paused(); };
     m_scrollControl->isYoutubeBusy = [this] { return running(m_snap) || forceAmount() > 0; };
@@ -101,21 +103,21 @@ void YoutubeSlotController::start(state::Container &run, const QString &lectureI
     m_host = std::move(host);
     m_seekBell = run.listen(youtubeSeekBellProvider, lectureId);
     connect(m_seekBell.get(), &YoutubeSeekBellNotifier::requestChanged, this,
-        async::guarded(kTag, this, &YoutubeSlotController::seekBellRang));
+        async::guarded(youtubeSlotControllerTag, this, &YoutubeSlotController::seekBellRang));
     m_pauseBell = run.listen(youtubePauseBellProvider, lectureId);
     connect(m_pauseBell.get(), &YoutubePauseBellNotifier::countChanged, this,
-        async::guarded(kTag, this, &YoutubeSlotController::pausePlayer));
+        async::guarded(youtubeSlotControllerTag, this, &YoutubeSlotController::pausePlayer));
     m_playState = run.listen(youtubePlayStateProvider, [this] {
         if (YoutubePlayStateNotifier *states = m_playState.get())
             connect(states, &YoutubePlayStateNotifier::stateChanged, this,
-                async::guarded(kTag, this, &YoutubeSlotController::playStateChanged));
+                async::guarded(youtubeSlotControllerTag, this, &YoutubeSlotController::playStateChanged));
     });
     connect(m_playState.get(), &YoutubePlayStateNotifier::stateChanged, this,
-        async::guarded(kTag, this, &YoutubeSlotController::playStateChanged));
+        async::guarded(youtubeSlotControllerTag, this, &YoutubeSlotController::playStateChanged));
     m_playback = run.listen(youtubePlaybackProvider);
     m_readingWidth = run.listen(readingWidthProvider);
     connect(m_readingWidth.get(), &ReadingWidthNotifier::stateChanged, this,
-        async::guarded(kTag, this, &YoutubeSlotController::build));
+        async::guarded(youtubeSlotControllerTag, this, &YoutubeSlotController::build));
     seekBellRang();
 }
 
@@ -230,7 +232,7 @@ void YoutubeSlotController::setHost(QQuickItem *host)
     m_hostItem = host;
     if (host) {
         // The layout that made the host may go before the next one hands in its own.
-        connect(host, &QObject::destroyed, this, async::guarded(kTag, [this, host] {
+        connect(host, &QObject::destroyed, this, async::guarded(youtubeSlotControllerTag, [this, host] {
             if (m_hostItem != host)
                 return;
             m_hostItem = nullptr;
@@ -242,7 +244,7 @@ void YoutubeSlotController::setHost(QQuickItem *host)
 
 double YoutubeSlotController::startSeconds() const
 {
-    return async::guard(kTag, [&] {
+    return async::guard(youtubeSlotControllerTag, [&] {
         YoutubePlaybackNotifier *playback = m_playback.get();
         return playback ? playback->positionOf(m_lectureId).value_or(0) : 0;
     });
@@ -250,7 +252,7 @@ double YoutubeSlotController::startSeconds() const
 
 void YoutubeSlotController::reportPosition(double seconds)
 {
-    async::guard(kTag, [&] {
+    async::guard(youtubeSlotControllerTag, [&] {
         if (YoutubePlaybackNotifier *playback = m_playback.get())
             playback->report(m_lectureId, seconds);
     });
@@ -258,7 +260,7 @@ void YoutubeSlotController::reportPosition(double seconds)
 
 void YoutubeSlotController::reportPlayState(int state)
 {
-    async::guard(kTag, [&] {
+    async::guard(youtubeSlotControllerTag, [&] {
         YoutubePlayStateNotifier *states = m_playState.get();
         if (states && state >= int(YoutubePlayState::playing) && state <= int(YoutubePlayState::unknown))
             states->report(m_lectureId, YoutubePlayState(state));
@@ -267,7 +269,7 @@ void YoutubeSlotController::reportPlayState(int state)
 
 void YoutubeSlotController::firstFrame()
 {
-    async::guard(kTag, [&] { resolvePendingSeek(); });
+    async::guard(youtubeSlotControllerTag, [&] { resolvePendingSeek(); });
 }
 
 bool YoutubeSlotController::fullyShown() const
@@ -465,7 +467,7 @@ bool YoutubeSlotController::reduced() const
 void YoutubeSlotController::afterFrame(std::function<void()> action)
 {
     if (m_host.afterFrame)
-        m_host.afterFrame(async::guarded(kTag, std::move(action)));
+        m_host.afterFrame(async::guarded(youtubeSlotControllerTag, std::move(action)));
 }
 
 } // namespace tavoni

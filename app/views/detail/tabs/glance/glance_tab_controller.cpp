@@ -18,7 +18,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[GlanceTab] ");
+const QString glanceTabControllerTag = QStringLiteral("[GlanceTab] ");
 
 /// The editor's arguments for the at-a-glance text of a lecture: its text taken apart, the notes' stamp as the base,
 /// no majors or boxes.
@@ -141,7 +141,7 @@ void GlanceTabController::rebuild()
 
 void GlanceTabController::retry()
 {
-    async::guard(kTag, [&] {
+    async::guard(glanceTabControllerTag, [&] {
         if (m_notesData)
             m_notesData.invalidate();
     });
@@ -149,7 +149,7 @@ void GlanceTabController::retry()
 
 void GlanceTabController::edit()
 {
-    async::guard(kTag, [&] {
+    async::guard(glanceTabControllerTag, [&] {
         if (!canEdit())
             return;
         async::spawn(openGlanceEditor(this,
@@ -160,7 +160,7 @@ void GlanceTabController::edit()
 
 void GlanceTabController::goToTop()
 {
-    async::guard(kTag, [&] {
+    async::guard(glanceTabControllerTag, [&] {
         if (m_tab)
             TabTopGlide::glideToTop(m_tab);
     });

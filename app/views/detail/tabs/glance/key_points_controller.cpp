@@ -25,7 +25,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[KeyPoints] ");
+const QString keyPointsControllerTag = QStringLiteral("[KeyPoints] ");
 
 // A card jumped to comes to 5 % of the list; the list's own top padding, kept by the glide back to the top.
 constexpr double kJumpLine = 0.05;
@@ -131,7 +131,8 @@ void KeyPointsController::connectAll()
             keep(connect(data, &ResultLoadState::changed, this, &KeyPointsController::rebuild));
     }
     if (SectionJumpNotifier *jumps = m_sectionJumps.get())
-        keep(connect(jumps, &SectionJumpNotifier::stateChanged, this, async::guarded(kTag, [this] { takeJump(); })));
+        keep(connect(jumps, &SectionJumpNotifier::stateChanged, this,
+            async::guarded(keyPointsControllerTag, [this] { takeJump(); })));
     rebuild();
 }
 
@@ -229,7 +230,7 @@ const KeyPointsCard *KeyPointsController::cardAt(int card) const
 
 void KeyPointsController::playCard(int card)
 {
-    async::guard(kTag, [&] {
+    async::guard(keyPointsControllerTag, [&] {
         const KeyPointsCard *shown = cardAt(card);
         if (!m_run || !shown || !shown->start)
             return;
@@ -239,7 +240,7 @@ void KeyPointsController::playCard(int card)
 
 void KeyPointsController::playPoint(int card, int point)
 {
-    async::guard(kTag, [&] {
+    async::guard(keyPointsControllerTag, [&] {
         const KeyPointsCard *shown = cardAt(card);
         if (!m_run || !shown || point < 0 || point >= shown->points.size())
             return;
@@ -254,7 +255,7 @@ void KeyPointsController::playPoint(int card, int point)
 
 void KeyPointsController::tapPointLabel(int card, int point)
 {
-    async::guard(kTag, [&] {
+    async::guard(keyPointsControllerTag, [&] {
         const KeyPointsCard *shown = cardAt(card);
         if (!shown || point < 0 || point >= shown->points.size())
             return;
@@ -267,7 +268,7 @@ void KeyPointsController::tapPointLabel(int card, int point)
 
 void KeyPointsController::goToNotes(int card, int point)
 {
-    async::guard(kTag, [&] {
+    async::guard(keyPointsControllerTag, [&] {
         const KeyPointsCard *shown = cardAt(card);
         if (!m_run || !shown || !shown->section.majorStart)
             return;
@@ -290,7 +291,7 @@ void KeyPointsController::goToNotes(int card, int point)
 
 void KeyPointsController::editCard(int card)
 {
-    async::guard(kTag, [&] {
+    async::guard(keyPointsControllerTag, [&] {
         const KeyPointsCard *shown = cardAt(card);
         if (!shown || !shown->canEdit || !m_notes)
             return;
@@ -322,7 +323,7 @@ QString KeyPointsController::lectureTitle() const
 
 void KeyPointsController::copyCard(int card)
 {
-    async::guard(kTag, [&] {
+    async::guard(keyPointsControllerTag, [&] {
         const KeyPointsCard *shown = cardAt(card);
         if (!m_run || !shown)
             return;
@@ -333,7 +334,7 @@ void KeyPointsController::copyCard(int card)
 
 void KeyPointsController::retry()
 {
-    async::guard(kTag, [&] {
+    async::guard(keyPointsControllerTag, [&] {
         if (m_notesData)
             m_notesData.invalidate();
         reloadSections();
@@ -342,7 +343,7 @@ void KeyPointsController::retry()
 
 void KeyPointsController::reloadSections()
 {
-    async::guard(kTag, [&] {
+    async::guard(keyPointsControllerTag, [&] {
         if (m_majors)
             m_majors.invalidate();
         if (m_boxes)
@@ -352,7 +353,7 @@ void KeyPointsController::reloadSections()
 
 void KeyPointsController::goToTop()
 {
-    async::guard(kTag, [&] {
+    async::guard(keyPointsControllerTag, [&] {
         ReadingList *mover = readingList()->mover();
         if (mover && mover->attached() && mover->glideToTop(kTopPadding))
             mover->cancelPlacement();

@@ -13,7 +13,7 @@ namespace tavoni {
 
 namespace {
 
-const QString tag = QStringLiteral("[NotesFollow] ");
+const QString notesFollowTag = QStringLiteral("[NotesFollow] ");
 
 // The playing card's top comes to 10 % of the list; a jumped-to card to 5 %, or 12 % when it glides there after.
 constexpr double kFollowLine = 0.1;
@@ -165,7 +165,7 @@ void NotesFollow::scrollToActive(int section)
 {
     if (m_gate.userScrolling() || !m_list.attached())
         return;
-    async::spawn(m_list.scrollOrJump(section, kFollowLine), tag);
+    async::spawn(m_list.scrollOrJump(section, kFollowLine), notesFollowTag);
 }
 
 void NotesFollow::goToTop()

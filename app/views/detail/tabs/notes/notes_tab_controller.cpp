@@ -27,7 +27,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[NotesTab] ");
+const QString notesTabControllerTag = QStringLiteral("[NotesTab] ");
 
 /// The current value of a list result, or `kept` while it loads again or after it failed.
 template<class Notifier, class T> void takeSettled(Notifier *notifier, QList<T> &kept)
@@ -149,7 +149,7 @@ void NotesTabController::connectAll()
             keep(connect(data, &ResultLoadState::changed, this, &NotesTabController::rebuild));
     }
     if (CurrentPlaybackNotifier *playback = m_playback.get()) {
-        keep(connect(playback, &CurrentPlaybackNotifier::changed, this, async::guarded(kTag, [this] {
+        keep(connect(playback, &CurrentPlaybackNotifier::changed, this, async::guarded(notesTabControllerTag, [this] {
             // A word changing within the segment changes nothing here.
             const PlaybackRecord &record = m_playback->record();
             if (record.segmentId != m_playingSegment || record.following != m_following)
@@ -157,15 +157,17 @@ void NotesTabController::connectAll()
         })));
     }
     if (FollowResumeNotifier *resume = m_resume.get()) {
-        keep(connect(resume, &FollowResumeNotifier::rung, this, async::guarded(kTag, [this] {
+        keep(connect(resume, &FollowResumeNotifier::rung, this, async::guarded(notesTabControllerTag, [this] {
             m_follow->resumeSignalled();
             followPlaying();
         })));
     }
     if (SectionJumpNotifier *jumps = m_sectionJumps.get())
-        keep(connect(jumps, &SectionJumpNotifier::stateChanged, this, async::guarded(kTag, [this] { takeJumps(); })));
+        keep(connect(jumps, &SectionJumpNotifier::stateChanged, this,
+            async::guarded(notesTabControllerTag, [this] { takeJumps(); })));
     if (NoteJumpNotifier *jumps = m_noteJumps.get())
-        keep(connect(jumps, &NoteJumpNotifier::stateChanged, this, async::guarded(kTag, [this] { takeJumps(); })));
+        keep(connect(jumps, &NoteJumpNotifier::stateChanged, this,
+            async::guarded(notesTabControllerTag, [this] { takeJumps(); })));
     rebuild();
 }
 
@@ -264,7 +266,7 @@ std::optional<NoteSection> NotesTabController::sectionAt(int card) const
 
 void NotesTabController::playCard(int card)
 {
-    async::guard(kTag, [&] {
+    async::guard(notesTabControllerTag, [&] {
         const std::optional<NoteSection> section = sectionAt(card);
         if (!m_run || !section || card >= cards().size())
             return;
@@ -282,7 +284,7 @@ void NotesTabController::playCard(int card)
 
 void NotesTabController::playSubtopic(int card, int subtopic)
 {
-    async::guard(kTag, [&] {
+    async::guard(notesTabControllerTag, [&] {
         const std::optional<NoteSection> section = sectionAt(card);
         if (!m_run || !section || subtopic < 0 || subtopic >= section->subStarts.size()
             || !section->subStarts[subtopic])
@@ -295,7 +297,7 @@ void NotesTabController::playSubtopic(int card, int subtopic)
 
 void NotesTabController::openScript(int card, int subtopic)
 {
-    async::guard(kTag, [&] {
+    async::guard(notesTabControllerTag, [&] {
         const std::optional<NoteSection> section = sectionAt(card);
         if (!m_run || !section || !section->majorStart || subtopic < 0 || subtopic >= section->subStarts.size()
             || !section->subStarts[subtopic])
@@ -313,7 +315,7 @@ void NotesTabController::openScript(int card, int subtopic)
 
 void NotesTabController::editCard(int card)
 {
-    async::guard(kTag, [&] {
+    async::guard(notesTabControllerTag, [&] {
         const std::optional<NoteSection> section = sectionAt(card);
         if (!section || !section->majorIndex || !m_notes || !canEdit())
             return;
@@ -334,7 +336,7 @@ void NotesTabController::editCard(int card)
 
 void NotesTabController::copyCard(int card)
 {
-    async::guard(kTag, [&] {
+    async::guard(notesTabControllerTag, [&] {
         if (!m_run || card < 0 || card >= cards().size())
             return;
         copyMajorText(*m_run, this, cards().at(card).copyMarkdown);
@@ -343,7 +345,7 @@ void NotesTabController::copyCard(int card)
 
 void NotesTabController::retryNotes()
 {
-    async::guard(kTag, [&] {
+    async::guard(notesTabControllerTag, [&] {
         if (m_notesData)
             m_notesData.invalidate();
     });
@@ -351,7 +353,7 @@ void NotesTabController::retryNotes()
 
 void NotesTabController::reloadSections()
 {
-    async::guard(kTag, [&] {
+    async::guard(notesTabControllerTag, [&] {
         if (m_majors)
             m_majors.invalidate();
         if (m_boxes)
@@ -361,7 +363,7 @@ void NotesTabController::reloadSections()
 
 void NotesTabController::goToTop()
 {
-    async::guard(kTag, [&] {
+    async::guard(notesTabControllerTag, [&] {
         if (m_follow)
             m_follow->goToTop();
     });

@@ -11,7 +11,7 @@ namespace tavoni {
 
 namespace {
 
-const QString tag = QStringLiteral("[ScriptFollow] ");
+const QString scriptFollowTag = QStringLiteral("[ScriptFollow] ");
 
 // Where rows and cards are brought: a followed row's top at 30 % of the viewport, a major card's at 5 %.
 constexpr double kRowLine = 0.3;
@@ -93,9 +93,9 @@ void ScriptFollow::followTo(std::optional<qint64> segment)
         m_lastSegment = segment;
         m_lastMajor = *major;
         if (majorChanged) {
-            async::spawn(jumpToMajorThenSegment(*major), tag);
+            async::spawn(jumpToMajorThenSegment(*major), scriptFollowTag);
         } else if (!m_jumping && !revealSegmentRow(*segment, false)) {
-            async::spawn(jumpToMajorThenSegment(*major), tag);
+            async::spawn(jumpToMajorThenSegment(*major), scriptFollowTag);
         }
         // Within the major while its jump is in flight: that jump reveals the latest row when it ends.
         return;
@@ -106,7 +106,7 @@ void ScriptFollow::followTo(std::optional<qint64> segment)
     if (row == m_rowBySegment.constEnd())
         return;
     m_lastSegment = segment;
-    async::spawn(m_list.scrollOrJump(*row, kRowLine), tag);
+    async::spawn(m_list.scrollOrJump(*row, kRowLine), scriptFollowTag);
 }
 
 QCoro::Task<> ScriptFollow::jumpToMajorThenSegment(int major)

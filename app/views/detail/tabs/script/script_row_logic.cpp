@@ -10,7 +10,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[ScriptRow] ");
+const QString scriptRowLogicTag = QStringLiteral("[ScriptRow] ");
 
 // Started this long before a tapped word, so the word is heard from its first sound.
 constexpr double seekLead = 0.15;
@@ -56,14 +56,14 @@ ScriptRowLogic::ScriptRowLogic(QObject *parent)
 
 InlineText ScriptRowLogic::spans(const QString &text, const SegmentWordMap &words, int wordIndex)
 {
-    return async::guard(kTag, [&] {
+    return async::guard(scriptRowLogicTag, [&] {
         return InlineText(highlightSpans(text, words.words, wordIndex >= 0 ? std::optional(wordIndex) : std::nullopt));
     });
 }
 
 int ScriptRowLogic::wordAt(const SegmentWordMap &words, int sourceOffset)
 {
-    return async::guard(kTag, [&]() -> int {
+    return async::guard(scriptRowLogicTag, [&]() -> int {
         if (!words.words.usable || sourceOffset < 0)
             return -1;
         return wordIndexAtChar(words.words, sourceOffset);
@@ -72,18 +72,18 @@ int ScriptRowLogic::wordAt(const SegmentWordMap &words, int sourceOffset)
 
 QString ScriptRowLogic::stamp(double seconds)
 {
-    return async::guard(kTag, [&] { return formatters::timestamp(seconds); });
+    return async::guard(scriptRowLogicTag, [&] { return formatters::timestamp(seconds); });
 }
 
 QString ScriptRowLogic::majorTitle(int majorIndex, const QString &title)
 {
-    return async::guard(
-        kTag, [&] { return displayTitle(QStringLiteral("%1. %2").arg(QString::number(majorIndex + 1), title)); });
+    return async::guard(scriptRowLogicTag,
+        [&] { return displayTitle(QStringLiteral("%1. %2").arg(QString::number(majorIndex + 1), title)); });
 }
 
 QString ScriptRowLogic::subsectionTitle(int majorIndex, int subsectionIndex, const QString &title)
 {
-    return async::guard(kTag, [&] {
+    return async::guard(scriptRowLogicTag, [&] {
         return displayTitle(QStringLiteral("%1-%2. %3")
                                 .arg(QString::number(majorIndex + 1), QString::number(subsectionIndex + 1), title));
     });
@@ -92,12 +92,12 @@ QString ScriptRowLogic::subsectionTitle(int majorIndex, int subsectionIndex, con
 QString ScriptRowLogic::subsectionStart(double seconds)
 {
     return async::guard(
-        kTag, [&] { return QStringLiteral("(") + formatters::timestamp(seconds) + QStringLiteral("~)"); });
+        scriptRowLogicTag, [&] { return QStringLiteral("(") + formatters::timestamp(seconds) + QStringLiteral("~)"); });
 }
 
 QString ScriptRowLogic::subsectionKey(qint64 subsectionId)
 {
-    return async::guard(kTag, [&] { return QStringLiteral("sub:%1").arg(subsectionId); });
+    return async::guard(scriptRowLogicTag, [&] { return QStringLiteral("sub:%1").arg(subsectionId); });
 }
 
 } // namespace tavoni

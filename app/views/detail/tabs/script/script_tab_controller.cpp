@@ -28,7 +28,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[ScriptTab] ");
+const QString scriptTabControllerTag = QStringLiteral("[ScriptTab] ");
 
 } // namespace
 
@@ -95,16 +95,17 @@ void ScriptTabController::attach(state::Container &run)
     };
     m_follow = std::make_unique<ScriptFollow>(*list->mover(), *list->frames(), async::timers(), std::move(hooks));
     m_follow->setItem(m_tab);
-    connect(m_follow.get(), &ScriptFollow::arrivedAtSubsection, this, async::guarded(kTag, [this](qint64 subsection) {
-        m_arrivalFlash->trigger(ScriptRowLogic::subsectionKey(subsection), SubtopicFlashKind::arrival);
-    }));
+    connect(m_follow.get(), &ScriptFollow::arrivedAtSubsection, this,
+        async::guarded(scriptTabControllerTag, [this](qint64 subsection) {
+            m_arrivalFlash->trigger(ScriptRowLogic::subsectionKey(subsection), SubtopicFlashKind::arrival);
+        }));
     list->addSink(&m_follow->gate());
 
     m_jumps = run.listen(sectionJumpProvider, reconnecting());
     m_audio = run.listen(audioProvider, reconnecting());
     if (AppLifecycleSource *lifecycle = run.read(appLifecycleProvider)->get()) {
-        connect(
-            lifecycle, &AppLifecycleSource::stateChanged, this, async::guarded(kTag, [this](AppLifecycleState state) {
+        connect(lifecycle, &AppLifecycleSource::stateChanged, this,
+            async::guarded(scriptTabControllerTag, [this](AppLifecycleState state) {
                 // Coming back while audio is loaded: the player may have moved on while the window was away.
                 if (state == AppLifecycleState::resumed && m_audio && m_audio->isLoaded())
                     m_follow->refollowAfterFrame();
@@ -143,14 +144,14 @@ void ScriptTabController::connectAll()
     if (MajorsDataNotifier *majors = m_majors.get())
         keep(connect(majors, &ResultLoadState::changed, this, &ScriptTabController::rebuildData));
     if (CurrentPlaybackNotifier *playback = m_playback.get()) {
-        keep(connect(playback, &CurrentPlaybackNotifier::changed, this, async::guarded(kTag, [this] {
+        keep(connect(playback, &CurrentPlaybackNotifier::changed, this, async::guarded(scriptTabControllerTag, [this] {
             m_follow->followTo(m_playback->record().segmentId);
             updatePlayback();
         })));
     }
     if (FollowResumeNotifier *resume = m_resume.get())
-        keep(connect(
-            resume, &FollowResumeNotifier::rung, this, async::guarded(kTag, [this] { m_follow->releaseHold(); })));
+        keep(connect(resume, &FollowResumeNotifier::rung, this,
+            async::guarded(scriptTabControllerTag, [this] { m_follow->releaseHold(); })));
     if (SectionJumpNotifier *jumps = m_jumps.get())
         keep(connect(jumps, &SectionJumpNotifier::stateChanged, this, &ScriptTabController::takeSectionJump));
     rebuildData();
@@ -237,7 +238,7 @@ bool ScriptTabController::shown() const
 
 void ScriptTabController::tapSegment(qint64 segmentId, int wordIndex)
 {
-    async::guard(kTag, [&] {
+    async::guard(scriptTabControllerTag, [&] {
         if (!m_follow || !m_run || !m_shownScript)
             return;
         const auto segment = std::find_if(m_shownScript->cbegin(), m_shownScript->cend(),
@@ -253,7 +254,7 @@ void ScriptTabController::tapSegment(qint64 segmentId, int wordIndex)
 
 void ScriptTabController::copyMajor(int majorIndex)
 {
-    async::guard(kTag, [&] {
+    async::guard(scriptTabControllerTag, [&] {
         if (!m_run || !m_shownScript || majorIndex < 0 || majorIndex >= m_shownMajors.size())
             return;
         copyMajorText(*m_run, this,
@@ -264,7 +265,7 @@ void ScriptTabController::copyMajor(int majorIndex)
 
 void ScriptTabController::retryScript()
 {
-    async::guard(kTag, [&] {
+    async::guard(scriptTabControllerTag, [&] {
         if (m_script)
             m_script.invalidate();
     });
@@ -272,7 +273,7 @@ void ScriptTabController::retryScript()
 
 void ScriptTabController::reloadAll()
 {
-    async::guard(kTag, [&] {
+    async::guard(scriptTabControllerTag, [&] {
         if (m_script)
             m_script.invalidate();
         if (m_majors)
@@ -282,7 +283,7 @@ void ScriptTabController::reloadAll()
 
 void ScriptTabController::goToTop()
 {
-    async::guard(kTag, [&] {
+    async::guard(scriptTabControllerTag, [&] {
         if (m_follow)
             m_follow->goToTop();
     });

@@ -1,0 +1,52 @@
+# tavoni_unity_by_folder(<target> <size>): compiles the target's C++ files in batches of at most <size> files of one
+# folder. Most of a file's compile time goes into the Qt, coroutine and container templates it instantiates, which a
+# batch instantiates once; a batch never spans folders, so a file added to one folder reshuffles only that folder's
+# batches, and the cache keeps serving the rest.
+# A file that relies on names another file of its folder also declares file-locally is kept out with
+# SKIP_UNITY_BUILD_INCLUSION.
+function(tavoni_unity_by_folder target size)
+    if(NOT TAVONI_UNITY_BUILD)
+        return()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(target_folder ${target} SOURCE_DIR)
+    set(folders "")
+    foreach(source ${sources})
+        # Of the generated files only the compiled QML joins batches: each is a long table of one file's code
+        # under a namespace of its own, and compiling them one by one took a good part of the library's build.
+        if(NOT source MATCHES "\\.cpp$" OR (source MATCHES "^${CMAKE_BINARY_DIR}/" AND NOT source MATCHES "/qmlcache/"))
+            continue()
+        endif()
+        if(NOT IS_ABSOLUTE "${source}")
+            set(source "${target_folder}/${source}")
+        endif()
+        get_filename_component(folder "${source}" DIRECTORY)
+        string(MD5 key "${folder}")
+        list(APPEND folders "${key}")
+        list(APPEND "files_${key}" "${source}")
+        set("name_${key}" "${folder}")
+    endforeach()
+    list(REMOVE_DUPLICATES folders)
+    foreach(key ${folders})
+        set(files ${files_${key}})
+        list(SORT files)
+        file(RELATIVE_PATH group "${PROJECT_SOURCE_DIR}" "${name_${key}}")
+        if(group MATCHES "^\\.\\.")
+            file(RELATIVE_PATH group "${CMAKE_BINARY_DIR}" "${name_${key}}")
+        endif()
+        string(MAKE_C_IDENTIFIER "${group}" group)
+        set(index 0)
+        set(count 0)
+        foreach(file ${files})
+            set_source_files_properties("${file}" TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${group}_${index}")
+            math(EXPR count "${count} + 1")
+            if(count EQUAL size)
+                math(EXPR index "${index} + 1")
+                set(count 0)
+            endif()
+        endforeach()
+    endforeach()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    # A coroutine frame that holds a file-local type is "defined in a header" once its file is included in a batch.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()

@@ -86,7 +86,7 @@ public:
         return standin::answer(QSet<QString>());
     }
     QCoro::Task<void> replaceWrongAnswersFromServer(
-        QString, QVariantList, std::function<bool()>, QList<QueuedEdit>) override
+        QString, QJsonArray, std::function<bool()>, QList<QueuedEdit>) override
     {
         return standin::done();
     }

@@ -557,7 +557,8 @@ FakeLibraryRoutes::FakeLibraryRoutes(FakeBackend &backend, const FakeAuthService
         return ok({ { "ok", true } });
     });
 
-    // The writes the offline edit queue replays: taken as sent, so the local demo keeps what a student changed.
+    // The study-check write the offline edit queue replays: taken as sent, so the local demo keeps what a student
+    // changed. The quiz writes are the quiz routes'.
     route("PUT", "/api/v1/lectures/:lectureId/study-check",
         [](State &state, Library &library, const RecordedRequest &request) {
             FakeTask *task = library.task(param(request, "lectureId"));
@@ -571,11 +572,6 @@ FakeLibraryRoutes::FakeLibraryRoutes(FakeBackend &backend, const FakeAuthService
             task->studyCheckJson = compact(stored);
             return ok(stored);
         });
-    for (const auto &[method, path] : { std::pair { "POST", "/api/v1/wrong-notes" },
-             { "DELETE", "/api/v1/lectures/:lectureId/wrong-notes/:quizSessionId/:questionIndex" },
-             { "POST", "/api/v1/quizzes/:sessionId/attempts" },
-             { "PUT", "/api/v1/lectures/:lectureId/self-check/attempts/:checkKey" } })
-        route(method, path, [](State &, Library &, const RecordedRequest &) { return ok({ { "ok", true } }); });
 
     route("PUT", "/api/v1/notes/:noteId", [](State &state, Library &library, const RecordedRequest &request) {
         FakeTask *task = library.task(param(request, "noteId"));

@@ -9,6 +9,7 @@
 #include "tests/fakebackend/fake_auth_service.h"
 #include "tests/fakebackend/fake_backend.h"
 #include "tests/fakebackend/fake_library_routes.h"
+#include "tests/fakebackend/fake_quiz_routes.h"
 #include "tests/fakebackend/fake_upload_routes.h"
 #include "tests/fakebackend/fake_video_player_api.h"
 
@@ -80,6 +81,7 @@ int main(int argc, char **argv)
     tavoni::fakebackend::FakeAccountRoutes account(backend, auth);
     tavoni::fakebackend::FakeLibraryRoutes library(backend, auth);
     tavoni::fakebackend::FakeUploadRoutes uploads(backend, auth, library, account.featureSwitches());
+    tavoni::fakebackend::FakeQuizRoutes quizzes(backend, auth, library);
     // The app cannot pick a PDF yet: with its switch on, its menu item would do nothing.
     account.setFeatureSwitches({ .youtubeIngest = true, .pdfIngest = false });
     tavoni::fakebackend::seedDemoLibrary(library, auth.demoUser().id);

@@ -8,6 +8,7 @@
 #include "app/services/api/account_records.h"
 #include "app/services/api/api_edit_request.h"
 #include "app/services/api/library_records.h"
+#include "app/services/api/quiz_records.h"
 #include "app/services/api/result_records.h"
 #include "app/services/api/sync_records.h"
 #include "app/services/api/upload_wire.h"
@@ -153,6 +154,19 @@ public:
         QString lectureId, qint64 questionIndex, QJsonObject question, QString quizSessionId, QString userAnswer);
     QCoro::Task<void> deleteWrongNote(QString lectureId, qint64 questionIndex, QString quizSessionId);
     QCoro::Task<void> submitQuizAttempt(bool isCorrect, qint64 itemNo, QString quizSessionId, QString userAnswer);
+
+    // Reads of the study tools. Each answers the list under its key as sent, for the quiz readers to take item by
+    // item; an answer without that list fails with a FormatError.
+
+    /// The lecture's quiz sets ("sessions").
+    QCoro::Task<QJsonArray> getQuizSessions(QString lectureId);
+    /// The lecture's wrong-answer notes ("wrong_notes").
+    QCoro::Task<QJsonArray> getWrongNotes(QString lectureId);
+    /// The lecture's self-check attempts ("attempts").
+    QCoro::Task<QJsonArray> getSelfCheckAttempts(QString lectureId);
+    /// Asks for a new set of `count` questions of `questionType` ("ox", "multiple", "qna", "short"), always of
+    /// medium difficulty. The server takes its time writing them: the answer is waited for up to 130 s.
+    QCoro::Task<GeneratedQuestions> generateQuestions(qint64 count, QString lectureId, QString questionType);
 
     // Chunked media upload. Every request carries a new "X-Request-ID" of 12 lower-case hexadecimal digits, kept by
     // the client's own retries and its resend after a token refresh. Server ids go into the path as one segment

@@ -128,6 +128,7 @@ public:
     void setConsentedAccount(std::optional<QString>) override { }
     void recordAppOpen() override { }
     void recordView(QString) override { }
+    void recordStudyActivity(QString) override { }
     bool hasPendingNavigation() const override { return false; }
     void consumePendingNavigation() override { }
 };

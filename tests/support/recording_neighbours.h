@@ -391,6 +391,10 @@ public:
     }
     void recordAppOpen() override { j.note(QStringLiteral("Telemetry.recordAppOpen"), {}); }
     void recordView(QString lectureId) override { j.note(QStringLiteral("Telemetry.recordView"), { lectureId }); }
+    void recordStudyActivity(QString lectureId) override
+    {
+        j.note(QStringLiteral("Telemetry.recordStudyActivity"), { lectureId });
+    }
     bool hasPendingNavigation() const override { return false; }
     void consumePendingNavigation() override { j.note(QStringLiteral("Telemetry.consumePendingNavigation"), {}); }
 

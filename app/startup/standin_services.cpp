@@ -55,7 +55,6 @@ void StandInServices::install(state::Overrides &overrides)
 {
     lend<StudyServices>(overrides, studyServicesProvider, &study);
     lend<BookServices>(overrides, bookServicesProvider, &books);
-    lend<QuizServices>(overrides, quizServicesProvider, &quizzes);
     lend<ConsentService>(overrides, consentServiceProvider, &consent);
     lend<AiConsentChoice>(overrides, aiConsentChoiceProvider, &aiConsent);
     lend<TelemetryServices>(overrides, telemetryServicesProvider, &telemetry);

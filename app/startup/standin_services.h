@@ -5,7 +5,6 @@
 #include "app/services/consent/ai_consent_choice.h"
 #include "app/services/consent/consent_service.h"
 #include "app/services/library/queued_edit.h"
-#include "app/services/quiz/quiz_services.h"
 #include "app/services/study/study_services.h"
 #include "app/services/telemetry/telemetry_services.h"
 #include "app/startup/startup_services.h"
@@ -71,31 +70,6 @@ public:
     }
 };
 
-/// Quizzes with no local copy: nothing to purge, no solve in flight, every server list welcome.
-class StandInQuizServices final : public QuizServices
-{
-public:
-    RefreshTicket captureAllRefresh() override { return {}; }
-    QuizServerListMark markBeforeServerList() override { return {}; }
-    std::function<bool()> serverListGuard(QString, QuizServerListMark) override
-    {
-        return [] { return true; };
-    }
-    QCoro::Task<QSet<QString>> lectureIdsWithWrongAnswers(QStringList) override
-    {
-        return standin::answer(QSet<QString>());
-    }
-    QCoro::Task<void> replaceWrongAnswersFromServer(
-        QString, QJsonArray, std::function<bool()>, QList<QueuedEdit>) override
-    {
-        return standin::done();
-    }
-    QCoro::Task<QSet<QString>> purgeLecture(QString) override { return standin::answer(QSet<QString>()); }
-    QCoro::Task<void> resetSample() override { return standin::done(); }
-    void invalidateQuizProvider() override { }
-    void invalidateQuizAnswerUiProvider() override { }
-};
-
 /// Consent that keeps nothing on the device and never asks the server.
 class StandInConsentService final : public ConsentService
 {
@@ -134,7 +108,7 @@ public:
 };
 
 /// Answers for the subsystems that are not built yet, each in the way that subsystem behaves when it has nothing
-/// to do: no chat state, no quizzes, no notifications, no telemetry. Only what no real service provides stands in:
+/// to do: no chat state, no notifications, no telemetry. Only what no real service provides stands in:
 /// the composition installs each provider once, so a subsystem that lands takes its stand-in out of this set.
 class StandInServices final : public DesktopNotificationsStartup, public ChatResume
 {
@@ -148,7 +122,6 @@ public:
 
     StandInStudyServices study;
     StandInBookServices books;
-    StandInQuizServices quizzes;
     StandInConsentService consent;
     StandInAiConsentChoice aiConsent;
     StandInTelemetryServices telemetry;

@@ -13,6 +13,7 @@
 #include "app/startup/library_install.h"
 #include "app/startup/navigation_install.h"
 #include "app/startup/playback_install.h"
+#include "app/startup/quiz_install.h"
 #include "app/startup/recording_install.h"
 #include "app/startup/standin_services.h"
 #include "app/startup/upload_install.h"
@@ -49,6 +50,7 @@ struct Composition
         playback.install(overrides);
         library.install(overrides);
         chat.install(overrides);
+        quizzes.install(overrides);
         installNavigationServices(overrides);
         standIns.install(overrides);
         return overrides;
@@ -63,7 +65,8 @@ struct Composition
     StandInServices standIns;
     LocalDataWipeService localData;
     ChatInstall chat { localData };
-    LibraryInstall library { basics(), { chat.services(), standIns.quizzes, standIns.study } };
+    QuizInstall quizzes { basics(), [this]() -> SyncQueueSnapshot & { return library.queueSnapshot(); } };
+    LibraryInstall library { basics(), { chat.services(), quizzes.services(), standIns.study } };
     UploadInstall uploads { basics(), nullptr, authClient };
     PlaybackInstall playback { basics(),
         { .originals = uploads.audioOriginals(),
@@ -101,6 +104,8 @@ TEST(CompositionInstallsTest, TwoCompositionsInOneProcessEachServeTheirOwnParts)
             [](Composition &c) { return &c.chat.services(); } },
         { "chatStore", [](Composition &c) { return c.container->read(chatStoreProvider)->get(); },
             [](Composition &c) { return &c.chat.store(); } },
+        { "quizServices", [](Composition &c) { return c.container->read(quizServicesProvider)->get(); },
+            [](Composition &c) { return &c.quizzes.services(); } },
         { "uploadAccountScope", [](Composition &c) { return c.container->read(uploadAccountScopeProvider)->get(); },
             [](Composition &c) { return c.container->read(uploadAccountScopeProvider)->get(); } },
         { "audioAssetStore", [](Composition &c) { return c.container->read(audioAssetStoreProvider)->get(); },

@@ -2,8 +2,6 @@
 
 #include "app/services/api/sse_json_reader.h"
 
-#include <deque>
-
 namespace tavoni {
 
 struct ChatEventStream::State
@@ -12,7 +10,7 @@ struct ChatEventStream::State
     async::CancelToken transfer;
     std::optional<http::BodyStream> body;
     SseJsonReader reader;
-    std::deque<QVariantMap> events;
+    QList<QVariantMap> events;
     std::exception_ptr failure;
     bool ended = false;
     bool cancelled = false;
@@ -49,9 +47,8 @@ QCoro::Task<std::optional<QVariantMap>> ChatEventStream::next()
     while (true) {
         if (state->cancelled)
             co_return std::nullopt;
-        if (!state->events.empty()) {
-            QVariantMap event = std::move(state->events.front());
-            state->events.pop_front();
+        if (!state->events.isEmpty()) {
+            QVariantMap event = state->events.takeFirst();
             co_return event;
         }
         if (state->failure)
@@ -70,12 +67,10 @@ QCoro::Task<std::optional<QVariantMap>> ChatEventStream::next()
             if (!chunk) {
                 state->ended = true;
                 state->body.reset();
-                for (QVariantMap &event : state->reader.finish())
-                    state->events.push_back(std::move(event));
+                state->reader.finish(state->events);
                 continue;
             }
-            for (QVariantMap &event : state->reader.feed(*chunk))
-                state->events.push_back(std::move(event));
+            state->reader.feed(*chunk, state->events);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -22,12 +22,54 @@ qsizetype utf8Length(QChar c)
 
 SseJsonReader::SseJsonReader() = default;
 
-QList<QVariantMap> SseJsonReader::feed(QByteArrayView chunk)
+qsizetype SseJsonReader::firstInvalidByte(QByteArrayView chunk)
 {
-    const QString text = m_decoder.decode(chunk);
+    for (qsizetype i = 0; i < chunk.size(); ++i) {
+        const uchar byte = uchar(chunk[i]);
+        if (m_continuations > 0) {
+            if (byte < m_low || byte > m_high)
+                return i;
+            m_low = 0x80;
+            m_high = 0xBF;
+            --m_continuations;
+            continue;
+        }
+        if (byte < 0x80)
+            continue;
+        // Lead bytes, with the range of the byte after them that keeps out overlong forms, surrogates and code
+        // points past U+10FFFF.
+        if (byte >= 0xC2 && byte <= 0xDF) {
+            m_continuations = 1;
+        } else if (byte == 0xE0) {
+            m_continuations = 2;
+            m_low = 0xA0;
+        } else if (byte == 0xED) {
+            m_continuations = 2;
+            m_high = 0x9F;
+        } else if (byte >= 0xE1 && byte <= 0xEF) {
+            m_continuations = 2;
+        } else if (byte == 0xF0) {
+            m_continuations = 3;
+            m_low = 0x90;
+        } else if (byte >= 0xF1 && byte <= 0xF3) {
+            m_continuations = 3;
+        } else if (byte == 0xF4) {
+            m_continuations = 3;
+            m_high = 0x8F;
+        } else {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void SseJsonReader::feed(QByteArrayView chunk, QList<QVariantMap> &events)
+{
+    // The lines before a bad byte still count: an event that arrived whole is not lost to the bytes after it.
+    const qsizetype bad = firstInvalidByte(chunk);
+    const QString text = m_decoder.decode(bad < 0 ? chunk : chunk.first(bad));
     if (m_decoder.hasError())
         throw SseStreamError("event stream is not UTF-8");
-    QList<QVariantMap> events;
     for (const QChar c : text) {
         if (c == u'\n') {
             // The LF of a CRLF whose CR ended the line already.
@@ -47,17 +89,16 @@ QList<QVariantMap> SseJsonReader::feed(QByteArrayView chunk)
             throw SseStreamError("event stream line too long");
         m_line.append(c);
     }
-    return events;
+    if (bad >= 0)
+        throw SseStreamError("event stream is not UTF-8");
 }
 
-QList<QVariantMap> SseJsonReader::finish()
+void SseJsonReader::finish(QList<QVariantMap> &events)
 {
-    if (m_decoder.inCharacter())
+    if (m_decoder.inCharacter() || m_continuations > 0)
         throw SseStreamError("event stream ends inside a character");
-    QList<QVariantMap> events;
     if (!m_line.isEmpty())
         endLine(events);
-    return events;
 }
 
 void SseJsonReader::endLine(QList<QVariantMap> &events)

@@ -30,12 +30,13 @@ public:
 
     SseJsonReader();
 
-    /// The events completed by `chunk`, in order. Throws SseStreamError on bytes that are not UTF-8 or a line
-    /// past the bound; the reader is then unusable.
-    QList<QVariantMap> feed(QByteArrayView chunk);
-    /// The body ended: the events of a last line without line end. Throws SseStreamError when the body stopped
-    /// inside a character.
-    QList<QVariantMap> finish();
+    /// Appends the events completed by `chunk` to `events`, in order. Throws SseStreamError on bytes that are not
+    /// UTF-8 or a line past the bound, after appending the events of the lines before them; the reader is then
+    /// unusable.
+    void feed(QByteArrayView chunk, QList<QVariantMap> &events);
+    /// The body ended: appends the events of a last line without line end. Throws SseStreamError when the body
+    /// stopped inside a character.
+    void finish(QList<QVariantMap> &events);
 
 private:
     /// A decoder that can tell whether it holds the start of a character still waiting for its other bytes.
@@ -50,11 +51,17 @@ private:
     };
 
     void endLine(QList<QVariantMap> &events);
+    /// Where `chunk` stops being UTF-8, taking up a character begun in the chunk before; -1 when it does not.
+    qsizetype firstInvalidByte(QByteArrayView chunk);
 
     Decoder m_decoder;
     QString m_line;
     qsizetype m_lineBytes = 0;
     bool m_afterCr = false;
+    // The continuation bytes the character under way still needs, and the range its next one must lie in.
+    int m_continuations = 0;
+    uchar m_low = 0x80;
+    uchar m_high = 0xBF;
 };
 
 } // namespace tavoni

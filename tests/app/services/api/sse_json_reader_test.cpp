@@ -37,8 +37,9 @@ QList<QVariantMap> readInPieces(const QList<QByteArray> &pieces)
     SseJsonReader reader;
     QList<QVariantMap> events;
     for (const QByteArray &piece : pieces)
-        events += reader.feed(piece);
-    return events + reader.finish();
+        reader.feed(piece, events);
+    reader.finish(events);
+    return events;
 }
 
 TEST(SseJsonReader, everySplitOfTheBodyYieldsTheSameEvents)
@@ -83,15 +84,25 @@ TEST(SseJsonReader, unreadableBytesFailTheStream)
     }
 }
 
+TEST(SseJsonReader, eventsBeforeABadByteInTheSameChunkStillArrive)
+{
+    SseJsonReader reader;
+    QList<QVariantMap> events;
+    EXPECT_THROW(reader.feed("data: {\"a\":1}\ndata: {\"b\":\"\xed\xa0\x80\"}\n", events), SseStreamError);
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events.first().value("a"), 1);
+}
+
 TEST(SseJsonReader, anEndlessLineFailsAsSoonAsItPassesTheBoundWhateverTheChunks)
 {
     SseJsonReader reader;
     const QByteArray piece(64 * 1024, 'x');
-    EXPECT_TRUE(reader.feed("data: ").isEmpty());
+    QList<QVariantMap> events;
+    reader.feed("data: ", events);
     qsizetype fed = 6;
     try {
         while (fed <= SseJsonReader::maxLineBytes) {
-            reader.feed(piece);
+            reader.feed(piece, events);
             fed += piece.size();
         }
         ADD_FAILURE() << "a line of " << fed << " bytes was kept";
@@ -106,7 +117,8 @@ TEST(SseJsonReader, anEndlessLineFailsAsSoonAsItPassesTheBoundWhateverTheChunks)
     const qsizetype room = SseJsonReader::maxLineBytes - head.size() - tail.size();
     QByteArray line = head + QString(room / 3, QChar(0xAC00)).toUtf8() + QByteArray(room % 3, 'x') + tail;
     ASSERT_EQ(line.size(), SseJsonReader::maxLineBytes);
-    EXPECT_EQ(atBound.feed(line + "\n").size(), 1);
+    atBound.feed(line + "\n", events);
+    EXPECT_EQ(events.size(), 1);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "app/models/chat/chat_keys.h"
 #include "app/services/chat/chat_sender.h"
 #include "platform/async/future.h"
 #include "tests/support/chat_test_bed.h"
@@ -329,6 +330,93 @@ TEST_F(ChatSenderTest, anAnswerPastItsBoundEndsTheAttemptAsABrokenStream)
     EXPECT_STREQ(nameOf(await(sender.send(r))), "NeedsRecovery");
     EXPECT_EQ(turnOf(r)->answer->generation, ChatGeneration::Finishing);
     EXPECT_LE(turnOf(r)->answer->content.size(), ChatSender::maxAnswerBytes);
+}
+
+TEST_F(ChatSenderTest, aUnifiedQuestionWithoutScopeIsNotSentAndAsksNothing)
+{
+    ChatSendRequest r = request();
+    r.lectureKey = QString(kUnifiedChatKey);
+    EXPECT_EQ(await(sender.send(r)), ChatSendResult(ChatSendNotSent {}));
+    EXPECT_EQ(turnOf(r)->question.notSentReason, ChatNotSentReason::Rejected);
+    EXPECT_FALSE(turnOf(r)->answer);
+    EXPECT_TRUE(bed.backend.requestsTo("POST", "/api/v1/chat/unified/stream").empty());
+}
+
+TEST_F(ChatSenderTest, onlyANotSentOrIncompleteTurnIsSentAgain)
+{
+    // A turn refused once as busy, then sent again: a new attempt with a fresh waiting answer.
+    bed.chats.refuseNext("POST", streamRoute, Reply::json(409, R"({"error":"CHAT_TURN_IN_PROGRESS"})"));
+    ChatSendRequest r = request();
+    EXPECT_STREQ(nameOf(await(sender.send(r))), "BusyConversation");
+    const auto held = std::make_shared<GoAhead>();
+    bed.chats.shapeNextStream([held](const FakeChatTurn &t) {
+        Reply reply = scripted({});
+        reply.script = { { data(t.acceptance), 0ms, held }, { data(t.done), 0ms, nullptr } };
+        return reply;
+    });
+    int added = 0;
+    r.onAdded = [&] { ++added; };
+    r.text.clear(); // a resend asks with the stored text
+    auto again = async::toFuture(sender.resend(r));
+    ASSERT_TRUE(test::spinUntil([&] { return added == 1; }));
+    EXPECT_EQ(turnOf(r)->question.attempt, 2);
+    EXPECT_EQ(turnOf(r)->question.delivery, ChatDelivery::Sending);
+    EXPECT_EQ(turnOf(r)->answer->generation, ChatGeneration::Waiting);
+    // While it streams, the turn is not one to send again.
+    EXPECT_EQ(await(sender.resend(r)), ChatSendResult(ChatSendDropped {}));
+    held->release();
+    ASSERT_TRUE(test::spinUntil([&] { return again.isFinished(); }));
+    EXPECT_STREQ(nameOf(again.result()), "Finished");
+    const auto bodies = bed.backend.requestsTo("POST", streamRoute);
+    EXPECT_NE(bodies.back().body.find("무엇이 핵심이에요?"), std::string::npos);
+
+    // Done: nothing to send again, nothing changes.
+    EXPECT_EQ(await(sender.resend(r)), ChatSendResult(ChatSendDropped {}));
+    EXPECT_EQ(turnOf(r)->question.attempt, 2);
+    EXPECT_EQ(bed.backend.requestsTo("POST", streamRoute).size(), bodies.size());
+}
+
+TEST_F(ChatSenderTest, aResendMetByTheServerStillAnsweringFollowsWhoseQuestionItIs)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<QString> ownServerId;
+        const char *details;
+        const char *result;
+        ChatDelivery delivery;
+        std::optional<ChatGeneration> generation;
+    };
+    const Case cases[] = {
+        { "the same question", QStringLiteral("msg_7"), R"({"question_id":"msg_7"})", "NeedsRecovery",
+            ChatDelivery::Sent, ChatGeneration::Finishing },
+        { "another question", QStringLiteral("msg_7"), R"({"question_id":"msg_9"})", "BusyConversation",
+            ChatDelivery::NotSent, std::nullopt },
+        { "the error names none", QStringLiteral("msg_7"), "{}", "NeedsRecovery", ChatDelivery::Unconfirmed,
+            ChatGeneration::Waiting },
+        { "the question has no server id", std::nullopt, R"({"question_id":"msg_7"})", "NeedsRecovery",
+            ChatDelivery::Unconfirmed, ChatGeneration::Waiting },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bed.chats.refuseNext("POST", streamRoute, Reply::json(429, R"({"error":"RATE_LIMITED"})"));
+        ChatSendRequest r = request();
+        EXPECT_STREQ(nameOf(await(sender.send(r))), "NotSent");
+        if (c.ownServerId) {
+            ChatStore::TurnChange named;
+            named.question = [id = *c.ownServerId](const ChatMessage &q) {
+                ChatMessage next = q;
+                next.id = id;
+                return next;
+            };
+            await(bed.store->updateTurn(r.epoch, r.conversationId, r.clientId, named));
+        }
+        bed.chats.refuseNext("POST", streamRoute,
+            Reply::json(409, std::string(R"({"error":"CHAT_TURN_IN_PROGRESS","details":)") + c.details + "}"));
+        EXPECT_STREQ(nameOf(await(sender.resend(r))), c.result);
+        EXPECT_EQ(turnOf(r)->question.delivery, c.delivery);
+        EXPECT_EQ(turnOf(r)->answer ? turnOf(r)->answer->generation : std::nullopt, c.generation);
+    }
 }
 
 } // namespace

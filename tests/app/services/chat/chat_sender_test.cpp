@@ -316,6 +316,32 @@ TEST_F(ChatSenderTest, aSilentStreamEndsAtTheSendersWaitOrTheClientsReceiveTimeO
     }
 }
 
+TEST_F(ChatSenderTest, theClientsReceiveTimeOutEndsASilentStreamEarlierWithTheSameOutcome)
+{
+    bed.api->setChatStreamBounds({ 30s, 40s, qint64(64) * 1024 * 1024 });
+    for (const bool acceptFirst : { false, true }) {
+        SCOPED_TRACE(acceptFirst ? "9 accepted, then silence past 30 s" : "6 silence past 30 s");
+        const auto never = std::make_shared<GoAhead>();
+        bed.chats.shapeNextStream([&](const FakeChatTurn &t) {
+            Reply reply = scripted({ acceptFirst ? data(t.acceptance) : ": hello\n" });
+            reply.script.push_back({ ": too late\n", 0ms, never });
+            return reply;
+        });
+        const ChatSendRequest r = request();
+        auto sending = async::toFuture(sender.send(r));
+        ASSERT_TRUE(test::spinUntil([&] {
+            const bool read = !acceptFirst || turnOf(r)->question.delivery == ChatDelivery::Sent;
+            return read && bed.time->timers.nextDueIn() == std::optional<time::Micros>(30s);
+        }));
+        bed.time->advance(30s);
+        ASSERT_TRUE(test::spinUntil([&] { return sending.isFinished(); }));
+        EXPECT_STREQ(nameOf(sending.result()), "NeedsRecovery");
+        EXPECT_EQ(turnOf(r)->question.delivery, acceptFirst ? ChatDelivery::Sent : ChatDelivery::Unconfirmed);
+        EXPECT_EQ(turnOf(r)->answer->generation, acceptFirst ? ChatGeneration::Finishing : ChatGeneration::Waiting);
+        never->release();
+    }
+}
+
 TEST_F(ChatSenderTest, anAnswerPastItsBoundEndsTheAttemptAsABrokenStream)
 {
     const std::string piece(64 * 1024, 'x');

@@ -379,5 +379,57 @@ TEST_F(ApiServiceChatTest, conversationEditsReachTheServer)
     EXPECT_EQ(await(server.api->getQuestionState(QStringLiteral("q-2"), qid)), std::nullopt);
 }
 
+// The fake's model, which the chat's later tests lean on: one answer at a time per conversation, written on to its
+// end whatever becomes of its connection.
+TEST_F(ApiServiceChatTest, theFakeWritesOneAnswerAtATimeAndFinishesItAfterADrop)
+{
+    const auto held = std::make_shared<GoAhead>();
+    chats.shapeNextStream([held](const FakeChatTurn &turn) {
+        Reply reply;
+        reply.contentType = "text/event-stream";
+        reply.script
+            = { { "data: " + turn.acceptance + "\n", 0ms, nullptr }, { "data: {\"token\":\"x\"}\n", 0ms, held } };
+        reply.dropAtEnd = true;
+        return reply;
+    });
+    ChatEventStream first = server.api->chatStream(lectureQuestion());
+    const QVariantMap accepted = *await(first.next());
+    const QString questionId = accepted.value("question_id").toString();
+    EXPECT_EQ(chats.questionState(server.user, "q-1"), "in_progress");
+
+    LectureChatQuestion second = lectureQuestion();
+    second.newChat = false;
+    second.clientMessageId = QStringLiteral("q-2");
+    const http::RequestFailure busy = failureOf<http::RequestFailure>(drain(server.api->chatStream(second)));
+    EXPECT_EQ(busy.status(), 409);
+    EXPECT_EQ(busy.body().toMap().value("details").toMap().value("question_id").toString(), questionId);
+    try {
+        await(server.api->purgeConversation(QStringLiteral("c-1")));
+        ADD_FAILURE() << "a conversation was purged while its answer was written";
+    } catch (const http::RequestFailure &failure) {
+        EXPECT_EQ(failure.body().toMap().value("error"), QStringLiteral("CHAT_GENERATION_IN_PROGRESS"));
+    }
+
+    held->release();
+    EXPECT_THROW(await(drain(first)), http::RequestFailure); // the connection dropped inside the body
+    ASSERT_TRUE(test::spinUntil([&] { return chats.questionState(server.user, "q-1") == "answered"; }));
+    const ChatHistoryPage history
+        = await(server.api->getConversationMessages(QStringLiteral("c-1"), 100, std::nullopt, ledger));
+    ASSERT_EQ(history.messages.size(), 2);
+    EXPECT_FALSE(history.messages.last().content.isEmpty());
+    EXPECT_EQ(history.messages.last().questionId, questionId);
+
+    // A later question replaces the first; sending the first again is refused as superseded.
+    await(drain(server.api->chatStream(second)));
+    EXPECT_EQ(
+        failureOf<http::RequestFailure>(drain(server.api->chatStream(lectureQuestion()))).body().toMap().value("error"),
+        QStringLiteral("CHAT_QUESTION_SUPERSEDED"));
+    // A conversation the server does not know is only taken with "new_chat".
+    LectureChatQuestion unknown = lectureQuestion("c-9");
+    unknown.newChat = false;
+    EXPECT_EQ(failureOf<http::RequestFailure>(drain(server.api->chatStream(unknown))).body().toMap().value("error"),
+        QStringLiteral("CHAT_NOT_FOUND"));
+}
+
 } // namespace
 } // namespace tavoni

@@ -171,6 +171,25 @@ TEST_F(ChatSyncerTest, aPassThatFindsTheConversationGoneRunsNoMorePasses)
     EXPECT_EQ(goneCalls.size(), 1);
 }
 
+TEST_F(ChatSyncerTest, adoptingLegacyRowsTakesTheWholeHistoryAndNeverCallsGone)
+{
+    disk->seed(L, std::nullopt, asked(QStringLiteral("msg_1"), 1));
+    pages.answer = [](const QString &after) {
+        if (after == u"msg_0")
+            return pageOf({ "msg_1" }, true, QStringLiteral("msg_1"));
+        return pageOf({ "msg_3" });
+    };
+    EXPECT_EQ(await(syncer.adoptLegacy(L, C)), ChatSyncResult::synced);
+    EXPECT_EQ(pages.asked, (QStringList { "msg_0", "msg_1" }));
+    EXPECT_FALSE(await(store.hasLegacy(L)));
+    EXPECT_EQ(await(store.read(C)).size(), 2);
+
+    pages.asked.clear();
+    pages.answer = [](const QString &) -> ChatHistoryPage { throw notFound(R"({"error":"CHAT_NOT_FOUND"})"); };
+    EXPECT_EQ(await(syncer.adoptLegacy(L, QStringLiteral("conv-2"))), ChatSyncResult::gone);
+    EXPECT_TRUE(goneCalls.isEmpty());
+}
+
 TEST(HighestMessageNumber, onlyServerMessageIdsCount)
 {
     const auto highest = [](QStringList ids) { return highestMessageNumber(pageOf(ids).messages); };

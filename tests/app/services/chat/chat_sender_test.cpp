@@ -119,34 +119,34 @@ TEST_F(ChatSenderTest, eachStreamEndsInItsTurnAndResult)
         };
     };
     const Case cases[] = {
-        { "1 acceptance, tokens, done", {}, false, "Finished", ChatDelivery::Sent, ChatGeneration::Done, all },
-        { "2 finish length", withDone("\"length\""), false, "Finished", ChatDelivery::Sent, ChatGeneration::Done, all },
-        { "3 finish error", withDone("\"error\""), false, "Finished", ChatDelivery::Sent, ChatGeneration::Incomplete,
+        { "acceptance, tokens, done", {}, false, "Finished", ChatDelivery::Sent, ChatGeneration::Done, all },
+        { "finish length", withDone("\"length\""), false, "Finished", ChatDelivery::Sent, ChatGeneration::Done, all },
+        { "finish error", withDone("\"error\""), false, "Finished", ChatDelivery::Sent, ChatGeneration::Incomplete,
             all },
-        { "4 tokens only, then the end", [](const FakeChatTurn &t) { return scripted(tokensOf(t)); }, false,
+        { "tokens only, then the end", [](const FakeChatTurn &t) { return scripted(tokensOf(t)); }, false,
             "NeedsRecovery", ChatDelivery::Unconfirmed, ChatGeneration::Waiting, {} },
-        { "5 acceptance, tokens, dropped",
+        { "acceptance, tokens, dropped",
             [](const FakeChatTurn &t) {
                 std::vector<std::string> lines { data(t.acceptance) };
                 lines.push_back(tokensOf(t).front());
                 return scripted(lines, true);
             },
             false, "NeedsRecovery", ChatDelivery::Sent, ChatGeneration::Finishing, QStringLiteral("하나 ") },
-        { "10 invalid UTF-8 before acceptance", [](const FakeChatTurn &) { return scripted({ "data: \xff\n" }); },
-            false, "NeedsRecovery", ChatDelivery::Unconfirmed, ChatGeneration::Waiting, {} },
-        { "10 invalid UTF-8 after acceptance",
+        { "invalid UTF-8 before acceptance", [](const FakeChatTurn &) { return scripted({ "data: \xff\n" }); }, false,
+            "NeedsRecovery", ChatDelivery::Unconfirmed, ChatGeneration::Waiting, {} },
+        { "invalid UTF-8 after acceptance",
             [](const FakeChatTurn &t) {
                 return scripted({ data(t.acceptance), "data: \xff\n" });
             },
             false, "NeedsRecovery", ChatDelivery::Sent, ChatGeneration::Finishing, {} },
-        { "11 acceptance with a number for an id",
+        { "acceptance with a number for an id",
             [](const FakeChatTurn &t) {
                 return scripted({ data(R"({"message_id":5})"), data(t.done) });
             },
             false, "NeedsRecovery", ChatDelivery::Unconfirmed, ChatGeneration::Waiting, {} },
-        { "12 done before acceptance", [](const FakeChatTurn &t) { return scripted({ data(t.done) }); }, false,
+        { "done before acceptance", [](const FakeChatTurn &t) { return scripted({ data(t.done) }); }, false,
             "NeedsRecovery", ChatDelivery::Unconfirmed, ChatGeneration::Waiting, {} },
-        { "13 ignored line kinds between events",
+        { "ignored line kinds between events",
             [](const FakeChatTurn &t) {
                 std::vector<std::string> lines { "event: accepted\r\n", data(t.acceptance), ": ping\r",
                     "data:{\"token\":\"x\"}\n", "data: [DONE]\n", "data: {\"token\":\"cut\n", "data: [1]\n" };
@@ -156,9 +156,9 @@ TEST_F(ChatSenderTest, eachStreamEndsInItsTurnAndResult)
                 return scripted(lines);
             },
             false, "Finished", ChatDelivery::Sent, ChatGeneration::Done, all },
-        { "15 sample: tokens, done", {}, true, "Finished", ChatDelivery::Sent, ChatGeneration::Done, all },
-        { "16 sample: tokens, then the end", [](const FakeChatTurn &t) { return scripted(tokensOf(t)); }, true,
-            "NotSent", ChatDelivery::NotSent, std::nullopt, {} },
+        { "sample: tokens, done", {}, true, "Finished", ChatDelivery::Sent, ChatGeneration::Done, all },
+        { "sample: tokens, then the end", [](const FakeChatTurn &t) { return scripted(tokensOf(t)); }, true, "NotSent",
+            ChatDelivery::NotSent, std::nullopt, {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,6 +276,26 @@ TEST_F(ChatSenderTest, aTurnRaisedByAnotherActorWhileTheStreamIsHeldIsLeftAlone)
     EXPECT_FALSE(sender.liveReader(r.clientId));
 }
 
+TEST_F(ChatSenderTest, aReaderCancelledFromOutsideEndsItsSendLikeTheEndOfTheStream)
+{
+    const auto never = std::make_shared<GoAhead>();
+    bed.chats.shapeNextStream([never](const FakeChatTurn &t) {
+        Reply reply = scripted({ data(t.acceptance), data(R"({"token":"일부"})") });
+        reply.script.push_back({ data(t.done), 0ms, never });
+        return reply;
+    });
+    const ChatSendRequest r = request();
+    auto sending = async::toFuture(sender.send(r));
+    ASSERT_TRUE(test::spinUntil([&] { return turnOf(r)->answer->content == QStringLiteral("일부"); }));
+    sender.cancelReader(r.clientId);
+    ASSERT_TRUE(test::spinUntil([&] { return sending.isFinished(); }));
+    EXPECT_STREQ(nameOf(sending.result()), "NeedsRecovery");
+    EXPECT_EQ(turnOf(r)->answer->generation, ChatGeneration::Finishing);
+    EXPECT_EQ(turnOf(r)->answer->content, QStringLiteral("일부"));
+    EXPECT_FALSE(sender.liveReader(r.clientId));
+    never->release();
+}
+
 TEST_F(ChatSenderTest, aSilentStreamEndsAtTheSendersWaitOrTheClientsReceiveTimeOut)
 {
     // The client's own receive time-out far away, so the sender's waits show.
@@ -289,8 +309,8 @@ TEST_F(ChatSenderTest, aSilentStreamEndsAtTheSendersWaitOrTheClientsReceiveTimeO
         std::optional<ChatGeneration> generation;
     };
     const Case cases[] = {
-        { "7 nothing for 60 s", false, 60s, ChatDelivery::Unconfirmed, ChatGeneration::Waiting },
-        { "8 accepted, then nothing for 150 s", true, 150s, ChatDelivery::Sent, ChatGeneration::Finishing },
+        { "nothing for 60 s", false, 60s, ChatDelivery::Unconfirmed, ChatGeneration::Waiting },
+        { "accepted, then nothing for 150 s", true, 150s, ChatDelivery::Sent, ChatGeneration::Finishing },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,7 +340,7 @@ TEST_F(ChatSenderTest, theClientsReceiveTimeOutEndsASilentStreamEarlierWithTheSa
 {
     bed.api->setChatStreamBounds({ 30s, 40s, qint64(64) * 1024 * 1024 });
     for (const bool acceptFirst : { false, true }) {
-        SCOPED_TRACE(acceptFirst ? "9 accepted, then silence past 30 s" : "6 silence past 30 s");
+        SCOPED_TRACE(acceptFirst ? "accepted, then silence past 30 s" : "silence past 30 s");
         const auto never = std::make_shared<GoAhead>();
         bed.chats.shapeNextStream([&](const FakeChatTurn &t) {
             Reply reply = scripted({ acceptFirst ? data(t.acceptance) : ": hello\n" });

@@ -156,6 +156,10 @@ TEST_F(ApiServiceChatTest, droppingOrCancellingAStreamAbortsItsTransfer)
             Reply reply;
             reply.contentType = "text/event-stream";
             reply.script = { { "data: " + turn.acceptance + "\n", 0ms, nullptr }, { "data: {}\n", 0ms, held } };
+            // Writes go on for a while: one into a connection the client closed is still taken, the later ones
+            // fail.
+            for (int i = 0; i < 100; ++i)
+                reply.script.push_back({ ": still here\n", 10ms, nullptr });
             reply.onScriptEnd = [&](bool done) {
                 finished = done;
                 ++ended;

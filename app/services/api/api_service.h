@@ -7,6 +7,9 @@
 #include "app/models/youtube_records.h"
 #include "app/services/api/account_records.h"
 #include "app/services/api/api_edit_request.h"
+#include "app/services/api/chat_answers.h"
+#include "app/services/api/chat_event_stream.h"
+#include "app/services/api/chat_stream_questions.h"
 #include "app/services/api/library_records.h"
 #include "app/services/api/quiz_records.h"
 #include "app/services/api/result_records.h"
@@ -31,6 +34,16 @@
 #include <optional>
 
 namespace tavoni {
+
+/// The bounds of a streamed chat answer. An answer may rightly take minutes, so there is no total deadline: a
+/// stream ends on a silence between pieces longer than its receive time-out, or past its byte cap.
+struct ChatStreamBounds
+{
+    time::Micros lectureReceiveTimeout { std::chrono::seconds(30) };
+    time::Micros unifiedReceiveTimeout { std::chrono::seconds(40) };
+    /// Far above the longest answer the chat keeps, so only a runaway stream meets it.
+    qint64 maxBytes = qint64(64) * 1024 * 1024;
+};
 
 /// The endpoint layer of the backend: one operation per endpoint, no state of its own. Each builds path, query and
 /// body, sends through the backend client it was made with and reads the reply into its record; request errors
@@ -198,8 +211,43 @@ public:
     QCoro::Task<UploadResumeAnswer> resumeUploadFinalization(
         qint64 blockRevision, QString attemptId, qint64 sessionGeneration, QString uploadId);
 
+    // Chat. Ids go into the path as one segment each; an empty one is refused with std::invalid_argument before
+    // anything is sent. Lists are read item by item, unreadable items left out and counted in `ledger`, which must
+    // outlive the call.
+
+    void setChatStreamBounds(ChatStreamBounds bounds) { m_chatStreams = bounds; }
+    const ChatStreamBounds &chatStreamBounds() const { return m_chatStreams; }
+
+    /// The events of an answer about one lecture; nothing is sent before the stream is first read. Never budgeted
+    /// or retried; a refusal reaches the reader with its small JSON error body read.
+    ChatEventStream chatStream(LectureChatQuestion question);
+    /// The events of an answer over all lectures or one folder; as `chatStream`.
+    ChatEventStream chatUnifiedStream(UnifiedChatQuestion question);
+
+    /// One page of a conversation's history after the message `after` (none: from the start). Unreadable rows are
+    /// counted under `dropScope`.
+    QCoro::Task<ChatHistoryPage> getConversationMessages(QString conversationId, int limit,
+        std::optional<QString> after, ListParseLedger &ledger, std::optional<QString> dropScope = std::nullopt);
+    /// None when the server's reply names no state.
+    QCoro::Task<std::optional<ChatQuestionState>> getQuestionState(QString clientMessageId, QString conversationId);
+    QCoro::Task<LectureChats> getLectureConversations(QString lectureId, ListParseLedger &ledger);
+    /// One page of every conversation, unified ones included; `onlyUnified` asks for those alone.
+    QCoro::Task<ChatConversationPage> getAllConversations(
+        std::optional<QString> before, bool onlyUnified, ListParseLedger &ledger);
+    QCoro::Task<ChatConversationPage> getTrashedConversations(std::optional<QString> before, ListParseLedger &ledger);
+    /// The conversation as changed; a FormatError when the reply does not read as one.
+    QCoro::Task<ChatConversation> updateConversation(
+        QString conversationId, std::optional<bool> pinned, std::optional<QString> title);
+    /// Moves the conversation to the trash.
+    QCoro::Task<void> deleteConversation(QString conversationId);
+    /// Deletes a conversation in the trash for good.
+    QCoro::Task<void> purgeConversation(QString conversationId);
+    QCoro::Task<void> restoreConversation(QString conversationId);
+
 private:
     QCoro::Task<QVariant> send(http::Request request);
+    /// A lazy stream of the events of POST `request`.
+    ChatEventStream openChatSse(http::Request request, time::Micros receiveTimeout);
     /// Sends an upload request under a new request id: its answer object with "_request_id" added, the answer's
     /// "X-Request-ID" when the server sent one, else the id the request went out with.
     QCoro::Task<QVariantMap> sendUpload(http::Request request, QString requestId, const char *site);
@@ -214,6 +262,7 @@ private:
 
     http::Client m_client;
     std::shared_ptr<UploadFolderRule> m_folderRule;
+    ChatStreamBounds m_chatStreams;
 };
 
 /// The run's endpoint layer. The composition root installs the one over the backend client it made; without it,

@@ -13,6 +13,7 @@
 #include "app/shell/error_presenter.h"
 #include "app/startup/app_startup.h"
 #include "app/startup/auth_client_setup.h"
+#include "app/startup/book_install.h"
 #include "app/startup/chat_install.h"
 #include "app/startup/composition_basics.h"
 #include "app/startup/error_hooks.h"
@@ -60,6 +61,7 @@ public:
         , m_runtime(new AppRuntime(std::move(arguments), context.messenger, this))
         , m_preferences(paths::dataRoot())
         , m_chat(m_localData)
+        , m_books(basics())
         , m_library(basics(), { m_chat.services(), m_standIns.quizzes, m_standIns.study })
         , m_uploads(basics(), m_runtime->messenger(), m_authClientSlot)
         , m_playback(basics(),
@@ -173,6 +175,7 @@ private:
         m_playback.install(overrides);
         m_library.install(overrides);
         m_chat.install(overrides);
+        m_books.install(overrides);
         installNavigationServices(overrides);
         m_standIns.install(overrides);
     }
@@ -204,6 +207,7 @@ private:
     ChatInstall m_chat;
     time::SystemClock m_clock;
     ids::SystemRandomSource m_random;
+    BookInstall m_books;
     LibraryInstall m_library;
     UploadInstall m_uploads;
     PlaybackInstall m_playback;

@@ -8,6 +8,7 @@
 #include "tests/fakebackend/fake_audio_files.h"
 #include "tests/fakebackend/fake_auth_service.h"
 #include "tests/fakebackend/fake_backend.h"
+#include "tests/fakebackend/fake_book_routes.h"
 #include "tests/fakebackend/fake_library_routes.h"
 #include "tests/fakebackend/fake_upload_routes.h"
 #include "tests/fakebackend/fake_video_player_api.h"
@@ -80,9 +81,10 @@ int main(int argc, char **argv)
     tavoni::fakebackend::FakeAccountRoutes account(backend, auth);
     tavoni::fakebackend::FakeLibraryRoutes library(backend, auth);
     tavoni::fakebackend::FakeUploadRoutes uploads(backend, auth, library, account.featureSwitches());
-    // The app cannot pick a PDF yet: with its switch on, its menu item would do nothing.
-    account.setFeatureSwitches({ .youtubeIngest = true, .pdfIngest = false });
+    tavoni::fakebackend::FakeBookRoutes books(backend, auth);
+    account.setFeatureSwitches({ .youtubeIngest = true, .pdfIngest = true });
     tavoni::fakebackend::seedDemoLibrary(library, auth.demoUser().id);
+    books.addBook(tavoni::fakebackend::demoBookId, tavoni::fakebackend::demoBook());
     tavoni::fakebackend::FakeAudioFiles audio(backend);
     serveDemoAudio(audio);
     // The lecture videos' player loads its API script from here in local runs; it shows a clock, not the video.

@@ -26,7 +26,8 @@ QCoro::Task<std::optional<PickedPdf>> pickOver(QPointer<QQuickItem> screen, QPoi
         .picker = picker,
         .countPages = [pdfInfo](QString path) { return pdfInfo->pageCount(std::move(path)); },
         .show = {} });
-    co_return co_await flow.run();
+    QCoro::Task<std::optional<PickedPdf>> picking = flow.run();
+    co_return co_await std::move(picking);
 }
 
 } // namespace

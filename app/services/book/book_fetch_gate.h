@@ -21,9 +21,12 @@ public:
 
     template<typename T> QCoro::Task<T> run(std::function<QCoro::Task<T>()> action)
     {
-        co_await enter();
+        QCoro::Task<void> entering = enter();
+        co_await std::move(entering);
         Leave leave { *this };
-        co_return co_await action();
+        // Named, so the task outlives its suspension whatever the compiler does with temporaries.
+        QCoro::Task<T> acting = action();
+        co_return co_await std::move(acting);
     }
 
     int active() const { return m_active; }

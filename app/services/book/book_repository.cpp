@@ -8,6 +8,7 @@
 #include "app/services/installed_service.h"
 #include "app/services/session/purged_lectures.h"
 #include "app/services/session/refresh_guard.h"
+#include "platform/async/spawn.h"
 #include "platform/log/log.h"
 
 #include <algorithm>
@@ -24,11 +25,6 @@ std::optional<BookManifest> manifestIn(const db::Database &database, const QStri
     if (!row)
         return std::nullopt;
     return BookManifest::decode(row->manifestJson, row->listStamp);
-}
-
-QString failureText(const std::exception &failure)
-{
-    return QString::fromUtf8(failure.what());
 }
 
 } // namespace
@@ -58,16 +54,20 @@ QCoro::Task<BookManifest> BookRepository::loadManifest(
         if (!shouldRefetchBookChapters(anyRetrying, true, listStamp, cached->listStamp))
             co_return *cached;
     }
+    std::exception_ptr failure;
     try {
-        BookManifest fetched = co_await m_remote->chapters(lectureId);
+        QCoro::Task<BookManifest> fetching = m_remote->chapters(lectureId);
+        BookManifest fetched = co_await std::move(fetching);
         fetched.listStamp = listStamp;
         writeManifest(lectureId, fetched, guard);
         co_return fetched;
-    } catch (const std::exception &failure) {
-        if (!cached)
-            throw;
-        log::write(kTag + QStringLiteral("차례를 받지 못해 기기 사본을 씀: ") + failureText(failure));
+    } catch (...) {
+        failure = std::current_exception();
     }
+    // Rethrown outside the handler: a rethrow inside a coroutine's handler is not safe with this compiler.
+    if (!cached)
+        std::rethrow_exception(failure);
+    log::write(kTag + QStringLiteral("차례를 받지 못해 기기 사본을 씀: ") + async::describeFailure(failure));
     co_return cached->copyWith(std::nullopt, true);
 }
 
@@ -82,17 +82,20 @@ QCoro::Task<std::optional<BookChapter>> BookRepository::loadChapter(QString lect
     const BookChapter joined = chapter.withBody(readChapterBody(lectureId, chapterNo));
     if (!shouldRefetchChapterBody(joined))
         co_return joined;
+    std::exception_ptr failure;
     try {
         const std::shared_ptr<BookRemote> remote = m_remote;
-        const std::optional<BookChapterBody> body = co_await m_gate.run<std::optional<BookChapterBody>>(
+        QCoro::Task<std::optional<BookChapterBody>> fetching = m_gate.run<std::optional<BookChapterBody>>(
             [remote, lectureId, chapterNo] { return remote->chapter(lectureId, chapterNo); });
+        const std::optional<BookChapterBody> body = co_await std::move(fetching);
         writeChapterBody(lectureId, chapterNo, body, guard);
         co_return chapter.withBody(body);
-    } catch (const std::exception &failure) {
-        if (!joined.blocks)
-            throw;
-        log::write(kTag + QStringLiteral("장 노트를 받지 못해 기기 사본을 씀: ") + failureText(failure));
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (!joined.blocks)
+        std::rethrow_exception(failure);
+    log::write(kTag + QStringLiteral("장 노트를 받지 못해 기기 사본을 씀: ") + async::describeFailure(failure));
     co_return joined;
 }
 
@@ -103,18 +106,21 @@ QCoro::Task<std::optional<BookOverview>> BookRepository::loadOverview(
     const std::optional<BookOverview> cached = readOverview(lectureId);
     if (cached && !shouldRefetchBookOverview(chaptersStamp, true, cached->chaptersStamp))
         co_return cached;
+    std::exception_ptr failure;
     try {
-        std::optional<BookOverview> fetched = co_await m_remote->overview(lectureId);
+        QCoro::Task<std::optional<BookOverview>> fetching = m_remote->overview(lectureId);
+        std::optional<BookOverview> fetched = co_await std::move(fetching);
         if (!fetched)
             co_return cached;
         fetched->chaptersStamp = chaptersStamp;
         writeOverview(lectureId, *fetched, guard);
         co_return fetched;
-    } catch (const std::exception &failure) {
-        if (!cached)
-            throw;
-        log::write(kTag + QStringLiteral("개요를 받지 못해 기기 사본을 씀: ") + failureText(failure));
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (!cached)
+        std::rethrow_exception(failure);
+    log::write(kTag + QStringLiteral("개요를 받지 못해 기기 사본을 씀: ") + async::describeFailure(failure));
     co_return cached;
 }
 
@@ -131,7 +137,8 @@ QCoro::Task<BookFigureUrls> BookRepository::fetchFigureUrls(QString bookId, int 
 QCoro::Task<QString> BookRepository::retryChapter(QString lectureId, int chapterNo)
 {
     const Guard guard = accountGuard();
-    const QString status = co_await m_remote->retryChapter(lectureId, chapterNo);
+    QCoro::Task<QString> retrying = m_remote->retryChapter(lectureId, chapterNo);
+    const QString status = co_await std::move(retrying);
     const std::optional<BookManifest> cached = readManifest(lectureId);
     if (cached && cached->chapter(chapterNo)) {
         QList<BookChapter> chapters = cached->chapters;

@@ -16,7 +16,8 @@ QCoro::Task<std::optional<int>> estimateOf(QPointer<state::Container> run, int p
     if (!run)
         throw std::runtime_error("the run ended before the estimate was asked");
     ApiBookRemote remote(*run->read(apiServiceProvider));
-    co_return co_await remote.finishMinutes(pageCount);
+    QCoro::Task<std::optional<int>> asking = remote.finishMinutes(pageCount);
+    co_return co_await std::move(asking);
 }
 
 } // namespace

@@ -27,7 +27,8 @@ QCoro::Task<void> BookUploadSheetModel::loadEstimate(
     std::optional<int> minutes;
     bool failed = false;
     try {
-        minutes = co_await estimate(pageCount);
+        QCoro::Task<std::optional<int>> asking = estimate(pageCount);
+        minutes = co_await std::move(asking);
     } catch (const std::exception &failure) {
         log::write(kTag + QStringLiteral("끝나는 때를 받지 못함: ") + QString::fromUtf8(failure.what()));
         failed = true;

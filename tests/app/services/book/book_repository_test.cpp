@@ -69,7 +69,7 @@ const BookRepository::Guard always = [] { return true; };
 
 class BookRepositoryTest : public test::LocalDatabaseTest
 {
-protected:
+public:
     void SetUp() override
     {
         LocalDatabaseTest::SetUp();
@@ -165,9 +165,19 @@ TEST_F(BookRepositoryTest, ManifestIsServedFromAFreshCacheAndFetchedOnlyWhenDue)
 
 TEST_F(BookRepositoryTest, RetryingChapterFetchesTheListEveryTime)
 {
-    givenCached(manifestOf({ chapterOf(1, "done"), chapterOf(2, "retrying") }));
-    remote->manifest = manifestOf({ chapterOf(1, "done"), chapterOf(2, "retrying") });
-    await(repository.loadManifest(kBook, std::nullopt));
+    BookManifest retrying = manifestOf({ chapterOf(1, "done"), chapterOf(2, "retrying") });
+    retrying.pages = BookPageTable::unknown(3);
+    retrying.pages->labelSource = QStringLiteral("pdf");
+    retrying.pages->labels = { QStringLiteral("i"), std::nullopt, QStringLiteral("1") };
+    retrying.pages->unreadable = { 2 };
+    givenCached(retrying);
+    remote->manifest = retrying;
+    remote->holdOthers = true;
+    auto load = repository.loadManifest(kBook, std::nullopt);
+    test::drainEvents();
+    remote->releaseOldest();
+    EXPECT_EQ(await(std::move(load)).pages, retrying.pages);
+    remote->holdOthers = false;
     await(repository.loadManifest(kBook, std::nullopt));
     EXPECT_EQ(remote->chapterListCalls, 2);
 }
@@ -247,7 +257,8 @@ TEST_F(BookRepositoryTest, FourthAndFifthChapterFetchWaitInOrder)
     int ended = 0;
     for (int n = 1; n <= 5; ++n) {
         loads.push_back([](BookRepository &repository, int n, int &ended) -> QCoro::Task<std::optional<BookChapter>> {
-            auto chapter = co_await repository.loadChapter(kBook, n);
+            QCoro::Task<std::optional<BookChapter>> loading = repository.loadChapter(kBook, n);
+            auto chapter = co_await std::move(loading);
             ++ended;
             co_return chapter;
         }(repository, n, ended));

@@ -20,8 +20,10 @@ public:
     QCoro::Task<BookManifest> chapters(QString) override
     {
         ++chapterListCalls;
-        if (holdOthers)
-            co_await waitForRelease();
+        if (holdOthers) {
+            QCoro::Task<void> waiting = waitForRelease();
+            co_await std::move(waiting);
+        }
         if (chaptersFailure)
             std::rethrow_exception(chaptersFailure);
         co_return manifest;
@@ -31,8 +33,10 @@ public:
     {
         ++chapterCalls;
         started.push_back(chapterNo);
-        if (holdChapters)
-            co_await waitForRelease();
+        if (holdChapters) {
+            QCoro::Task<void> waiting = waitForRelease();
+            co_await std::move(waiting);
+        }
         finished.push_back(chapterNo);
         if (chapterFailure)
             std::rethrow_exception(chapterFailure);
@@ -42,8 +46,10 @@ public:
     QCoro::Task<std::optional<BookOverview>> overview(QString) override
     {
         ++overviewCalls;
-        if (holdOthers)
-            co_await waitForRelease();
+        if (holdOthers) {
+            QCoro::Task<void> waiting = waitForRelease();
+            co_await std::move(waiting);
+        }
         if (overviewFailure)
             std::rethrow_exception(overviewFailure);
         co_return overviewAnswer;

@@ -1,11 +1,10 @@
 #include "app/views/books/intake/book_size_text.h"
 #include "app/views/books/intake/book_upload_sheet.h"
 #include "app/views/books/intake/book_upload_sheet_model.h"
+#include "platform/async/future.h"
 #include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>
-
-#include <QSignalSpy>
 
 #include <memory>
 
@@ -47,7 +46,10 @@ protected:
 TEST_F(BookUploadSheetModelTest, SubmitsTheTrimmedTitleOnlyWhenItHoldsMoreThanBlanks)
 {
     auto model = open();
-    QSignalSpy submitted(model.get(), &BookUploadSheetModel::submitted);
+    QList<QStringList> submitted;
+    QObject::connect(model.get(), &BookUploadSheetModel::submitted, [&](const QString &title, const QString &folderId) {
+        submitted.append({ title, folderId });
+    });
     EXPECT_TRUE(model->canSubmit()) << "the initial title";
     EXPECT_EQ(model->fileDetail(), QStringLiteral("12쪽 · 1.0 MB"));
 
@@ -56,14 +58,12 @@ TEST_F(BookUploadSheetModelTest, SubmitsTheTrimmedTitleOnlyWhenItHoldsMoreThanBl
     model->setTitle(QStringLiteral(" \t "));
     EXPECT_FALSE(model->canSubmit());
     model->submit();
-    EXPECT_EQ(submitted.count(), 0) << "Enter on blanks does nothing";
+    EXPECT_TRUE(submitted.isEmpty()) << "Enter on blanks does nothing";
 
     model->setTitle(QStringLiteral("  새 책 "));
     model->chooseFolder(QStringLiteral("folder-1"));
     model->submit();
-    ASSERT_EQ(submitted.count(), 1);
-    EXPECT_EQ(submitted.at(0).at(0).toString(), QStringLiteral("새 책"));
-    EXPECT_EQ(submitted.at(0).at(1).toString(), QStringLiteral("folder-1"));
+    EXPECT_EQ(submitted, (QList<QStringList> { { QStringLiteral("새 책"), QStringLiteral("folder-1") } }));
 }
 
 TEST_F(BookUploadSheetModelTest, EstimateIsAskedOnceAndShownOrHidden)

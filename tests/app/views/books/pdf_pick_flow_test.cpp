@@ -1,5 +1,6 @@
 #include "app/services/upload/pdf_info_service.h"
 #include "app/views/books/intake/pdf_pick_flow.h"
+#include "platform/async/future.h"
 #include "platform/async/manual_timers.h"
 #include "platform/async/timers.h"
 #include "platform/time/clock.h"

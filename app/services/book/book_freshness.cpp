@@ -1,8 +1,16 @@
 #include "app/services/book/book_freshness.h"
 
-#include "app/services/library/result_data_service.h"
-
 namespace tavoni {
+
+namespace {
+
+/// Strictly after; never when either stamp is unknown. Instants are UTC already.
+bool stampIsNewer(std::optional<time::Instant> a, std::optional<time::Instant> b)
+{
+    return a && b && *a > *b;
+}
+
+} // namespace
 
 bool shouldRefetchBookChapters(
     bool anyRetrying, bool hasCache, std::optional<time::Instant> listStamp, std::optional<time::Instant> cachedStamp)

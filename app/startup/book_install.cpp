@@ -3,6 +3,7 @@
 #include "app/services/api/api_service.h"
 #include "app/services/book/book_remote.h"
 #include "app/services/book/book_repository.h"
+#include "platform/state/container.h"
 #include "platform/state/overrides.h"
 
 namespace tavoni {

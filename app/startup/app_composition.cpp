@@ -13,6 +13,7 @@
 #include "app/shell/error_presenter.h"
 #include "app/startup/app_startup.h"
 #include "app/startup/auth_client_setup.h"
+#include "app/startup/book_install.h"
 #include "app/startup/chat_install.h"
 #include "app/startup/composition_basics.h"
 #include "app/startup/error_hooks.h"
@@ -63,6 +64,7 @@ public:
         , m_chat(m_localData)
         // The quizzes read the offline edit queue only once the run started, when the library exists.
         , m_quizzes(basics(), [this]() -> SyncQueueSnapshot & { return m_library.queueSnapshot(); })
+        , m_books(basics())
         , m_library(basics(), { m_chat.services(), m_quizzes.services(), m_standIns.study })
         , m_uploads(basics(), m_runtime->messenger(), m_authClientSlot)
         , m_playback(basics(),
@@ -177,6 +179,7 @@ private:
         m_library.install(overrides);
         m_chat.install(overrides);
         m_quizzes.install(overrides);
+        m_books.install(overrides);
         installNavigationServices(overrides);
         m_standIns.install(overrides);
     }
@@ -209,6 +212,7 @@ private:
     time::SystemClock m_clock;
     ids::SystemRandomSource m_random;
     QuizInstall m_quizzes;
+    BookInstall m_books;
     LibraryInstall m_library;
     UploadInstall m_uploads;
     PlaybackInstall m_playback;

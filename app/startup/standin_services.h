@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/services/book/book_services.h"
 #include "app/services/chat/chat_services.h"
 #include "app/services/consent/ai_consent_choice.h"
 #include "app/services/consent/consent_service.h"
@@ -50,23 +49,6 @@ public:
     QCoro::Task<void> showExportPicker(QPointer<QObject>, QString, std::optional<QRectF>) override
     {
         return standin::done();
-    }
-};
-
-/// Books with nothing cached; no PDF can be picked yet, so no book is started.
-class StandInBookServices final : public BookServices
-{
-public:
-    QCoro::Task<void> evictBook(QString) override { return standin::done(); }
-    QCoro::Task<void> purge(QString) override { return standin::done(); }
-    QCoro::Task<std::optional<PickedPdf>> pickPdfForImport(QObject *) override
-    {
-        return standin::answer(std::optional<PickedPdf>());
-    }
-    QCoro::Task<std::optional<BookUploadChoice>> showBookUploadSheet(
-        QObject *, std::int64_t, QString, QString, int) override
-    {
-        return standin::answer(std::optional<BookUploadChoice>());
     }
 };
 
@@ -121,7 +103,6 @@ public:
     void install(state::Overrides &overrides);
 
     StandInStudyServices study;
-    StandInBookServices books;
     StandInConsentService consent;
     StandInAiConsentChoice aiConsent;
     StandInTelemetryServices telemetry;

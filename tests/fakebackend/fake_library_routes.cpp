@@ -130,6 +130,8 @@ QJsonObject taskJson(const FakeTask &task)
         { "opened_at", orNull(task.openedAt) }, { "is_recording", task.isRecording }, { "progress_epoch", 0 } };
     if (task.pageCount)
         json.insert("page_count", *task.pageCount);
+    if (task.chaptersUpdatedAt)
+        json.insert("chapters_updated_at", qs(*task.chaptersUpdatedAt));
     if (task.processingAttemptId)
         json.insert("processing_attempt_id", qs(*task.processingAttemptId));
     if (task.result)
@@ -170,6 +172,8 @@ QJsonObject syncLectureJson(const FakeTask &task)
         { "is_recording", task.isRecording }, { "opened_at", orNull(task.openedAt) } };
     if (task.pageCount)
         meta.insert("page_count", *task.pageCount);
+    if (task.chaptersUpdatedAt)
+        meta.insert("chapters_updated_at", qs(*task.chaptersUpdatedAt));
     QJsonObject lecture { { "task_id", qs(task.id) }, { "meta", meta }, { "wrong_notes", parsed(task.wrongNotesJson) },
         { "study_check", task.studyCheckJson ? parsed(*task.studyCheckJson) : QJsonValue(QJsonValue::Null) } };
     if (!task.result) {

@@ -10,6 +10,7 @@
 #include "tests/fakebackend/fake_auth_service.h"
 #include "tests/fakebackend/fake_backend.h"
 #include "tests/fakebackend/fake_chat_routes.h"
+#include "tests/fakebackend/fake_book_routes.h"
 #include "tests/fakebackend/fake_library_routes.h"
 #include "tests/fakebackend/fake_quiz_routes.h"
 #include "tests/fakebackend/fake_upload_routes.h"
@@ -84,9 +85,11 @@ int main(int argc, char **argv)
     tavoni::fakebackend::FakeLibraryRoutes library(backend, auth);
     tavoni::fakebackend::FakeUploadRoutes uploads(backend, auth, library, account.featureSwitches());
     tavoni::fakebackend::FakeQuizRoutes quizzes(backend, auth, library);
+    tavoni::fakebackend::FakeBookRoutes books(backend, auth);
     // The app cannot pick a PDF yet: with its switch on, its menu item would do nothing.
     account.setFeatureSwitches({ .youtubeIngest = true, .pdfIngest = false });
     tavoni::fakebackend::seedDemoLibrary(library, auth.demoUser().id);
+    books.addBook(tavoni::fakebackend::demoBookId, tavoni::fakebackend::demoBook());
     tavoni::fakebackend::FakeChatRoutes chats(backend, auth);
     tavoni::fakebackend::seedDemoChats(chats, library, auth.demoUser().id);
     tavoni::fakebackend::FakeAudioFiles audio(backend);

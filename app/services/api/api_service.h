@@ -3,6 +3,9 @@
 #include "app/core/account_boundary.h"
 #include "app/core/list_parse.h"
 #include "app/models/archived_lecture.h"
+#include "app/models/book/book_manifest.h"
+#include "app/models/book/book_overview.h"
+#include "app/models/book/book_page.h"
 #include "app/models/lecture.h"
 #include "app/models/youtube_records.h"
 #include "app/services/api/account_records.h"
@@ -243,6 +246,27 @@ public:
     /// Deletes a conversation in the trash for good.
     QCoro::Task<void> purgeConversation(QString conversationId);
     QCoro::Task<void> restoreConversation(QString conversationId);
+
+    // Books. The book id goes into the path as one segment (refused before sending when empty, "." or ".."); chapter
+    // and page numbers as plain decimal text. Every answer must be an object (a FormatError otherwise) and is read
+    // leniently into its book values.
+
+    /// None when the server has no overview yet (404) or the answer holds neither lead text nor parts.
+    QCoro::Task<std::optional<BookOverview>> getBookOverview(QString bookId);
+    /// The chapter list, without a list stamp.
+    QCoro::Task<BookManifest> getBookChapters(QString bookId);
+    /// None when the chapter is not done on the server or the answer holds no block list.
+    QCoro::Task<std::optional<BookChapterBody>> getBookChapter(QString bookId, int chapterNo);
+    /// Fails with a FormatError when the answer holds no figure map.
+    QCoro::Task<BookFigureUrls> getBookFigureUrls(QString bookId, int chapterNo, async::CancelToken cancel);
+    /// The signed addresses of pages `first` to `last`; all expire "expires_in" seconds (an hour when absent) from
+    /// the answer. An "expires_in" that is no number fails with a FormatError.
+    QCoro::Task<QList<BookPage>> getBookPages(QString bookId, int first, int last, async::CancelToken cancel);
+    /// The chapter's new status; "retry_queued" when the answer's "status" is no text. Never retried here.
+    QCoro::Task<QString> retryBookChapter(QString bookId, int chapterNo);
+    /// Minutes until a book of `pageCount` pages would be ready, cut to a whole number; none when the server
+    /// gives none; a FormatError when it is no number.
+    QCoro::Task<std::optional<int>> getBookFinishMinutes(int pageCount);
 
 private:
     QCoro::Task<QVariant> send(http::Request request);

@@ -3,12 +3,14 @@
 #include "app/providers/layout/layout_state.h"
 #include "app/services/api/api_service.h"
 #include "app/services/audio/audio_storage.h"
+#include "app/services/book/book_services.h"
 #include "app/services/chat/chat_services.h"
 #include "app/services/library/library_services.h"
 #include "app/services/upload/audio_asset_store.h"
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_diagnostic_service.h"
 #include "app/services/upload/upload_ledger_queries.h"
+#include "app/startup/book_install.h"
 #include "app/startup/chat_install.h"
 #include "app/startup/library_install.h"
 #include "app/startup/navigation_install.h"
@@ -51,6 +53,7 @@ struct Composition
         library.install(overrides);
         chat.install(overrides);
         quizzes.install(overrides);
+        books.install(overrides);
         installNavigationServices(overrides);
         standIns.install(overrides);
         return overrides;
@@ -66,6 +69,7 @@ struct Composition
     LocalDataWipeService localData;
     ChatInstall chat { localData };
     QuizInstall quizzes { basics(), [this]() -> SyncQueueSnapshot & { return library.queueSnapshot(); } };
+    BookInstall books { basics() };
     LibraryInstall library { basics(), { chat.services(), quizzes.services(), standIns.study } };
     UploadInstall uploads { basics(), nullptr, authClient };
     PlaybackInstall playback { basics(),
@@ -102,6 +106,8 @@ TEST(CompositionInstallsTest, TwoCompositionsInOneProcessEachServeTheirOwnParts)
             [](Composition &c) { return static_cast<SampleLectureInstaller *>(&c.library.sampleLecture()); } },
         { "chatServices", [](Composition &c) { return c.container->read(chatServicesProvider)->get(); },
             [](Composition &c) { return &c.chat.services(); } },
+        { "bookServices", [](Composition &c) { return c.container->read(bookServicesProvider)->get(); },
+            [](Composition &c) { return &c.books.services(); } },
         { "chatStore", [](Composition &c) { return c.container->read(chatStoreProvider)->get(); },
             [](Composition &c) { return &c.chat.store(); } },
         { "quizServices", [](Composition &c) { return c.container->read(quizServicesProvider)->get(); },

@@ -35,7 +35,6 @@ TEST_F(StandInServicesTest, the_run_container_serves_a_stand_in_for_every_subsys
     state::Container container(standInOverrides());
 
     EXPECT_EQ(served(container, studyServicesProvider), &standIns.study);
-    EXPECT_EQ(served(container, bookServicesProvider), &standIns.books);
     EXPECT_EQ(served(container, consentServiceProvider), &standIns.consent);
     EXPECT_EQ(served(container, aiConsentChoiceProvider), &standIns.aiConsent);
     EXPECT_EQ(served(container, telemetryServicesProvider), &standIns.telemetry);

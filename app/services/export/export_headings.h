@@ -25,6 +25,11 @@ struct ExportHeading
 QList<ExportHeading> exportHeadings(QStringView text, int startMajor);
 
 /// The characters the exports treat as emoji: taken out of document headings, kept in front of heading numbers.
-bool isEmojiCodePoint(char32_t c);
+/// Inline, so the document engine shares the rule without linking the app.
+constexpr bool isEmojiCodePoint(char32_t c)
+{
+    return (c >= 0x1F000 && c <= 0x1FFFF) || (c >= 0x2600 && c <= 0x27BF) || (c >= 0x2B00 && c <= 0x2BFF)
+        || (c >= 0xFE00 && c <= 0xFE0F);
+}
 
 } // namespace tavoni

@@ -6,6 +6,7 @@
 #include "app/models/notes/note_edit_service.h"
 #include "app/services/export/clipboard.h"
 #include "app/services/export/export_headings.h"
+#include "app/services/export/pdf/pdf_blocks.h"
 #include "app/services/export/script_grouping.h"
 
 #include <QStringView>
@@ -76,8 +77,7 @@ QString ExportService::numberHeadings(const QString &text, int startMajor)
 
 bool ExportService::needsToc(const QString &markdown)
 {
-    const QList<ExportHeading> found = exportHeadings(markdown, 0);
-    return std::count_if(found.begin(), found.end(), [](const ExportHeading &h) { return h.isMajor; }) > 1;
+    return pdf::needsToc(exportHeadings(markdown, 0));
 }
 
 QString ExportService::segmentLine(const ScriptSegment &segment)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -22,7 +23,13 @@ std::atomic<int> measuringThreadsEnded { 0 };
 
 struct EndOfThread
 {
-    ~EndOfThread() { ++measuringThreadsEnded; }
+    ~EndOfThread()
+    {
+        // A thread left to end by itself would still be here when the task hands over its bytes; the pause makes
+        // that certain instead of likely. A task that waits for its thread only waits longer.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ++measuringThreadsEnded;
+    }
 };
 
 /// Passes every question on and notes the thread that asked it; `scale` makes everything taller.
@@ -93,7 +100,8 @@ TEST(PdfBuild, AFailureArrivesAsTheTasksException)
         const char *message;
     } cases[] = {
         { "a character that fits nowhere", kFonts, 1e6, "PDF 한 글자도 빈 칸에 들어가지 않습니다" },
-        { "a font that is not installed", { QStringLiteral("없는 글꼴 가족"), 0xE0F0 }, 1,
+        // Its substitute holds the glyph: only the family tells them apart.
+        { "a font that is not installed", { QStringLiteral("없는 글꼴 가족"), u'A' }, 1,
             "PDF 글꼴을 불러오지 못했습니다: 없는 글꼴 가족" },
         { "the icon font without the label's glyph", { QStringLiteral("Material Icons"), 0xAC00 }, 1,
             "PDF 글꼴을 불러오지 못했습니다: Material Icons" },

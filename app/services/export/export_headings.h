@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
+
 namespace tavoni {
 
 /// One heading of a text as numbering, the document's blocks and its table of contents all see it.
@@ -23,6 +25,13 @@ struct ExportHeading
 /// The majors and sub headings of `text` outside fenced code, in text order, numbered: majors counting on from
 /// `startMajor`, sub headings from 1 under each major.
 QList<ExportHeading> exportHeadings(QStringView text, int startMajor);
+
+/// Whether the headings hold more than one major: what makes a document get a table of contents. Inline, so the
+/// document engine shares it without linking the app.
+inline bool hasSeveralMajors(const QList<ExportHeading> &headings)
+{
+    return std::count_if(headings.begin(), headings.end(), [](const ExportHeading &h) { return h.isMajor; }) > 1;
+}
 
 /// The characters the exports treat as emoji: taken out of document headings, kept in front of heading numbers.
 /// Inline, so the document engine shares the rule without linking the app.

@@ -6,7 +6,6 @@
 #include "app/models/notes/note_edit_service.h"
 #include "app/services/export/clipboard.h"
 #include "app/services/export/export_headings.h"
-#include "app/services/export/pdf/pdf_blocks.h"
 #include "app/services/export/script_grouping.h"
 
 #include <QStringView>
@@ -77,7 +76,7 @@ QString ExportService::numberHeadings(const QString &text, int startMajor)
 
 bool ExportService::needsToc(const QString &markdown)
 {
-    return pdf::needsToc(exportHeadings(markdown, 0));
+    return hasSeveralMajors(exportHeadings(markdown, 0));
 }
 
 QString ExportService::segmentLine(const ScriptSegment &segment)

@@ -193,11 +193,6 @@ std::vector<PdfBlock> markdownBlocks(
     return blocks;
 }
 
-bool needsToc(const QList<ExportHeading> &headings)
-{
-    return std::count_if(headings.begin(), headings.end(), [](const ExportHeading &h) { return h.isMajor; }) > 1;
-}
-
 std::vector<PdfBlock> tocBlocks(const QList<ExportHeading> &headings)
 {
     PdfElement title = textElement(Role::TocHeading, QStringLiteral("목차"), false);
@@ -232,7 +227,7 @@ DocumentBlocks documentBlocks(QStringView markdown, const HeadingFinder &heading
 {
     DocumentBlocks document;
     const QList<ExportHeading> found = headings(markdown);
-    document.hasToc = withToc && needsToc(found);
+    document.hasToc = withToc && hasSeveralMajors(found);
     if (document.hasToc) {
         document.blocks = tocBlocks(found);
         document.blocks.push_back(PdfBlock::of(Kind::ColumnBreak, {}));

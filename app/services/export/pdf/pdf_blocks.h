@@ -21,9 +21,6 @@ using HeadingFinder = std::function<QList<ExportHeading>(QStringView)>;
 std::vector<PdfBlock> markdownBlocks(
     QStringView markdown, const HeadingFinder &headings, bool anchors, bool keyPointBold = false);
 
-/// Whether a document gets a table of contents: more than one major heading.
-bool needsToc(const QList<ExportHeading> &headings);
-
 /// The table of contents: its heading (destination "toc"), a gap and one line per heading linking to it; a major
 /// followed by a sub heading stays together with it.
 std::vector<PdfBlock> tocBlocks(const QList<ExportHeading> &headings);

@@ -39,8 +39,9 @@ protected:
 
 TEST_F(ApiServiceBookTest, overviewIsNoneOnlyFor404AndOtherFailuresReachTheCallerAfterRetries)
 {
-    // Fast enough that the client's retry pauses pass in moments.
-    async::ScaledTime time { 200.0 };
+    // Fast enough that the client's retry pauses pass in moments; the connect limit is scaled too, so not so fast
+    // that a busy machine misses it (at 200 times, 10 s became 50 ms and a slow connect failed without a status).
+    async::ScaledTime time { 50.0 };
     const std::string route = "/api/v1/books/b-1/overview";
     server.backend.on("GET", route, Reply::json(404, R"({"error":"NOT_FOUND"})"));
     EXPECT_FALSE(await(server.api->getBookOverview(QStringLiteral("b-1"))));

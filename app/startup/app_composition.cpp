@@ -13,12 +13,14 @@
 #include "app/shell/error_presenter.h"
 #include "app/startup/app_startup.h"
 #include "app/startup/auth_client_setup.h"
+#include "app/startup/book_install.h"
 #include "app/startup/chat_install.h"
 #include "app/startup/composition_basics.h"
 #include "app/startup/error_hooks.h"
 #include "app/startup/library_install.h"
 #include "app/startup/navigation_install.h"
 #include "app/startup/playback_install.h"
+#include "app/startup/quiz_install.h"
 #include "app/startup/recording_install.h"
 #include "app/startup/session_install.h"
 #include "app/startup/standin_services.h"
@@ -60,7 +62,10 @@ public:
         , m_runtime(new AppRuntime(std::move(arguments), context.messenger, this))
         , m_preferences(paths::dataRoot())
         , m_chat(m_localData)
-        , m_library(basics(), { m_chat.services(), m_standIns.quizzes, m_standIns.study })
+        // The quizzes read the offline edit queue only once the run started, when the library exists.
+        , m_quizzes(basics(), [this]() -> SyncQueueSnapshot & { return m_library.queueSnapshot(); })
+        , m_books(basics())
+        , m_library(basics(), { m_chat.services(), m_quizzes.services(), m_standIns.study })
         , m_uploads(basics(), m_runtime->messenger(), m_authClientSlot)
         , m_playback(basics(),
               { .originals = m_uploads.audioOriginals(),
@@ -173,6 +178,8 @@ private:
         m_playback.install(overrides);
         m_library.install(overrides);
         m_chat.install(overrides);
+        m_quizzes.install(overrides);
+        m_books.install(overrides);
         installNavigationServices(overrides);
         m_standIns.install(overrides);
     }
@@ -204,6 +211,8 @@ private:
     ChatInstall m_chat;
     time::SystemClock m_clock;
     ids::SystemRandomSource m_random;
+    QuizInstall m_quizzes;
+    BookInstall m_books;
     LibraryInstall m_library;
     UploadInstall m_uploads;
     PlaybackInstall m_playback;

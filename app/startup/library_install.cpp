@@ -9,6 +9,7 @@
 #include "app/services/library/lecture_sync.h"
 #include "app/services/library/result_data_service.h"
 #include "app/services/library/sync_service.h"
+#include "app/services/quiz/quiz_services.h"
 #include "app/startup/app_library_services.h"
 #include "app/startup/lecture_purge_neighbours.h"
 #include "platform/state/container.h"
@@ -80,7 +81,7 @@ void LibraryInstall::install(state::Overrides &overrides)
                         .api = *ref.watch(apiServiceProvider),
                         .lectures = *ref.watch(lectureRepositoryProvider),
                         .ledger = *ref.watch(listParseLedgerProvider),
-                        .quizzes = m_neighbours.quizzes,
+                        .quizzes = *ref.watch(quizServicesProvider)->get(),
                         .study = m_neighbours.study,
                         .queue = m_syncQueue,
                         .studyChecks = m_studyCheckWriter }));

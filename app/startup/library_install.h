@@ -26,7 +26,8 @@ class Overrides;
 class LibraryInstall
 {
 public:
-    /// The subsystems the library tells about lectures it installs, purges and syncs.
+    /// The subsystems the library tells about lectures it installs and syncs; the sync reaches the quizzes through
+    /// the run's container, the sample lecture (installed before it exists) through `quizzes`.
     struct Neighbours
     {
         ChatServices &chat;
@@ -45,6 +46,8 @@ public:
     SampleLectureService &sampleLecture() { return m_sampleLecture; }
     /// The run's lecture list sync, reached before the container exists: until then there is nothing to sync.
     LectureSync &lectureSync() { return m_lectureSync; }
+    /// The offline edit queue as a reader of what it holds.
+    SyncQueueSnapshot &queueSnapshot() { return m_syncQueue; }
 
 private:
     class ContainerLectureSync final : public LectureSync

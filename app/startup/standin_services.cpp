@@ -54,8 +54,6 @@ QCoro::Task<bool> StandInStudyServices::ensureNoteEditable(QPointer<QObject> con
 void StandInServices::install(state::Overrides &overrides)
 {
     lend<StudyServices>(overrides, studyServicesProvider, &study);
-    lend<BookServices>(overrides, bookServicesProvider, &books);
-    lend<QuizServices>(overrides, quizServicesProvider, &quizzes);
     lend<ConsentService>(overrides, consentServiceProvider, &consent);
     lend<AiConsentChoice>(overrides, aiConsentChoiceProvider, &aiConsent);
     lend<TelemetryServices>(overrides, telemetryServicesProvider, &telemetry);

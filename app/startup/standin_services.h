@@ -1,11 +1,9 @@
 #pragma once
 
-#include "app/services/book/book_services.h"
 #include "app/services/chat/chat_services.h"
 #include "app/services/consent/ai_consent_choice.h"
 #include "app/services/consent/consent_service.h"
 #include "app/services/library/queued_edit.h"
-#include "app/services/quiz/quiz_services.h"
 #include "app/services/study/study_services.h"
 #include "app/services/telemetry/telemetry_services.h"
 #include "app/startup/startup_services.h"
@@ -54,48 +52,6 @@ public:
     }
 };
 
-/// Books with nothing cached; no PDF can be picked yet, so no book is started.
-class StandInBookServices final : public BookServices
-{
-public:
-    QCoro::Task<void> evictBook(QString) override { return standin::done(); }
-    QCoro::Task<void> purge(QString) override { return standin::done(); }
-    QCoro::Task<std::optional<PickedPdf>> pickPdfForImport(QObject *) override
-    {
-        return standin::answer(std::optional<PickedPdf>());
-    }
-    QCoro::Task<std::optional<BookUploadChoice>> showBookUploadSheet(
-        QObject *, std::int64_t, QString, QString, int) override
-    {
-        return standin::answer(std::optional<BookUploadChoice>());
-    }
-};
-
-/// Quizzes with no local copy: nothing to purge, no solve in flight, every server list welcome.
-class StandInQuizServices final : public QuizServices
-{
-public:
-    RefreshTicket captureAllRefresh() override { return {}; }
-    QuizServerListMark markBeforeServerList() override { return {}; }
-    std::function<bool()> serverListGuard(QString, QuizServerListMark) override
-    {
-        return [] { return true; };
-    }
-    QCoro::Task<QSet<QString>> lectureIdsWithWrongAnswers(QStringList) override
-    {
-        return standin::answer(QSet<QString>());
-    }
-    QCoro::Task<void> replaceWrongAnswersFromServer(
-        QString, QVariantList, std::function<bool()>, QList<QueuedEdit>) override
-    {
-        return standin::done();
-    }
-    QCoro::Task<QSet<QString>> purgeLecture(QString) override { return standin::answer(QSet<QString>()); }
-    QCoro::Task<void> resetSample() override { return standin::done(); }
-    void invalidateQuizProvider() override { }
-    void invalidateQuizAnswerUiProvider() override { }
-};
-
 /// Consent that keeps nothing on the device and never asks the server.
 class StandInConsentService final : public ConsentService
 {
@@ -128,12 +84,13 @@ public:
     void setConsentedAccount(std::optional<QString>) override { }
     void recordAppOpen() override { }
     void recordView(QString) override { }
+    void recordStudyActivity(QString) override { }
     bool hasPendingNavigation() const override { return false; }
     void consumePendingNavigation() override { }
 };
 
 /// Answers for the subsystems that are not built yet, each in the way that subsystem behaves when it has nothing
-/// to do: no chat state, no quizzes, no notifications, no telemetry. Only what no real service provides stands in:
+/// to do: no chat state, no notifications, no telemetry. Only what no real service provides stands in:
 /// the composition installs each provider once, so a subsystem that lands takes its stand-in out of this set.
 class StandInServices final : public DesktopNotificationsStartup, public ChatResume
 {
@@ -146,8 +103,6 @@ public:
     void install(state::Overrides &overrides);
 
     StandInStudyServices study;
-    StandInBookServices books;
-    StandInQuizServices quizzes;
     StandInConsentService consent;
     StandInAiConsentChoice aiConsent;
     StandInTelemetryServices telemetry;

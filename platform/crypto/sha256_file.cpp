@@ -19,18 +19,23 @@ struct DigestContextFree
 };
 using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
 
-DigestContext newSha256()
+DigestContext newDigest(const EVP_MD *kind)
 {
     DigestContext context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("SHA-256 is not available");
+    if (!context || EVP_DigestInit_ex(context.get(), kind, nullptr) != 1)
+        throw std::runtime_error("the digest is not available");
     return context;
+}
+
+DigestContext newSha256()
+{
+    return newDigest(EVP_sha256());
 }
 
 void update(EVP_MD_CTX *context, const char *data, qint64 size)
 {
     if (EVP_DigestUpdate(context, data, size_t(size)) != 1)
-        throw std::runtime_error("SHA-256 update failed");
+        throw std::runtime_error("digest update failed");
 }
 
 QString finish(EVP_MD_CTX *context)
@@ -38,7 +43,7 @@ QString finish(EVP_MD_CTX *context)
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(context, digest, &length) != 1)
-        throw std::runtime_error("SHA-256 final failed");
+        throw std::runtime_error("digest final failed");
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
 }
 
@@ -47,6 +52,13 @@ QString finish(EVP_MD_CTX *context)
 QString sha256Hex(QByteArrayView data)
 {
     DigestContext context = newSha256();
+    update(context.get(), data.data(), data.size());
+    return finish(context.get());
+}
+
+QString sha1Hex(QByteArrayView data)
+{
+    DigestContext context = newDigest(EVP_sha1());
     update(context.get(), data.data(), data.size());
     return finish(context.get());
 }

@@ -250,9 +250,7 @@ void seedDemoLibrary(FakeLibraryRoutes &library, const std::string &userId, std:
                 "산업화가 농촌에 준 영향은 무엇인가요?" },
             "경제 개발 계획과 도시화가 바꾼 사회"));
 
-    FakeTask pdf = completed(lecture("a3b4d4e4-a90a-4734-887d-2fae649059a3", "유기화학 5장 강의 자료", "completed",
-                                 24 * 3, majorFolderId, 0),
-        0.1,
+    FakeTask pdf = completed(lecture(demoBookId, "유기화학 5장 강의 자료", "completed", 24 * 3, majorFolderId, 0), 0.1,
         { "작용기", "작용기는 분자의 화학적 성질을 정하는 원자들의 묶음입니다.", "하이드록시기는 알코올의 특징입니다.",
             "명명법", "가장 긴 탄소 사슬을 주 사슬로 고릅니다.", "작용기에 가장 작은 번호가 가도록 번호를 붙입니다.",
             "- 작용기가 성질을 정한다.\n- 이름은 주 사슬과 번호 규칙으로 짓는다.",
@@ -261,7 +259,8 @@ void seedDemoLibrary(FakeLibraryRoutes &library, const std::string &userId, std:
     pdf.filename = "유기화학_5장.pdf";
     pdf.sourceType = "pdf";
     pdf.audioPath.reset();
-    pdf.pageCount = 24;
+    pdf.pageCount = 12;
+    pdf.chaptersUpdatedAt = "2026-03-01T09:00:00.000Z";
     library.addTask(userId, pdf);
 
     library.addTask(userId,

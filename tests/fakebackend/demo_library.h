@@ -14,6 +14,9 @@ inline constexpr char demoDefaultFolderId[] = "b4be18f7-37cc-4f76-a2c2-844192df1
 inline constexpr char demoAudioName[] = "demo-lecture.m4a";
 inline constexpr char demoAudioPath[] = "/media/demo-lecture.m4a";
 
+/// The demo lecture made from a PDF; the book routes serve `demoBook()` under this id.
+inline constexpr char demoBookId[] = "a3b4d4e4-a90a-4734-887d-2fae649059a3";
+
 /// Fills the library of `userId` with the demo lectures: a default folder and two others, and eighteen lectures
 /// across the statuses (completed ones with small results, opened or not, processing, queued, queued late, failed
 /// with and without a retry, a PDF, one in the trash), dated back from `now` so that every date section of the list

@@ -550,6 +550,8 @@ struct FakeBackend::Private
             sendGenerated(reply, res);
         } else if (reply.bytesPerSecond > 0 || reply.cutAt || reply.rangeOfBody) {
             sendMeasured(reply, res);
+        } else if (!reply.script.empty()) {
+            sendScript(reply, res);
         } else if (!reply.chunks.empty()) {
             res.set_chunked_content_provider(reply.contentType,
                 [this, chunks = reply.chunks, pauseLength = reply.chunkPause](size_t, httplib::DataSink &sink) {
@@ -574,6 +576,40 @@ struct FakeBackend::Private
             res.set_content(
                 reply.body, json && reply.body.size() >= largestCompressedBody ? uncompressedJson : reply.contentType);
         }
+    }
+
+    /// Waits for a test's go-ahead; false when the server is stopping.
+    bool waitFor(const GoAhead &goAhead)
+    {
+        while (!goAhead.released()) {
+            if (!pause(milliseconds(2)))
+                return false;
+        }
+        return true;
+    }
+
+    void sendScript(const Reply &reply, httplib::Response &res)
+    {
+        res.set_chunked_content_provider(
+            reply.contentType,
+            [this, script = reply.script, drop = reply.dropAtEnd](size_t, httplib::DataSink &sink) {
+                for (const ScriptStep &step : script) {
+                    if (step.pauseBefore.count() > 0 && !pause(step.pauseBefore))
+                        return false;
+                    if (step.goAhead && !waitFor(*step.goAhead))
+                        return false;
+                    if (!step.bytes.empty() && !sink.write(step.bytes.data(), step.bytes.size()))
+                        return false;
+                }
+                if (drop)
+                    return false; // the server drops the connection here, inside the body
+                sink.done();
+                return true;
+            },
+            [onEnd = reply.onScriptEnd](bool finished) {
+                if (onEnd)
+                    onEnd(finished);
+            });
     }
 
     static void sendGenerated(const Reply &reply, httplib::Response &res)

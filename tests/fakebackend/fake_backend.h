@@ -39,6 +39,26 @@ struct RecordedRequest
     std::optional<std::string> header(const std::string &name) const;
 };
 
+/// A test's permission for a scripted piece of a body to go out. Thread-safe; a server that stops releases every
+/// wait on it.
+class GoAhead
+{
+public:
+    void release() { m_released = true; }
+    bool released() const { return m_released; }
+
+private:
+    std::atomic<bool> m_released { false };
+};
+
+/// One piece of a scripted body: its bytes go out after the pause and, when given, after the test's go-ahead.
+struct ScriptStep
+{
+    std::string bytes;
+    milliseconds pauseBefore { 0 };
+    std::shared_ptr<GoAhead> goAhead;
+};
+
 /// An answer of a route, with the faults it should show on the wire.
 struct Reply
 {
@@ -54,6 +74,13 @@ struct Reply
     /// the first; `body` is then ignored.
     std::vector<std::string> chunks;
     milliseconds chunkPause { 0 };
+    /// When not empty, the body is sent chunked, one chunk per step in turn; `body` and `chunks` are then ignored.
+    std::vector<ScriptStep> script;
+    /// After the last step the connection closes without ending the body.
+    bool dropAtEnd = false;
+    /// Told once, on a server thread, when a scripted body is over: true when every step went out and the body
+    /// ended, false when the client went away, the server stopped or the script dropped the connection.
+    std::function<void(bool finished)> onScriptEnd;
     /// When not zero, the body is a JSON object of this many bytes made while it is sent (so a huge answer costs
     /// the server no memory), with its length announced when `announceLength`, else sent chunked; `body` is then
     /// ignored.

@@ -130,6 +130,8 @@ QJsonObject taskJson(const FakeTask &task)
         { "opened_at", orNull(task.openedAt) }, { "is_recording", task.isRecording }, { "progress_epoch", 0 } };
     if (task.pageCount)
         json.insert("page_count", *task.pageCount);
+    if (task.chaptersUpdatedAt)
+        json.insert("chapters_updated_at", qs(*task.chaptersUpdatedAt));
     if (task.processingAttemptId)
         json.insert("processing_attempt_id", qs(*task.processingAttemptId));
     if (task.result)
@@ -170,6 +172,8 @@ QJsonObject syncLectureJson(const FakeTask &task)
         { "is_recording", task.isRecording }, { "opened_at", orNull(task.openedAt) } };
     if (task.pageCount)
         meta.insert("page_count", *task.pageCount);
+    if (task.chaptersUpdatedAt)
+        meta.insert("chapters_updated_at", qs(*task.chaptersUpdatedAt));
     QJsonObject lecture { { "task_id", qs(task.id) }, { "meta", meta }, { "wrong_notes", parsed(task.wrongNotesJson) },
         { "study_check", task.studyCheckJson ? parsed(*task.studyCheckJson) : QJsonValue(QJsonValue::Null) } };
     if (!task.result) {
@@ -557,7 +561,8 @@ FakeLibraryRoutes::FakeLibraryRoutes(FakeBackend &backend, const FakeAuthService
         return ok({ { "ok", true } });
     });
 
-    // The writes the offline edit queue replays: taken as sent, so the local demo keeps what a student changed.
+    // The study-check write the offline edit queue replays: taken as sent, so the local demo keeps what a student
+    // changed. The quiz writes are the quiz routes'.
     route("PUT", "/api/v1/lectures/:lectureId/study-check",
         [](State &state, Library &library, const RecordedRequest &request) {
             FakeTask *task = library.task(param(request, "lectureId"));
@@ -571,11 +576,6 @@ FakeLibraryRoutes::FakeLibraryRoutes(FakeBackend &backend, const FakeAuthService
             task->studyCheckJson = compact(stored);
             return ok(stored);
         });
-    for (const auto &[method, path] : { std::pair { "POST", "/api/v1/wrong-notes" },
-             { "DELETE", "/api/v1/lectures/:lectureId/wrong-notes/:quizSessionId/:questionIndex" },
-             { "POST", "/api/v1/quizzes/:sessionId/attempts" },
-             { "PUT", "/api/v1/lectures/:lectureId/self-check/attempts/:checkKey" } })
-        route(method, path, [](State &, Library &, const RecordedRequest &) { return ok({ { "ok", true } }); });
 
     route("PUT", "/api/v1/notes/:noteId", [](State &state, Library &library, const RecordedRequest &request) {
         FakeTask *task = library.task(param(request, "noteId"));

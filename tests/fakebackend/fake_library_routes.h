@@ -54,6 +54,8 @@ struct FakeTask
     bool isRecording = false;
     std::optional<std::string> sourceUrl;
     std::optional<int> pageCount;
+    /// ISO 8601 in UTC: when a book's chapter list last changed.
+    std::optional<std::string> chaptersUpdatedAt;
     std::optional<std::string> failureMessage;
     /// What the failed lecture offers: "retry", "reupload"; none offers nothing.
     std::optional<std::string> failureAction;

@@ -3,12 +3,16 @@
 // is made fresh at every start; the app itself holds none. Faults on the wire come from "--faults RULES" or
 // TAVONI_FAKE_FAULTS (rules as FaultScenario::parse reads them, e.g. "PUT /api/v1/upload/:uploadId/:chunkIndex ~0.2
 // 503"), chances drawn from "--fault-seed N" or TAVONI_FAKE_FAULT_SEED.
+#include "tests/fakebackend/demo_chats.h"
 #include "tests/fakebackend/demo_library.h"
 #include "tests/fakebackend/fake_account_routes.h"
 #include "tests/fakebackend/fake_audio_files.h"
 #include "tests/fakebackend/fake_auth_service.h"
 #include "tests/fakebackend/fake_backend.h"
+#include "tests/fakebackend/fake_book_routes.h"
+#include "tests/fakebackend/fake_chat_routes.h"
 #include "tests/fakebackend/fake_library_routes.h"
+#include "tests/fakebackend/fake_quiz_routes.h"
 #include "tests/fakebackend/fake_upload_routes.h"
 #include "tests/fakebackend/fake_video_player_api.h"
 
@@ -80,9 +84,14 @@ int main(int argc, char **argv)
     tavoni::fakebackend::FakeAccountRoutes account(backend, auth);
     tavoni::fakebackend::FakeLibraryRoutes library(backend, auth);
     tavoni::fakebackend::FakeUploadRoutes uploads(backend, auth, library, account.featureSwitches());
+    tavoni::fakebackend::FakeQuizRoutes quizzes(backend, auth, library);
+    tavoni::fakebackend::FakeBookRoutes books(backend, auth);
     // The app cannot pick a PDF yet: with its switch on, its menu item would do nothing.
     account.setFeatureSwitches({ .youtubeIngest = true, .pdfIngest = false });
     tavoni::fakebackend::seedDemoLibrary(library, auth.demoUser().id);
+    books.addBook(tavoni::fakebackend::demoBookId, tavoni::fakebackend::demoBook());
+    tavoni::fakebackend::FakeChatRoutes chats(backend, auth);
+    tavoni::fakebackend::seedDemoChats(chats, library, auth.demoUser().id);
     tavoni::fakebackend::FakeAudioFiles audio(backend);
     serveDemoAudio(audio);
     // The lecture videos' player loads its API script from here in local runs; it shows a clock, not the video.

@@ -144,7 +144,7 @@ QCoro::Task<QSet<QString>> RecordingQuizzes::lectureIdsWithWrongAnswers(QStringL
 }
 
 QCoro::Task<void> RecordingQuizzes::replaceWrongAnswersFromServer(
-    QString lectureId, QVariantList wrongNotes, std::function<bool()> guard, QList<QueuedEdit> queued)
+    QString lectureId, QJsonArray wrongNotes, std::function<bool()> guard, QList<QueuedEdit> queued)
 {
     return j.step(QStringLiteral("Quiz.replaceWrongAnswersFromServer"),
         { lectureId, QString::number(wrongNotes.size()),

@@ -327,7 +327,7 @@ public:
     QCoro::Task<QSet<QString>> lectureIdsWithWrongAnswers(QStringList lectureIds) override;
     /// Journals the lecture, how many server notes came, whether the guard passes and how many edits were queued.
     QCoro::Task<void> replaceWrongAnswersFromServer(
-        QString lectureId, QVariantList wrongNotes, std::function<bool()> guard, QList<QueuedEdit> queued) override;
+        QString lectureId, QJsonArray wrongNotes, std::function<bool()> guard, QList<QueuedEdit> queued) override;
     QCoro::Task<QSet<QString>> purgeLecture(QString lectureId) override
     {
         return j.answer(QStringLiteral("Quiz.purgeLecture"), { lectureId }, purgedSessionIds);
@@ -391,6 +391,10 @@ public:
     }
     void recordAppOpen() override { j.note(QStringLiteral("Telemetry.recordAppOpen"), {}); }
     void recordView(QString lectureId) override { j.note(QStringLiteral("Telemetry.recordView"), { lectureId }); }
+    void recordStudyActivity(QString lectureId) override
+    {
+        j.note(QStringLiteral("Telemetry.recordStudyActivity"), { lectureId });
+    }
     bool hasPendingNavigation() const override { return false; }
     void consumePendingNavigation() override { j.note(QStringLiteral("Telemetry.consumePendingNavigation"), {}); }
 

@@ -1,6 +1,10 @@
 #include "app/core/text/book_page_ref.h"
 
+#include "app/core/text/ecma_text.h"
+
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace tavoni {
 
@@ -27,6 +31,24 @@ std::optional<QString> BookPageTable::labelOf(int page) const
     return labels[page - 1];
 }
 
+QList<int> BookPageTable::unreadableIn(int first, int last) const
+{
+    QList<int> pages;
+    for (const int page : unreadable) {
+        if (page >= first && page <= last)
+            pages.append(page);
+    }
+    std::sort(pages.begin(), pages.end());
+    return pages;
+}
+
+BookPageTable BookPageTable::unknown(int pageCount)
+{
+    BookPageTable table;
+    table.pageCount = std::max(0, pageCount);
+    return table;
+}
+
 std::optional<QString> BookPageRef::display(const std::optional<QString> &label)
 {
     const std::optional<QString> trimmed = trimmedOrNone(label);
@@ -43,6 +65,67 @@ std::optional<QString> BookPageRef::displayRange(
     if (a && b)
         return QStringLiteral("p.%1~%2").arg(*a, *b);
     return display(first);
+}
+
+std::optional<QString> BookPageRef::chapterHead(const std::optional<QString> &label)
+{
+    const std::optional<QString> shown = display(label);
+    if (!shown)
+        return std::nullopt;
+    return u'(' + *shown + QStringLiteral("~)");
+}
+
+std::optional<QString> BookPageRef::sectionHead(const std::optional<QString> &first, const std::optional<QString> &last)
+{
+    const std::optional<QString> shown = displayRange(first, last);
+    if (!shown)
+        return std::nullopt;
+    return u'(' + *shown + u')';
+}
+
+QString BookPageRef::barLabel(int index, int count, const std::optional<QString> &label)
+{
+    const QString position = QStringLiteral("%1/%2").arg(index).arg(count);
+    const std::optional<QString> shown = display(label);
+    if (!shown)
+        return position;
+    return *shown + QStringLiteral(" · ") + position;
+}
+
+QString BookPageRef::normalizeTyped(const QString &text)
+{
+    QString rest = ecma::trimmed(text);
+    if (!rest.isEmpty() && (rest.front() == u'p' || rest.front() == u'P')) {
+        qsizetype at = 1;
+        if (at < rest.size() && rest.at(at) == u'.')
+            ++at;
+        while (at < rest.size() && ecma::isWhiteSpace(rest.at(at)))
+            ++at;
+        rest = rest.mid(at);
+    }
+    return ecma::trimmed(rest).toLower();
+}
+
+QString BookPageRef::typedLabel(const QString &text)
+{
+    return QStringLiteral("p.") + normalizeTyped(text);
+}
+
+std::optional<int> BookPageRef::resolveTyped(const QString &text, const BookPageTable &table)
+{
+    const QString typed = normalizeTyped(text);
+    if (typed.isEmpty())
+        return std::nullopt;
+    for (int page = 1; page <= table.pageCount; ++page) {
+        const std::optional<QString> label = table.labelOf(page);
+        if (label && normalizeTyped(*label) == typed)
+            return page;
+    }
+    bool isNumber = false;
+    const int page = typed.toInt(&isNumber, 10);
+    if (isNumber && page >= 1 && page <= table.pageCount)
+        return page;
+    return std::nullopt;
 }
 
 QList<BookPageMention> BookPageRef::parseRefs(const QString &text)

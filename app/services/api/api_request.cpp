@@ -15,6 +15,14 @@ http::Request request(const QByteArray &method, const QStringList &segments)
     return out;
 }
 
+void setQuery(http::Request &request, const QList<std::pair<QString, QString>> &pairs)
+{
+    QStringList parts;
+    for (const auto &[key, value] : pairs)
+        parts.append(key + u'=' + QString::fromLatin1(value.toUtf8().toPercentEncoding()));
+    request.url.setQuery(parts.join(u'&'), QUrl::StrictMode);
+}
+
 void setBody(http::Request &request, const JsonBody &body)
 {
     request.body = body.toJson();

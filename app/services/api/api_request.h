@@ -6,13 +6,19 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QList>
 #include <QStringList>
 #include <QVariant>
+
+#include <utility>
 
 namespace tavoni::api {
 
 /// A request to the backend path made of `segments` under "/api/v1/"; each segment is encoded as one segment.
 http::Request request(const QByteArray &method, const QStringList &segments);
+
+/// Sets the request's query to `pairs` in the order given, every value percent-encoded as a whole.
+void setQuery(http::Request &request, const QList<std::pair<QString, QString>> &pairs);
 
 /// Sends `body` as the request's JSON body, its keys in the order given.
 void setBody(http::Request &request, const JsonBody &body);

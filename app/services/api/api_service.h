@@ -3,11 +3,18 @@
 #include "app/core/account_boundary.h"
 #include "app/core/list_parse.h"
 #include "app/models/archived_lecture.h"
+#include "app/models/book/book_manifest.h"
+#include "app/models/book/book_overview.h"
+#include "app/models/book/book_page.h"
 #include "app/models/lecture.h"
 #include "app/models/youtube_records.h"
 #include "app/services/api/account_records.h"
 #include "app/services/api/api_edit_request.h"
+#include "app/services/api/chat_answers.h"
+#include "app/services/api/chat_event_stream.h"
+#include "app/services/api/chat_stream_questions.h"
 #include "app/services/api/library_records.h"
+#include "app/services/api/quiz_records.h"
 #include "app/services/api/result_records.h"
 #include "app/services/api/sync_records.h"
 #include "app/services/api/upload_wire.h"
@@ -30,6 +37,16 @@
 #include <optional>
 
 namespace tavoni {
+
+/// The bounds of a streamed chat answer. An answer may rightly take minutes, so there is no total deadline: a
+/// stream ends on a silence between pieces longer than its receive time-out, or past its byte cap.
+struct ChatStreamBounds
+{
+    time::Micros lectureReceiveTimeout { std::chrono::seconds(30) };
+    time::Micros unifiedReceiveTimeout { std::chrono::seconds(40) };
+    /// Far above the longest answer the chat keeps, so only a runaway stream meets it.
+    qint64 maxBytes = qint64(64) * 1024 * 1024;
+};
 
 /// The endpoint layer of the backend: one operation per endpoint, no state of its own. Each builds path, query and
 /// body, sends through the backend client it was made with and reads the reply into its record; request errors
@@ -154,6 +171,19 @@ public:
     QCoro::Task<void> deleteWrongNote(QString lectureId, qint64 questionIndex, QString quizSessionId);
     QCoro::Task<void> submitQuizAttempt(bool isCorrect, qint64 itemNo, QString quizSessionId, QString userAnswer);
 
+    // Reads of the study tools. Each answers the list under its key as sent, for the quiz readers to take item by
+    // item; an answer without that list fails with a FormatError.
+
+    /// The lecture's quiz sets ("sessions").
+    QCoro::Task<QJsonArray> getQuizSessions(QString lectureId);
+    /// The lecture's wrong-answer notes ("wrong_notes").
+    QCoro::Task<QJsonArray> getWrongNotes(QString lectureId);
+    /// The lecture's self-check attempts ("attempts").
+    QCoro::Task<QJsonArray> getSelfCheckAttempts(QString lectureId);
+    /// Asks for a new set of `count` questions of `questionType` ("ox", "multiple", "qna", "short"), always of
+    /// medium difficulty. The server takes its time writing them: the answer is waited for up to 130 s.
+    QCoro::Task<GeneratedQuestions> generateQuestions(qint64 count, QString lectureId, QString questionType);
+
     // Chunked media upload. Every request carries a new "X-Request-ID" of 12 lower-case hexadecimal digits, kept by
     // the client's own retries and its resend after a token refresh. Server ids go into the path as one segment
     // each; an empty one, or one holding "/" or "..", is refused with a FormatError before anything is sent. A reply
@@ -184,8 +214,64 @@ public:
     QCoro::Task<UploadResumeAnswer> resumeUploadFinalization(
         qint64 blockRevision, QString attemptId, qint64 sessionGeneration, QString uploadId);
 
+    // Chat. Ids go into the path as one segment each; an empty one is refused with std::invalid_argument before
+    // anything is sent. Lists are read item by item, unreadable items left out and counted in `ledger`, which must
+    // outlive the call.
+
+    void setChatStreamBounds(ChatStreamBounds bounds) { m_chatStreams = bounds; }
+    const ChatStreamBounds &chatStreamBounds() const { return m_chatStreams; }
+
+    /// The events of an answer about one lecture; nothing is sent before the stream is first read. Never budgeted
+    /// or retried; a refusal reaches the reader with its small JSON error body read.
+    ChatEventStream chatStream(LectureChatQuestion question);
+    /// The events of an answer over all lectures or one folder; as `chatStream`.
+    ChatEventStream chatUnifiedStream(UnifiedChatQuestion question);
+
+    /// One page of a conversation's history after the message `after` (none: from the start). Unreadable rows are
+    /// counted under `dropScope`.
+    QCoro::Task<ChatHistoryPage> getConversationMessages(QString conversationId, int limit,
+        std::optional<QString> after, ListParseLedger &ledger, std::optional<QString> dropScope = std::nullopt);
+    /// None when the server's reply names no state.
+    QCoro::Task<std::optional<ChatQuestionState>> getQuestionState(QString clientMessageId, QString conversationId);
+    QCoro::Task<LectureChats> getLectureConversations(QString lectureId, ListParseLedger &ledger);
+    /// One page of every conversation, unified ones included; `onlyUnified` asks for those alone.
+    QCoro::Task<ChatConversationPage> getAllConversations(
+        std::optional<QString> before, bool onlyUnified, ListParseLedger &ledger);
+    QCoro::Task<ChatConversationPage> getTrashedConversations(std::optional<QString> before, ListParseLedger &ledger);
+    /// The conversation as changed; a FormatError when the reply does not read as one.
+    QCoro::Task<ChatConversation> updateConversation(
+        QString conversationId, std::optional<bool> pinned, std::optional<QString> title);
+    /// Moves the conversation to the trash.
+    QCoro::Task<void> deleteConversation(QString conversationId);
+    /// Deletes a conversation in the trash for good.
+    QCoro::Task<void> purgeConversation(QString conversationId);
+    QCoro::Task<void> restoreConversation(QString conversationId);
+
+    // Books. The book id goes into the path as one segment (refused before sending when empty, "." or ".."); chapter
+    // and page numbers as plain decimal text. Every answer must be an object (a FormatError otherwise) and is read
+    // leniently into its book values.
+
+    /// None when the server has no overview yet (404) or the answer holds neither lead text nor parts.
+    QCoro::Task<std::optional<BookOverview>> getBookOverview(QString bookId);
+    /// The chapter list, without a list stamp.
+    QCoro::Task<BookManifest> getBookChapters(QString bookId);
+    /// None when the chapter is not done on the server or the answer holds no block list.
+    QCoro::Task<std::optional<BookChapterBody>> getBookChapter(QString bookId, int chapterNo);
+    /// Fails with a FormatError when the answer holds no figure map.
+    QCoro::Task<BookFigureUrls> getBookFigureUrls(QString bookId, int chapterNo, async::CancelToken cancel);
+    /// The signed addresses of pages `first` to `last`; all expire "expires_in" seconds (an hour when absent) from
+    /// the answer. An "expires_in" that is no number fails with a FormatError.
+    QCoro::Task<QList<BookPage>> getBookPages(QString bookId, int first, int last, async::CancelToken cancel);
+    /// The chapter's new status; "retry_queued" when the answer's "status" is no text. Never retried here.
+    QCoro::Task<QString> retryBookChapter(QString bookId, int chapterNo);
+    /// Minutes until a book of `pageCount` pages would be ready, cut to a whole number; none when the server
+    /// gives none; a FormatError when it is no number.
+    QCoro::Task<std::optional<int>> getBookFinishMinutes(int pageCount);
+
 private:
     QCoro::Task<QVariant> send(http::Request request);
+    /// A lazy stream of the events of POST `request`.
+    ChatEventStream openChatSse(http::Request request, time::Micros receiveTimeout);
     /// Sends an upload request under a new request id: its answer object with "_request_id" added, the answer's
     /// "X-Request-ID" when the server sent one, else the id the request went out with.
     QCoro::Task<QVariantMap> sendUpload(http::Request request, QString requestId, const char *site);
@@ -200,6 +286,7 @@ private:
 
     http::Client m_client;
     std::shared_ptr<UploadFolderRule> m_folderRule;
+    ChatStreamBounds m_chatStreams;
 };
 
 /// The run's endpoint layer. The composition root installs the one over the backend client it made; without it,

@@ -35,10 +35,4 @@ QList<ExportHeading> exportHeadings(QStringView text, int startMajor)
     return found;
 }
 
-bool isEmojiCodePoint(char32_t c)
-{
-    return (c >= 0x1F000 && c <= 0x1FFFF) || (c >= 0x2600 && c <= 0x27BF) || (c >= 0x2B00 && c <= 0x2BFF)
-        || (c >= 0xFE00 && c <= 0xFE0F);
-}
-
 } // namespace tavoni

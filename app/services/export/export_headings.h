@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
+
 namespace tavoni {
 
 /// One heading of a text as numbering, the document's blocks and its table of contents all see it.
@@ -24,7 +26,19 @@ struct ExportHeading
 /// `startMajor`, sub headings from 1 under each major.
 QList<ExportHeading> exportHeadings(QStringView text, int startMajor);
 
+/// Whether the headings hold more than one major: what makes a document get a table of contents. Inline, so the
+/// document engine shares it without linking the app.
+inline bool hasSeveralMajors(const QList<ExportHeading> &headings)
+{
+    return std::count_if(headings.begin(), headings.end(), [](const ExportHeading &h) { return h.isMajor; }) > 1;
+}
+
 /// The characters the exports treat as emoji: taken out of document headings, kept in front of heading numbers.
-bool isEmojiCodePoint(char32_t c);
+/// Inline, so the document engine shares the rule without linking the app.
+constexpr bool isEmojiCodePoint(char32_t c)
+{
+    return (c >= 0x1F000 && c <= 0x1FFFF) || (c >= 0x2600 && c <= 0x27BF) || (c >= 0x2B00 && c <= 0x2BFF)
+        || (c >= 0xFE00 && c <= 0xFE0F);
+}
 
 } // namespace tavoni

@@ -76,8 +76,7 @@ QString ExportService::numberHeadings(const QString &text, int startMajor)
 
 bool ExportService::needsToc(const QString &markdown)
 {
-    const QList<ExportHeading> found = exportHeadings(markdown, 0);
-    return std::count_if(found.begin(), found.end(), [](const ExportHeading &h) { return h.isMajor; }) > 1;
+    return hasSeveralMajors(exportHeadings(markdown, 0));
 }
 
 QString ExportService::segmentLine(const ScriptSegment &segment)

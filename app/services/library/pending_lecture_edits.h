@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/models/self_check_attempt.h"
+#include "app/models/quiz/self_check_attempt.h"
 #include "app/services/library/queued_edit.h"
 #include "platform/time/instant.h"
 

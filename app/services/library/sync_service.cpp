@@ -329,7 +329,7 @@ QCoro::Task<bool> SyncService::writePage(
         const std::function<bool()> listGuard = replacement.listGuard;
         try {
             QCoro::Task<void> replace = m_deps.quizzes.replaceWrongAnswersFromServer(
-                replacement.lectureId, replacement.wrongNotes.toVariantList(),
+                replacement.lectureId, replacement.wrongNotes,
                 [current, listGuard] { return current() && listGuard(); }, queued);
             co_await std::move(replace);
         } catch (const std::exception &failure) {

@@ -5,10 +5,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QJsonArray>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 
 #include <functional>
 
@@ -45,7 +45,7 @@ public:
     /// Replaces the lecture's stored wrong answers by the server's list (read item by item) in one write that runs
     /// only while `guard` passes, keeping the additions and removals still waiting in `queueSnapshot`.
     virtual QCoro::Task<void> replaceWrongAnswersFromServer(
-        QString lectureId, QVariantList wrongNotes, std::function<bool()> guard, QList<QueuedEdit> queueSnapshot)
+        QString lectureId, QJsonArray wrongNotes, std::function<bool()> guard, QList<QueuedEdit> queueSnapshot)
         = 0;
     /// Removes the lecture's quiz sessions, wrong answers and self-check attempts in one write; the result holds
     /// the local and server ids of the removed sessions.

@@ -43,6 +43,9 @@ public:
     /// Counts a view of the lecture's notes, at most once a day per lecture and account; nothing for the sample
     /// lecture; never fails.
     virtual void recordView(QString lectureId) = 0;
+    /// Counts the user's study on the lecture (a quiz answer, a chat question) for the signed-in account; never
+    /// fails.
+    virtual void recordStudyActivity(QString lectureId) = 0;
     /// A notification's navigation waits to be performed.
     virtual bool hasPendingNavigation() const = 0;
     /// Performs the waiting notification navigation, if any.

@@ -3,16 +3,19 @@
 #include "app/providers/layout/layout_state.h"
 #include "app/services/api/api_service.h"
 #include "app/services/audio/audio_storage.h"
+#include "app/services/book/book_services.h"
 #include "app/services/chat/chat_services.h"
 #include "app/services/library/library_services.h"
 #include "app/services/upload/audio_asset_store.h"
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_diagnostic_service.h"
 #include "app/services/upload/upload_ledger_queries.h"
+#include "app/startup/book_install.h"
 #include "app/startup/chat_install.h"
 #include "app/startup/library_install.h"
 #include "app/startup/navigation_install.h"
 #include "app/startup/playback_install.h"
+#include "app/startup/quiz_install.h"
 #include "app/startup/recording_install.h"
 #include "app/startup/standin_services.h"
 #include "app/startup/upload_install.h"
@@ -49,6 +52,8 @@ struct Composition
         playback.install(overrides);
         library.install(overrides);
         chat.install(overrides);
+        quizzes.install(overrides);
+        books.install(overrides);
         installNavigationServices(overrides);
         standIns.install(overrides);
         return overrides;
@@ -63,7 +68,9 @@ struct Composition
     StandInServices standIns;
     LocalDataWipeService localData;
     ChatInstall chat { localData };
-    LibraryInstall library { basics(), { chat.services(), standIns.quizzes, standIns.study } };
+    QuizInstall quizzes { basics(), [this]() -> SyncQueueSnapshot & { return library.queueSnapshot(); } };
+    BookInstall books { basics() };
+    LibraryInstall library { basics(), { chat.services(), quizzes.services(), standIns.study } };
     UploadInstall uploads { basics(), nullptr, authClient };
     PlaybackInstall playback { basics(),
         { .originals = uploads.audioOriginals(),
@@ -99,8 +106,12 @@ TEST(CompositionInstallsTest, TwoCompositionsInOneProcessEachServeTheirOwnParts)
             [](Composition &c) { return static_cast<SampleLectureInstaller *>(&c.library.sampleLecture()); } },
         { "chatServices", [](Composition &c) { return c.container->read(chatServicesProvider)->get(); },
             [](Composition &c) { return &c.chat.services(); } },
+        { "bookServices", [](Composition &c) { return c.container->read(bookServicesProvider)->get(); },
+            [](Composition &c) { return &c.books.services(); } },
         { "chatStore", [](Composition &c) { return c.container->read(chatStoreProvider)->get(); },
             [](Composition &c) { return &c.chat.store(); } },
+        { "quizServices", [](Composition &c) { return c.container->read(quizServicesProvider)->get(); },
+            [](Composition &c) { return &c.quizzes.services(); } },
         { "uploadAccountScope", [](Composition &c) { return c.container->read(uploadAccountScopeProvider)->get(); },
             [](Composition &c) { return c.container->read(uploadAccountScopeProvider)->get(); } },
         { "audioAssetStore", [](Composition &c) { return c.container->read(audioAssetStoreProvider)->get(); },

@@ -35,8 +35,6 @@ TEST_F(StandInServicesTest, the_run_container_serves_a_stand_in_for_every_subsys
     state::Container container(standInOverrides());
 
     EXPECT_EQ(served(container, studyServicesProvider), &standIns.study);
-    EXPECT_EQ(served(container, bookServicesProvider), &standIns.books);
-    EXPECT_EQ(served(container, quizServicesProvider), &standIns.quizzes);
     EXPECT_EQ(served(container, consentServiceProvider), &standIns.consent);
     EXPECT_EQ(served(container, aiConsentChoiceProvider), &standIns.aiConsent);
     EXPECT_EQ(served(container, telemetryServicesProvider), &standIns.telemetry);
@@ -53,7 +51,6 @@ TEST_F(StandInServicesTest, the_stand_ins_answer_as_subsystems_with_nothing_to_d
 {
     state::Container container(standInOverrides());
 
-    EXPECT_TRUE(test::await(served(container, quizServicesProvider)->purgeLecture(QStringLiteral("L1"))).isEmpty());
     EXPECT_FALSE(standIns.chatStateExists());
 
     // The write gate still runs what it is given.

@@ -19,8 +19,24 @@ struct PdfElement
         Table,
         /// A quote box holding `parts`, with its label line unless the box continues an earlier one.
         Box,
+        /// `parts` one under the other with nothing around them: lines that must stay together.
+        Stack,
     };
-    enum class Role { Paragraph, ListItem, Title, Major, Sub, TocHeading, TocMajor, TocSub, TableCellParagraph };
+    enum class Role {
+        Paragraph,
+        ListItem,
+        Title,
+        Major,
+        Sub,
+        TocHeading,
+        TocMajor,
+        TocSub,
+        TableCellParagraph,
+        /// "n / N" under the text area.
+        PageNumber,
+        /// The link back to the contents above the text area.
+        TocButton,
+    };
 
     Kind kind = Kind::Text;
     Role role = Role::Paragraph;
@@ -32,6 +48,10 @@ struct PdfElement
     int level = 0;
     /// The named destination the element carries ("major_1", "toc"), or the one a TOC line links to.
     QString destination;
+    /// Bold text in the key-point colour: the text sits in a key-point box.
+    bool keyPointBold = false;
+    /// The first line of the contents, with no space above it.
+    bool firstEntry = false;
     double gap = 0;
     QStringList header;
     QList<QStringList> rows;

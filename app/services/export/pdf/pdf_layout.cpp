@@ -217,6 +217,14 @@ private:
     void cuttableOrWhole(PdfBlock block, std::deque<PdfBlock> &queue)
     {
         const double height = m_measurer.height(block.element);
+        if (block.element.kind == PdfElement::Kind::Stack && height > kColumnHeight) {
+            // Lines kept together cannot stay together in any column: each goes on by itself.
+            std::vector<PdfBlock> lines;
+            for (const PdfElement &line : block.element.parts)
+                lines.push_back(PdfBlock::of(Kind::Element, line));
+            queue.insert(queue.begin(), lines.begin(), lines.end());
+            return;
+        }
         if (height <= kColumnHeight || !isCuttable(block)) {
             if (!columnEmpty() && m_used + height > kColumnHeight)
                 advance();

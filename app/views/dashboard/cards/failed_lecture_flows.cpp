@@ -1,5 +1,6 @@
 #include "app/views/dashboard/cards/failed_lecture_flows.h"
 
+#include "app/core/ai_consent_required.h"
 #include "app/core/request_error_mapping.h"
 #include "app/data/media_upload_job_states.h"
 #include "app/services/library/lecture_repository.h"
@@ -9,7 +10,6 @@
 #include "app/services/upload/upload_ledger_error.h"
 #include "app/services/upload/upload_ledger_queries.h"
 #include "app/services/upload/upload_services.h"
-#include "app/shell/ai_consent.h"
 #include "app/shell/error_presenter.h"
 #include "app/views/dashboard/actions/ai_consent_prompts.h"
 #include "app/views/dashboard/actions/lecture_refresh.h"

@@ -1,9 +1,9 @@
 #include "app/views/dashboard/link/youtube_link_flow.h"
 
+#include "app/core/ai_consent_required.h"
 #include "app/services/api/api_service.h"
 #include "app/services/library/lecture_repository.h"
 #include "app/services/session/refresh_guard.h"
-#include "app/shell/ai_consent.h"
 #include "app/shell/error_presenter.h"
 #include "app/views/dashboard/actions/ai_consent_prompts.h"
 #include "app/views/dashboard/actions/lecture_refresh.h"

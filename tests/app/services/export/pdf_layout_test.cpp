@@ -53,6 +53,12 @@ public:
                 total += height(part);
             return total;
         }
+        case PdfElement::Kind::Stack: {
+            double total = 0;
+            for (const PdfElement &part : element.parts)
+                total += height(part);
+            return total;
+        }
         }
         return 0;
     }
@@ -343,6 +349,13 @@ TEST(PdfLayout, NothingTallerThanAColumnRunsBelowTheTextArea)
     heading.role = PdfElement::Role::Major;
     PdfBlock box = PdfBlock::of(Kind::Quote, {});
     box.parts.push_back(PdfBlock::of(Kind::Element, heading));
+    PdfElement tocGroup;
+    tocGroup.kind = PdfElement::Kind::Stack;
+    for (const PdfElement::Role role : { PdfElement::Role::TocMajor, PdfElement::Role::TocSub }) {
+        PdfElement entry = text(QString(600, u't'));
+        entry.role = role;
+        tocGroup.parts.append(entry);
+    }
     PdfBlock tallRow = PdfBlock::of(
         Kind::Table, *tableOf({ "| 머리 | 둘 |", QStringLiteral("| %1 | b |").arg(QString(1000, u'c')), "| d | e |" }));
     const struct
@@ -352,6 +365,7 @@ TEST(PdfLayout, NothingTallerThanAColumnRunsBelowTheTextArea)
     } cases[] = {
         { "a heading", PdfBlock::of(Kind::Element, heading) },
         { "a heading inside a box", box },
+        { "a contents entry kept with the next", PdfBlock::of(Kind::Element, tocGroup) },
         { "a table row", tallRow },
     };
     for (const auto &c : cases) {

@@ -43,7 +43,7 @@ public:
     }
     QCoro::Task<QSet<QString>> lectureIdsWithWrongAnswers(QStringList) override { co_return QSet<QString>(); }
     QCoro::Task<void> replaceWrongAnswersFromServer(
-        QString, QVariantList, std::function<bool()>, QList<QueuedEdit>) override
+        QString, QJsonArray, std::function<bool()>, QList<QueuedEdit>) override
     {
         co_return;
     }

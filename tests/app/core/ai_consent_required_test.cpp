@@ -1,4 +1,4 @@
-#include "app/shell/ai_consent.h"
+#include "app/core/ai_consent_required.h"
 #include "platform/http/request_failure.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,142 @@
+#include "app/services/chat/chat_syncer.h"
+
+#include "app/models/chat/chat_keys.h"
+#include "app/services/chat/chat_error.h"
+#include "app/services/chat/chat_store.h"
+
+namespace tavoni {
+
+namespace {
+
+bool isGone(const std::exception_ptr &failure)
+{
+    return std::holds_alternative<ChatErrConversationGone>(interpretChatError(failure));
+}
+
+QString cursorAt(qint64 number)
+{
+    return QStringLiteral("msg_") + QString::number(number);
+}
+
+} // namespace
+
+std::optional<qint64> highestMessageNumber(const QList<ChatMessage> &rows)
+{
+    std::optional<qint64> highest;
+    for (const ChatMessage &row : rows) {
+        if (!row.id || !row.id->startsWith(QLatin1String("msg_")))
+            continue;
+        bool read = false;
+        const qint64 number = row.id->sliced(4).toLongLong(&read);
+        if (read && (!highest || number > *highest))
+            highest = number;
+    }
+    return highest;
+}
+
+ChatSyncer::ChatSyncer(ChatStore &store, PageReader readPage, GoneCallback gone, ConcludedCallback concluded)
+    : m_store(store)
+    , m_readPage(std::move(readPage))
+    , m_gone(std::move(gone))
+    , m_concluded(std::move(concluded))
+{
+}
+
+QCoro::Task<ChatSyncResult> ChatSyncer::sync(QString lectureKey, QString conversationId)
+{
+    if (const auto running = m_pulls.constFind(conversationId); running != m_pulls.constEnd()) {
+        m_pullAgain.insert(conversationId);
+        const async::Future<ChatSyncResult> pending = *running;
+        co_return co_await pending;
+    }
+    async::Promise<ChatSyncResult> pull;
+    m_pulls.insert(conversationId, pull.future());
+    ChatSyncResult result = co_await once(lectureKey, conversationId);
+    // Asked for again during a pass: one more pass takes in what the server added meanwhile.
+    while (m_pullAgain.remove(conversationId) && result != ChatSyncResult::gone)
+        result = co_await once(lectureKey, conversationId);
+    m_pullAgain.remove(conversationId);
+    m_pulls.remove(conversationId);
+    pull.setValue(result);
+    co_return result;
+}
+
+QCoro::Task<QHash<QString, qint64>> ChatSyncer::attemptsOf(QString conversationId)
+{
+    const QList<ChatMessage> rows = co_await m_store.read(conversationId);
+    QHash<QString, qint64> attempts;
+    for (const ChatMessage &row : rows) {
+        if (row.isQuestion() && row.clientId)
+            attempts.insert(*row.clientId, row.attempt);
+    }
+    co_return attempts;
+}
+
+QCoro::Task<void> ChatSyncer::merge(
+    int epoch, QString conversationId, QString lectureKey, QList<ChatMessage> rows, QHash<QString, qint64> attempts)
+{
+    const std::optional<qint64> highest = highestMessageNumber(rows);
+    const QSet<QString> concluded
+        = co_await m_store.applyServerRows(epoch, conversationId, lectureKey, rows, attempts, highest);
+    if (!concluded.isEmpty() && m_concluded)
+        m_concluded(conversationId, concluded);
+}
+
+QCoro::Task<ChatSyncResult> ChatSyncer::once(QString lectureKey, QString conversationId)
+{
+    const int epoch = m_store.accountEpoch();
+    const std::optional<ChatConvRecord> record = co_await m_store.record(conversationId);
+    if (record && (record->gone || !record->onServer))
+        co_return ChatSyncResult::skipped;
+    std::optional<QString> cursor = cursorAt(record ? record->syncedUpTo.value_or(0) : 0);
+    const QString dropScope = chatHistoryDropScope(lectureKey, conversationId);
+
+    std::exception_ptr failure;
+    try {
+        while (cursor) {
+            const QHash<QString, qint64> attempts = co_await attemptsOf(conversationId);
+            const ChatHistoryPage page = co_await m_readPage(conversationId, cursor, pageSize, dropScope);
+            if (m_store.accountEpoch() != epoch)
+                co_return ChatSyncResult::unreachable;
+            co_await merge(epoch, conversationId, lectureKey, page.messages, attempts);
+            cursor = page.nextCursor();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return ChatSyncResult::synced;
+    if (!isGone(failure))
+        co_return ChatSyncResult::unreachable;
+    if (m_gone)
+        m_gone(lectureKey, conversationId);
+    co_return ChatSyncResult::gone;
+}
+
+QCoro::Task<ChatSyncResult> ChatSyncer::adoptLegacy(QString lectureKey, QString conversationId)
+{
+    const int epoch = m_store.accountEpoch();
+    const QHash<QString, qint64> attempts = co_await attemptsOf(conversationId);
+    const QString dropScope = chatHistoryDropScope(lectureKey, conversationId);
+    QList<ChatMessage> rows;
+    std::exception_ptr failure;
+    try {
+        std::optional<QString> cursor = cursorAt(0);
+        while (cursor) {
+            const ChatHistoryPage page = co_await m_readPage(conversationId, cursor, pageSize, dropScope);
+            rows += page.messages;
+            cursor = page.nextCursor();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_return isGone(failure) ? ChatSyncResult::gone : ChatSyncResult::unreachable;
+    if (m_store.accountEpoch() != epoch)
+        co_return ChatSyncResult::unreachable;
+    co_await m_store.adoptLegacy(epoch, lectureKey, conversationId, rows);
+    co_await merge(epoch, conversationId, lectureKey, rows, attempts);
+    co_return ChatSyncResult::synced;
+}
+
+} // namespace tavoni

@@ -1,0 +1,52 @@
+#include "app/startup/app_quiz_services.h"
+
+#include "app/services/library/queued_quiz_edits.h"
+#include "app/services/quiz/quiz_repository.h"
+
+namespace tavoni {
+
+AppQuizServices::AppQuizServices(QuizRepository &repository)
+    : m_repository(repository)
+{
+}
+
+RefreshTicket AppQuizServices::captureAllRefresh()
+{
+    return m_repository.copy().captureAllRefresh();
+}
+
+QuizServerListMark AppQuizServices::markBeforeServerList()
+{
+    return m_repository.markBeforeServerList();
+}
+
+std::function<bool()> AppQuizServices::serverListGuard(QString lectureId, QuizServerListMark mark)
+{
+    return m_repository.serverListGuard(std::move(lectureId), std::move(mark));
+}
+
+QCoro::Task<QSet<QString>> AppQuizServices::lectureIdsWithWrongAnswers(QStringList lectureIds)
+{
+    co_return m_repository.copy().lectureIdsWithWrongAnswers(lectureIds);
+}
+
+QCoro::Task<void> AppQuizServices::replaceWrongAnswersFromServer(
+    QString lectureId, QJsonArray wrongNotes, std::function<bool()> guard, QList<QueuedEdit> queueSnapshot)
+{
+    m_repository.copy().replaceWrongAnswersFromServer(
+        lectureId, wrongNotes, guard, queuedQuizEditsOf(lectureId, queueSnapshot));
+    co_return;
+}
+
+QCoro::Task<QSet<QString>> AppQuizServices::purgeLecture(QString lectureId)
+{
+    co_return m_repository.purgeLecture(lectureId);
+}
+
+QCoro::Task<void> AppQuizServices::resetSample()
+{
+    m_repository.resetSample();
+    co_return;
+}
+
+} // namespace tavoni

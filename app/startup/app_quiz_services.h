@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/services/quiz/quiz_services.h"
+
+namespace tavoni {
+
+class QuizRepository;
+
+/// The run's quiz services: each operation goes to the quiz repository and its device copy. The quiz screens'
+/// state does not exist yet, so dropping it is nothing.
+class AppQuizServices final : public QuizServices
+{
+public:
+    /// `repository` must outlive the services.
+    explicit AppQuizServices(QuizRepository &repository);
+
+    RefreshTicket captureAllRefresh() override;
+    QuizServerListMark markBeforeServerList() override;
+    std::function<bool()> serverListGuard(QString lectureId, QuizServerListMark mark) override;
+    QCoro::Task<QSet<QString>> lectureIdsWithWrongAnswers(QStringList lectureIds) override;
+    QCoro::Task<void> replaceWrongAnswersFromServer(QString lectureId, QJsonArray wrongNotes,
+        std::function<bool()> guard, QList<QueuedEdit> queueSnapshot) override;
+    QCoro::Task<QSet<QString>> purgeLecture(QString lectureId) override;
+    QCoro::Task<void> resetSample() override;
+    void invalidateQuizProvider() override { }
+    void invalidateQuizAnswerUiProvider() override { }
+
+private:
+    QuizRepository &m_repository;
+};
+
+} // namespace tavoni

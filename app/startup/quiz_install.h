@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/services/quiz/quiz_repository.h"
+#include "app/startup/app_quiz_services.h"
+#include "app/startup/composition_basics.h"
+
+#include <functional>
+
+namespace tavoni {
+
+class SyncQueueSnapshot;
+namespace state {
+class Overrides;
+}
+
+/// The run's quizzes: the one quiz repository, made with the composition since the sample lecture is reset before
+/// the run's container exists, and the quiz services over it; both lent to that container. The repository reaches
+/// the backend, the offline edit queue and the telemetry through the container once it exists.
+class QuizInstall
+{
+public:
+    /// `queue` answers the run's offline edit queue as a snapshot reader; it is asked only once the run started.
+    QuizInstall(CompositionBasics basics, std::function<SyncQueueSnapshot &()> queue);
+    QuizInstall(const QuizInstall &) = delete;
+    QuizInstall &operator=(const QuizInstall &) = delete;
+
+    QuizServices &services() { return m_services; }
+
+    /// Lends the repository and the quiz services to the run's container.
+    void install(state::Overrides &overrides);
+
+private:
+    CompositionBasics m_basics;
+    QuizRepository m_repository;
+    AppQuizServices m_services { m_repository };
+};
+
+} // namespace tavoni

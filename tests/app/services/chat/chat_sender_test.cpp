@@ -1,0 +1,469 @@
+#include "app/models/chat/chat_keys.h"
+#include "app/services/chat/chat_sender.h"
+#include "platform/async/future.h"
+#include "tests/support/chat_test_bed.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace tavoni {
+namespace {
+
+using namespace std::chrono_literals;
+using fakebackend::FakeChatAnswer;
+using fakebackend::FakeChatTurn;
+using fakebackend::GoAhead;
+using fakebackend::Reply;
+using fakebackend::ScriptStep;
+using test::await;
+
+const QString lectureKey = QStringLiteral("lecture-1");
+constexpr char streamRoute[] = "/api/v1/chat/stream";
+
+const char *nameOf(const ChatSendResult &result)
+{
+    static const char *const names[]
+        = { "Dropped", "BusyConversation", "Superseded", "ConversationGone", "NotSent", "NeedsRecovery", "Finished" };
+    return names[result.index()];
+}
+
+Reply scripted(std::vector<std::string> pieces, bool drop = false)
+{
+    Reply reply;
+    reply.contentType = "text/event-stream";
+    for (std::string &piece : pieces)
+        reply.script.push_back({ std::move(piece), 0ms, nullptr });
+    if (reply.script.empty())
+        reply.script.push_back({ "", 0ms, nullptr });
+    reply.dropAtEnd = drop;
+    return reply;
+}
+
+std::string data(const std::string &event)
+{
+    return "data: " + event + "\n";
+}
+
+std::vector<std::string> tokensOf(const FakeChatTurn &turn)
+{
+    std::vector<std::string> lines;
+    for (const std::string &event : turn.events()) {
+        if (event != turn.acceptance && event != turn.done)
+            lines.push_back(data(event));
+    }
+    return lines;
+}
+
+/// The sender against the fake chat routes, with the store over a real database and hand-moved waits.
+class ChatSenderTest : public ::testing::Test
+{
+protected:
+    ChatSenderTest()
+    {
+        bed.chats.setAnswerWriter([](const std::string &, const std::string &) {
+            FakeChatAnswer answer;
+            answer.tokens = { "하나 ", "둘 ", "셋" };
+            answer.nextQuestions = { "a", "b" };
+            return answer;
+        });
+    }
+
+    ChatSendRequest request(bool sample = false)
+    {
+        ChatSendRequest r;
+        r.clientId = QStringLiteral("q-%1").arg(++m_sends);
+        r.text = QStringLiteral("무엇이 핵심이에요?");
+        r.conversationId = QStringLiteral("c-%1").arg(m_sends);
+        r.epoch = bed.store->accountEpoch();
+        r.sample = sample;
+        r.lectureKey = sample ? QStringLiteral("sample_lecture") : lectureKey;
+        r.newChat = !sample;
+        return r;
+    }
+    std::optional<ChatStore::Turn> turnOf(const ChatSendRequest &r)
+    {
+        return await(bed.store->turn(r.conversationId, r.clientId));
+    }
+
+    test::ChatTestBed bed;
+    ChatSender sender { *bed.store, [this](LectureChatQuestion q) { return bed.api->chatStream(std::move(q)); },
+        [this](UnifiedChatQuestion q) { return bed.api->chatUnifiedStream(std::move(q)); } };
+
+private:
+    int m_sends = 0;
+};
+
+TEST_F(ChatSenderTest, eachStreamEndsInItsTurnAndResult)
+{
+    using Shape = std::function<Reply(const FakeChatTurn &)>;
+    struct Case
+    {
+        const char *name;
+        Shape shape;
+        bool sample;
+        const char *result;
+        std::optional<ChatDelivery> delivery;
+        std::optional<ChatGeneration> generation; // none: no answer row
+        QString text;
+    };
+    const QString all = QStringLiteral("하나 둘 셋");
+    const auto withDone = [](const char *reason) {
+        return [reason](const FakeChatTurn &turn) {
+            std::vector<std::string> lines { data(turn.acceptance) };
+            for (const std::string &line : tokensOf(turn))
+                lines.push_back(line);
+            lines.push_back(
+                data(std::string(R"({"done":true,"next_questions":["a","b"],"finish_reason":)") + reason + "}"));
+            return scripted(lines);
+        };
+    };
+    const Case cases[] = {
+        { "acceptance, tokens, done", {}, false, "Finished", ChatDelivery::Sent, ChatGeneration::Done, all },
+        { "finish length", withDone("\"length\""), false, "Finished", ChatDelivery::Sent, ChatGeneration::Done, all },
+        { "finish error", withDone("\"error\""), false, "Finished", ChatDelivery::Sent, ChatGeneration::Incomplete,
+            all },
+        { "tokens only, then the end", [](const FakeChatTurn &t) { return scripted(tokensOf(t)); }, false,
+            "NeedsRecovery", ChatDelivery::Unconfirmed, ChatGeneration::Waiting, {} },
+        { "acceptance, tokens, dropped",
+            [](const FakeChatTurn &t) {
+                std::vector<std::string> lines { data(t.acceptance) };
+                lines.push_back(tokensOf(t).front());
+                return scripted(lines, true);
+            },
+            false, "NeedsRecovery", ChatDelivery::Sent, ChatGeneration::Finishing, QStringLiteral("하나 ") },
+        { "invalid UTF-8 before acceptance", [](const FakeChatTurn &) { return scripted({ "data: \xff\n" }); }, false,
+            "NeedsRecovery", ChatDelivery::Unconfirmed, ChatGeneration::Waiting, {} },
+        { "invalid UTF-8 after acceptance",
+            [](const FakeChatTurn &t) {
+                return scripted({ data(t.acceptance), "data: \xff\n" });
+            },
+            false, "NeedsRecovery", ChatDelivery::Sent, ChatGeneration::Finishing, {} },
+        { "acceptance with a number for an id",
+            [](const FakeChatTurn &t) {
+                return scripted({ data(R"({"message_id":5})"), data(t.done) });
+            },
+            false, "NeedsRecovery", ChatDelivery::Unconfirmed, ChatGeneration::Waiting, {} },
+        { "done before acceptance", [](const FakeChatTurn &t) { return scripted({ data(t.done) }); }, false,
+            "NeedsRecovery", ChatDelivery::Unconfirmed, ChatGeneration::Waiting, {} },
+        { "ignored line kinds between events",
+            [](const FakeChatTurn &t) {
+                std::vector<std::string> lines { "event: accepted\r\n", data(t.acceptance), ": ping\r",
+                    "data:{\"token\":\"x\"}\n", "data: [DONE]\n", "data: {\"token\":\"cut\n", "data: [1]\n" };
+                for (const std::string &line : tokensOf(t))
+                    lines.push_back(line);
+                lines.push_back(data(t.done));
+                return scripted(lines);
+            },
+            false, "Finished", ChatDelivery::Sent, ChatGeneration::Done, all },
+        { "sample: tokens, done", {}, true, "Finished", ChatDelivery::Sent, ChatGeneration::Done, all },
+        { "sample: tokens, then the end", [](const FakeChatTurn &t) { return scripted(tokensOf(t)); }, true, "NotSent",
+            ChatDelivery::NotSent, std::nullopt, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.shape)
+            bed.chats.shapeNextStream(c.shape);
+        const ChatSendRequest r = request(c.sample);
+        const ChatSendResult result = await(sender.send(r));
+        EXPECT_STREQ(nameOf(result), c.result);
+        const std::optional<ChatStore::Turn> turn = turnOf(r);
+        ASSERT_TRUE(turn);
+        EXPECT_EQ(turn->question.delivery, c.delivery);
+        EXPECT_EQ(turn->answer ? turn->answer->generation : std::nullopt, c.generation);
+        if (turn->answer)
+            EXPECT_EQ(turn->answer->content, c.text);
+        if (const auto *finished = std::get_if<ChatSendFinished>(&result))
+            EXPECT_EQ(finished->nextQuestions, (QStringList { "a", "b" }));
+        EXPECT_FALSE(sender.liveReader(r.clientId));
+    }
+    const auto bodies = bed.backend.requestsTo("POST", streamRoute);
+    EXPECT_EQ(bodies.size(), std::size(cases));
+}
+
+TEST_F(ChatSenderTest, refusalsBeforeAcceptanceEndAsTheErrorSays)
+{
+    struct Case
+    {
+        const char *name;
+        Reply refusal;
+        const char *result;
+        std::optional<ChatDelivery> delivery;
+        std::optional<ChatNotSentReason> reason;
+    };
+    const Case cases[] = {
+        { "consent", Reply::json(403, R"({"error":"AI_CONSENT_REQUIRED"})"), "NotSent", ChatDelivery::NotSent,
+            ChatNotSentReason::Rejected },
+        { "busy conversation", Reply::json(409, R"({"error":"CHAT_TURN_IN_PROGRESS"})"), "BusyConversation",
+            ChatDelivery::NotSent, ChatNotSentReason::Rejected },
+        { "superseded", Reply::json(409, R"({"error":"CHAT_QUESTION_SUPERSEDED"})"), "Superseded", ChatDelivery::Sent,
+            std::nullopt },
+        { "gone conversation", Reply::json(404, R"({"error":"CHAT_NOT_FOUND"})"), "ConversationGone",
+            ChatDelivery::Sending, std::nullopt },
+        { "too many requests", Reply::tooManyRequests(30), "NotSent", ChatDelivery::NotSent, ChatNotSentReason::Rate },
+        { "gateway", Reply::json(502, R"({"error":"X"})"), "NeedsRecovery", ChatDelivery::Unconfirmed, std::nullopt },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bed.chats.refuseNext("POST", streamRoute, c.refusal);
+        const ChatSendRequest r = request();
+        const ChatSendResult result = await(sender.send(r));
+        EXPECT_STREQ(nameOf(result), c.result);
+        const std::optional<ChatStore::Turn> turn = turnOf(r);
+        ASSERT_TRUE(turn);
+        EXPECT_EQ(turn->question.delivery, c.delivery);
+        EXPECT_EQ(turn->question.notSentReason, c.reason);
+        if (const auto *gone = std::get_if<ChatSendConversationGone>(&result))
+            EXPECT_EQ(gone->content, r.text);
+    }
+}
+
+TEST_F(ChatSenderTest, tokensBeforeAcceptanceShowWithTheFirstTokenAfterIt)
+{
+    const auto held = std::make_shared<GoAhead>();
+    bed.chats.shapeNextStream([held](const FakeChatTurn &t) {
+        Reply reply = scripted({ data(R"({"token":"먼저 "})"), data(t.acceptance), data(R"({"token":"나중"})") });
+        reply.script.push_back({ data(t.done), 0ms, held });
+        return reply;
+    });
+    const ChatSendRequest r = request();
+    auto sending = async::toFuture(sender.send(r));
+    ASSERT_TRUE(test::spinUntil([&] {
+        const std::optional<ChatStore::Turn> turn = turnOf(r);
+        return turn && turn->answer && !turn->answer->content.isEmpty();
+    }));
+    EXPECT_EQ(turnOf(r)->answer->content, QStringLiteral("먼저 나중"));
+    EXPECT_EQ(turnOf(r)->answer->generation, ChatGeneration::Streaming);
+    EXPECT_TRUE(sender.liveReader(r.clientId));
+    held->release();
+    ASSERT_TRUE(test::spinUntil([&] { return sending.isFinished(); }));
+    EXPECT_STREQ(nameOf(sending.result()), "Finished");
+}
+
+TEST_F(ChatSenderTest, aTurnRaisedByAnotherActorWhileTheStreamIsHeldIsLeftAlone)
+{
+    const auto held = std::make_shared<GoAhead>();
+    bed.chats.shapeNextStream([&](const FakeChatTurn &t) {
+        Reply reply = scripted({ data(t.acceptance) });
+        reply.script.push_back({ data(R"({"token":"늦은 글"})"), 0ms, held });
+        reply.script.push_back({ data(t.done), 0ms, nullptr });
+        return reply;
+    });
+    const ChatSendRequest r = request();
+    auto sending = async::toFuture(sender.send(r));
+    ASSERT_TRUE(test::spinUntil([&] {
+        const std::optional<ChatStore::Turn> turn = turnOf(r);
+        return turn && turn->answer && turn->answer->generation == ChatGeneration::Streaming;
+    }));
+    // A history merge settles the turn and raises its attempt.
+    ChatStore::TurnChange settle;
+    settle.question = [](const ChatMessage &q) {
+        ChatMessage next = q;
+        next.attempt = q.attempt + 1;
+        return next;
+    };
+    settle.answer = [](const std::optional<ChatMessage> &a) {
+        ChatMessage next = *a;
+        next.content = QStringLiteral("서버의 글");
+        next.generation = ChatGeneration::Done;
+        return std::optional(next);
+    };
+    await(bed.store->updateTurn(r.epoch, r.conversationId, r.clientId, settle));
+    held->release();
+    ASSERT_TRUE(test::spinUntil([&] { return sending.isFinished(); }));
+    EXPECT_STREQ(nameOf(sending.result()), "Dropped");
+    EXPECT_EQ(turnOf(r)->answer->content, QStringLiteral("서버의 글"));
+    EXPECT_FALSE(sender.liveReader(r.clientId));
+}
+
+TEST_F(ChatSenderTest, aReaderCancelledFromOutsideEndsItsSendLikeTheEndOfTheStream)
+{
+    const auto never = std::make_shared<GoAhead>();
+    bed.chats.shapeNextStream([never](const FakeChatTurn &t) {
+        Reply reply = scripted({ data(t.acceptance), data(R"({"token":"일부"})") });
+        reply.script.push_back({ data(t.done), 0ms, never });
+        return reply;
+    });
+    const ChatSendRequest r = request();
+    auto sending = async::toFuture(sender.send(r));
+    ASSERT_TRUE(test::spinUntil([&] { return turnOf(r)->answer->content == QStringLiteral("일부"); }));
+    sender.cancelReader(r.clientId);
+    ASSERT_TRUE(test::spinUntil([&] { return sending.isFinished(); }));
+    EXPECT_STREQ(nameOf(sending.result()), "NeedsRecovery");
+    EXPECT_EQ(turnOf(r)->answer->generation, ChatGeneration::Finishing);
+    EXPECT_EQ(turnOf(r)->answer->content, QStringLiteral("일부"));
+    EXPECT_FALSE(sender.liveReader(r.clientId));
+    never->release();
+}
+
+TEST_F(ChatSenderTest, aSilentStreamEndsAtTheSendersWaitOrTheClientsReceiveTimeOut)
+{
+    // The client's own receive time-out far away, so the sender's waits show.
+    bed.api->setChatStreamBounds({ 1000s, 1000s, qint64(64) * 1024 * 1024 });
+    struct Case
+    {
+        const char *name;
+        bool acceptFirst;
+        std::chrono::seconds silence;
+        std::optional<ChatDelivery> delivery;
+        std::optional<ChatGeneration> generation;
+    };
+    const Case cases[] = {
+        { "nothing for 60 s", false, 60s, ChatDelivery::Unconfirmed, ChatGeneration::Waiting },
+        { "accepted, then nothing for 150 s", true, 150s, ChatDelivery::Sent, ChatGeneration::Finishing },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto never = std::make_shared<GoAhead>();
+        bed.chats.shapeNextStream([&](const FakeChatTurn &t) {
+            Reply reply = scripted({ c.acceptFirst ? data(t.acceptance) : ": hello\n" });
+            reply.script.push_back({ ": too late\n", 0ms, never });
+            return reply;
+        });
+        const ChatSendRequest r = request();
+        auto sending = async::toFuture(sender.send(r));
+        ASSERT_TRUE(
+            test::spinUntil([&] { return bed.time->timers.nextDueIn() == std::optional<time::Micros>(c.silence); }));
+        bed.time->advance(c.silence - 1s);
+        test::drainEvents();
+        EXPECT_FALSE(sending.isFinished());
+        bed.time->advance(1s);
+        ASSERT_TRUE(test::spinUntil([&] { return sending.isFinished(); }));
+        EXPECT_STREQ(nameOf(sending.result()), "NeedsRecovery");
+        EXPECT_EQ(turnOf(r)->question.delivery, c.delivery);
+        EXPECT_EQ(turnOf(r)->answer->generation, c.generation);
+        never->release();
+    }
+}
+
+TEST_F(ChatSenderTest, theClientsReceiveTimeOutEndsASilentStreamEarlierWithTheSameOutcome)
+{
+    bed.api->setChatStreamBounds({ 30s, 40s, qint64(64) * 1024 * 1024 });
+    for (const bool acceptFirst : { false, true }) {
+        SCOPED_TRACE(acceptFirst ? "accepted, then silence past 30 s" : "silence past 30 s");
+        const auto never = std::make_shared<GoAhead>();
+        bed.chats.shapeNextStream([&](const FakeChatTurn &t) {
+            Reply reply = scripted({ acceptFirst ? data(t.acceptance) : ": hello\n" });
+            reply.script.push_back({ ": too late\n", 0ms, never });
+            return reply;
+        });
+        const ChatSendRequest r = request();
+        auto sending = async::toFuture(sender.send(r));
+        ASSERT_TRUE(test::spinUntil([&] {
+            const bool read = !acceptFirst || turnOf(r)->question.delivery == ChatDelivery::Sent;
+            return read && bed.time->timers.nextDueIn() == std::optional<time::Micros>(30s);
+        }));
+        bed.time->advance(30s);
+        ASSERT_TRUE(test::spinUntil([&] { return sending.isFinished(); }));
+        EXPECT_STREQ(nameOf(sending.result()), "NeedsRecovery");
+        EXPECT_EQ(turnOf(r)->question.delivery, acceptFirst ? ChatDelivery::Sent : ChatDelivery::Unconfirmed);
+        EXPECT_EQ(turnOf(r)->answer->generation, acceptFirst ? ChatGeneration::Finishing : ChatGeneration::Waiting);
+        never->release();
+    }
+}
+
+TEST_F(ChatSenderTest, anAnswerPastItsBoundEndsTheAttemptAsABrokenStream)
+{
+    const std::string piece(64 * 1024, 'x');
+    bed.chats.shapeNextStream([&](const FakeChatTurn &t) {
+        std::vector<std::string> lines { data(t.acceptance) };
+        for (qsizetype sent = 0; sent <= ChatSender::maxAnswerBytes; sent += piece.size())
+            lines.push_back(data(R"({"token":")" + piece + "\"}"));
+        lines.push_back(data(t.done));
+        return scripted(lines);
+    });
+    const ChatSendRequest r = request();
+    EXPECT_STREQ(nameOf(await(sender.send(r))), "NeedsRecovery");
+    EXPECT_EQ(turnOf(r)->answer->generation, ChatGeneration::Finishing);
+    EXPECT_LE(turnOf(r)->answer->content.size(), ChatSender::maxAnswerBytes);
+}
+
+TEST_F(ChatSenderTest, aUnifiedQuestionWithoutScopeIsNotSentAndAsksNothing)
+{
+    ChatSendRequest r = request();
+    r.lectureKey = QString(kUnifiedChatKey);
+    EXPECT_EQ(await(sender.send(r)), ChatSendResult(ChatSendNotSent {}));
+    EXPECT_EQ(turnOf(r)->question.notSentReason, ChatNotSentReason::Rejected);
+    EXPECT_FALSE(turnOf(r)->answer);
+    EXPECT_TRUE(bed.backend.requestsTo("POST", "/api/v1/chat/unified/stream").empty());
+}
+
+TEST_F(ChatSenderTest, onlyANotSentOrIncompleteTurnIsSentAgain)
+{
+    // A turn refused once as busy, then sent again: a new attempt with a fresh waiting answer.
+    bed.chats.refuseNext("POST", streamRoute, Reply::json(409, R"({"error":"CHAT_TURN_IN_PROGRESS"})"));
+    ChatSendRequest r = request();
+    EXPECT_STREQ(nameOf(await(sender.send(r))), "BusyConversation");
+    const auto held = std::make_shared<GoAhead>();
+    bed.chats.shapeNextStream([held](const FakeChatTurn &t) {
+        Reply reply = scripted({});
+        reply.script = { { data(t.acceptance), 0ms, held }, { data(t.done), 0ms, nullptr } };
+        return reply;
+    });
+    int added = 0;
+    r.onAdded = [&] { ++added; };
+    r.text.clear(); // a resend asks with the stored text
+    auto again = async::toFuture(sender.resend(r));
+    ASSERT_TRUE(test::spinUntil([&] { return added == 1; }));
+    EXPECT_EQ(turnOf(r)->question.attempt, 2);
+    EXPECT_EQ(turnOf(r)->question.delivery, ChatDelivery::Sending);
+    EXPECT_EQ(turnOf(r)->answer->generation, ChatGeneration::Waiting);
+    // While it streams, the turn is not one to send again.
+    EXPECT_EQ(await(sender.resend(r)), ChatSendResult(ChatSendDropped {}));
+    held->release();
+    ASSERT_TRUE(test::spinUntil([&] { return again.isFinished(); }));
+    EXPECT_STREQ(nameOf(again.result()), "Finished");
+    const auto bodies = bed.backend.requestsTo("POST", streamRoute);
+    EXPECT_NE(bodies.back().body.find("무엇이 핵심이에요?"), std::string::npos);
+
+    // Done: nothing to send again, nothing changes.
+    EXPECT_EQ(await(sender.resend(r)), ChatSendResult(ChatSendDropped {}));
+    EXPECT_EQ(turnOf(r)->question.attempt, 2);
+    EXPECT_EQ(bed.backend.requestsTo("POST", streamRoute).size(), bodies.size());
+}
+
+TEST_F(ChatSenderTest, aResendMetByTheServerStillAnsweringFollowsWhoseQuestionItIs)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<QString> ownServerId;
+        const char *details;
+        const char *result;
+        ChatDelivery delivery;
+        std::optional<ChatGeneration> generation;
+    };
+    const Case cases[] = {
+        { "the same question", QStringLiteral("msg_7"), R"({"question_id":"msg_7"})", "NeedsRecovery",
+            ChatDelivery::Sent, ChatGeneration::Finishing },
+        { "another question", QStringLiteral("msg_7"), R"({"question_id":"msg_9"})", "BusyConversation",
+            ChatDelivery::NotSent, std::nullopt },
+        { "the error names none", QStringLiteral("msg_7"), "{}", "NeedsRecovery", ChatDelivery::Unconfirmed,
+            ChatGeneration::Waiting },
+        { "the question has no server id", std::nullopt, R"({"question_id":"msg_7"})", "NeedsRecovery",
+            ChatDelivery::Unconfirmed, ChatGeneration::Waiting },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bed.chats.refuseNext("POST", streamRoute, Reply::json(429, R"({"error":"RATE_LIMITED"})"));
+        ChatSendRequest r = request();
+        EXPECT_STREQ(nameOf(await(sender.send(r))), "NotSent");
+        if (c.ownServerId) {
+            ChatStore::TurnChange named;
+            named.question = [id = *c.ownServerId](const ChatMessage &q) {
+                ChatMessage next = q;
+                next.id = id;
+                return next;
+            };
+            await(bed.store->updateTurn(r.epoch, r.conversationId, r.clientId, named));
+        }
+        bed.chats.refuseNext("POST", streamRoute,
+            Reply::json(409, std::string(R"({"error":"CHAT_TURN_IN_PROGRESS","details":)") + c.details + "}"));
+        EXPECT_STREQ(nameOf(await(sender.resend(r))), c.result);
+        EXPECT_EQ(turnOf(r)->question.delivery, c.delivery);
+        EXPECT_EQ(turnOf(r)->answer ? turnOf(r)->answer->generation : std::nullopt, c.generation);
+    }
+}
+
+} // namespace
+} // namespace tavoni

@@ -1,0 +1,125 @@
+#include "app/core/account_boundary.h"
+#include "app/services/library/lecture_data_purge.h"
+#include "app/services/library/lecture_repository.h"
+#include "app/services/library/sync_service.h"
+#include "app/startup/quiz_install.h"
+#include "app/startup/sync_service_seams.h"
+#include "platform/ids/random_source.h"
+#include "platform/prefs/memory_preferences.h"
+#include "platform/state/container.h"
+#include "platform/state/overrides.h"
+#include "platform/time/clock.h"
+#include "tests/app/data/local_database_fixture.h"
+#include "tests/app/services/library/signed_in_library.h"
+#include "tests/fakebackend/fake_quiz_routes.h"
+#include "tests/support/recording_neighbours.h"
+
+#include <gtest/gtest.h>
+
+#include <QUuid>
+
+namespace tavoni {
+namespace {
+
+using test::await;
+
+/// The offline edit queue with nothing queued.
+class EmptyQueue final : public SyncQueueSnapshot
+{
+public:
+    QCoro::Task<QList<QueuedEdit>> pendingEdits() override { co_return QList<QueuedEdit>(); }
+};
+
+/// The run's quizzes as the composition root installs them, in a container of their own, over the real database.
+class QuizInstallTest : public test::LocalDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        LocalDatabaseTest::SetUp();
+        initialized();
+        setAccountBoundary(&boundary);
+        boundary.setAccountId(user);
+        state::Overrides overrides;
+        quizzes.install(overrides);
+        container = std::make_unique<state::Container>(std::move(overrides));
+    }
+    void TearDown() override
+    {
+        container.reset();
+        setAccountBoundary(nullptr);
+        LocalDatabaseTest::TearDown();
+    }
+
+    QuizServices &served() { return *container->read(quizServicesProvider)->get(); }
+    QuizRepository &repository() { return *container->read(quizRepositoryProvider)->get(); }
+
+    ManualAccountBoundary boundary;
+    test::SignedInLibrary server;
+    const QString user = QString::fromStdString(server.user);
+    fakebackend::FakeQuizRoutes routes { server.backend, server.service, server.library };
+    prefs::MemoryPreferences store;
+    time::SystemClock clock;
+    ids::SystemRandomSource random;
+    EmptyQueue queue;
+    std::unique_ptr<state::Container> container;
+    QuizInstall quizzes { { store, clock, random, [this] { return container.get(); } },
+        [this]() -> SyncQueueSnapshot & { return queue; } };
+};
+
+TEST_F(QuizInstallTest, TheInitialSyncStoresALecturesWrongNotesThroughTheInstalledServices)
+{
+    const QString lecture = QString::fromStdString(routes.seedQuizFixtures(server.user));
+    ListParseLedger ledger;
+    LectureRepository lectures { *server.api, ledger };
+    test::NeighbourJournal journal;
+    test::RecordingStudy study { journal };
+    RepositoryStudyCheckWriter studyChecks;
+    SyncService sync { { store, *server.api, lectures, ledger, served(), study, queue, studyChecks } };
+
+    await(sync.runIfNeeded(user));
+
+    // The fixture's second note names no question and is left out.
+    const QList<WrongAnswer> notes = repository().copy().getWrongAnswers(lecture);
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes.at(0).quizSessionId, QStringLiteral("qs_81"));
+    EXPECT_EQ(notes.at(0).question.question, QStringLiteral("세포막은 이중층이다."));
+}
+
+TEST_F(QuizInstallTest, APurgeRemovesTheLecturesQuizDataAndHandsItsSetIdsToTheQueue)
+{
+    const QString lecture = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString other = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QuizCopy copy = repository().copy();
+    const auto always = [] { return true; };
+    for (const QString &id : { lecture, other }) {
+        QuizSession set;
+        set.id = QStringLiteral("quiz_1");
+        set.serverSessionId = QStringLiteral("qs_1");
+        set.lectureId = id;
+        copy.saveSession(set, always);
+        // Set ids are the server's, so a note's set names one lecture only.
+        copy.applySolveResult(false, id, 0, QuizQuestion {},
+            id == lecture ? QStringLiteral("qs_7") : QStringLiteral("qs_8"), always, "1", 0, QuizQuestion {});
+        copy.putSelfCheckAttempt(QStringLiteral("k"), true, id, std::nullopt);
+    }
+    test::NeighbourJournal journal;
+    test::RecordingLibrary library { journal };
+    LectureDataPurge purge([&] {
+        return LecturePurgeNeighbours {
+            .clearCachedResults = [](const QString &) {}, .quizzes = &served(), .library = &library
+        };
+    });
+
+    await(purge.purgeLectureLocalData(lecture));
+
+    EXPECT_TRUE(copy.getSessions(lecture).isEmpty());
+    EXPECT_TRUE(copy.getWrongAnswers(lecture).isEmpty());
+    EXPECT_TRUE(copy.getSelfCheckAttempts(lecture).isEmpty());
+    EXPECT_EQ(copy.getSessions(other).size(), 1);
+    EXPECT_TRUE(journal.entries.contains(QStringLiteral("Library.dropForLecture(") + lecture + ",qs_1+qs_7+quiz_1)"))
+        << journal.entries.join(u'\n').toStdString();
+}
+
+} // namespace
+} // namespace tavoni

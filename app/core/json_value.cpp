@@ -91,4 +91,18 @@ QString jsonText(const QVariant &value)
     }
 }
 
+std::optional<QString> jsonTextAt(const QVariantMap &map, const QString &key)
+{
+    const QVariant value = map.value(key);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+bool jsonIsTrueAt(const QVariantMap &map, const QString &key)
+{
+    const QVariant value = map.value(key);
+    return value.typeId() == QMetaType::Bool && value.toBool();
+}
+
 } // namespace tavoni

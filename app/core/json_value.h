@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -25,5 +26,11 @@ QString jsonTypeName(const QVariant &value);
 /// The text form of a decoded value: a text as it stands, numbers and booleans as JSON writes them, maps and lists
 /// as compact JSON, null as "null".
 QString jsonText(const QVariant &value);
+
+/// The text under `key` of a decoded map; none when absent or not a text.
+std::optional<QString> jsonTextAt(const QVariantMap &map, const QString &key);
+
+/// True only for a JSON `true` under `key`: a missing key, null, "true" or 1 all read false.
+bool jsonIsTrueAt(const QVariantMap &map, const QString &key);
 
 } // namespace tavoni

@@ -6,33 +6,19 @@ namespace tavoni {
 
 namespace {
 
-bool isTrue(const QVariantMap &map, const QString &key)
-{
-    const QVariant value = map.value(key);
-    return value.typeId() == QMetaType::Bool && value.toBool();
-}
-
-std::optional<QString> textOrNone(const QVariantMap &map, const QString &key)
-{
-    const QVariant value = map.value(key);
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
-}
-
 UploadContract uploadContractOf(const QVariantMap &contract)
 {
     const QVariant version = contract.value(QStringLiteral("upload_contract_version"));
-    return { .processingAttempts = isTrue(contract, QStringLiteral("processing_attempts")),
-        .sessionGeneration = isTrue(contract, QStringLiteral("session_generation")),
-        .autoQueue = isTrue(contract, QStringLiteral("auto_queue")),
+    return { .processingAttempts = jsonIsTrueAt(contract, QStringLiteral("processing_attempts")),
+        .sessionGeneration = jsonIsTrueAt(contract, QStringLiteral("session_generation")),
+        .autoQueue = jsonIsTrueAt(contract, QStringLiteral("auto_queue")),
         .version = isJsonNumber(version) ? std::optional(version.toDouble()) : std::nullopt };
 }
 
 /// A non-empty text of the item, else none.
 std::optional<QString> filledText(const QVariantMap &item, const QString &key)
 {
-    const std::optional<QString> text = textOrNone(item, key);
+    const std::optional<QString> text = jsonTextAt(item, key);
     return text && !text->isEmpty() ? text : std::nullopt;
 }
 
@@ -48,14 +34,14 @@ QString versionText(const QVariant &value)
 
 SessionStatus SessionStatus::fromReply(const QVariantMap &reply)
 {
-    return { .accountStatus = textOrNone(reply, QStringLiteral("account_status")).value_or(QString()),
-        .deletionScheduledAt = textOrNone(reply, QStringLiteral("deletion_scheduled_at")) };
+    return { .accountStatus = jsonTextAt(reply, QStringLiteral("account_status")).value_or(QString()),
+        .deletionScheduledAt = jsonTextAt(reply, QStringLiteral("deletion_scheduled_at")) };
 }
 
 AccountDeletion AccountDeletion::fromReply(const QVariantMap &reply)
 {
     AccountDeletion deletion;
-    deletion.deletionScheduledAt = textOrNone(reply, QStringLiteral("deletion_scheduled_at"));
+    deletion.deletionScheduledAt = jsonTextAt(reply, QStringLiteral("deletion_scheduled_at"));
     const QVariant days = reply.value(QStringLiteral("grace_period_days"));
     if (isJsonInteger(days))
         deletion.gracePeriodDays = days.toLongLong();
@@ -78,12 +64,12 @@ QList<ConsentRecord> ConsentRecord::listFromReply(const QVariantList &items)
     QList<ConsentRecord> consents;
     for (const QVariant &item : items) {
         const QVariantMap fields = item.toMap();
-        const std::optional<QString> type = textOrNone(fields, QStringLiteral("type"));
+        const std::optional<QString> type = jsonTextAt(fields, QStringLiteral("type"));
         if (!type)
             continue;
         consents.append({ .type = *type,
             .version = versionText(fields.value(QStringLiteral("version"))),
-            .revokedAt = textOrNone(fields, QStringLiteral("revoked_at")) });
+            .revokedAt = jsonTextAt(fields, QStringLiteral("revoked_at")) });
     }
     return consents;
 }

@@ -1,3 +1,4 @@
+#include "app/core/json_value.h"
 #include "app/core/list_parse.h"
 #include "app/models/chat/chat_keys.h"
 #include "app/services/api/api_client.h"
@@ -16,20 +17,6 @@ using Query = QList<std::pair<QString, QString>>;
 constexpr int conversationPageLimit = 100;
 
 const QString trueText = QStringLiteral("true");
-
-std::optional<QString> textOf(const QVariantMap &map, const QString &key)
-{
-    const QVariant value = map.value(key);
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
-}
-
-bool isTrue(const QVariantMap &map, const QString &key)
-{
-    const QVariant value = map.value(key);
-    return value.typeId() == QMetaType::Bool && value.toBool();
-}
 
 JsonBody nullOr(const std::optional<QString> &text)
 {
@@ -90,9 +77,9 @@ ChatConversationPage conversationPage(const QVariant &reply, ListParseLedger &le
     page.items = parseItems(ledger, items, &ChatConversation::fromServerJson, site).items;
     for (const QVariant &item : items)
         page.listedIds.append(
-            item.typeId() == QMetaType::QVariantMap ? textOf(item.toMap(), QStringLiteral("id")) : std::nullopt);
-    page.hasMore = isTrue(map, QStringLiteral("has_more"));
-    page.nextBefore = textOf(map, QStringLiteral("next_before"));
+            item.typeId() == QMetaType::QVariantMap ? jsonTextAt(item.toMap(), QStringLiteral("id")) : std::nullopt);
+    page.hasMore = jsonIsTrueAt(map, QStringLiteral("has_more"));
+    page.nextBefore = jsonTextAt(map, QStringLiteral("next_before"));
     return page;
 }
 
@@ -160,8 +147,8 @@ QCoro::Task<ChatHistoryPage> ApiService::getConversationMessages(QString convers
         const auto read = [now](const QVariant &row) { return ChatMessage::fromServerJson(row, now); };
         page.messages = parseItems(ledger, rows.toList(), read, ListParseSite::chatHistory, dropScope).items;
     }
-    page.hasMore = isTrue(reply, QStringLiteral("has_more"));
-    page.nextAfter = textOf(reply, QStringLiteral("next_after"));
+    page.hasMore = jsonIsTrueAt(reply, QStringLiteral("has_more"));
+    page.nextAfter = jsonTextAt(reply, QStringLiteral("next_after"));
     co_return page;
 }
 
@@ -187,7 +174,7 @@ QCoro::Task<LectureChats> ApiService::getLectureConversations(QString lectureId,
         = parseItems(ledger, items, &ChatConversation::fromServerJson, ListParseSite::lectureChats, lectureId).items;
     const QString latestKey = QStringLiteral("latest_conversation_id");
     if (map.contains(latestKey))
-        chats.latestId = textOf(map, latestKey);
+        chats.latestId = jsonTextAt(map, latestKey);
     else if (!chats.items.isEmpty())
         chats.latestId = chats.items.first().id;
     co_return chats;

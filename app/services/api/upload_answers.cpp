@@ -8,20 +8,6 @@ namespace tavoni {
 
 namespace {
 
-std::optional<QString> textOf(const QVariantMap &reply, const QString &key)
-{
-    const QVariant value = reply.value(key);
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
-}
-
-bool isTrue(const QVariantMap &reply, const QString &key)
-{
-    const QVariant value = reply.value(key);
-    return value.typeId() == QMetaType::Bool && value.toBool();
-}
-
 std::optional<double> numberOf(const QVariantMap &reply, const QString &key)
 {
     const QVariant value = reply.value(key);
@@ -40,7 +26,7 @@ std::optional<qint64> truncatedOf(const QVariantMap &reply, const QString &key)
 
 QString requestIdOf(const QVariantMap &reply)
 {
-    return textOf(reply, QStringLiteral("_request_id")).value_or(QString());
+    return jsonTextAt(reply, QStringLiteral("_request_id")).value_or(QString());
 }
 
 std::optional<bool> committedFlagOf(const QVariantMap &reply)
@@ -48,7 +34,7 @@ std::optional<bool> committedFlagOf(const QVariantMap &reply)
     // The key alone decides the committed test, so a flag of the wrong type is a refusal, not an absence.
     if (!reply.contains(QStringLiteral("transfer_committed")))
         return std::nullopt;
-    return isTrue(reply, QStringLiteral("transfer_committed"));
+    return jsonIsTrueAt(reply, QStringLiteral("transfer_committed"));
 }
 
 } // namespace
@@ -57,19 +43,19 @@ UploadIntakeAnswer UploadIntakeAnswer::fromReply(const QVariantMap &reply)
 {
     UploadIntakeAnswer answer;
     answer.requestId = requestIdOf(reply);
-    answer.duplicate = isTrue(reply, QStringLiteral("duplicate"));
-    answer.message = textOf(reply, QStringLiteral("message"));
-    answer.existingTaskId = textOf(reply, QStringLiteral("existing_task_id"));
-    answer.status = textOf(reply, QStringLiteral("status"));
+    answer.duplicate = jsonIsTrueAt(reply, QStringLiteral("duplicate"));
+    answer.message = jsonTextAt(reply, QStringLiteral("message"));
+    answer.existingTaskId = jsonTextAt(reply, QStringLiteral("existing_task_id"));
+    answer.status = jsonTextAt(reply, QStringLiteral("status"));
     answer.handoff = { .transferCommitted = committedFlagOf(reply),
-        .taskId = textOf(reply, QStringLiteral("task_id")),
+        .taskId = jsonTextAt(reply, QStringLiteral("task_id")),
         .taskStatus
-        = reply.contains(QStringLiteral("status")) ? answer.status : textOf(reply, QStringLiteral("task_status")) };
-    answer.uploadId = textOf(reply, QStringLiteral("upload_id"));
+        = reply.contains(QStringLiteral("status")) ? answer.status : jsonTextAt(reply, QStringLiteral("task_status")) };
+    answer.uploadId = jsonTextAt(reply, QStringLiteral("upload_id"));
     answer.sessionGeneration = jsonIntegral(reply.value(QStringLiteral("session_generation")));
     answer.totalChunks = jsonIntegral(reply.value(QStringLiteral("total_chunks")));
-    answer.processingAttemptId = textOf(reply, QStringLiteral("processing_attempt_id"));
-    answer.serverFinalizeUploads = isTrue(reply, QStringLiteral("server_finalize_uploads"));
+    answer.processingAttemptId = jsonTextAt(reply, QStringLiteral("processing_attempt_id"));
+    answer.serverFinalizeUploads = jsonIsTrueAt(reply, QStringLiteral("server_finalize_uploads"));
     answer.statusContractVersion = numberOf(reply, QStringLiteral("upload_status_contract_version"));
     return answer;
 }
@@ -98,26 +84,26 @@ UploadAttemptAnswer UploadAttemptAnswer::fromReply(const QVariantMap &reply)
     UploadAttemptAnswer answer;
     answer.requestId = requestIdOf(reply);
     answer.handoff = { .transferCommitted = committedFlagOf(reply),
-        .taskId = textOf(reply, QStringLiteral("task_id")),
-        .taskStatus = textOf(reply, QStringLiteral("task_status")) };
-    answer.finalizationPhase = textOf(reply, QStringLiteral("finalization_phase"));
-    answer.attemptStatus = textOf(reply, QStringLiteral("attempt_status"));
-    answer.activeUploadId = textOf(reply, QStringLiteral("active_upload_id"));
+        .taskId = jsonTextAt(reply, QStringLiteral("task_id")),
+        .taskStatus = jsonTextAt(reply, QStringLiteral("task_status")) };
+    answer.finalizationPhase = jsonTextAt(reply, QStringLiteral("finalization_phase"));
+    answer.attemptStatus = jsonTextAt(reply, QStringLiteral("attempt_status"));
+    answer.activeUploadId = jsonTextAt(reply, QStringLiteral("active_upload_id"));
     answer.sessionGeneration = truncatedOf(reply, QStringLiteral("session_generation"));
     answer.blockRevision = truncatedOf(reply, QStringLiteral("block_revision"));
     const QVariant failure = reply.value(QStringLiteral("failure"));
     if (failure.typeId() == QMetaType::QVariantMap)
         answer.failure = failure.toMap();
-    answer.failureCode = textOf(reply, QStringLiteral("failure_code"));
-    answer.failureMessage = textOf(reply, QStringLiteral("failure_message"));
-    answer.canResume = isTrue(reply, QStringLiteral("can_resume"));
+    answer.failureCode = jsonTextAt(reply, QStringLiteral("failure_code"));
+    answer.failureMessage = jsonTextAt(reply, QStringLiteral("failure_message"));
+    answer.canResume = jsonIsTrueAt(reply, QStringLiteral("can_resume"));
     answer.nextPollSeconds = numberOf(reply, QStringLiteral("next_poll_seconds"));
     return answer;
 }
 
 UploadResumeAnswer UploadResumeAnswer::fromReply(const QVariantMap &reply)
 {
-    return { .requestId = requestIdOf(reply), .accepted = isTrue(reply, QStringLiteral("accepted")) };
+    return { .requestId = requestIdOf(reply), .accepted = jsonIsTrueAt(reply, QStringLiteral("accepted")) };
 }
 
 } // namespace tavoni

@@ -17,7 +17,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[book] ");
+const QString bookRepositoryTag = QStringLiteral("[book] ");
 
 std::optional<BookManifest> manifestIn(const db::Database &database, const QString &lectureId)
 {
@@ -67,7 +67,8 @@ QCoro::Task<BookManifest> BookRepository::loadManifest(
     // Rethrown outside the handler: a rethrow inside a coroutine's handler is not safe with this compiler.
     if (!cached)
         std::rethrow_exception(failure);
-    log::write(kTag + QStringLiteral("차례를 받지 못해 기기 사본을 씀: ") + async::describeFailure(failure));
+    log::write(
+        bookRepositoryTag + QStringLiteral("차례를 받지 못해 기기 사본을 씀: ") + async::describeFailure(failure));
     co_return cached->copyWith(std::nullopt, true);
 }
 
@@ -95,7 +96,8 @@ QCoro::Task<std::optional<BookChapter>> BookRepository::loadChapter(QString lect
     }
     if (!joined.blocks)
         std::rethrow_exception(failure);
-    log::write(kTag + QStringLiteral("장 노트를 받지 못해 기기 사본을 씀: ") + async::describeFailure(failure));
+    log::write(
+        bookRepositoryTag + QStringLiteral("장 노트를 받지 못해 기기 사본을 씀: ") + async::describeFailure(failure));
     co_return joined;
 }
 
@@ -120,7 +122,8 @@ QCoro::Task<std::optional<BookOverview>> BookRepository::loadOverview(
     }
     if (!cached)
         std::rethrow_exception(failure);
-    log::write(kTag + QStringLiteral("개요를 받지 못해 기기 사본을 씀: ") + async::describeFailure(failure));
+    log::write(
+        bookRepositoryTag + QStringLiteral("개요를 받지 못해 기기 사본을 씀: ") + async::describeFailure(failure));
     co_return cached;
 }
 

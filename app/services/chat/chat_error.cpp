@@ -3,6 +3,7 @@
 #include "app/core/ai_consent_required.h"
 #include "app/core/app_exception.h"
 #include "app/core/backoff.h"
+#include "app/core/json_value.h"
 #include "app/core/request_error_mapping.h"
 #include "platform/http/request_failure.h"
 
@@ -20,14 +21,6 @@ std::optional<QVariantMap> mapBody(const http::RequestFailure &failure)
     return body.toMap();
 }
 
-std::optional<QString> textOf(const QVariantMap &map, const QString &key)
-{
-    const QVariant value = map.value(key);
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
-}
-
 ChatServerError rejected(const http::RequestFailure &failure)
 {
     return ChatErrRejected { serverMessageOf(failure), false };
@@ -37,7 +30,7 @@ ChatServerError byStatus(const http::RequestFailure &failure)
 {
     const int status = failure.status();
     const std::optional<QVariantMap> body = mapBody(failure);
-    const std::optional<QString> code = body ? textOf(*body, QStringLiteral("error")) : std::nullopt;
+    const std::optional<QString> code = body ? jsonTextAt(*body, QStringLiteral("error")) : std::nullopt;
     const QVariant detailsValue = body ? body->value(QStringLiteral("details")) : QVariant();
     const QVariantMap details = detailsValue.typeId() == QMetaType::QVariantMap ? detailsValue.toMap() : QVariantMap();
     const auto is = [&code](const char *name) { return code && *code == QLatin1String(name); };
@@ -56,7 +49,7 @@ ChatServerError byStatus(const http::RequestFailure &failure)
             return ChatErrScopePreparing {};
         // A question id that is not text counts as none: the sender then cannot match it and asks the server.
         if (is("CHAT_TURN_IN_PROGRESS"))
-            return ChatErrTurnInProgress { textOf(details, QStringLiteral("question_id")) };
+            return ChatErrTurnInProgress { jsonTextAt(details, QStringLiteral("question_id")) };
         if (is("CHAT_QUESTION_SUPERSEDED"))
             return ChatErrSuperseded {};
         if (!code)
@@ -108,7 +101,7 @@ std::optional<QString> chatPurgeInProgressMessage(const std::exception &failure)
     if (!request || request->status() != 409)
         return std::nullopt;
     const std::optional<QVariantMap> body = mapBody(*request);
-    if (!body || textOf(*body, QStringLiteral("error")) != QStringLiteral("CHAT_GENERATION_IN_PROGRESS"))
+    if (!body || jsonTextAt(*body, QStringLiteral("error")) != QStringLiteral("CHAT_GENERATION_IN_PROGRESS"))
         return std::nullopt;
     return serverMessageOf(*request).value_or(
         QStringLiteral("채팅 답변을 만드는 중이에요. 답변이 끝나면 영구 삭제해 주세요."));

@@ -10,7 +10,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[quiz] ");
+const QString quizLectureWatchTag = QStringLiteral("[quiz] ");
 
 } // namespace
 
@@ -21,7 +21,8 @@ QuizLectureWatch::QuizLectureWatch(db::ChangeWatcher *changes, Poll poll, OnErro
 {
     if (!changes)
         return;
-    connect(changes, &db::ChangeWatcher::changed, this, async::guarded(kTag, [this] { schedule(Step::read); }));
+    connect(changes, &db::ChangeWatcher::changed, this,
+        async::guarded(quizLectureWatchTag, [this] { schedule(Step::read); }));
     schedule(Step::read);
     // Writes committed before the watch began may still have their change signals queued; one more read after they
     // settled keeps the first list from being a stale one.
@@ -40,7 +41,7 @@ void QuizLectureWatch::schedule(Step step)
             if (self)
                 self->readNow();
         },
-        kTag);
+        quizLectureWatchTag);
 }
 
 void QuizLectureWatch::readNow()

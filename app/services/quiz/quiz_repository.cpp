@@ -16,7 +16,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[quiz] ");
+const QString quizRepositoryTag = QStringLiteral("[quiz] ");
 
 bool always()
 {
@@ -36,7 +36,7 @@ QString describe(std::exception_ptr failure)
 
 void logFailure(const QString &what, const QString &lectureId, std::exception_ptr failure)
 {
-    log::write(kTag + what + QStringLiteral("(") + lectureId + QStringLiteral("): ") + describe(failure));
+    log::write(quizRepositoryTag + what + QStringLiteral("(") + lectureId + QStringLiteral("): ") + describe(failure));
 }
 
 } // namespace
@@ -266,7 +266,7 @@ QCoro::Task<bool> QuizRepository::sendOrQueue(std::function<QCoro::Task<void>(Ap
         co_await std::move(sending);
         co_return true;
     } catch (...) {
-        log::write(kTag + request.method + u' ' + request.path + QStringLiteral(" 대기열로: ")
+        log::write(quizRepositoryTag + request.method + u' ' + request.path + QStringLiteral(" 대기열로: ")
             + describe(std::current_exception()));
     }
     QCoro::Task<void> queuing = m_neighbours.enqueue(std::move(request), clearGeneration, userId);
@@ -284,7 +284,7 @@ QCoro::Task<void> QuizRepository::recordSelfCheck(QString checkKey, qint64 clear
     QCoro::Task<void> queuing = m_neighbours.enqueue(
         selfCheckAttemptRequest(checkKey, correct, lectureId, userAnswer), clearGeneration, userId);
     co_await std::move(queuing);
-    async::spawn(m_neighbours.flushQueue(), kTag);
+    async::spawn(m_neighbours.flushQueue(), quizRepositoryTag);
 }
 
 void QuizRepository::saveSession(const QuizSession &set, const std::function<bool()> &stillValid)
@@ -305,7 +305,7 @@ QuizLectureWatch *QuizRepository::watchSessions(const QString &lectureId, QObjec
     std::function<void(const QList<QuizSession> &)> onValue, QuizLectureWatch::OnError onError)
 {
     if (isSampleLectureId(lectureId))
-        async::spawn(ensureSampleSeeded(lectureId), kTag);
+        async::spawn(ensureSampleSeeded(lectureId), quizRepositoryTag);
     return copy().watchSessions(lectureId, context, std::move(onValue), std::move(onError));
 }
 
@@ -351,7 +351,7 @@ QCoro::Task<void> QuizRepository::seedSampleOnce(QString lectureId)
     try {
         asset = m_neighbours.readSampleQuizzes();
     } catch (...) {
-        log::write(kTag + QStringLiteral("샘플 퀴즈 자산을 읽지 못했다(씨앗 없이 진행): ")
+        log::write(quizRepositoryTag + QStringLiteral("샘플 퀴즈 자산을 읽지 못했다(씨앗 없이 진행): ")
             + describe(std::current_exception()));
         co_return;
     }

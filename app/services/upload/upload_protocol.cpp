@@ -1,18 +1,12 @@
 #include "app/services/upload/upload_protocol.h"
 
+#include "app/core/json_value.h"
+
 #include <QSet>
 
 namespace tavoni {
 
 namespace {
-
-std::optional<QString> textOf(const QVariantMap &map, const QString &key)
-{
-    const QVariant value = map.value(key);
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
-}
 
 bool isHandedOffStatus(const QString &status)
 {
@@ -83,7 +77,7 @@ bool isFolderGoneRejection(const http::RequestFailure &failure)
 {
     if (failure.status() != 404)
         return false;
-    return textOf(failure.body().toMap(), QStringLiteral("error")) == QStringLiteral("FOLDER_NOT_FOUND");
+    return jsonTextAt(failure.body().toMap(), QStringLiteral("error")) == QStringLiteral("FOLDER_NOT_FOUND");
 }
 
 AttemptVerdict readAttemptVerdict(const UploadAttemptAnswer &answer)

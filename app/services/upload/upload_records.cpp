@@ -29,7 +29,7 @@ std::optional<time::Instant> instantOf(const QJsonValue &value)
 }
 
 /// One value as JSON text; QJsonDocument writes only whole arrays and objects.
-QByteArray jsonText(const QJsonValue &value)
+QByteArray valueJsonText(const QJsonValue &value)
 {
     const QByteArray array = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2);
@@ -81,7 +81,7 @@ QByteArray PendingRecordingEntity::toJson() const
     for (const auto &[key, value] : fields) {
         if (out.size() > 1)
             out += ',';
-        out += jsonText(QString::fromLatin1(key)) + ':' + jsonText(value);
+        out += valueJsonText(QString::fromLatin1(key)) + ':' + valueJsonText(value);
     }
     return out + '}';
 }

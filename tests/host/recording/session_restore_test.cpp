@@ -19,7 +19,7 @@ using namespace tavoni::testing;
 using channels::EncodableMap;
 using channels::EncodableValue;
 
-const QString kAsset = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QString kRestoredAsset = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QString kOwner = QStringLiteral("user-7");
 
 class SessionRestore : public ::testing::Test
@@ -29,7 +29,7 @@ protected:
     {
         m_root = std::filesystem::path(m_dir.path().toStdString()) / "Documents";
         qputenv("TAVONI_DATA_DIR", QByteArray::fromStdString(m_root.string()));
-        m_capture = m_root / "audio_assets" / kAsset.toStdString() / "capture.aac";
+        m_capture = m_root / "audio_assets" / kRestoredAsset.toStdString() / "capture.aac";
         std::filesystem::create_directories(m_capture.parent_path());
         AacCaptureWriter writer;
         writer.open(m_capture);
@@ -44,8 +44,8 @@ protected:
         EncodableMap input;
         input[EncodableValue("kind")] = EncodableValue("microphone");
         EncodableMap map;
-        map[EncodableValue("sessionId")] = EncodableValue(kAsset);
-        map[EncodableValue("assetId")] = EncodableValue(kAsset);
+        map[EncodableValue("sessionId")] = EncodableValue(kRestoredAsset);
+        map[EncodableValue("assetId")] = EncodableValue(kRestoredAsset);
         map[EncodableValue("ownerUserId")] = EncodableValue(kOwner);
         map[EncodableValue("filePath")] = EncodableValue(QString::fromStdString(m_capture.string()));
         map[EncodableValue("state")] = EncodableValue(state);
@@ -58,12 +58,12 @@ protected:
         return map;
     }
 
-    EncodableValue arguments(const QString &owner = kOwner, const QString &session = kAsset) const
+    EncodableValue arguments(const QString &owner = kOwner, const QString &session = kRestoredAsset) const
     {
         EncodableMap map;
         map[EncodableValue("ownerUserId")] = EncodableValue(owner);
         map[EncodableValue("sessionId")] = EncodableValue(session);
-        map[EncodableValue("assetId")] = EncodableValue(kAsset);
+        map[EncodableValue("assetId")] = EncodableValue(kRestoredAsset);
         map[EncodableValue("filePath")] = EncodableValue(QString::fromStdString(m_capture.string()));
         return EncodableValue(map);
     }
@@ -81,8 +81,8 @@ TEST_F(SessionRestore, RebuildsTheSessionFromItsManifestAndSalvagesTheCapture)
     const RestoredCapture restored = restoreCapture(arguments(), now);
     EXPECT_EQ(restored.filePath, m_capture);
     EXPECT_EQ(restored.ownerUserId, kOwner);
-    EXPECT_EQ(restored.sessionId, kAsset);
-    EXPECT_EQ(restored.assetId, kAsset);
+    EXPECT_EQ(restored.sessionId, kRestoredAsset);
+    EXPECT_EQ(restored.assetId, kRestoredAsset);
     EXPECT_EQ(restored.startedAt, "2025-03-04T01:02:03.045Z");
     EXPECT_EQ(restored.stoppedAt, "2025-03-04T01:02:03.456Z");
     EXPECT_EQ(restored.error, "");

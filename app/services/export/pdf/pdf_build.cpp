@@ -19,7 +19,7 @@ namespace tavoni::pdf {
 
 namespace {
 
-const QString kTag = QStringLiteral("[PdfExport] ");
+const QString pdfBuildTag = QStringLiteral("[PdfExport] ");
 
 } // namespace
 
@@ -55,7 +55,7 @@ QCoro::Task<QByteArray> buildPdf(QString markdown, QString title, bool withToc, 
             failure = std::current_exception();
         }
         QMetaObject::invokeMethod(&receiver,
-            async::guarded(kTag,
+            async::guarded(pdfBuildTag,
                 [promise, bytes, failure]() mutable {
                     if (failure)
                         promise.setException(failure);

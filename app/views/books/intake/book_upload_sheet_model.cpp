@@ -9,7 +9,7 @@ namespace tavoni {
 
 namespace {
 
-const QString kTag = QStringLiteral("[BookUploadSheet] ");
+const QString bookUploadSheetModelTag = QStringLiteral("[BookUploadSheet] ");
 
 } // namespace
 
@@ -18,7 +18,7 @@ BookUploadSheetModel::BookUploadSheetModel(File file, Estimate estimate, QObject
     , m_file(std::move(file))
     , m_title(m_file.initialTitle)
 {
-    async::spawn(loadEstimate(this, std::move(estimate), m_file.pageCount), kTag);
+    async::spawn(loadEstimate(this, std::move(estimate), m_file.pageCount), bookUploadSheetModelTag);
 }
 
 QCoro::Task<void> BookUploadSheetModel::loadEstimate(
@@ -30,7 +30,8 @@ QCoro::Task<void> BookUploadSheetModel::loadEstimate(
         QCoro::Task<std::optional<int>> asking = estimate(pageCount);
         minutes = co_await std::move(asking);
     } catch (const std::exception &failure) {
-        log::write(kTag + QStringLiteral("끝나는 때를 받지 못함: ") + QString::fromUtf8(failure.what()));
+        log::write(
+            bookUploadSheetModelTag + QStringLiteral("끝나는 때를 받지 못함: ") + QString::fromUtf8(failure.what()));
         failed = true;
     }
     if (!self)
@@ -66,7 +67,7 @@ QString BookUploadSheetModel::estimateNote() const
 
 void BookUploadSheetModel::setTitle(const QString &title)
 {
-    async::guard(kTag, [&] {
+    async::guard(bookUploadSheetModelTag, [&] {
         const bool could = canSubmit();
         m_title = title;
         if (could != canSubmit())
@@ -76,7 +77,7 @@ void BookUploadSheetModel::setTitle(const QString &title)
 
 void BookUploadSheetModel::chooseFolder(const QString &folderId)
 {
-    async::guard(kTag, [&] {
+    async::guard(bookUploadSheetModelTag, [&] {
         if (m_folderId == folderId)
             return;
         m_folderId = folderId;
@@ -86,7 +87,7 @@ void BookUploadSheetModel::chooseFolder(const QString &folderId)
 
 void BookUploadSheetModel::submit()
 {
-    async::guard(kTag, [&] {
+    async::guard(bookUploadSheetModelTag, [&] {
         if (canSubmit())
             Q_EMIT submitted(m_title.trimmed(), m_folderId);
     });

@@ -3,12 +3,12 @@
 #include "app/models/chat/chat_time.h"
 #include "app/models/chat/chat_turn_column.h"
 #include "platform/time/iso8601.h"
+#include "tests/support/parsed_json.h"
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QJsonDocument>
 #include <QTimeZone>
 
 #include <optional>
@@ -17,11 +17,6 @@ namespace tavoni {
 namespace {
 
 const time::Instant readAt = *time::parseIso(QStringLiteral("2026-05-01T12:00:00Z"));
-
-QVariant json(const char *text)
-{
-    return QJsonDocument::fromJson(text).toVariant();
-}
 
 ChatMessage question(std::optional<ChatDelivery> delivery)
 {
@@ -65,7 +60,7 @@ TEST(ChatMessageFromServerJson, FillsMissingFieldsAndKeepsOnlyServerFinishReason
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.row);
-        const ChatMessage row = ChatMessage::fromServerJson(json(c.row), readAt);
+        const ChatMessage row = ChatMessage::fromServerJson(test::parsedJson(c.row), readAt);
         EXPECT_EQ(row.role, c.role);
         EXPECT_EQ(row.content, c.content);
         EXPECT_EQ(row.finishReason, c.finishReason);
@@ -78,12 +73,13 @@ TEST(ChatMessageFromServerJson, FillsMissingFieldsAndKeepsOnlyServerFinishReason
 
 TEST(ChatMessageFromServerJson, ReadsTheAnswersExtras)
 {
-    const ChatMessage row = ChatMessage::fromServerJson(json(R"({"id":"msg_9","role":"assistant","content":"x",
+    const ChatMessage row
+        = ChatMessage::fromServerJson(test::parsedJson(R"({"id":"msg_9","role":"assistant","content":"x",
         "client_message_id":"c1","question_id":"msg_8","sources":[{"rank":1},{"rank":"2"}],
         "missing_lectures":[{"lecture_id":"l1","title":"세포"},{"title":"no id"}],
         "scope":{"kind":"folder","folder_id":"f","folder_name":"생물"},
         "suggested_questions":["  왜? ", ""]})"),
-        readAt);
+            readAt);
     EXPECT_EQ(row.id, QStringLiteral("msg_9"));
     EXPECT_EQ(row.clientId, QStringLiteral("c1"));
     EXPECT_EQ(row.questionId, QStringLiteral("msg_8"));
@@ -97,15 +93,17 @@ TEST(ChatMessageFromServerJson, ReadsTheAnswersExtras)
 TEST(ChatMessageFromServerJson, ATimeWithoutZoneIsThisDevicesWallClock)
 {
     const QDateTime wall(QDate(2026, 4, 2), QTime(3, 4, 5), QTimeZone::systemTimeZone());
-    const ChatMessage row = ChatMessage::fromServerJson(json(R"({"created_at":"2026-04-02T03:04:05"})"), readAt);
+    const ChatMessage row
+        = ChatMessage::fromServerJson(test::parsedJson(R"({"created_at":"2026-04-02T03:04:05"})"), readAt);
     EXPECT_EQ(row.createdAt, time::Instant::fromMillis(wall.toMSecsSinceEpoch()));
 }
 
 TEST(ChatMessageFromServerJson, ARowWithANonTextIdentityIsDroppedAndCountedAsChatHistory)
 {
-    const QVariantList rows = json(R"([{"id":"msg_1","content":"a"},{"id":5},{"role":true},{"content":["x"]},
+    const QVariantList rows
+        = test::parsedJson(R"([{"id":"msg_1","content":"a"},{"id":5},{"role":true},{"content":["x"]},
         {"client_message_id":1},{"question_id":{}},"row",{"id":null,"content":"b"}])")
-                                  .toList();
+              .toList();
     ListParseLedger ledger;
     const ParsedList<ChatMessage> parsed = parseItems(
         ledger, rows, [](const QVariant &row) { return ChatMessage::fromServerJson(row, readAt); },
@@ -251,10 +249,10 @@ TEST(ColumnOf, AnAnswerInTheQuestionsPlaceHasNoColumn)
 
 TEST(ParseSuggestedQuestions, KeepsTrimmedTextsInOrder)
 {
-    EXPECT_EQ(parseSuggestedQuestions(json(R"(["  세포란? ", "", 3, "왜 그런가"])")),
+    EXPECT_EQ(parseSuggestedQuestions(test::parsedJson(R"(["  세포란? ", "", 3, "왜 그런가"])")),
         (QStringList { QStringLiteral("세포란?"), QStringLiteral("왜 그런가") }));
     EXPECT_EQ(parseSuggestedQuestions(QStringLiteral("세포란?")), QStringList());
-    EXPECT_EQ(parseSuggestedQuestions(json(R"(["   ", null])")), QStringList());
+    EXPECT_EQ(parseSuggestedQuestions(test::parsedJson(R"(["   ", null])")), QStringList());
 }
 
 TEST(LastQuestionScope, TakesTheLastQuestionThatHasOne)

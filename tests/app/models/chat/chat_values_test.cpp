@@ -5,6 +5,7 @@
 #include "app/models/chat/chat_source.h"
 #include "app/models/chat/unified_chat_view.h"
 #include "platform/time/iso8601.h"
+#include "tests/support/parsed_json.h"
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +17,6 @@
 namespace tavoni {
 namespace {
 
-QVariant json(const char *text)
-{
-    return QJsonDocument::fromJson(text).toVariant();
-}
-
 time::Instant at(const char *iso)
 {
     return *time::parseIso(QString::fromUtf8(iso));
@@ -28,7 +24,8 @@ time::Instant at(const char *iso)
 
 TEST(ChatConversationFromServerJson, ReadsEachFieldWithItsFallbacks)
 {
-    const ChatConversation full = ChatConversation::fromServerJson(json(R"({"id":"c1","title":"세포","updated_at":
+    const ChatConversation full
+        = ChatConversation::fromServerJson(test::parsedJson(R"({"id":"c1","title":"세포","updated_at":
         "2026-04-02T03:04:05Z","message_count":3.9,"lecture_ids":["l1",2],"lecture_titles":["하나",null],
         "pinned":true,"purge_at":"2026-05-02T00:00:00Z","kind":"lecture"})"));
     EXPECT_EQ(full.id, QStringLiteral("c1"));
@@ -41,8 +38,8 @@ TEST(ChatConversationFromServerJson, ReadsEachFieldWithItsFallbacks)
     EXPECT_EQ(full.purgeAt, at("2026-05-02T00:00:00Z"));
     EXPECT_EQ(full.lectureId(), QStringLiteral("l1"));
 
-    const ChatConversation bare
-        = ChatConversation::fromServerJson(json(R"({"id":"c2","updated_at":"2026-04-02T03:04:05Z","pinned":"true",
+    const ChatConversation bare = ChatConversation::fromServerJson(
+        test::parsedJson(R"({"id":"c2","updated_at":"2026-04-02T03:04:05Z","pinned":"true",
             "lecture_ids":"l1","purge_at":5})"));
     EXPECT_EQ(bare.title, QString());
     EXPECT_EQ(bare.messageCount, 0);
@@ -55,14 +52,14 @@ TEST(ChatConversationFromServerJson, ReadsEachFieldWithItsFallbacks)
 
 TEST(ChatConversationFromServerJson, OnlyTheExactWordUnifiedMakesAUnifiedChatWithoutLecture)
 {
-    const ChatConversation unified = ChatConversation::fromServerJson(json(
+    const ChatConversation unified = ChatConversation::fromServerJson(test::parsedJson(
         R"({"id":"c","updated_at":"2026-04-02T03:04:05Z","kind":"unified","lecture_ids":["l1"],"scope":{"kind":"all"}})"));
     EXPECT_EQ(unified.kind, QStringLiteral("unified"));
     EXPECT_EQ(unified.lectureId(), std::nullopt);
     EXPECT_EQ(unified.scope, ChatScope::all());
 
     const ChatConversation shouted = ChatConversation::fromServerJson(
-        json(R"({"id":"c","updated_at":"2026-04-02T03:04:05Z","kind":"UNIFIED","lecture_ids":["l1"]})"));
+        test::parsedJson(R"({"id":"c","updated_at":"2026-04-02T03:04:05Z","kind":"UNIFIED","lecture_ids":["l1"]})"));
     EXPECT_EQ(shouted.kind, QStringLiteral("lecture"));
     EXPECT_EQ(shouted.lectureId(), QStringLiteral("l1"));
 }
@@ -80,7 +77,7 @@ TEST(ChatConversationFromServerJson, UnreadableConversationsFail)
         R"(["c"])",
     };
     for (const char *c : cases)
-        EXPECT_ANY_THROW(ChatConversation::fromServerJson(json(c))) << c;
+        EXPECT_ANY_THROW(ChatConversation::fromServerJson(test::parsedJson(c))) << c;
 }
 
 TEST(ChatSourceFromJson, KeepsEachFieldOnlyWhenItMakesSense)
@@ -103,16 +100,16 @@ TEST(ChatSourceFromJson, KeepsEachFieldOnlyWhenItMakesSense)
             ChatSource { .printedLabel = "xii", .rank = 1, .lectureTitle = "세포", .subtopicTitle = "막" } },
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ChatSource::fromJson(json(c.json)), c.expected) << c.json;
+        EXPECT_EQ(ChatSource::fromJson(test::parsedJson(c.json)), c.expected) << c.json;
 }
 
 TEST(ChatSourceFromJson, ASourceWithATextRankIsLeftOutOfTheList)
 {
-    const QList<ChatSource> sources = parseChatSources(json(R"([{"rank":1},{"rank":"2"},{"rank":3}])"));
+    const QList<ChatSource> sources = parseChatSources(test::parsedJson(R"([{"rank":1},{"rank":"2"},{"rank":3}])"));
     ASSERT_EQ(sources.size(), 2);
     EXPECT_EQ(sources[0].rank, 1);
     EXPECT_EQ(sources[1].rank, 3);
-    EXPECT_TRUE(parseChatSources(json(R"({"rank":1})")).isEmpty());
+    EXPECT_TRUE(parseChatSources(test::parsedJson(R"({"rank":1})")).isEmpty());
 }
 
 TEST(ChatSourceToJson, ReadsBackEqualWithEveryKeyPresent)
@@ -168,7 +165,7 @@ TEST(FormatSourceTime, MinutesAndSecondsPadded)
 
 TEST(ChatMissingLectureFromJson, NeedsALectureId)
 {
-    EXPECT_EQ(parseMissingLectures(json(R"([{"lecture_id":"a","title":"세포"},{"lecture_id":"b","title":3},
+    EXPECT_EQ(parseMissingLectures(test::parsedJson(R"([{"lecture_id":"a","title":"세포"},{"lecture_id":"b","title":3},
         {"lecture_id":""},{"title":"x"},"c"])")),
         (QList<ChatMissingLecture> { { "a", "세포" }, { "b", "" } }));
     const ChatMissingLecture lecture { "a", "세포" };
@@ -197,7 +194,7 @@ TEST(ChatScopeJson, TheThreeFormsAndTheirStoredAndRequestKeys)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.json);
-        const std::optional<ChatScope> scope = ChatScope::fromJson(json(c.json));
+        const std::optional<ChatScope> scope = ChatScope::fromJson(test::parsedJson(c.json));
         EXPECT_EQ(scope, c.expected);
         if (!scope)
             continue;

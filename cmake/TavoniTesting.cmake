@@ -16,6 +16,31 @@
 # Every test compiles against the one precompiled header of tavoni_test_support. It is only used when a test's
 # definitions include the ones it was built with, which every test gets from tavoni_test_support.
 
+# Tests are compiled for a quick build rather than quick code: at -O1 with line tables only, a test file compiles in
+# a little over half the time it takes at -O2 -g, and a failing test still names its file and line. tavoni_test_support
+# is compiled with them too, since its precompiled header is only reused under the options it was made with.
+set(TAVONI_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-O1> $<$<CONFIG:RelWithDebInfo>:-g1>)
+
+# True when one of the sources, or the header beside one, declares a Qt object: only then has moc anything to do.
+# A test without one would still pay for scanning its files and compiling an empty moc file.
+function(_tavoni_test_needs_moc out)
+    foreach(source ${ARGN})
+        get_filename_component(path "${source}" ABSOLUTE)
+        get_filename_component(stem "${path}" NAME_WLE)
+        get_filename_component(dir "${path}" DIRECTORY)
+        foreach(file "${path}" "${dir}/${stem}.h")
+            if(EXISTS "${file}")
+                file(STRINGS "${file}" hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+                if(hits)
+                    set(${out} ON PARENT_SCOPE)
+                    return()
+                endif()
+            endif()
+        endforeach()
+    endforeach()
+    set(${out} OFF PARENT_SCOPE)
+endfunction()
+
 # Sources listed by several tests of one executable (a shared window helper) are compiled once for it.
 function(_tavoni_test_claim_sources group out)
     get_property(claimed GLOBAL PROPERTY "TAVONI_TEST_SOURCES_${group}")
@@ -50,11 +75,14 @@ function(tavoni_add_test name)
     # more than the file itself.
     set_source_files_properties("${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp"
         PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    _tavoni_test_needs_moc(needs_moc ${T_SOURCES})
     if(T_WEB_ENGINE OR T_X11 OR "tavoni_test_creation_mode" IN_LIST T_LIBS)
         add_executable(${name} ${T_SOURCES})
         target_link_libraries(${name} PRIVATE ${test_main} ${T_LIBS} GTest::gtest GTest::gmock)
         target_precompile_headers(${name} REUSE_FROM tavoni_test_support)
         tavoni_unity_by_folder(${name} 8)
+        set_target_properties(${name} PROPERTIES AUTOMOC ${needs_moc})
+        target_compile_options(${name} PRIVATE ${TAVONI_TEST_COMPILE_OPTIONS})
         set(executable ${name})
         set(discover ON)
     else()
@@ -80,6 +108,8 @@ function(tavoni_add_test name)
         target_link_libraries(${name} PUBLIC ${test_main} ${T_LIBS} GTest::gtest GTest::gmock)
         target_precompile_headers(${name} REUSE_FROM tavoni_test_support)
         tavoni_unity_by_folder(${name} 8)
+        set_target_properties(${name} PROPERTIES AUTOMOC ${needs_moc})
+        target_compile_options(${name} PRIVATE ${TAVONI_TEST_COMPILE_OPTIONS})
         set(discover OFF)
         if(NOT TARGET ${executable})
             add_executable(${executable})

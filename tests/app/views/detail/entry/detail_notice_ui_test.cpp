@@ -91,7 +91,9 @@ TEST_F(DetailNoticeTest, TheLayoutReachesReadersBelowTheScopeOnlyAndOnlyWhenItCh
 
     DetailLayoutScopeAttached *reader = DetailLayoutScope::of(deep);
     int changes = 0;
-    QObject::connect(reader, &DetailLayoutScopeAttached::changed, [&changes] { ++changes; });
+    // The scope's teardown after this body still signals readers: the counter must not outlive its count.
+    QObject counting;
+    QObject::connect(reader, &DetailLayoutScopeAttached::changed, &counting, [&changes] { ++changes; });
     scope->setLayout(wide);
     EXPECT_EQ(changes, 0);
     scope->setLayout({ DetailShape::wideOpen, 1000, 400 });

@@ -33,8 +33,11 @@ Rectangle {
         color: chip.selected ? AppColors.accent : chip.isAction ? AppColors.textSecondary : AppColors.textPrimary
     }
 
-    TapHandler {
+    // A mouse area, not a tap handler: inside the row's flickable, a tap handler's tap left the pointer's next
+    // press to the row under a real X server, so the form's button lost the click that followed a chip.
+    MouseArea {
+        anchors.fill: parent
         enabled: chip.enabled
-        onTapped: chip.tapped()
+        onClicked: chip.tapped()
     }
 }

@@ -86,8 +86,7 @@ int main(int argc, char **argv)
     tavoni::fakebackend::FakeUploadRoutes uploads(backend, auth, library, account.featureSwitches());
     tavoni::fakebackend::FakeQuizRoutes quizzes(backend, auth, library);
     tavoni::fakebackend::FakeBookRoutes books(backend, auth);
-    // The app cannot pick a PDF yet: with its switch on, its menu item would do nothing.
-    account.setFeatureSwitches({ .youtubeIngest = true, .pdfIngest = false });
+    account.setFeatureSwitches({ .youtubeIngest = true, .pdfIngest = true });
     tavoni::fakebackend::seedDemoLibrary(library, auth.demoUser().id);
     books.addBook(tavoni::fakebackend::demoBookId, tavoni::fakebackend::demoBook());
     tavoni::fakebackend::FakeChatRoutes chats(backend, auth);

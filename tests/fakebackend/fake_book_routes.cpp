@@ -67,6 +67,7 @@ struct FakeBookRoutes::State
     const FakeAuthService &auth;
     mutable std::mutex mutex;
     std::map<std::string, FakeBook> books;
+    std::map<std::string, std::map<std::string, std::string>> images; // book id → address → PNG bytes
     std::optional<std::string> finishMinutes = std::string("12.8");
     std::set<RouteKey> served;
     std::map<RouteKey, int> counts;
@@ -130,6 +131,27 @@ FakeBookRoutes::FakeBookRoutes(FakeBackend &backend, const FakeAuthService &auth
         });
     };
 
+    // The image addresses stand for signed storage addresses: they carry no bearer token.
+    backend.on("GET", "/media/books/:bookId/:folder/:file", [weak](const RecordedRequest &request) {
+        const std::shared_ptr<State> state = weak.lock();
+        if (!state)
+            return Reply::json(503, R"({"error":"SHUTTING_DOWN"})");
+        std::lock_guard lock(state->mutex);
+        const auto book = state->books.find(param(request, "bookId"));
+        if (book == state->books.end())
+            return error(404, "BOOK_NOT_FOUND");
+        // Drawn when first asked for: most runs never show a page.
+        auto &images = state->images[book->first];
+        if (images.empty())
+            images = renderBookImages(book->second.pageCount, book->second.crops);
+        const auto image = images.find(param(request, "folder") + "/" + param(request, "file"));
+        if (image == images.end())
+            return error(404, "IMAGE_NOT_FOUND");
+        Reply reply;
+        reply.body = image->second;
+        reply.contentType = "image/png";
+        return reply;
+    });
     bookRoute("GET", "/api/v1/books/:bookId/chapters",
         [](FakeBook &book, const RecordedRequest &) { return Reply::json(200, book.manifestJson); });
     bookRoute("GET", "/api/v1/books/:bookId/chapters/:n", [](FakeBook &book, const RecordedRequest &request) {
@@ -210,6 +232,7 @@ void FakeBookRoutes::addBook(const std::string &bookId, FakeBook book)
 {
     std::lock_guard lock(m_state->mutex);
     m_state->books[bookId] = std::move(book);
+    m_state->images.erase(bookId);
 }
 
 std::optional<FakeBook> FakeBookRoutes::book(const std::string &bookId) const
@@ -276,6 +299,7 @@ FakeBook demoBook()
   {"id":"f8","page_no":5,"bbox":[0.15,0.3,0.85,0.7]}]})";
     book.chapterJson[2] = R"({"status":"failed"})";
     book.figures[1] = { { "f7", true }, { "f8", false } };
+    book.crops = { { "f7", { 4, 0.1, 0.2, 0.9, 0.6 } } };
     book.overviewJson = R"({"lead_md":"세포의 구조와 분열을 다뤄요.","updated_at":"2026-03-01T09:00:00.000Z",
  "chapters":[{"chapter_no":1,"heading":"세포의 구조","md":"- 세포막은 물질의 출입을 조절해요.\n- 핵은 유전 정보를 담아요."},
   {"chapter_no":2,"heading":"세포 분열","md":"  "}],

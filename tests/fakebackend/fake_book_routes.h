@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/fakebackend/book_page_images.h"
 #include "tests/fakebackend/fake_auth_service.h"
 #include "tests/fakebackend/fake_backend.h"
 
@@ -23,11 +24,14 @@ struct FakeBook
     std::optional<std::string> overviewJson;
     /// Figure id → whether a crop image exists, by chapter number; only figures with one get an address.
     std::map<int, std::map<std::string, bool>> figures;
+    /// The figures' crop boxes by id. Page and figure images are drawn from these and the page count when first
+    /// asked for, and served under "/media/books/<book id>/" without a bearer token, as signed addresses are.
+    std::map<std::string, FigureCrop> crops;
 };
 
 /// The demo book: a 12-page PDF with printed labels i, ii, 1…10, page 7 unreadable; chapter 1 done (blocks in
 /// sections [none, 0, 0, 1, none, 0], one figure with a crop and one without), chapter 2 failed with a retry
-/// offered; an overview with one blank part.
+/// offered; an overview with one blank part; the images of its pages and of the one crop.
 FakeBook demoBook();
 
 /// The backend's book routes for local runs and integration tests: the chapter list, one chapter, the overview,

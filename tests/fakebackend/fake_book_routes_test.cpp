@@ -4,9 +4,12 @@
 #include "tests/fakebackend/fake_book_routes.h"
 #include "tests/support/event_loop.h"
 
+#include <QEventLoop>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,17 @@ protected:
         }
     }
 
+    // An image's status and bytes, asked without a bearer token.
+    std::pair<int, QByteArray> fetch(const QString &url)
+    {
+        QNetworkRequest request(QUrl(QString::fromStdString(backend.baseUrl())).resolved(QUrl(url)));
+        std::unique_ptr<QNetworkReply> reply(http::threadNetworkManager().get(request));
+        QEventLoop loop;
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        return { reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll() };
+    }
+
     FakeBackend backend;
     FakeAuthService auth { backend };
     FakeBookRoutes books { backend, auth };
@@ -89,6 +103,35 @@ TEST_F(BookRoutesTest, DemoBookAnswersItsChaptersOverviewPagesAndFigures)
     const QVariantMap figures = call("GET", "/api/v1/books/b1/chapters/1/figure-urls").body.value("figures").toMap();
     EXPECT_EQ(figures.keys(), QStringList { "f7" }) << "only the figure with a crop has an address";
     EXPECT_EQ(call("GET", "/api/v1/books/queue-estimate?pages=12").body.value("finish_minutes").toDouble(), 12.8);
+}
+
+TEST_F(BookRoutesTest, PageAndFigureAddressesServeTheirImagesWithoutABearer)
+{
+    const QVariantMap page
+        = call("GET", "/api/v1/books/b1/pages?first=4&last=4").body.value("pages").toList()[0].toMap();
+    const QString figure
+        = call("GET", "/api/v1/books/b1/chapters/1/figure-urls").body.value("figures").toMap().value("f7").toString();
+    const struct
+    {
+        QString url;
+        QSize size;
+    } cases[] = {
+        { page.value("small_url").toString(), QSize(160, 226) },
+        { page.value("large_url").toString(), QSize(800, 1132) },
+        // The crop's box on the large page: [0.1, 0.2, 0.9, 0.6].
+        { figure, QSize(640, 453) },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        const auto [status, bytes] = fetch(c.url);
+        EXPECT_EQ(status, 200);
+        EXPECT_EQ(QImage::fromData(bytes, "PNG").size(), c.size);
+    }
+    EXPECT_NE(fetch(page.value("small_url").toString()).second,
+        fetch(QString(page.value("small_url").toString()).replace("/4/", "/5/")).second)
+        << "each page is drawn as itself";
+    EXPECT_EQ(fetch("/media/books/b1/13/s.png").first, 404);
+    EXPECT_EQ(fetch("/media/books/other/4/s.png").first, 404);
 }
 
 TEST_F(BookRoutesTest, RetryQueuesAFailedChapterOnceAndFaultsComePerRoute)

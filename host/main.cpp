@@ -31,10 +31,8 @@
 #include <QDBusConnection>
 #include <QQmlEngine>
 
+#include <QQuickWindow>
 #include <QScopeGuard>
-#if TAVONI_WEB_VIEW
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
-#endif
 
 #include <cstdio>
 #include <optional>
@@ -62,9 +60,12 @@ int runPrimary(int argc, char **argv, const CommandLine &commandLine, const QStr
 {
     ArgvCopy qtArguments(argc, argv);
 #if TAVONI_WEB_VIEW
-    // The lecture video's web view shares the window's graphics context, which only works when the engine is
-    // started before the application object.
-    QtWebEngineQuick::initialize();
+    // The lecture video's web view shares the window's graphics context, which only works when that sharing is
+    // asked for before the application object: one OpenGL context every window shares (the application object
+    // makes it) and Qt Quick on OpenGL. Only that is done here; the web engine's libraries and processes load with
+    // the first video's web view, so a start that shows no video never pays for them.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 #endif
     QApplication application(qtArguments.argc(), qtArguments.argv());
     tavoni::log::mark(QStringLiteral("host: application object made"));

@@ -348,6 +348,10 @@ int main(int argc, char **argv)
         backend.setProcessEnvironment(backendEnvironment);
         backend.start(backendPath, {});
         backend.waitForReadyRead(5'000);
+        // Another fake backend on the port (a shared machine) would answer in its place, with another password.
+        if (backend.state() != QProcess::Running)
+            std::printf("the fake backend did not start: is its port taken? Run the benchmark in a network namespace "
+                        "of its own: unshare --net -- sh -c 'ip link set lo up && bench/bench_startup'\n");
     }
 
     const std::optional<Start> mirelo

@@ -24,16 +24,15 @@
 #include "platform/async/guard.h"
 #include "platform/channels/messenger.h"
 #include "platform/embedding/app_context.h"
+#include "platform/log/timing_mark.h"
 #include "platform/memory/heap_retention.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QQmlEngine>
 
+#include <QQuickWindow>
 #include <QScopeGuard>
-#if TAVONI_WEB_VIEW
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
-#endif
 
 #include <cstdio>
 #include <optional>
@@ -61,11 +60,15 @@ int runPrimary(int argc, char **argv, const CommandLine &commandLine, const QStr
 {
     ArgvCopy qtArguments(argc, argv);
 #if TAVONI_WEB_VIEW
-    // The lecture video's web view shares the window's graphics context, which only works when the engine is
-    // started before the application object.
-    QtWebEngineQuick::initialize();
+    // The lecture video's web view shares the window's graphics context, which only works when that sharing is
+    // asked for before the application object: one OpenGL context every window shares (the application object
+    // makes it) and Qt Quick on OpenGL. Only that is done here; the web engine's libraries and processes load with
+    // the first video's web view, so a start that shows no video never pays for them.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 #endif
     QApplication application(qtArguments.argc(), qtArguments.argv());
+    tavoni::log::mark(QStringLiteral("host: application object made"));
     QApplication::setApplicationName(QStringLiteral("Tavoni"));
     QApplication::setOrganizationName(QStringLiteral("Tavoni"));
 
@@ -92,10 +95,12 @@ int runPrimary(int argc, char **argv, const CommandLine &commandLine, const QStr
     const auto loaded = loadApp(dataFolderBesideExecutable());
     if (const auto *error = std::get_if<AppLoadError>(&loaded))
         return fail(error->message);
+    tavoni::log::mark(QStringLiteral("host: app library loaded"));
 
     // Declared so that the window (and the app's items in it) go first and the messenger last.
     tavoni::channels::MessengerPair messengers;
     QQmlEngine engine;
+    tavoni::log::mark(QStringLiteral("host: QML engine made"));
     // After the engine, so it goes before it: its teardown finishes a running recording and sends the last answers.
     tavoni::PulseBackend soundServer;
     LogindPower power(QDBusConnection::systemBus());
@@ -118,6 +123,7 @@ int runPrimary(int argc, char **argv, const CommandLine &commandLine, const QStr
             .tray = &tray,
             .checkForUpdates = [&updater] { updater.checkInteractive(); },
             .exitApplication = [] { QCoreApplication::exit(0); } });
+    tavoni::log::mark(QStringLiteral("host: window and native services made"));
     // First to go when the window goes: no more timed checks or quit requests from the updater.
     const auto stopUpdater = qScopeGuard([&updater] { updater.stop(); });
     QObject::connect(&window, &MainWindow::firstFrameDrawn, &updater, tavoni::async::guarded(mainTag, [&] {
@@ -138,6 +144,7 @@ int runPrimary(int argc, char **argv, const CommandLine &commandLine, const QStr
     TavoniAppContext context { argc, argv, &messengers.app(), &engine, &window };
     if (const int result = std::get<TavoniAppMainFn>(loaded)(&context); result != 0)
         return fail(QStringLiteral("the app refused to start (%1)").arg(result));
+    tavoni::log::mark(QStringLiteral("host: app entry point returned"));
     instanceServer.startServing();
     const int exitCode = application.exec();
     updater.shutdown();
@@ -151,6 +158,7 @@ int main(int argc, char **argv)
     // Before anything starts a thread: the termination signals are read from a signalfd, which needs every thread
     // to block them.
     TerminationRequests::blockTerminationSignals();
+    tavoni::log::mark(QStringLiteral("host: main entered"));
     tavoni::memory::retainFreedHeap();
     const CommandLine commandLine = CommandLine::parse(argc, argv);
 

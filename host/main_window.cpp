@@ -4,6 +4,7 @@
 #include "host/placement_store.h"
 #include "host/screens.h"
 #include "platform/async/guard.h"
+#include "platform/log/timing_mark.h"
 
 #include <QCloseEvent>
 #include <QQuickItem>
@@ -33,6 +34,7 @@ MainWindow::MainWindow(PlacementStore &store, QWindow *parent)
         async::guarded(mainWindowTag,
             [this] {
                 m_firstFrameDrawn = true;
+                log::mark(QStringLiteral("host: first frame drawn"));
                 Q_EMIT firstFrameDrawn();
             }),
         Qt::SingleShotConnection);

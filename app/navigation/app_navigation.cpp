@@ -6,6 +6,7 @@
 #include "app/navigation/route_redirect.h"
 #include "platform/async/guard.h"
 #include "platform/log/log.h"
+#include "platform/log/timing_mark.h"
 
 namespace tavoni {
 
@@ -41,6 +42,7 @@ void AppNavigation::logShownScreen()
         return;
     m_shownScreen = name;
     log::write(QStringLiteral("[nav] 보이는 화면: ") + name);
+    log::mark(QStringLiteral("screen shown: ") + name);
 }
 
 } // namespace tavoni

@@ -32,6 +32,7 @@
 #include "platform/async/spawn.h"
 #include "platform/embedding/app_context.h"
 #include "platform/ids/random_source.h"
+#include "platform/log/timing_mark.h"
 #include "platform/paths/app_paths.h"
 #include "platform/prefs/file_preferences.h"
 #include "platform/state/container.h"
@@ -238,10 +239,13 @@ int startApplication(const TavoniAppContext &context, QStringList arguments)
     qml_register_types_Tavoni_App();
     context.engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     installQmlErrorHook(*context.engine);
+    log::mark(QStringLiteral("app: entry point, types registered"));
 
     auto *composition = new AppComposition(context, std::move(arguments));
+    log::mark(QStringLiteral("app: composition made"));
     if (!composition->showSplash())
         return 1;
+    log::mark(QStringLiteral("app: splash made"));
     // The host expects the entry point back at once; the sequence runs on the event loop behind the splash.
     async::postToNextTurn([composition = QPointer<AppComposition>(composition)] {
         if (composition)

@@ -10,6 +10,7 @@
 #include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 #include "platform/log/log.h"
+#include "platform/log/timing_mark.h"
 #include "platform/state/container.h"
 
 namespace tavoni {
@@ -63,6 +64,7 @@ QCoro::Task<StartupOutcome> AppStartup::run()
     } catch (...) {
         failure = std::current_exception();
     }
+    log::mark(QStringLiteral("app: database opened"));
     if (failure) {
         logMain(QStringLiteral("로컬 DB 초기화 실패: ") + describe(failure));
         m_deps.screens.showBootFailure();
@@ -74,16 +76,19 @@ QCoro::Task<StartupOutcome> AppStartup::run()
     } catch (...) {
         logMain(QStringLiteral("로컬 작업 복구 보류: ") + describe(std::current_exception()));
     }
+    log::mark(QStringLiteral("app: upload ledger repaired"));
     try {
         co_await m_deps.pendingUserFiles.retryPendingUserFiles();
     } catch (...) {
         logMain(QStringLiteral("보류 파일 정리 실패(파일 목록 유지): ") + describe(std::current_exception()));
     }
+    log::mark(QStringLiteral("app: pending user files retried"));
     try {
         co_await m_deps.sampleLecture.ensureInstalled();
     } catch (...) {
         logMain(QStringLiteral("샘플 강의 설치 실패(무시): ") + describe(std::current_exception()));
     }
+    log::mark(QStringLiteral("app: sample lecture installed"));
     async::startGuarded(appStartupTag, [this] { return m_deps.sweeps.storageSaverSweep(); });
     async::startGuarded(appStartupTag, [this] { return m_deps.sweeps.sweepOldRecordings(); });
 
@@ -93,6 +98,7 @@ QCoro::Task<StartupOutcome> AppStartup::run()
     } catch (...) {
         failure = std::current_exception();
     }
+    log::mark(QStringLiteral("app: authentication client ready"));
     if (failure) {
         logMain(QStringLiteral("인증 클라이언트 초기화 실패: ") + describe(failure));
         m_deps.screens.showBootFailure();
@@ -127,11 +133,13 @@ QCoro::Task<StartupOutcome> AppStartup::run()
         co_return StartupOutcome::failed;
     }
     m_container = std::make_unique<state::Container>(std::move(overrides));
+    log::mark(QStringLiteral("app: container made"));
 
     async::startGuarded(appStartupTag, [this] { return startNotifications(m_deps.notifications, *m_container); });
 
     m_observer = std::make_unique<AppLifecycleObserver>(m_deps.lifecycle, m_deps.auth, m_deps.lifecycleServices);
     m_deps.screens.showRoot(*m_container);
+    log::mark(QStringLiteral("app: root view made"));
     co_return StartupOutcome::running;
 }
 

@@ -4,8 +4,10 @@
 #include "app/navigation/app_routes.h"
 #include "app/navigation/root_navigator.h"
 #include "app/navigation/root_overlay_state.h"
+#include "app/startup/screen_release.h"
 #include "app/views/boot/plain_boot_failure.h"
 #include "platform/log/log.h"
+#include "platform/memory/heap_retention.h"
 #include "platform/state/provider_handle.h"
 
 #include <QQmlComponent>
@@ -48,6 +50,15 @@ void WindowStartupScreens::showRoot(state::Container &container)
     state::ProviderHandle::serve(m_parts.engine, container);
     m_navigation = new AppNavigation(m_parts.auth, container.read(rootNavigatorProvider), this);
     m_overlays = new RootOverlayState(m_parts.auth, this);
+    // A screen left behind keeps nothing: its compiled QML, its scripts' garbage and the heap it freed go back.
+    new ScreenRelease(
+        *m_navigation->router(),
+        [engine = &m_parts.engine] {
+            engine->collectGarbage();
+            engine->trimComponentCache();
+            memory::releaseFreedHeap();
+        },
+        ScreenRelease::kSettle, this);
     // Made after the start-up's lifecycle observer, so the observer hears each change first.
     m_rootLifecycle = new RootLifecycle(m_parts.lifecycle, m_parts.auth, m_parts.rootServices, this);
 

@@ -12,4 +12,9 @@ void retainFreedHeap()
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
+void releaseFreedHeap()
+{
+    malloc_trim(0);
+}
+
 } // namespace tavoni::memory

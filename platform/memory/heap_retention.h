@@ -7,4 +7,8 @@ namespace tavoni::memory {
 /// than the rebuild itself. Call once at the start of the process, before threads start.
 void retainFreedHeap();
 
+/// Hands the free heap back to the system now, the blocks kept for reuse included. For the moments after the user
+/// left something large (a screen), when nothing is about to be rebuilt.
+void releaseFreedHeap();
+
 } // namespace tavoni::memory

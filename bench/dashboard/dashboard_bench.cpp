@@ -1,8 +1,9 @@
-// The dashboard list's own work over 10,000 lectures, newest first: making the date sections and every card's view
-// from nothing (as at the first showing, each midnight and each return to the foreground), switching selection mode,
+// The dashboard list's own work over 10,000 lectures, newest first: making the date sections and every row from
+// nothing (as at the first showing, each midnight and each return to the foreground), what the first screen then
+// asks of it (every role of the cards in view, whose views are made on first display), switching selection mode,
 // and what each progress tick costs once the list is shown: the new list applied to the model as a diff (one row
-// changed). One frame (16 ms) is the aim for a tick. Each cut is run many times and its median
-// printed; the last line is the tick.
+// changed). One frame (16 ms) is the aim for the build and for a tick. Each cut is run many times and its median
+// printed; the last line is the build.
 
 #include "app/providers/lecture_sort.h"
 #include "app/views/dashboard/list/lecture_sections_model.h"
@@ -24,6 +25,8 @@ namespace {
 
 constexpr int kLectures = 10000;
 constexpr int kRuns = 41;
+/// Cards a tall window shows at once, with the list's cache above and below.
+constexpr int kScreenRows = 20;
 
 /// Cards of every state the list draws, an hour apart and newest first, so the sections run back over a year.
 QList<Lecture> lectures()
@@ -68,14 +71,30 @@ int main(int argc, char **argv)
     std::printf("%d lectures, newest first; median of %d runs\n", kLectures, kRuns);
 
     std::unique_ptr<LectureSectionsModel> model;
-    std::printf("sections and row views: %.2f ms\n",
+    const double built = medianMs([&] { model = std::make_unique<LectureSectionsModel>(); },
+        [&] {
+            model->setLectureList(list, LectureSort::newest);
+            return model->rowCount();
+        });
+
+    // A window's worth of cards, each with every role its delegate binds.
+    const QList<int> roles = model->roleNames().keys();
+    const auto readScreen = [&model, &roles] {
+        int read = 0;
+        for (int row = 0; row < kScreenRows; ++row) {
+            for (const int role : roles)
+                read += model->data(model->index(row), role).isValid() ? 1 : 0;
+        }
+        return read;
+    };
+    std::printf("rows built and the first %d cards' roles read: %.2f ms\n", kScreenRows,
         medianMs([&] { model = std::make_unique<LectureSectionsModel>(); },
             [&] {
                 model->setLectureList(list, LectureSort::newest);
-                return model->rowCount();
+                return readScreen();
             }));
 
-    // Entering selection mode works out every card's view again, keeping the dates.
+    // Entering selection mode works out again the cards whose buttons it turns off.
     bool selecting = false;
     std::printf("selection mode on or off: %.2f ms\n",
         medianMs([] {},
@@ -88,6 +107,7 @@ int main(int argc, char **argv)
     // The shown list; each tick moves one processing lecture on by a percent, as the server reports it.
     model = std::make_unique<LectureSectionsModel>();
     model->setLectureList(list, LectureSort::newest);
+    readScreen();
     int changed = 0;
     const int ticking = 3; // a processing card near the top
     std::printf("tick: %.2f ms\n",
@@ -96,5 +116,6 @@ int main(int argc, char **argv)
                 model->setLectureList(list, LectureSort::newest);
                 return model->rowCount();
             }));
+    std::printf("%d rows built (sections, views left to first display): %.2f ms\n", kLectures, built);
     return 0;
 }

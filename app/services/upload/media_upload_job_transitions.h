@@ -35,6 +35,8 @@ struct MediaUploadProgress
     bool presentationServerFailure = false;
     /// The run ends with this write: the lease goes instead of being extended.
     bool clearLease = false;
+
+    friend bool operator==(const MediaUploadProgress &, const MediaUploadProgress &) = default;
 };
 
 /// The moves of an upload job that a coordinator run makes while it holds the job, and the server's word on a

@@ -234,6 +234,9 @@ QCoro::Task<void> sendClaimed(ClaimedJob &claimed, async::CancelToken cancel, st
 
     QString lastPhase;
     qint64 lastChunks = 0;
+    // The reports within one chunk repeat the last write word for word: each would cost a transaction and a sync
+    // and tell the ledger nothing. Every chunk that is taken still writes before the next one goes.
+    std::optional<MediaUploadProgress> lastWritten;
     // Ledger writes are synchronous, so progress is written in the order it is reported; a failing write is kept
     // and ends the job once the transfer returns.
     const auto writeProgress = [&claimed, &progressFailure](const MediaUploadProgress &progress) {
@@ -269,7 +272,10 @@ QCoro::Task<void> sendClaimed(ClaimedJob &claimed, async::CancelToken cancel, st
             .uploadedChunks = progress.uploadedChunks,
             .totalChunks = progress.totalChunks,
             .extractionProgress = progress.extractionProgress };
-        writeProgress(write);
+        if (write != lastWritten) {
+            writeProgress(write);
+            lastWritten = write;
+        }
         const QString phase = uploadPhaseName(progress.phase);
         const bool chunksGrew = progress.uploadedChunks > lastChunks;
         if (phase != lastPhase || chunksGrew) {

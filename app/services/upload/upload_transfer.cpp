@@ -10,6 +10,7 @@
 #include "app/services/upload/audio_extract_service.h"
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_cancellation.h"
+#include "app/services/upload/upload_chunk_reader.h"
 #include "app/services/upload/upload_failure_decision.h"
 #include "app/services/upload/upload_folders.h"
 #include "app/services/upload/upload_protocol.h"
@@ -17,7 +18,6 @@
 #include "platform/async/future.h"
 #include "platform/crypto/sha256_file.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -352,10 +352,15 @@ QCoro::Task<UploadOutcome> UploadService::transferSession(
         report(request, { .presentationMissingChunks = true });
 
     {
-        QFile file(source);
-        if (!file.open(QIODevice::ReadOnly))
-            throw crypto::FileReadError(source);
-        QByteArray buffer;
+        // Each chunk is read and hashed while the one before it is on the wire.
+        UploadChunkReader reader(source);
+        const auto nextMissing = [&missing, total](qint64 after) {
+            for (qint64 i = after + 1; i < total; ++i) {
+                if (missing.contains(i))
+                    return i;
+            }
+            return total;
+        };
         for (qint64 i = 0; i < total && !isCancelled(cancel); ++i) {
             const UploadProgress sent { .phase = UploadPhase::uploading,
                 .fraction = double(i + 1) / double(total),
@@ -365,15 +370,14 @@ QCoro::Task<UploadOutcome> UploadService::transferSession(
                 report(request, sent);
                 continue;
             }
-            const UploadChunkSpan span = uploadChunkSpan(size, i);
-            buffer.resize(span.length);
-            if (!file.seek(span.offset) || file.read(buffer.data(), span.length) != span.length)
-                throw crypto::FileReadError(source);
-            const QString chunkHash = crypto::sha256Hex(buffer);
+            QCoro::Task<UploadChunkBytes> reading = reader.take(uploadChunkSpan(size, i));
+            const UploadChunkBytes chunk = co_await std::move(reading);
+            if (const qint64 next = nextMissing(i); next < total)
+                reader.readAhead(uploadChunkSpan(size, next));
             const auto onProgress = request.onProgress;
-            auto send = [this, cancel, i, chunkHash, &buffer, onProgress, total, sentGeneration, uploadId] {
+            auto send = [this, cancel, i, &chunk, onProgress, total, sentGeneration, uploadId] {
                 return m_api.uploadChunk(
-                    cancel, i, chunkHash, buffer,
+                    cancel, i, chunk.sha256, chunk.bytes,
                     [onProgress, i, total](qint64 bytesSent, qint64 bytesAll) {
                         if (onProgress && bytesAll > 0)
                             onProgress({ .phase = UploadPhase::uploading,

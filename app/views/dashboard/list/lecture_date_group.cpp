@@ -37,19 +37,41 @@ size_t qHash(const LectureDateGroup &group, size_t seed) noexcept
 
 LectureDateGroup lectureDateGroup(time::Instant at, time::Instant now)
 {
-    const QDate day = local(at).date();
+    return LectureDateGrouper(now).groupOf(at);
+}
+
+LectureDateGrouper::LectureDateGrouper(time::Instant now)
+{
     const QDate today = local(now).date();
-    if (day >= today)
-        return { LectureDateGroupKind::today };
-    if (day == today.addDays(-1))
-        return { LectureDateGroupKind::yesterday };
+    m_year = today.year();
+    // The first instant of each day rather than its midnight: a zone may skip midnight when its clocks go forward.
+    const auto start = [](const QDate &day) { return time::Instant::fromMillis(day.startOfDay().toMSecsSinceEpoch()); };
+    m_today = start(today);
+    m_yesterday = start(today.addDays(-1));
     // Weeks start on Monday; QDate counts Monday as 1.
     const QDate monday = today.addDays(-(today.dayOfWeek() - 1));
-    if (day >= monday)
+    m_thisWeek = start(monday);
+    m_lastWeek = start(monday.addDays(-7));
+}
+
+LectureDateGroup LectureDateGrouper::groupOf(time::Instant at)
+{
+    if (at >= m_today)
+        return { LectureDateGroupKind::today };
+    if (at >= m_yesterday)
+        return { LectureDateGroupKind::yesterday };
+    if (at >= m_thisWeek)
         return { LectureDateGroupKind::thisWeek };
-    if (day >= monday.addDays(-7))
+    if (at >= m_lastWeek)
         return { LectureDateGroupKind::lastWeek };
-    return { LectureDateGroupKind::month, day.year(), day.month() };
+    if (m_month.kind == LectureDateGroupKind::month && at >= m_monthStart && at < m_monthEnd)
+        return m_month;
+    const QDate day = local(at).date();
+    const QDate first(day.year(), day.month(), 1);
+    m_monthStart = time::Instant::fromMillis(first.startOfDay().toMSecsSinceEpoch());
+    m_monthEnd = time::Instant::fromMillis(first.addMonths(1).startOfDay().toMSecsSinceEpoch());
+    m_month = { LectureDateGroupKind::month, day.year(), day.month() };
+    return m_month;
 }
 
 QString lectureDateGroupLabel(const LectureDateGroup &group, time::Instant now)
@@ -73,8 +95,14 @@ QString lectureDateGroupLabel(const LectureDateGroup &group, time::Instant now)
 
 QString lectureShortDate(time::Instant at, time::Instant now)
 {
+    LectureDateGrouper grouper(now);
+    return lectureShortDate(at, grouper.groupOf(at), grouper.year());
+}
+
+QString lectureShortDate(time::Instant at, const LectureDateGroup &group, int year)
+{
     const QDateTime when = local(at);
-    switch (lectureDateGroup(at, now).kind) {
+    switch (group.kind) {
     case LectureDateGroupKind::today:
     case LectureDateGroupKind::yesterday:
         return timeOfDay(when);
@@ -85,7 +113,7 @@ QString lectureShortDate(time::Instant at, time::Instant now)
         break;
     }
     const QDate day = when.date();
-    if (day.year() == local(now).date().year())
+    if (day.year() == year)
         return QStringLiteral("%1.%2").arg(day.month()).arg(day.day());
     return QStringLiteral("%1.%2.%3").arg(day.year() % 100, 2, 10, QLatin1Char('0')).arg(day.month()).arg(day.day());
 }

@@ -31,6 +31,22 @@ QString percentText(double fraction)
     return QString::number(wholePercent(fraction)) + QLatin1Char('%');
 }
 
+bool isCancelableQueued(const Lecture &lecture)
+{
+    return lecture.status == QLatin1String("queued") && lecture.origin == LectureCardOrigin::server;
+}
+
+std::optional<QString> failureButtonLabel(const Lecture &lecture)
+{
+    if (lecture.status != QLatin1String("failed"))
+        return std::nullopt;
+    if (lecture.failureAction == QLatin1String("retry"))
+        return QStringLiteral("다시 정리");
+    if (lecture.failureAction == QLatin1String("reupload"))
+        return QStringLiteral("다시 올리기");
+    return std::nullopt;
+}
+
 /// What the card derives from the lecture's status and upload state before it picks its parts.
 struct Facts
 {
@@ -59,7 +75,7 @@ Facts factsOf(const Lecture &lecture, time::Instant now)
     // A job still on the device that waits with a word of its own (the connection, a session prepared again) is not
     // queued on the server: it says why it waits.
     f.waitingWithNote = f.waitingTurn && lecture.origin == LectureCardOrigin::local && !isBlank(lecture.lastError);
-    f.cancelableQueued = s == QLatin1String("queued") && lecture.origin == LectureCardOrigin::server;
+    f.cancelableQueued = isCancelableQueued(lecture);
     f.needsAttention = lecture.isPendingRecording
         && (u == storedText(MediaJobUploadState::TransientFailed)
             || u == storedText(MediaJobUploadState::ActionRequired));
@@ -72,12 +88,7 @@ Facts factsOf(const Lecture &lecture, time::Instant now)
         f.retryText = formatters::retryWait(retryWait);
     f.plainActionRequired = u == storedText(MediaJobUploadState::ActionRequired) && f.reason == Reason::None;
     f.awaitingResult = !lecture.isBook() && s == QLatin1String("completed") && !lecture.resultDownloaded;
-    if (s == QLatin1String("failed")) {
-        if (lecture.failureAction == QLatin1String("retry"))
-            f.failureButton = QStringLiteral("다시 정리");
-        else if (lecture.failureAction == QLatin1String("reupload"))
-            f.failureButton = QStringLiteral("다시 올리기");
-    }
+    f.failureButton = failureButtonLabel(lecture);
     return f;
 }
 
@@ -201,13 +212,18 @@ LectureRowView LectureRowView::of(const Lecture &lecture, bool selectionMode, ti
     view.buttonRows = buttonRowsOf(lecture, f);
     view.progress = progressOf(lecture, f);
     // A card with buttons of its own lets them take their taps, except while the user picks cards.
-    view.wholeRowTarget = selectionMode || !(lecture.isPendingRecording || f.cancelableQueued || f.failureButton);
+    view.wholeRowTarget = selectionMode || !lectureRowHasOwnButtons(lecture);
     view.showDate = !view.badge;
     view.showUnreadDot = lecture.status == QLatin1String("completed") && lecture.origin == LectureCardOrigin::server
         && lecture.listFieldsKnown && !lecture.openedAt && !isSampleLectureId(lecture.id);
     view.bodyLongPress = !view.wholeRowTarget;
     view.sourceIcon = lectureSourceIcon(lecture);
     return view;
+}
+
+bool lectureRowHasOwnButtons(const Lecture &lecture)
+{
+    return lecture.isPendingRecording || isCancelableQueued(lecture) || failureButtonLabel(lecture).has_value();
 }
 
 QVariant LectureRowView::progressValue() const

@@ -151,6 +151,9 @@ public:
     friend bool operator==(const LectureRowView &, const LectureRowView &) = default;
 };
 
+/// Whether a card has buttons that take their own taps outside selection mode: the one part of a card the mode
+/// changes.
+bool lectureRowHasOwnButtons(const Lecture &lecture);
 /// The badge of a local item that waits for the user, by why it waits; no reason reads as a failed upload.
 LectureRowBadge stuckReasonBadge(std::optional<MediaJobActionRequiredReason> reason);
 /// The label of such an item's main button; without a reason it depends on whether the item needs attention.

@@ -47,20 +47,31 @@ std::vector<bool> longestIncreasing(const std::vector<int> &targets)
     return kept;
 }
 
+/// Whether a card grouped as `group` in the local year `year` shows the date text it showed grouped as `before` in
+/// `beforeYear`: the text follows the group, and for an older month whether that month lies in the current year.
+bool showsSameDate(const LectureDateGroup &before, int beforeYear, const LectureDateGroup &group, int year)
+{
+    return group == before
+        && (group.kind != LectureDateGroupKind::month || (group.year == year) == (group.year == beforeYear));
+}
+
 } // namespace
 
 struct LectureSectionsModel::Row
 {
-    Lecture lecture;
-    LectureRowView view;
+    /// The lecture in the model's current list; a row kept for the next list is pointed at that list's copy.
+    const Lecture *lecture = nullptr;
     LectureDateGroup group;
     QString section;
     bool first = false;
     bool last = false;
-    QString dateText;
     bool selected = false;
-
-    friend bool operator==(const Row &, const Row &) = default;
+    /// The local year of the clock the row was grouped by: a date in it is shown without its year.
+    int year = 0;
+    /// The card's view and date text (null until then), made when the row is first shown: a list of thousands is
+    /// mostly never scrolled to. A row that is kept, or made again for the same view or date, keeps them.
+    mutable std::shared_ptr<const LectureRowView> view;
+    mutable QString dateText;
 };
 
 struct LectureSectionsModel::Input
@@ -114,7 +125,8 @@ void LectureSectionsModel::reloadFromNotifier()
 
 void LectureSectionsModel::setLectureList(const QList<Lecture> &lectures, LectureSort sort)
 {
-    m_input->lectures = lectures;
+    // The rows point into the list they were made from, so it stays until they point into the new one.
+    const QList<Lecture> before = std::exchange(m_input->lectures, lectures);
     // Another order changes which rows neighbour, not any card's date or view.
     m_input->sort = sort;
     rebuild(false);
@@ -186,24 +198,26 @@ void LectureSectionsModel::rebuild(bool regroup)
 {
     const time::Instant now = time::clock().now();
     const QDate today = localDay(now);
-    // Each card's date is worked out again on a new day or when asked; its view also when the selection mode changed.
+    // Each card's date group is worked out again on a new day or when asked.
     const bool redate = regroup || today != m_input->builtDay;
-    const bool review = redate || m_selectionMode != m_input->builtSelectionMode;
+    // The selection mode changes only the cards with buttons of their own.
+    const bool newSelectionMode = m_selectionMode != m_input->builtSelectionMode;
     m_input->builtDay = today;
     m_input->builtSelectionMode = m_selectionMode;
     const QList<Lecture> &lectures = m_input->lectures;
+    LectureDateGrouper grouper(now);
 
     // A progress tick leaves every id in its place: the earlier rows are then found by position, and no id can be
     // listed twice.
     bool aligned = qsizetype(m_rows.size()) == lectures.size();
     for (qsizetype i = 0; aligned && i < lectures.size(); ++i)
-        aligned = m_rows[size_t(i)]->lecture.id == lectures[i].id;
+        aligned = m_rows[size_t(i)]->lecture->id == lectures[i].id;
     QHash<QString, int> previous;
     QSet<QString> seen;
     if (!aligned) {
         previous.reserve(qsizetype(m_rows.size()));
         for (int i = 0; i < int(m_rows.size()); ++i)
-            previous.insert(m_rows[size_t(i)]->lecture.id, i);
+            previous.insert(m_rows[size_t(i)]->lecture->id, i);
         seen.reserve(lectures.size());
     }
 
@@ -229,16 +243,16 @@ void LectureSectionsModel::rebuild(bool regroup)
             const int at = previous.value(lecture.id, -1);
             before = at < 0 ? nullptr : &m_rows[size_t(at)];
         }
-        const bool sameLecture = before && (*before)->lecture == lecture;
-        const LectureDateGroup group
-            = sameLecture && !redate ? (*before)->group : lectureDateGroup(lecture.createdAt, now);
+        const bool sameLecture = before && ((*before)->lecture == &lecture || *(*before)->lecture == lecture);
+        const LectureDateGroup group = sameLecture && !redate ? (*before)->group : grouper.groupOf(lecture.createdAt);
         entries.push_back({ &lecture, before, sameLecture, group });
     }
 
     const bool dated = m_input->sort == LectureSort::newest;
     QHash<LectureDateGroup, QString> labels;
-    std::vector<RowPtr> next;
-    next.reserve(entries.size());
+    Rows next;
+    next.rows.reserve(entries.size());
+    next.changed.reserve(entries.size());
     QString section;
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry &entry = entries[i];
@@ -257,46 +271,57 @@ void LectureSectionsModel::rebuild(bool regroup)
         }
         const bool selected = m_selectedIds.contains(lecture.id);
         const Row *before = entry.before ? entry.before->get() : nullptr;
+        const bool sameDate
+            = entry.sameLecture && showsSameDate(before->group, before->year, entry.group, grouper.year());
         // The wait before a retry moves with the clock, so such a card is always worked out again.
-        const bool sameView = entry.sameLecture && !review && !lecture.nextAttemptAt;
-        if (sameView && !redate && before->section == section && before->first == first && before->last == last
-            && before->selected == selected) {
-            next.push_back(*entry.before);
+        const bool sameView
+            = entry.sameLecture && !lecture.nextAttemptAt && !(newSelectionMode && lectureRowHasOwnButtons(lecture));
+        const bool samePlace = before && before->section == section && before->first == first && before->last == last
+            && before->selected == selected;
+        if (sameDate && sameView && samePlace) {
+            (*entry.before)->lecture = &lecture;
+            next.rows.push_back(*entry.before);
+            next.changed.push_back(false);
             continue;
         }
-        auto row = std::make_shared<Row>();
-        row->lecture = lecture;
-        row->view = sameView ? before->view : LectureRowView::of(lecture, m_selectionMode, now);
-        if (entry.sameLecture && !redate) {
+        auto row = std::make_shared<Row>(Row { &lecture, entry.group, section, first, last, selected, grouper.year() });
+        if (sameDate)
             row->dateText = before->dateText;
-        } else {
-            row->dateText = lectureShortDate(lecture.createdAt, now);
-            if (lecture.hasLength())
-                row->dateText += QStringLiteral(" · ") + lecture.lengthText();
-        }
-        row->group = entry.group;
-        row->section = section;
-        row->first = first;
-        row->last = last;
-        row->selected = selected;
-        next.push_back(std::move(row));
+        if (sameView)
+            row->view = before->view;
+        else if (lecture.nextAttemptAt)
+            // Made now, against this list's clock, so that a card whose wait still reads the same is left alone.
+            row->view = std::make_shared<const LectureRowView>(LectureRowView::of(lecture, m_selectionMode, now));
+        bool changed = !sameDate || !samePlace;
+        if (!changed && !sameView)
+            changed = !lecture.nextAttemptAt || !before->view || *before->view != *row->view;
+        next.rows.push_back(std::move(row));
+        next.changed.push_back(changed);
     }
     apply(std::move(next));
 }
 
 void LectureSectionsModel::applyStructure(const std::vector<RowPtr> &next)
 {
+    if (m_rows.empty()) {
+        // The first list, or the first after an empty one: every row is new.
+        beginInsertRows({}, 0, int(next.size()) - 1);
+        m_rows = next;
+        endInsertRows();
+        return;
+    }
+
     QHash<QString, int> nextIndex;
     nextIndex.reserve(qsizetype(next.size()));
     for (int i = 0; i < int(next.size()); ++i)
-        nextIndex.insert(next[i]->lecture.id, i);
+        nextIndex.insert(next[i]->lecture->id, i);
 
     // Removals, last first, a run of neighbours at a time.
     for (int end = int(m_rows.size()) - 1; end >= 0; --end) {
-        if (nextIndex.contains(m_rows[end]->lecture.id))
+        if (nextIndex.contains(m_rows[end]->lecture->id))
             continue;
         int begin = end;
-        while (begin > 0 && !nextIndex.contains(m_rows[begin - 1]->lecture.id))
+        while (begin > 0 && !nextIndex.contains(m_rows[begin - 1]->lecture->id))
             --begin;
         beginRemoveRows({}, begin, end);
         m_rows.erase(m_rows.begin() + begin, m_rows.begin() + end + 1);
@@ -314,18 +339,18 @@ void LectureSectionsModel::applyStructure(const std::vector<RowPtr> &next)
         QSet<QString> staying;
         staying.reserve(qsizetype(m_rows.size()));
         for (const auto &row : m_rows)
-            staying.insert(row->lecture.id);
+            staying.insert(row->lecture->id);
         for (const auto &row : next) {
-            if (staying.contains(row->lecture.id)) {
-                rank.insert(row->lecture.id, int(stayingOrder.size()));
-                stayingOrder.push_back(&row->lecture.id);
+            if (staying.contains(row->lecture->id)) {
+                rank.insert(row->lecture->id, int(stayingOrder.size()));
+                stayingOrder.push_back(&row->lecture->id);
             }
         }
     }
     std::vector<int> ranks;
     ranks.reserve(m_rows.size());
     for (const auto &row : m_rows)
-        ranks.push_back(rank.value(row->lecture.id));
+        ranks.push_back(rank.value(row->lecture->id));
     const std::vector<bool> inPlace = longestIncreasing(ranks);
     std::vector<int> movers;
     for (size_t i = 0; i < ranks.size(); ++i) {
@@ -335,7 +360,7 @@ void LectureSectionsModel::applyStructure(const std::vector<RowPtr> &next)
     std::sort(movers.begin(), movers.end());
     const auto positionOf = [this](const QString &id) {
         for (int i = 0; i < int(m_rows.size()); ++i) {
-            if (m_rows[i]->lecture.id == id)
+            if (m_rows[i]->lecture->id == id)
                 return i;
         }
         return -1;
@@ -355,10 +380,10 @@ void LectureSectionsModel::applyStructure(const std::vector<RowPtr> &next)
 
     // Insertions, a run of new neighbours at a time; the rows before each run are already the new list's.
     for (int i = 0; i < int(next.size()); ++i) {
-        if (i < int(m_rows.size()) && m_rows[i]->lecture.id == next[i]->lecture.id)
+        if (i < int(m_rows.size()) && m_rows[i]->lecture->id == next[i]->lecture->id)
             continue;
         int end = i;
-        while (end + 1 < int(next.size()) && !rank.contains(next[end + 1]->lecture.id))
+        while (end + 1 < int(next.size()) && !rank.contains(next[end + 1]->lecture->id))
             ++end;
         beginInsertRows({}, i, end);
         for (int j = i; j <= end; ++j)
@@ -368,29 +393,28 @@ void LectureSectionsModel::applyStructure(const std::vector<RowPtr> &next)
     }
 }
 
-void LectureSectionsModel::apply(std::vector<RowPtr> next)
+void LectureSectionsModel::apply(Rows next)
 {
     const int countBefore = count();
-    bool aligned = next.size() == m_rows.size();
-    for (size_t i = 0; aligned && i < next.size(); ++i)
-        aligned = next[i]->lecture.id == m_rows[i]->lecture.id;
+    bool aligned = next.rows.size() == m_rows.size();
+    for (size_t i = 0; aligned && i < next.rows.size(); ++i)
+        aligned = next.rows[i]->lecture->id == m_rows[i]->lecture->id;
     if (!aligned)
-        applyStructure(next);
+        applyStructure(next.rows);
 
-    // Changes, a run of neighbours at a time.
-    // Changes, a run of neighbours at a time; a row kept from before is the same object and needs no look.
+    // Changes, a run of neighbours at a time. After the structure the row here has the id of the next one: an
+    // inserted row is the next one itself, a kept row the same object.
     const auto changed = [this, &next](size_t i) {
-        if (next[i] == m_rows[i])
+        if (next.rows[i] == m_rows[i])
             return false;
-        const bool differs = !(*next[i] == *m_rows[i]);
-        m_rows[i] = next[i];
-        return differs;
+        m_rows[i] = next.rows[i];
+        return bool(next.changed[i]);
     };
-    for (size_t i = 0; i < next.size(); ++i) {
+    for (size_t i = 0; i < next.rows.size(); ++i) {
         if (!changed(i))
             continue;
         size_t end = i;
-        while (end + 1 < next.size() && changed(end + 1))
+        while (end + 1 < next.rows.size() && changed(end + 1))
             ++end;
         Q_EMIT dataChanged(index(int(i)), index(int(end)));
         i = end;
@@ -411,11 +435,14 @@ QVariant LectureSectionsModel::data(const QModelIndex &index, int role) const
     const Row &row = *m_rows[size_t(index.row())];
     switch (role) {
     case LectureIdRole:
-        return row.lecture.id;
+        return row.lecture->id;
     case LectureRole:
-        return QVariant::fromValue(row.lecture);
+        return QVariant::fromValue(*row.lecture);
     case RowRole:
-        return QVariant::fromValue(row.view);
+        if (!row.view)
+            row.view = std::make_shared<const LectureRowView>(
+                LectureRowView::of(*row.lecture, m_selectionMode, time::clock().now()));
+        return QVariant::fromValue(*row.view);
     case SectionRole:
         return row.section;
     case FirstInSectionRole:
@@ -423,6 +450,11 @@ QVariant LectureSectionsModel::data(const QModelIndex &index, int role) const
     case LastInSectionRole:
         return row.last;
     case DateTextRole:
+        if (row.dateText.isNull()) {
+            row.dateText = lectureShortDate(row.lecture->createdAt, row.group, row.year);
+            if (row.lecture->hasLength())
+                row.dateText += QStringLiteral(" · ") + row.lecture->lengthText();
+        }
         return row.dateText;
     case SelectedRole:
         return row.selected;

@@ -87,16 +87,23 @@ Q_SIGNALS:
 
 private:
     struct Row;
-    /// Rows are never changed once made, so an unchanged row is shared from one list to the next.
-    using RowPtr = std::shared_ptr<const Row>;
+    /// An unchanged row is kept from one list to the next, the same object.
+    using RowPtr = std::shared_ptr<Row>;
+    /// The rows of a new list, each marked when it shows something else than the row of its id before.
+    struct Rows
+    {
+        std::vector<RowPtr> rows;
+        std::vector<bool> changed;
+    };
     /// What the rows are made from; kept so a regrouping can make them again.
     struct Input;
 
     void reloadFromNotifier();
     /// Makes the rows of the current input against the clock's now and applies them as a diff. A row whose lecture
-    /// and place are unchanged is kept; `regroup` works every card's date out again.
+    /// and place are unchanged is kept; `regroup` works every card's date group out again. A row's view and date
+    /// text are left to its first display.
     void rebuild(bool regroup);
-    void apply(std::vector<RowPtr> next);
+    void apply(Rows next);
     /// The removals, moves and insertions that give the rows the ids of `next` in its order.
     void applyStructure(const std::vector<RowPtr> &next);
     void regroup();

@@ -100,6 +100,23 @@ TEST_F(MediaUploadCoordinatorTest, anUploadLeavesALineAtItsStartAtEachFailedChun
     EXPECT_EQ(lines[2], QStringLiteral("[MediaUpload] 업로드 완료: media_logged → ") + *sent.serverTaskId);
 }
 
+// The ledger learns of each chunk the server took before the next one goes, so a run that ends on a later chunk
+// leaves the count of what was sent.
+TEST_F(MediaUploadCoordinatorTest, eachChunkTheServerTookIsInTheLedgerWhenALaterOneFails)
+{
+    const E job = givenInboxJob(QStringLiteral("media_partly"), 2 * 5'242'880 + 1000);
+    // The third chunk fails on every try.
+    signedIn.backend.setFaults(fakebackend::FaultScenario().at(
+        "PUT", "/api/v1/upload/:uploadId/:chunkIndex", { 3, 4, 5 }, fakebackend::Fault::serverError(503)));
+
+    test::await(coordinator.wake(owner));
+
+    const E after = row(job.mediaJobId);
+    EXPECT_EQ(after.uploadState.value(), u"transientFailed");
+    EXPECT_EQ(after.totalChunks, 3);
+    EXPECT_EQ(after.uploadedChunks, 2);
+}
+
 TEST_F(MediaUploadCoordinatorTest, eachOutcomeOfAClaimedJobIsWrittenToItAsTheServerAnswered)
 {
     struct Case

@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace tavoni {
 namespace {
@@ -92,6 +93,42 @@ TEST_F(LectureDateGroupTest, GroupsLabelsAndCardDatesFollowTheLocalCalendar)
         EXPECT_EQ(group, c.group) << int(group.kind) << " " << group.year << "-" << group.month;
         EXPECT_EQ(lectureDateGroupLabel(group, now), QString::fromUtf8(c.label));
         EXPECT_EQ(lectureShortDate(at, now), QString::fromUtf8(c.shortDate));
+    }
+}
+
+// One grouper over a list keeps the last month it looked up; times on either side of that month, in any order, must
+// still get their own.
+TEST_F(LectureDateGroupTest, OneGrouperAnswersEachTimeAsItsOwnWould)
+{
+    struct Case
+    {
+        const char *zone;
+        const char *now;
+        std::vector<const char *> times;
+    } cases[] = {
+        { "Asia/Seoul", "2026-03-04T12:00",
+            { "2026-03-04T09:00", "2026-02-10T10:00", "2026-02-01T00:00", "2026-01-31T23:59", "2026-02-28T23:59",
+                "2025-12-31T23:59", "2026-01-01T00:00", "2026-02-10T11:00", "2026-02-22T23:59", "2026-02-23T00:00",
+                "2025-03-04T12:00" } },
+        // Clocks there go forward at midnight, so that day has none, and back at one in the morning.
+        { "America/Havana", "2026-05-20T12:00",
+            { "2026-03-31T23:30", "2026-03-08T01:30", "2026-02-28T23:59", "2026-03-01T00:00", "2025-11-01T00:30",
+                "2025-10-31T23:59", "2025-11-02T00:30" } },
+    };
+    for (const Case &c : cases) {
+        inZone(c.zone);
+        const Instant now = local(c.now);
+        LectureDateGrouper grouper(now);
+        for (const char *time : c.times) {
+            SCOPED_TRACE(std::string(c.zone) + " now " + c.now + ", at " + time);
+            const Instant at = local(time);
+            const LectureDateGroup alone = lectureDateGroup(at, now);
+            const LectureDateGroup shared = grouper.groupOf(at);
+            EXPECT_EQ(shared, alone) << shared.year << "-" << shared.month << " against " << alone.year << "-"
+                                     << alone.month;
+            if (alone.kind == Kind::month)
+                EXPECT_EQ(alone.month, QDateTime::fromMSecsSinceEpoch(at.millis()).date().month());
+        }
     }
 }
 

@@ -149,12 +149,42 @@ TEST(LectureSectionsModel, AProgressTickChangesOneRowAndNothingElse)
         QStringLiteral("정리중 29%"));
 }
 
+// A delegate that showed a row read its view and date; when the lecture changes, the same row tells it so and then
+// reads as the new lecture, while the rows around it stay as they were.
+TEST(LectureSectionsModel, AShownRowFollowsItsChangedLectureInPlace)
+{
+    LectureSectionsModel model;
+    QList<Lecture> list = cards(QStringLiteral("abc"));
+    list[1].status = QStringLiteral("processing");
+    list[1].processProgress = 0.28;
+    model.setLectureList(list, LectureSort::title);
+    const auto shown = [&model](int row) {
+        return model.data(model.index(row), LectureSectionsModel::RowRole).value<LectureRowView>().badgeLabel() + u'|'
+            + model.data(model.index(row), LectureSectionsModel::DateTextRole).toString();
+    };
+    const QString before = shown(1);
+    const QString neighbour = shown(2);
+    SignalLog log(model);
+
+    list[1].processProgress = 0.5;
+    list[1].durationSeconds = 3900;
+    model.setLectureList(list, LectureSort::title);
+
+    EXPECT_EQ(log.entries, QStringList { QStringLiteral("change 1-1") });
+    EXPECT_NE(shown(1), before);
+    EXPECT_TRUE(shown(1).startsWith(QStringLiteral("정리중 50%|"))) << shown(1).toStdString();
+    EXPECT_TRUE(shown(1).endsWith(QStringLiteral(" · 1시간 5분"))) << shown(1).toStdString();
+    EXPECT_EQ(shown(2), neighbour);
+}
+
 TEST(LectureSectionsModel, SelectionChangesOnlyTheRowsItTouches)
 {
     LectureSectionsModel model;
     QList<Lecture> list = cards(QStringLiteral("abc"));
     list[1].status = QStringLiteral("queued"); // a server card with a button of its own
     model.setLectureList(list, LectureSort::title);
+    // Shown before the switch, as the cards of a list on screen are.
+    EXPECT_FALSE(model.data(model.index(1), LectureSectionsModel::RowRole).value<LectureRowView>().wholeRowTarget);
     SignalLog log(model);
 
     model.setSelectionMode(true);

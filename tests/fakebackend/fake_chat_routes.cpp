@@ -216,6 +216,10 @@ struct FakeChatRoutes::State
     std::map<std::string, Chats> chats; // user id → chats
     std::map<RouteKey, std::vector<Reply>> refusals;
     std::vector<StreamShape> shapes;
+    /// Go-aheads for the next answers' writing down, in order.
+    std::vector<std::shared_ptr<GoAhead>> answerHolds;
+    /// Answers whose stream ended and whose writing down waits for its go-ahead.
+    std::vector<std::pair<std::shared_ptr<GoAhead>, std::function<void()>>> heldAnswers;
     AnswerWriter writer = cannedAnswer;
     int nextNumber = 1;
     int listPageSize = 100;
@@ -255,6 +259,25 @@ struct FakeChatRoutes::State
         }
     }
 
+    /// Writes down the held answers whose go-ahead came. Takes the lock itself: call it without holding it.
+    void writeReleasedAnswers()
+    {
+        std::vector<std::function<void()>> released;
+        {
+            std::lock_guard lock(mutex);
+            for (auto it = heldAnswers.begin(); it != heldAnswers.end();) {
+                if (it->first->released()) {
+                    released.push_back(std::move(it->second));
+                    it = heldAnswers.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        for (const std::function<void()> &write : released)
+            write();
+    }
+
     Reply stream(
         const std::shared_ptr<State> &self, const std::string &user, const RecordedRequest &request, bool unified);
     Reply list(Chats &chats, const RecordedRequest &request, bool trash);
@@ -276,6 +299,17 @@ Reply FakeChatRoutes::State::stream(
     turn.done = compact({ { "done", true }, { "finish_reason", orNull(answer.finishReason) },
         { "next_questions", texts(answer.nextQuestions) } });
     const auto shaped = [&](std::function<void()> finish) {
+        if (!answerHolds.empty()) {
+            // The answer is written down only on the test's go-ahead, whatever became of its stream meanwhile.
+            std::shared_ptr<GoAhead> hold = std::move(answerHolds.front());
+            answerHolds.erase(answerHolds.begin());
+            finish = [weak = std::weak_ptr<State>(self), hold, write = std::move(finish)] {
+                if (const std::shared_ptr<State> state = weak.lock()) {
+                    std::lock_guard lock(state->mutex);
+                    state->heldAnswers.emplace_back(hold, write);
+                }
+            };
+        }
         StreamShape shape;
         if (!shapes.empty()) {
             shape = std::move(shapes.front());
@@ -449,6 +483,7 @@ FakeChatRoutes::FakeChatRoutes(FakeBackend &backend, const FakeAuthService &auth
             const std::shared_ptr<State> state = weak.lock();
             if (!state)
                 return Reply::json(503, R"({"error":"SHUTTING_DOWN"})");
+            state->writeReleasedAnswers();
             std::lock_guard lock(state->mutex);
             if (const auto it = state->refusals.find(key); it != state->refusals.end() && !it->second.empty()) {
                 Reply reply = std::move(it->second.front());
@@ -633,6 +668,12 @@ void FakeChatRoutes::shapeNextStream(StreamShape shape)
 {
     std::lock_guard lock(m_state->mutex);
     m_state->shapes.push_back(std::move(shape));
+}
+
+void FakeChatRoutes::holdNextAnswer(std::shared_ptr<GoAhead> goAhead)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->answerHolds.push_back(std::move(goAhead));
 }
 
 void FakeChatRoutes::refuseNext(const std::string &method, const std::string &route, Reply reply)

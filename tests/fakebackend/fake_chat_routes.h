@@ -119,6 +119,10 @@ public:
     void setAnswerWriter(AnswerWriter writer);
     /// The next accepted stream is written by `shape` (the well-behaved one afterwards).
     void shapeNextStream(StreamShape shape);
+    /// The next accepted answer is written into the model only once `goAhead` is released (looked at when a later
+    /// request comes): until then its question stays "in_progress", as on a server still writing after its stream
+    /// dropped.
+    void holdNextAnswer(std::shared_ptr<GoAhead> goAhead);
     /// The next request of `method` `route` is answered `reply` before anything else is looked at: the model does
     /// not see it. Refusals of any status and body: JSON or not, large, trickled, with "Retry-After".
     void refuseNext(const std::string &method, const std::string &route, Reply reply);

@@ -1,23 +1,15 @@
 #pragma once
 
 #include "app/data/local_database.h"
-#include "app/services/api/api_client.h"
-#include "app/services/api/api_service.h"
 #include "app/services/chat/chat_store.h"
 #include "app/services/chat/database_chat_disk.h"
-#include "app/shell/force_update_gate.h"
 #include "platform/async/manual_timers.h"
-#include "platform/auth/hosted_auth_client.h"
-#include "platform/auth/memory_auth_storage.h"
-#include "platform/http/client.h"
 #include "platform/prefs/memory_preferences.h"
-#include "tests/fakebackend/fake_auth_service.h"
-#include "tests/fakebackend/fake_backend.h"
 #include "tests/fakebackend/fake_chat_routes.h"
 #include "tests/fakebackend/fake_library_routes.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/signed_in_backend.h"
 
-#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -29,7 +21,7 @@ namespace tavoni::test {
 /// What the chat's tests run against: the fake backend with its chat routes on 127.0.0.1, the demo account signed
 /// in, a fresh data root with the local database, the chat store over it, the backend layer, and hand-moved time
 /// from the moment the bed stands (the sign-in itself runs on real timers).
-class ChatTestBed
+class ChatTestBed : public SignedInBackend
 {
 public:
     ChatTestBed()
@@ -38,19 +30,7 @@ public:
         qputenv("TAVONI_DATA_DIR", dir.filePath(QStringLiteral("documents")).toUtf8());
         await(LocalDatabase::initialize(preferences));
 
-        backend.start();
-        auth::HostedAuthOptions options;
-        options.authUrl = QUrl(QString::fromStdString(service.baseUrl()));
-        options.sessionStorage = std::make_shared<auth::MemorySessionStorage>();
-        options.verifierStorage = std::make_shared<auth::MemoryVerifierStorage>();
-        options.autoRefresh = false;
-        hosted = std::make_unique<auth::HostedAuthClient>(std::move(options));
-        await(hosted->initialize());
-        const fakebackend::FakeAuthUser demo = service.demoUser();
-        await(hosted->signInWithPassword(QString::fromStdString(demo.email), QString::fromStdString(demo.password)));
-        clientSlot.set(hosted.get());
-        api = std::make_unique<ApiService>(
-            ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), gate, clientSlot }));
+        signIn();
         store = std::make_unique<ChatStore>(std::make_shared<DatabaseChatDisk>());
         time.emplace();
     }
@@ -60,11 +40,7 @@ public:
         await(store->flush());
         store.reset();
         time.reset();
-        api.reset();
-        clientSlot.set(nullptr);
-        // Idle connections to this server would keep its stop waiting for them.
-        http::threadNetworkManager().clearConnectionCache();
-        backend.stop();
+        shutDown();
         LocalDatabase::replaceForTests();
         qunsetenv("TAVONI_DATA_DIR");
     }
@@ -74,15 +50,9 @@ public:
 
     QTemporaryDir dir;
     prefs::MemoryPreferences preferences;
-    fakebackend::FakeBackend backend;
-    fakebackend::FakeAuthService service { backend };
     fakebackend::FakeLibraryRoutes library { backend, service };
     fakebackend::FakeChatRoutes chats { backend, service };
-    const std::string user = service.demoUser().id;
-    std::unique_ptr<auth::HostedAuthClient> hosted;
-    ForceUpdateGate gate { nullptr };
-    auth::AuthClientSlot clientSlot;
-    std::unique_ptr<ApiService> api;
+    const std::string user = demoUserId;
     std::unique_ptr<ChatStore> store;
     std::optional<async::ManualTime> time;
 };

@@ -234,10 +234,10 @@ public:
     /// None when the server's reply names no state.
     QCoro::Task<std::optional<ChatQuestionState>> getQuestionState(QString clientMessageId, QString conversationId);
     QCoro::Task<LectureChats> getLectureConversations(QString lectureId, ListParseLedger &ledger);
-    /// One page of every conversation, unified ones included; `onlyUnified` asks for those alone.
-    QCoro::Task<ChatConversationPage> getAllConversations(
-        std::optional<QString> before, bool onlyUnified, ListParseLedger &ledger);
-    QCoro::Task<ChatConversationPage> getTrashedConversations(std::optional<QString> before, ListParseLedger &ledger);
+    /// One page of every conversation, unified ones included; `onlyUnified` asks for those alone. The items come
+    /// unread, for the caller to read once over all the pages it collects.
+    QCoro::Task<ChatConversationPage> getAllConversations(std::optional<QString> before, bool onlyUnified);
+    QCoro::Task<ChatConversationPage> getTrashedConversations(std::optional<QString> before);
     /// The conversation as changed; a FormatError when the reply does not read as one.
     QCoro::Task<ChatConversation> updateConversation(
         QString conversationId, std::optional<bool> pinned, std::optional<QString> title);

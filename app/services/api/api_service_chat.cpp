@@ -69,15 +69,11 @@ QCoro::Task<http::BodyStream> sendStreamed(http::Client client, http::Request re
     throw failure;
 }
 
-ChatConversationPage conversationPage(const QVariant &reply, ListParseLedger &ledger, ListParseSite site)
+ChatConversationPage conversationPage(const QVariant &reply)
 {
-    const QVariantList items = api::requiredList(reply, QStringLiteral("conversations"));
-    const QVariantMap map = reply.toMap();
     ChatConversationPage page;
-    page.items = parseItems(ledger, items, &ChatConversation::fromServerJson, site).items;
-    for (const QVariant &item : items)
-        page.listedIds.append(
-            item.typeId() == QMetaType::QVariantMap ? jsonTextAt(item.toMap(), QStringLiteral("id")) : std::nullopt);
+    page.listed = api::requiredList(reply, QStringLiteral("conversations"));
+    const QVariantMap map = reply.toMap();
     page.hasMore = jsonIsTrueAt(map, QStringLiteral("has_more"));
     page.nextBefore = jsonTextAt(map, QStringLiteral("next_before"));
     return page;
@@ -180,8 +176,7 @@ QCoro::Task<LectureChats> ApiService::getLectureConversations(QString lectureId,
     co_return chats;
 }
 
-QCoro::Task<ChatConversationPage> ApiService::getAllConversations(
-    std::optional<QString> before, bool onlyUnified, ListParseLedger &ledger)
+QCoro::Task<ChatConversationPage> ApiService::getAllConversations(std::optional<QString> before, bool onlyUnified)
 {
     http::Request request = api::request("GET", { "chat", "conversations" });
     Query query;
@@ -193,11 +188,10 @@ QCoro::Task<ChatConversationPage> ApiService::getAllConversations(
         query.append({ QStringLiteral("only_unified"), trueText });
     api::setQuery(request, query);
     const QVariant reply = co_await send(std::move(request));
-    co_return conversationPage(reply, ledger, onlyUnified ? ListParseSite::unifiedChats : ListParseSite::allChats);
+    co_return conversationPage(reply);
 }
 
-QCoro::Task<ChatConversationPage> ApiService::getTrashedConversations(
-    std::optional<QString> before, ListParseLedger &ledger)
+QCoro::Task<ChatConversationPage> ApiService::getTrashedConversations(std::optional<QString> before)
 {
     http::Request request = api::request("GET", { "chat", "conversations", "trash" });
     Query query;
@@ -207,7 +201,7 @@ QCoro::Task<ChatConversationPage> ApiService::getTrashedConversations(
     query.append({ QStringLiteral("include_unified"), trueText });
     api::setQuery(request, query);
     const QVariant reply = co_await send(std::move(request));
-    co_return conversationPage(reply, ledger, ListParseSite::trashedChats);
+    co_return conversationPage(reply);
 }
 
 QCoro::Task<ChatConversation> ApiService::updateConversation(

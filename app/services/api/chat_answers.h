@@ -1,15 +1,19 @@
 #pragma once
 
+#include "app/core/list_parse_site.h"
 #include "app/models/chat/chat_conversation.h"
 #include "app/models/chat/chat_message.h"
 
 #include <QList>
 #include <QString>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include <optional>
 
 namespace tavoni {
+
+class ListParseLedger;
 
 // The answers of the chat's conversation endpoints. "has_more" counts only when exactly true, and a cursor only
 // when it is text.
@@ -47,17 +51,23 @@ struct LectureChats
     std::optional<QString> latestId;
 };
 
-/// One page of a conversation list.
+/// One page of a conversation list, its items not yet read. A list may come in several pages, and its unreadable
+/// items are counted once for the whole list: the one who collects the pages reads them together
+/// (`readConversations`).
 struct ChatConversationPage
 {
-    QList<ChatConversation> items;
-    /// The "id" of every listed item, read or not, in order: none where an item has no text id. Lets a caller count
-    /// distinct conversations the way the server listed them.
-    QList<std::optional<QString>> listedIds;
+    /// Every listed item as the server sent it, in order.
+    QVariantList listed;
     bool hasMore = false;
     std::optional<QString> nextBefore;
 
     std::optional<QString> nextCursor() const { return hasMore ? nextBefore : std::nullopt; }
+    /// The "id" of a listed item, read or not; none where the item has no text id. Lets a caller count distinct
+    /// conversations the way the server listed them.
+    static std::optional<QString> listedIdOf(const QVariant &item);
 };
+
+/// The readable conversations of a list's items, in order; the unreadable ones are left out and counted at `site`.
+QList<ChatConversation> readConversations(ListParseLedger &ledger, const QVariantList &items, ListParseSite site);
 
 } // namespace tavoni

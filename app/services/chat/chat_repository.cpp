@@ -1,5 +1,6 @@
 #include "app/services/chat/chat_repository.h"
 
+#include "app/core/list_parse_site.h"
 #include "app/services/api/api_service.h"
 #include "platform/http/request_failure.h"
 
@@ -61,20 +62,24 @@ QCoro::Task<ChatRepository::Collected> ChatRepository::collectPages(
     QSet<QString> seen;
     int counted = 0;
     for (int fetched = 1;; ++fetched) {
-        // One await per statement: g++ 12 miscompiles awaits inside a conditional expression.
+        // One await per statement, each on a named task: g++ 12 may destroy a temporary task while it is suspended.
         ChatConversationPage page;
-        if (trash)
-            page = co_await m_api.getTrashedConversations(cursor, m_ledger);
-        else
-            page = co_await m_api.getAllConversations(cursor, onlyUnified, m_ledger);
-        for (const std::optional<QString> &id : page.listedIds) {
+        if (trash) {
+            QCoro::Task<ChatConversationPage> next = m_api.getTrashedConversations(cursor);
+            page = co_await next;
+        } else {
+            QCoro::Task<ChatConversationPage> next = m_api.getAllConversations(cursor, onlyUnified);
+            page = co_await next;
+        }
+        for (const QVariant &item : std::as_const(page.listed)) {
+            const std::optional<QString> id = ChatConversationPage::listedIdOf(item);
             if (!untilCount || !id || !seen.contains(*id))
                 ++counted;
             if (id)
                 seen.insert(*id);
         }
         cursor = page.nextCursor();
-        collected.pages.append(std::move(page));
+        collected.raw += page.listed;
         if ((untilCount && counted >= *untilCount) || !cursor || fetched >= limit)
             break;
     }
@@ -86,16 +91,16 @@ QCoro::Task<ChatConversationBatch> ChatRepository::fetchAllConversations(
     int atLeast, std::optional<QString> before, bool onlyUnified)
 {
     const int wanted = atLeast < 1 ? pageSize : atLeast;
-    const Collected collected = co_await collectPages(false, onlyUnified, std::move(before), wanted);
+    QCoro::Task<Collected> collecting = collectPages(false, onlyUnified, std::move(before), wanted);
+    const Collected collected = co_await collecting;
     ChatConversationBatch batch;
     QSet<QString> kept;
-    for (const ChatConversationPage &page : collected.pages) {
-        for (const ChatConversation &conversation : page.items) {
-            if (kept.contains(conversation.id))
-                continue;
-            kept.insert(conversation.id);
-            batch.items.append(conversation);
-        }
+    const ListParseSite site = onlyUnified ? ListParseSite::unifiedChats : ListParseSite::allChats;
+    for (const ChatConversation &conversation : readConversations(m_ledger, collected.raw, site)) {
+        if (kept.contains(conversation.id))
+            continue;
+        kept.insert(conversation.id);
+        batch.items.append(conversation);
     }
     batch.nextBefore = collected.nextBefore;
     batch.hasMore = batch.nextBefore.has_value();
@@ -110,11 +115,9 @@ QCoro::Task<QList<ChatConversation>> ChatRepository::fetchUnifiedConversations()
 
 QCoro::Task<QList<ChatConversation>> ChatRepository::fetchTrashedConversations()
 {
-    const Collected collected = co_await collectPages(true, false, std::nullopt, std::nullopt);
-    QList<ChatConversation> items;
-    for (const ChatConversationPage &page : collected.pages)
-        items += page.items;
-    co_return items;
+    QCoro::Task<Collected> collecting = collectPages(true, false, std::nullopt, std::nullopt);
+    const Collected collected = co_await collecting;
+    co_return readConversations(m_ledger, collected.raw, ListParseSite::trashedChats);
 }
 
 QCoro::Task<ChatHistoryPage> ChatRepository::fetchConversationPage(

@@ -62,7 +62,8 @@ private:
     struct Collected
     {
         std::optional<QString> nextBefore;
-        QList<ChatConversationPage> pages;
+        /// The items of every page, unread.
+        QVariantList raw;
     };
     /// Pages of a list from `first` on, at most max(30, ceil(untilCount / 100) + 1) of them, until `untilCount`
     /// distinct ids are counted (each item counts when `untilCount` is none).

@@ -3,11 +3,20 @@
 #include "app/data/chat_message_entity.h"
 #include "app/data/local_data_wipe_service.h"
 #include "app/models/chat/chat_message.h"
+#include "app/models/sample_lecture_id.h"
+#include "app/services/api/api_client.h"
+#include "app/services/library/lecture_data_purge.h"
+#include "app/services/library/sample_lecture_service.h"
+#include "app/shell/force_update_gate.h"
+#include "app/startup/lecture_purge_neighbours.h"
 #include "platform/async/manual_timers.h"
 #include "tests/app/data/local_database_fixture.h"
+#include "tests/app/startup/composition_fixture.h"
 #include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>
+
+#include <QUuid>
 
 #include <chrono>
 
@@ -15,6 +24,7 @@ namespace tavoni::test {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Composition;
 
 const QString kLecture = QStringLiteral("L1");
 const QString kConversation = QStringLiteral("conv");
@@ -30,19 +40,20 @@ protected:
     }
 
     /// A question with its answer streaming, the last words of which wait for the one-second flush.
-    void givenAnAnswerStreaming(ChatStore &store)
+    void givenAnAnswerStreaming(
+        ChatStore &store, const QString &lecture = kLecture, const QString &conversation = kConversation)
     {
         const int epoch = store.accountEpoch();
-        await(store.addTurn(QStringLiteral("c1"), QStringLiteral("질문"), kConversation,
-            time::Instant::fromSeconds(1'700'000'000), epoch, kLecture, std::nullopt));
-        await(store.updateTurn(epoch, kConversation, QStringLiteral("c1"),
+        await(store.addTurn(QStringLiteral("c1"), QStringLiteral("질문"), conversation,
+            time::Instant::fromSeconds(1'700'000'000), epoch, lecture, std::nullopt));
+        await(store.updateTurn(epoch, conversation, QStringLiteral("c1"),
             ChatStore::TurnChange {
                 .question = [](const ChatMessage &q) { return q.copyWith({ .delivery = ChatDelivery::Sent }); },
                 .answer = [](const std::optional<ChatMessage> &a) -> std::optional<ChatMessage> {
                     return a->copyWith({ .generation = ChatGeneration::Streaming });
                 } }));
         await(store.flush());
-        await(store.updateTurn(epoch, kConversation, QStringLiteral("c1"),
+        await(store.updateTurn(epoch, conversation, QStringLiteral("c1"),
             ChatStore::TurnChange { .answer = [](const std::optional<ChatMessage> &a) -> std::optional<ChatMessage> {
                                        return a->copyWith({ .content = QStringLiteral("이전 계정의 답") });
                                    },
@@ -78,6 +89,56 @@ TEST_F(ChatInstallTest, ClearingALectureThroughTheChatServicesRemovesItsRows)
     EXPECT_EQ(count<ChatMessageEntity>(), 0);
     const std::optional<QList<ChatMessage>> inMemory = chat.store().peek(kConversation);
     EXPECT_TRUE(!inMemory || inMemory->isEmpty());
+}
+
+TEST_F(ChatInstallTest, TheComposedRunsSampleReinstallAndPurgeClearThatLecturesChatThroughTheChatStore)
+{
+    Composition composition;
+    // The purge reaches the library through the run's backend client; nothing here asks the backend anything.
+    ForceUpdateGate gate { nullptr };
+    state::Overrides overrides = composition.installs();
+    overrides.with(apiServiceProvider, [&](state::Ref &) {
+        return new ApiService(
+            ApiClient::make({ QUrl(QStringLiteral("http://127.0.0.1:9")), gate, composition.authClient }));
+    });
+    composition.container = std::make_unique<state::Container>(std::move(overrides));
+    ChatStore &store = *composition.container->read(chatStoreProvider)->get();
+    ASSERT_EQ(&store, &composition.chat.store());
+    SampleLectureInstaller &sample = *composition.container->read(sampleLectureInstallerProvider)->get();
+    await(sample.ensureInstalled());
+
+    const QString purged = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString kept = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    givenAnAnswerStreaming(store, kSampleLectureId, QStringLiteral("sample"));
+    givenAnAnswerStreaming(store, purged, QStringLiteral("purged"));
+    givenAnAnswerStreaming(store, kept, QStringLiteral("kept"));
+    await(store.flush());
+    ASSERT_EQ(count<ChatMessageEntity>(), 6);
+    const auto lecturesOfRows = [] {
+        QStringList lectures;
+        for (const ChatMessageEntity &row : LocalDatabase::instance().collection<ChatMessageEntity>().query().findAll())
+            lectures << row.lectureId.value_or(QString());
+        lectures.removeDuplicates();
+        lectures.sort();
+        return lectures;
+    };
+
+    // An install of an older version takes the sample anew, without the chat about the old one.
+    composition.preferences.setInt(SampleLectureService::kVersionKey, 9);
+    await(sample.ensureInstalled());
+    await(store.flush());
+    QStringList left { purged, kept };
+    left.sort();
+    EXPECT_EQ(lecturesOfRows(), left);
+    EXPECT_TRUE(await(store.read(QStringLiteral("sample"))).isEmpty());
+
+    // A purge through the run's neighbours.
+    LectureDataPurge purge([&composition] { return lecturePurgeNeighboursIn(composition.container.get()); });
+    await(purge.purgeLectureLocalData(purged));
+    await(store.flush());
+    EXPECT_EQ(lecturesOfRows(), QStringList { kept });
+    EXPECT_TRUE(await(store.read(QStringLiteral("purged"))).isEmpty());
+    EXPECT_EQ(await(store.read(QStringLiteral("kept"))).size(), 2);
 }
 
 TEST_F(ChatInstallTest, AChatGoneFromTheRunNoLongerTakesPartInTheWipe)

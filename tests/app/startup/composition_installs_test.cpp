@@ -26,6 +26,7 @@
 #include "platform/state/container.h"
 #include "platform/time/clock.h"
 
+#include "tests/app/startup/composition_fixture.h"
 #include "tests/support/qt_printers.h"
 #include <gtest/gtest.h>
 
@@ -35,49 +36,7 @@
 namespace tavoni {
 namespace {
 
-/// The long-lived parts of one composition as the composition root makes them, and the container of its run.
-struct Composition
-{
-    CompositionBasics basics()
-    {
-        return { preferences, clock, random, [this] { return container.get(); } };
-    }
-
-    /// What the composition root installs besides the session: every subsystem, once.
-    state::Overrides installs()
-    {
-        state::Overrides overrides;
-        installRecordingServices(overrides, nullptr);
-        uploads.install(overrides);
-        playback.install(overrides);
-        library.install(overrides);
-        chat.install(overrides);
-        quizzes.install(overrides);
-        books.install(overrides);
-        installNavigationServices(overrides);
-        standIns.install(overrides);
-        return overrides;
-    }
-
-    void run() { container = std::make_unique<state::Container>(installs()); }
-
-    prefs::MemoryPreferences preferences;
-    time::SystemClock clock;
-    ids::SystemRandomSource random;
-    auth::AuthClientSlot authClient;
-    StandInServices standIns;
-    LocalDataWipeService localData;
-    ChatInstall chat { localData };
-    QuizInstall quizzes { basics(), [this]() -> SyncQueueSnapshot & { return library.queueSnapshot(); } };
-    BookInstall books { basics() };
-    LibraryInstall library { basics(), { chat.services(), quizzes.services(), standIns.study } };
-    UploadInstall uploads { basics(), nullptr, authClient };
-    PlaybackInstall playback { basics(),
-        { .originals = uploads.audioOriginals(),
-            .accountFiles = library.accountFiles(),
-            .usageReports = []() -> QCoro::Task<ApiService *> { co_return nullptr; } } };
-    std::unique_ptr<state::Container> container;
-};
+using test::Composition;
 
 TEST(CompositionInstallsTest, TwoCompositionsInOneProcessEachServeTheirOwnParts)
 {

@@ -317,14 +317,19 @@ TEST_F(ApiServiceChatTest, listsAreReadItemByItemAndCountTheirDrops)
     server.backend.on("GET", "/api/v1/chat/conversations",
         Reply::json(200, R"({"conversations":[{"id":"a","updated_at":"2026-01-01T00:00:00Z"},{"id":"b"},7],
             "has_more":true,"next_before":"p2"})"));
-    const ChatConversationPage page = await(server.api->getAllConversations(QStringLiteral("p1"), true, ledger));
-    ASSERT_EQ(page.items.size(), 1);
-    EXPECT_EQ(page.items.first().id, QStringLiteral("a"));
-    EXPECT_EQ(
-        page.listedIds, (QList<std::optional<QString>> { QStringLiteral("a"), QStringLiteral("b"), std::nullopt }));
+    const ChatConversationPage page = await(server.api->getAllConversations(QStringLiteral("p1"), true));
+    QList<std::optional<QString>> ids;
+    for (const QVariant &item : page.listed)
+        ids.append(ChatConversationPage::listedIdOf(item));
+    EXPECT_EQ(ids, (QList<std::optional<QString>> { QStringLiteral("a"), QStringLiteral("b"), std::nullopt }));
     EXPECT_EQ(page.nextCursor(), QStringLiteral("p2"));
     EXPECT_EQ(sent("GET", "/api/v1/chat/conversations").at(0).query,
         "before=p1&limit=100&include_unified=true&only_unified=true");
+    // A page's items are read by whoever collects the list's pages, so nothing is counted yet.
+    EXPECT_EQ(ledger.droppedFor(ListParseSite::unifiedChats), 0);
+    const QList<ChatConversation> read = readConversations(ledger, page.listed, ListParseSite::unifiedChats);
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read.first().id, QStringLiteral("a"));
     EXPECT_EQ(ledger.droppedFor(ListParseSite::unifiedChats), 2);
 
     const struct
@@ -349,7 +354,7 @@ TEST_F(ApiServiceChatTest, listsAreReadItemByItemAndCountTheirDrops)
     }
     server.backend.on("GET", "/api/v1/chat/conversations/trash", Reply::json(200, R"({"items":[]})"));
     try {
-        await(server.api->getTrashedConversations(std::nullopt, ledger));
+        await(server.api->getTrashedConversations(std::nullopt));
         ADD_FAILURE() << "a reply without its list was read";
     } catch (const FormatError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("응답의 필수 목록을 읽을 수 없습니다: conversations"));
@@ -370,7 +375,7 @@ TEST_F(ApiServiceChatTest, conversationEditsReachTheServer)
 
     await(server.api->deleteConversation(qid));
     EXPECT_TRUE(chats.conversation(server.user, id)->purgeAt);
-    EXPECT_EQ(await(server.api->getTrashedConversations(std::nullopt, ledger)).items.size(), 1);
+    EXPECT_EQ(await(server.api->getTrashedConversations(std::nullopt)).listed.size(), 1);
     await(server.api->restoreConversation(qid));
     EXPECT_FALSE(chats.conversation(server.user, id)->purgeAt);
     await(server.api->purgeConversation(qid));

@@ -1,25 +1,18 @@
 #pragma once
 
 #include "app/core/account_boundary.h"
-#include "app/services/api/api_client.h"
 #include "app/services/api/api_service.h"
 #include "app/services/audio/usage_report_client.h"
 #include "app/services/session/device_owner.h"
-#include "app/shell/force_update_gate.h"
-#include "platform/auth/hosted_auth_client.h"
-#include "platform/auth/memory_auth_storage.h"
-#include "platform/http/client.h"
 #include "platform/time/clock.h"
 #include "tests/app/data/local_database_fixture.h"
 #include "tests/fakebackend/fake_account_routes.h"
-#include "tests/fakebackend/fake_auth_service.h"
-#include "tests/fakebackend/fake_backend.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/signed_in_backend.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 
 #include <memory>
 #include <string>
@@ -30,26 +23,14 @@ namespace tavoni::test {
 /// A fresh data root with the local database, the demo account signed in against the fake backend on 127.0.0.1 and
 /// owning this device, and a hand-moved wall clock for the services under test: where the usage reports are made
 /// and received.
-class UsageReportTest : public LocalDatabaseTest
+class UsageReportTest : public LocalDatabaseTest, protected SignedInBackend
 {
 protected:
     void SetUp() override
     {
         LocalDatabaseTest::SetUp();
         initialized();
-        backend.start();
-        auth::HostedAuthOptions options;
-        options.authUrl = QUrl(QString::fromStdString(service.baseUrl()));
-        options.sessionStorage = std::make_shared<auth::MemorySessionStorage>();
-        options.verifierStorage = std::make_shared<auth::MemoryVerifierStorage>();
-        options.autoRefresh = false;
-        hosted = std::make_unique<auth::HostedAuthClient>(std::move(options));
-        await(hosted->initialize());
-        const fakebackend::FakeAuthUser demo = service.demoUser();
-        await(hosted->signInWithPassword(QString::fromStdString(demo.email), QString::fromStdString(demo.password)));
-        clientSlot.set(hosted.get());
-        api = std::make_unique<ApiService>(
-            ApiClient::make({ QUrl(QString::fromStdString(backend.baseUrl())), gate, clientSlot }));
+        signIn();
         setAccountBoundary(&boundary);
         boundary.setAccountId(user);
         preferences.setString(deviceOwnerKey, user);
@@ -58,11 +39,7 @@ protected:
     void TearDown() override
     {
         setAccountBoundary(nullptr);
-        api.reset();
-        clientSlot.set(nullptr);
-        // Idle connections to this server would keep its stop waiting for them.
-        http::threadNetworkManager().clearConnectionCache();
-        backend.stop();
+        shutDown();
         LocalDatabaseTest::TearDown();
     }
 
@@ -92,14 +69,8 @@ protected:
         return QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact));
     }
 
-    fakebackend::FakeBackend backend;
-    fakebackend::FakeAuthService service { backend };
     fakebackend::FakeAccountRoutes accountRoutes { backend, service };
-    const QString user = QString::fromStdString(service.demoUser().id);
-    std::unique_ptr<auth::HostedAuthClient> hosted;
-    ForceUpdateGate gate { nullptr };
-    auth::AuthClientSlot clientSlot;
-    std::unique_ptr<ApiService> api;
+    const QString user = QString::fromStdString(demoUserId);
     ManualAccountBoundary boundary;
     // Handed to the services only: moving it by days must not age the sign-in session, which reads the process
     // clock.

@@ -1,4 +1,5 @@
 #include "app/core/list_parse_ledger.h"
+#include "app/core/list_parse_site.h"
 #include "app/services/chat/chat_repository.h"
 #include "tests/app/services/library/signed_in_library.h"
 #include "tests/fakebackend/fake_chat_routes.h"
@@ -76,6 +77,41 @@ TEST_F(ChatRepositoryTest, allConversationsArePagedUntilEnoughDistinctOnesOrTheP
     server.backend.on("GET", "/api/v1/chat/conversations/trash",
         [](const RecordedRequest &r) { return pageWith(r, [](int, int) { return std::string("same"); }); });
     EXPECT_EQ(await(repository.fetchTrashedConversations()).size(), 3000);
+}
+
+TEST_F(ChatRepositoryTest, aListOfSeveralPagesCountsTheUnreadableItemsOfEveryPage)
+{
+    // Two pages, each with one readable and one unreadable item.
+    const auto twoPages = [](const RecordedRequest &request) {
+        const bool first = QUrlQuery(QString::fromStdString(request.query)).queryItemValue("before").isEmpty();
+        return Reply::json(200,
+            first ? R"({"conversations":[{"id":"a","updated_at":"2026-01-01T00:00:00Z"},7],"has_more":true,
+                        "next_before":"p2"})"
+                  : R"({"conversations":[{"id":"b"},{"id":"c","updated_at":"2026-01-01T00:00:00Z"}]})");
+    };
+    const struct
+    {
+        const char *name;
+        const char *route;
+        ListParseSite site;
+        std::function<QList<ChatConversation>(ChatRepository &)> fetch;
+    } cases[] = {
+        { "unified", listRoute, ListParseSite::unifiedChats,
+            [](ChatRepository &r) { return await(r.fetchUnifiedConversations()); } },
+        { "trash", "/api/v1/chat/conversations/trash", ListParseSite::trashedChats,
+            [](ChatRepository &r) { return await(r.fetchTrashedConversations()); } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.backend.on("GET", c.route, twoPages);
+        // Read twice: a list read again counts afresh rather than adding to its last count.
+        for (int read = 0; read < 2; ++read) {
+            const QList<ChatConversation> items = c.fetch(repository);
+            ASSERT_EQ(items.size(), 2);
+            EXPECT_EQ(items.at(1).id, QStringLiteral("c"));
+            EXPECT_EQ(ledger.droppedFor(c.site), 2);
+        }
+    }
 }
 
 TEST_F(ChatRepositoryTest, trashAndPurgeTakeA404ForDoneOnlyWhenTheConversationIsReallyGone)

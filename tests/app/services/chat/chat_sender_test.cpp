@@ -20,6 +20,7 @@ using test::await;
 
 const QString lectureKey = QStringLiteral("lecture-1");
 constexpr char streamRoute[] = "/api/v1/chat/stream";
+constexpr char unifiedRoute[] = "/api/v1/chat/unified/stream";
 
 const char *nameOf(const ChatSendResult &result)
 {
@@ -183,39 +184,86 @@ TEST_F(ChatSenderTest, eachStreamEndsInItsTurnAndResult)
 
 TEST_F(ChatSenderTest, refusalsBeforeAcceptanceEndAsTheErrorSays)
 {
+    enum class Chat { lecture, sample, unified };
     struct Case
     {
         const char *name;
+        Chat chat;
         Reply refusal;
         const char *result;
         std::optional<ChatDelivery> delivery;
         std::optional<ChatNotSentReason> reason;
+        std::optional<ChatGeneration> generation; // none: no answer row
+        std::optional<ChatServerError> error; // of a NotSent result
     };
+    Reply busyWithHint = Reply::json(503, R"({"error":"SERVER_BUSY","details":{"retry_after_seconds":100000}})");
     const Case cases[] = {
-        { "consent", Reply::json(403, R"({"error":"AI_CONSENT_REQUIRED"})"), "NotSent", ChatDelivery::NotSent,
-            ChatNotSentReason::Rejected },
-        { "busy conversation", Reply::json(409, R"({"error":"CHAT_TURN_IN_PROGRESS"})"), "BusyConversation",
-            ChatDelivery::NotSent, ChatNotSentReason::Rejected },
-        { "superseded", Reply::json(409, R"({"error":"CHAT_QUESTION_SUPERSEDED"})"), "Superseded", ChatDelivery::Sent,
-            std::nullopt },
-        { "gone conversation", Reply::json(404, R"({"error":"CHAT_NOT_FOUND"})"), "ConversationGone",
-            ChatDelivery::Sending, std::nullopt },
-        { "too many requests", Reply::tooManyRequests(30), "NotSent", ChatDelivery::NotSent, ChatNotSentReason::Rate },
-        { "gateway", Reply::json(502, R"({"error":"X"})"), "NeedsRecovery", ChatDelivery::Unconfirmed, std::nullopt },
+        { "consent", Chat::lecture, Reply::json(403, R"({"error":"AI_CONSENT_REQUIRED"})"), "NotSent",
+            ChatDelivery::NotSent, ChatNotSentReason::Rejected, std::nullopt,
+            ChatErrRejected { QString::fromUtf16(chatConsentRequiredMessage), true } },
+        { "folder gone", Chat::unified, Reply::json(404, R"({"error":"FOLDER_NOT_FOUND"})"), "NotSent",
+            ChatDelivery::NotSent, ChatNotSentReason::Rejected, std::nullopt, ChatErrFolderGone {} },
+        { "scope empty", Chat::unified, Reply::json(409, R"({"error":"SCOPE_EMPTY"})"), "NotSent",
+            ChatDelivery::NotSent, ChatNotSentReason::Rejected, std::nullopt, ChatErrScopeEmpty {} },
+        { "scope preparing", Chat::unified, Reply::json(409, R"({"error":"SCOPE_PREPARING"})"), "NotSent",
+            ChatDelivery::NotSent, ChatNotSentReason::Rejected, std::nullopt, ChatErrScopePreparing {} },
+        { "too many requests, with the delay asked", Chat::lecture, Reply::tooManyRequests(30), "NotSent",
+            ChatDelivery::NotSent, ChatNotSentReason::Rate, std::nullopt,
+            ChatErrRateLimited { std::chrono::seconds(30) } },
+        { "too many requests, no delay", Chat::lecture, Reply::json(429, R"({"error":"RATE_LIMITED"})"), "NotSent",
+            ChatDelivery::NotSent, ChatNotSentReason::Rate, std::nullopt, ChatErrRateLimited {} },
+        { "server busy, a delay past the longest", Chat::unified, busyWithHint, "NotSent", ChatDelivery::NotSent,
+            ChatNotSentReason::Rate, std::nullopt, ChatErrRateLimited { std::chrono::seconds(86'400) } },
+        { "superseded", Chat::lecture, Reply::json(409, R"({"error":"CHAT_QUESTION_SUPERSEDED"})"), "Superseded",
+            ChatDelivery::Sent, std::nullopt, ChatGeneration::Superseded },
+        { "busy conversation", Chat::lecture, Reply::json(409, R"({"error":"CHAT_TURN_IN_PROGRESS"})"),
+            "BusyConversation", ChatDelivery::NotSent, ChatNotSentReason::Rejected },
+        { "gone conversation", Chat::lecture, Reply::json(404, R"({"error":"CHAT_NOT_FOUND"})"), "ConversationGone",
+            ChatDelivery::Sending, std::nullopt, ChatGeneration::Waiting },
+        { "gateway", Chat::lecture, Reply::json(502, R"({"error":"X"})"), "NeedsRecovery", ChatDelivery::Unconfirmed,
+            std::nullopt, ChatGeneration::Waiting },
+        { "gateway, unified", Chat::unified, Reply::json(504, "{}"), "NeedsRecovery", ChatDelivery::Unconfirmed,
+            std::nullopt, ChatGeneration::Waiting },
+        { "gateway, sample", Chat::sample, Reply::json(502, R"({"error":"X"})"), "NotSent", ChatDelivery::NotSent,
+            ChatNotSentReason::NotReached, std::nullopt, ChatErrUnknown {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        bed.chats.refuseNext("POST", streamRoute, c.refusal);
-        const ChatSendRequest r = request();
+        ChatSendRequest r = request(c.chat == Chat::sample);
+        if (c.chat == Chat::unified) {
+            r.lectureKey = QString(kUnifiedChatKey);
+            r.scope = ChatScope::folder(QStringLiteral("f-1"), QStringLiteral("생물"));
+        }
+        bed.chats.refuseNext("POST", c.chat == Chat::unified ? unifiedRoute : streamRoute, c.refusal);
         const ChatSendResult result = await(sender.send(r));
         EXPECT_STREQ(nameOf(result), c.result);
         const std::optional<ChatStore::Turn> turn = turnOf(r);
         ASSERT_TRUE(turn);
         EXPECT_EQ(turn->question.delivery, c.delivery);
         EXPECT_EQ(turn->question.notSentReason, c.reason);
+        EXPECT_EQ(turn->answer ? turn->answer->generation : std::nullopt, c.generation);
+        if (const auto *notSent = std::get_if<ChatSendNotSent>(&result))
+            EXPECT_TRUE(notSent->error == c.error);
         if (const auto *gone = std::get_if<ChatSendConversationGone>(&result))
             EXPECT_EQ(gone->content, r.text);
+        if (const auto *superseded = std::get_if<ChatSendSuperseded>(&result))
+            EXPECT_EQ(superseded->content, r.text);
     }
+}
+
+TEST_F(ChatSenderTest, theSampleLectureSendsItsHistoryAndNotesAndNoConversation)
+{
+    ChatSendRequest r = request(true);
+    r.history = QList<ChatHistoryLine> { { QStringLiteral("user"), QStringLiteral("세포란?") },
+        { QStringLiteral("assistant"), QStringLiteral("생명의 단위예요.") } };
+    r.noteContent = QStringLiteral("# 세포\n요약");
+    EXPECT_STREQ(nameOf(await(sender.send(r))), "Finished");
+
+    const auto sent = bed.backend.requestsTo("POST", streamRoute);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent.at(0).body,
+        R"({"lecture_id":"sample_lecture","message":"무엇이 핵심이에요?","note_content":"# 세포\n요약",)"
+        R"("history":[{"role":"user","content":"세포란?"},{"role":"assistant","content":"생명의 단위예요."}]})");
 }
 
 TEST_F(ChatSenderTest, tokensBeforeAcceptanceShowWithTheFirstTokenAfterIt)

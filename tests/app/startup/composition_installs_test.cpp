@@ -70,7 +70,7 @@ struct Composition
     ChatInstall chat { localData };
     QuizInstall quizzes { basics(), [this]() -> SyncQueueSnapshot & { return library.queueSnapshot(); } };
     BookInstall books { basics() };
-    LibraryInstall library { basics(), { chat.services(), quizzes.services(), standIns.study } };
+    LibraryInstall library { basics(), { chat.services(), quizzes.services() } };
     UploadInstall uploads { basics(), nullptr, authClient };
     PlaybackInstall playback { basics(),
         { .originals = uploads.audioOriginals(),
@@ -104,6 +104,8 @@ TEST(CompositionInstallsTest, TwoCompositionsInOneProcessEachServeTheirOwnParts)
         { "sampleLectureInstaller",
             [](Composition &c) { return c.container->read(sampleLectureInstallerProvider)->get(); },
             [](Composition &c) { return static_cast<SampleLectureInstaller *>(&c.library.sampleLecture()); } },
+        { "studyServices", [](Composition &c) { return c.container->read(studyServicesProvider)->get(); },
+            [](Composition &c) { return static_cast<StudyServices *>(&c.library.studyServices()); } },
         { "chatServices", [](Composition &c) { return c.container->read(chatServicesProvider)->get(); },
             [](Composition &c) { return &c.chat.services(); } },
         { "bookServices", [](Composition &c) { return c.container->read(bookServicesProvider)->get(); },

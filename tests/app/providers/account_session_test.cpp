@@ -199,7 +199,10 @@ TEST_F(AccountSessionTest, AStudyCheckQueuedBeforeSignInIsSentAndAcknowledgedAnd
     // The account's next entry installs the acknowledgers again, and the write goes out.
     signInA();
     ASSERT_TRUE(signedIn());
-    EXPECT_TRUE(waitFor([&] { return backend.requestsTo("PUT", path.toStdString()).size() == 2u; }));
+    EXPECT_TRUE(waitFor([&] {
+        return prefsFile->getStringList(QStringLiteral("offline_edit_queue_v1")).value_or(QStringList()).isEmpty();
+    }));
+    EXPECT_EQ(backend.requestsTo("PUT", path.toStdString()).size(), 2u);
 }
 
 TEST_F(AccountSessionTest, AnAccountThatLeftWithUploadsStillRunningKeepsThemWhenItEntersAgain)

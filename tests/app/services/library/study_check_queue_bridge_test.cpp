@@ -184,8 +184,7 @@ TEST_F(StudyCheckBridgeTest, ABurstOfTicksChangesTheCopyAtOnceAndSendsOnePutWith
 
     // The wake is 600 ms after the last tick (100 ms of it passed already).
     time.advance(499ms);
-    test::drainEvents();
-    EXPECT_TRUE(puts().empty());
+    EXPECT_FALSE(test::spinUntil([&] { return !puts().empty(); }, 300ms)) << "the queue woke early";
     time.advance(1ms);
     ASSERT_TRUE(test::spinUntil([&] { return queued().isEmpty() && copy() && copy()->updatedAt; }));
     ASSERT_EQ(puts().size(), 1u);
@@ -248,11 +247,12 @@ TEST_F(StudyCheckBridgeTest, AConflictMovesTheEpochOnAndTheRefetchReplacesTheRef
     QCoro::Task<bool> inFlight = bridge->save(lecture, { { 3, true } }, user);
     EXPECT_EQ(copy(), (StudyCheckValue { { 1, 3 }, std::nullopt }));
 
+    // The queue drops the refused request before it tells the bridge.
+    queuePrefs.remove(bridgeQueueKey);
     bridge->onConflict(sentEdit({ 1 }));
     EXPECT_EQ(bridge->epochOf(lecture), 1);
     release.setValue();
     EXPECT_TRUE(await(std::move(inFlight)));
-    queuePrefs.remove(bridgeQueueKey);
     ASSERT_TRUE(test::spinUntil([&] { return copy() && copy()->updatedAt; }));
 
     EXPECT_EQ(copy(), (StudyCheckValue { { 4 }, at(stampB) })) << "the server's state wins after a conflict";

@@ -38,7 +38,7 @@ public:
 
 /// Keeps a field on one line: a typed or pasted line break becomes a space, and a space next to a space is
 /// swallowed. A changed text takes a plain cursor where the edit's selection began, within the new text.
-class FoldNewlines : public TextEditFormatter
+class FoldNewlines : public tavoni::TextEditFormatter
 {
     Q_OBJECT
     QML_ELEMENT

@@ -12,13 +12,22 @@
 namespace tavoni {
 namespace {
 
-const QString summary = QStringLiteral(
-    u"세포 분열의 큰 흐름을 먼저 잡아 두자.\n\n## 🧬 세포 분열\n- 간기: 복제 준비\n- 분열기: "
-    u"염색체가 "
-    u"나뉜다\n\n"
-    u"### 📝 자가 점검 (Q/A)\n- **Q.** 가장 긴 단계는? → **A.** 간기\n- **Q.** DNA 복제 시기는? → **A.** S기\n"
-    u"- **Q.** 염색체가 적도면에 모이는 때는? → **A.** 중기\n- **Q.** 세포질이 나뉘는 과정은? → **A.** 세포질 분열\n"
-    u"- **Q.** 체세포 분열 뒤 염색체 수는? → **A.** 그대로 유지된다");
+const QString summary
+    = QStringList({
+                      QStringLiteral(u"세포 분열의 큰 흐름을 먼저 잡아 두자."),
+                      QString(),
+                      QStringLiteral(u"## 🧬 세포 분열"),
+                      QStringLiteral(u"- 간기: 복제 준비"),
+                      QStringLiteral(u"- 분열기: 염색체가 나뉜다"),
+                      QString(),
+                      QStringLiteral(u"### 📝 자가 점검 (Q/A)"),
+                      QStringLiteral(u"- **Q.** 가장 긴 단계는? → **A.** 간기"),
+                      QStringLiteral(u"- **Q.** DNA 복제 시기는? → **A.** S기"),
+                      QStringLiteral(u"- **Q.** 염색체가 적도면에 모이는 때는? → **A.** 중기"),
+                      QStringLiteral(u"- **Q.** 세포질이 나뉘는 과정은? → **A.** 세포질 분열"),
+                      QStringLiteral(u"- **Q.** 체세포 분열 뒤 염색체 수는? → **A.** 그대로 유지된다"),
+                  })
+          .join(u'\n');
 
 // Made before the window's container, so the run's study services outlive it.
 struct Neighbours

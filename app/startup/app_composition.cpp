@@ -66,7 +66,7 @@ public:
         // The quizzes read the offline edit queue only once the run started, when the library exists.
         , m_quizzes(basics(), [this]() -> SyncQueueSnapshot & { return m_library.queueSnapshot(); })
         , m_books(basics())
-        , m_library(basics(), { m_chat.services(), m_quizzes.services(), m_standIns.study })
+        , m_library(basics(), { m_chat.services(), m_quizzes.services() })
         , m_uploads(basics(), m_runtime->messenger(), m_authClientSlot)
         , m_playback(basics(),
               { .originals = m_uploads.audioOriginals(),

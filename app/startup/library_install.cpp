@@ -45,6 +45,21 @@ LibraryInstall::LibraryInstall(CompositionBasics basics, Neighbours neighbours)
               const http::Response response = co_await container->read(apiServiceProvider)->client().send(request);
               co_return response.body;
           } })
+    , m_studyCheckBridge({ m_offlineQueue, m_editWriteGate,
+          [run = m_basics.run](QString lectureId) -> QCoro::Task<StudyCheckValue> {
+              state::Container *container = run();
+              if (!container)
+                  throw std::runtime_error("no backend client yet");
+              QCoro::Task<StudyCheckValue> reading = container->read(apiServiceProvider)->getStudyCheck(lectureId);
+              co_return co_await std::move(reading);
+          },
+          [run = m_basics.run](QString lectureId) -> QCoro::Task<void> {
+              state::Container *container = run();
+              if (!container)
+                  co_return;
+              QCoro::Task<void> refreshing = container->read(lectureRepositoryProvider)->refreshListFields(lectureId);
+              co_await std::move(refreshing);
+          } })
 {
 }
 
@@ -82,10 +97,12 @@ void LibraryInstall::install(state::Overrides &overrides)
                         .lectures = *ref.watch(lectureRepositoryProvider),
                         .ledger = *ref.watch(listParseLedgerProvider),
                         .quizzes = *ref.watch(quizServicesProvider)->get(),
-                        .study = m_neighbours.study,
+                        .study = m_study,
                         .queue = m_syncQueue,
                         .studyChecks = m_studyCheckWriter }));
             })
+        .install(
+            studyServicesProvider, [this](state::Ref &) { return state::Service<StudyServices>::borrowing(&m_study); })
         .install(sampleLectureInstallerProvider,
             [this](state::Ref &) { return state::Service<SampleLectureInstaller>::borrowing(&m_sampleLecture); })
         .install(libraryServicesProvider, [this](state::Ref &ref) {

@@ -5,7 +5,9 @@
 #include "app/services/library/library_services.h"
 #include "app/services/library/offline_edit_queue.h"
 #include "app/services/library/sample_lecture_service.h"
+#include "app/services/library/study_check_queue_bridge.h"
 #include "app/services/study/edit_write_gate.h"
+#include "app/startup/app_study_services.h"
 #include "app/startup/composition_basics.h"
 #include "app/startup/container_queue_connectivity.h"
 #include "app/startup/sync_service_seams.h"
@@ -14,15 +16,14 @@ namespace tavoni {
 
 class ChatServices;
 class QuizServices;
-class StudyServices;
 namespace state {
 class Overrides;
 }
 
-/// The library of one composition: the offline edit queue, the sample lecture, the account files and the lecture
-/// purge, made with the composition since the start-up installs the sample and hands the queue its drop notice
-/// before the run's container exists, and lent to that container; the lectures, the folders, the results and the
-/// sync, which the container makes.
+/// The library of one composition: the offline edit queue with the study checks it carries, the sample lecture,
+/// the account files and the lecture purge, made with the composition since the start-up installs the sample and hands
+/// the queue its drop notice before the run's container exists, and lent to that container; the lectures, the folders,
+/// the results and the sync, which the container makes.
 class LibraryInstall
 {
 public:
@@ -32,7 +33,6 @@ public:
     {
         ChatServices &chat;
         QuizServices &quizzes;
-        StudyServices &study;
     };
 
     LibraryInstall(CompositionBasics basics, Neighbours neighbours);
@@ -46,6 +46,9 @@ public:
     SampleLectureService &sampleLecture() { return m_sampleLecture; }
     /// The run's lecture list sync, reached before the container exists: until then there is nothing to sync.
     LectureSync &lectureSync() { return m_lectureSync; }
+    /// The run's study services, which the sync asks before it writes a study check.
+    AppStudyServices &studyServices() { return m_study; }
+    StudyCheckQueueBridge &studyCheckBridge() { return m_studyCheckBridge; }
     /// The offline edit queue as a reader of what it holds.
     SyncQueueSnapshot &queueSnapshot() { return m_syncQueue; }
 
@@ -72,6 +75,9 @@ private:
     // through the container once that exists.
     OfflineEditQueue m_offlineQueue;
     OfflineQueueSyncSnapshot m_syncQueue { m_offlineQueue };
+    // The self-check ticks travel through the offline edit queue, under its gate.
+    StudyCheckQueueBridge m_studyCheckBridge;
+    AppStudyServices m_study { { m_studyCheckBridge, m_editWriteGate } };
     RepositoryStudyCheckWriter m_studyCheckWriter;
 };
 

@@ -3,8 +3,6 @@
 #include "app/services/chat/chat_services.h"
 #include "app/services/consent/ai_consent_choice.h"
 #include "app/services/consent/consent_service.h"
-#include "app/services/library/queued_edit.h"
-#include "app/services/study/study_services.h"
 #include "app/services/telemetry/telemetry_services.h"
 #include "app/startup/startup_services.h"
 
@@ -26,31 +24,6 @@ template<class T> QCoro::Task<T> answer(T value)
     co_return value;
 }
 } // namespace standin
-
-/// Notes without exports, local toggles or queued study-check writes; the gate runs each body at once. Notes may be
-/// edited as the editing service would allow it, but no editor exists yet, so opening one ends at once; no export
-/// sheet exists yet either, so asking for one ends at once too.
-class StandInStudyServices final : public StudyServices
-{
-public:
-    QCoro::Task<void> clearSharedFiles(std::optional<QString>) override { return standin::done(); }
-    QCoro::Task<void> retryPendingSharedFiles() override { return standin::done(); }
-    QCoro::Task<void> runInEditWriteGate(QString key, std::function<QCoro::Task<void>()> body) override;
-    QCoro::Task<void> saveStudyCheck(QString, QList<qint64>) override { return standin::done(); }
-    qint64 studyCheckToggleSequence() const override { return 0; }
-    bool allowsServerSnapshot(QString, qint64, bool writeQueued, std::optional<qint64>) const override
-    {
-        return !writeQueued;
-    }
-    void installStudyCheckQueueBridge() override { }
-    void uninstallStudyCheckQueueBridge() override { }
-    QCoro::Task<bool> ensureNoteEditable(QPointer<QObject> context, QString lectureId) override;
-    QCoro::Task<void> openNoteEditor(QPointer<QObject>, NoteEditPageArgs) override { return standin::done(); }
-    QCoro::Task<void> showExportPicker(QPointer<QObject>, QString, std::optional<QRectF>) override
-    {
-        return standin::done();
-    }
-};
 
 /// Consent that keeps nothing on the device and never asks the server.
 class StandInConsentService final : public ConsentService
@@ -102,7 +75,6 @@ public:
     /// Lends every stand-in to the run's container through its service provider; they must outlive it.
     void install(state::Overrides &overrides);
 
-    StandInStudyServices study;
     StandInConsentService consent;
     StandInAiConsentChoice aiConsent;
     StandInTelemetryServices telemetry;

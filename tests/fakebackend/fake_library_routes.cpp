@@ -94,6 +94,17 @@ bool sameInstant(const std::string &stored, const QString &sent)
     return a && a == millisOf(sent);
 }
 
+/// The study check as the server answers it: nothing ticked and no stamp until a first save.
+QJsonObject studyCheckOf(const FakeTask &task)
+{
+    if (task.studyCheckJson) {
+        const QJsonDocument stored = QJsonDocument::fromJson(QByteArray::fromStdString(*task.studyCheckJson));
+        if (stored.isObject())
+            return stored.object();
+    }
+    return { { "checked_indices", QJsonArray() }, { "updated_at", QJsonValue(QJsonValue::Null) } };
+}
+
 std::optional<QJsonObject> bodyObject(const RecordedRequest &request)
 {
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(request.body));
@@ -561,8 +572,16 @@ FakeLibraryRoutes::FakeLibraryRoutes(FakeBackend &backend, const FakeAuthService
         return ok({ { "ok", true } });
     });
 
-    // The study-check write the offline edit queue replays: taken as sent, so the local demo keeps what a student
-    // changed. The quiz writes are the quiz routes'.
+    // The study check, written only through the offline edit queue against the stamp the device last heard. A save
+    // without a base is a device's first one: taken while the server holds no stamp, or again when it repeats the
+    // save that set it (same "first_save_id").
+    route("GET", "/api/v1/lectures/:lectureId/study-check",
+        [](State &, Library &library, const RecordedRequest &request) {
+            const FakeTask *task = library.task(param(request, "lectureId"));
+            if (!task || task->deletedAt)
+                return error(404, "TASK_NOT_FOUND");
+            return ok(studyCheckOf(*task));
+        });
     route("PUT", "/api/v1/lectures/:lectureId/study-check",
         [](State &state, Library &library, const RecordedRequest &request) {
             FakeTask *task = library.task(param(request, "lectureId"));
@@ -571,6 +590,22 @@ FakeLibraryRoutes::FakeLibraryRoutes(FakeBackend &backend, const FakeAuthService
                 return error(404, "TASK_NOT_FOUND");
             if (!body || !body->value("checked_indices").isArray())
                 return error(400, "INVALID_BODY");
+            const QJsonValue stamp = studyCheckOf(*task).value("updated_at");
+            const QJsonValue base = body->value("base_updated_at");
+            const QJsonValue firstSaveId = body->value("first_save_id");
+            if (base.isString()) {
+                if (!millisOf(base.toString()))
+                    return error(400, "INVALID_BODY");
+                if (stamp.isString() && !sameInstant(stamp.toString().toStdString(), base.toString()))
+                    return error(409, "STUDY_CHECK_CONFLICT");
+            } else if (stamp.isString()) {
+                const bool repeat = firstSaveId.isString() && task->studyCheckFirstSaveId
+                    && *task->studyCheckFirstSaveId == firstSaveId.toString().toStdString();
+                if (!repeat)
+                    return error(409, "STUDY_CHECK_CONFLICT");
+            } else if (firstSaveId.isString()) {
+                task->studyCheckFirstSaveId = firstSaveId.toString().toStdString();
+            }
             const QJsonObject stored { { "checked_indices", body->value("checked_indices") },
                 { "updated_at", qs(state.nextStamp()) } };
             task->studyCheckJson = compact(stored);

@@ -77,6 +77,9 @@ struct FakeTask
     /// check (a JSON object text, none: null).
     std::string wrongNotesJson = "[]";
     std::optional<std::string> studyCheckJson;
+    /// The "first_save_id" of the save that gave the study check its first stamp: a repeat of that save (the
+    /// device did not hear the answer) is taken again, any other save without a base is stale.
+    std::optional<std::string> studyCheckFirstSaveId;
 };
 
 struct FakeFolder

@@ -91,12 +91,21 @@ QCoro::Task<void> RecordingStudy::runInEditWriteGate(QString key, std::function<
     co_await std::move(turn);
 }
 
-QCoro::Task<void> RecordingStudy::saveStudyCheck(QString lectureId, QList<qint64> indices)
+QCoro::Task<bool> RecordingStudy::saveStudyCheck(
+    QString lectureId, QMap<qint64, bool> toggles, std::optional<QString> userId)
 {
-    QStringList shownIndices;
-    for (qint64 index : indices)
-        shownIndices << QString::number(index);
-    return j.step(QStringLiteral("Study.saveStudyCheck"), { lectureId, shownIndices.join(QLatin1Char(' ')) });
+    QStringList shownToggles;
+    for (auto toggle = toggles.cbegin(); toggle != toggles.cend(); ++toggle)
+        shownToggles << QStringLiteral("%1=%2").arg(toggle.key()).arg(toggle.value() ? 1 : 0);
+    return j.answer(QStringLiteral("Study.saveStudyCheck"),
+        { lectureId, shownToggles.join(QLatin1Char(' ')), shown(userId) }, saveAnswer);
+}
+
+QCoro::Task<void> RecordingStudy::refreshStudyCheckFromServer(QString lectureId, bool overwrite, bool wakeQueue)
+{
+    return j.step(QStringLiteral("Study.refreshStudyCheckFromServer"),
+        { lectureId, overwrite ? QStringLiteral("overwrite") : QStringLiteral("keep"),
+            wakeQueue ? QStringLiteral("wake") : QStringLiteral("quiet") });
 }
 
 bool RecordingStudy::allowsServerSnapshot(

@@ -250,6 +250,7 @@ public:
 
     qint64 toggleSequence = 0;
     bool snapshotAllowed = true;
+    bool saveAnswer = true;
 
     QCoro::Task<void> clearSharedFiles(std::optional<QString> owner) override
     {
@@ -260,7 +261,14 @@ public:
         return j.step(QStringLiteral("Study.retryPendingSharedFiles"));
     }
     QCoro::Task<void> runInEditWriteGate(QString key, std::function<QCoro::Task<void>()> body) override;
-    QCoro::Task<void> saveStudyCheck(QString lectureId, QList<qint64> indices) override;
+    /// Journals the toggles as "index=0|1" in index order and the user; answers `saveAnswer`.
+    QCoro::Task<bool> saveStudyCheck(
+        QString lectureId, QMap<qint64, bool> toggles, std::optional<QString> userId) override;
+    QCoro::Task<void> refreshStudyCheckFromServer(QString lectureId, bool overwrite, bool wakeQueue) override;
+    QCoro::Task<void> restoreStudyCheckFromQueue(QString lectureId) override
+    {
+        return j.step(QStringLiteral("Study.restoreStudyCheckFromQueue"), { lectureId });
+    }
     qint64 studyCheckToggleSequence() const override { return toggleSequence; }
     /// Journals the arguments; a queued write of the lecture always refuses, as the local edits would.
     bool allowsServerSnapshot(

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/core/message_error.h"
+
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -36,15 +39,39 @@ struct StudyCheckDoc
     friend bool operator==(const StudyCheckDoc &, const StudyCheckDoc &) = default;
 };
 
+/// An edit that would not read back as typed; `message()` is the sentence shown to the user.
+class StudyCheckAssembleError : public MessageError
+{
+public:
+    using MessageError::MessageError;
+};
+
 /// The editing side of the at-a-glance text's self-check section.
 class StudyCheckEditService
 {
 public:
-    /// A heading line (matched trimmed) that names the self-check: "#" to "###", then anything with "자가" and
-    /// "점검" in it, white space or none between them.
+    /// The two words that name the self-check, with any white space or none between them.
+    static const QRegularExpression &selfCheckWordRe();
+    /// A whole trimmed line that names the self-check: "#" to "###", then anything with the two words in it (so
+    /// deeper headings pass too).
+    static const QRegularExpression &headingRe();
+    /// The same heading searched for in a whole text, at the start of any line.
+    static const QRegularExpression &headingInTextRe();
+    /// One raw question line: the prefix before the question marker (1), the question (2), the arrow "→" or "->"
+    /// (3) and the answer (4).
+    static const QRegularExpression &qaRe();
+
+    /// Whether a trimmed line is a self-check heading (see `headingRe`).
     static bool isHeading(const QString &trimmedLine);
     /// Never fails: a text without a self-check heading is all head.
     static StudyCheckDoc split(const QString &text);
+    /// The at-a-glance text rebuilt from the doc the edit began with, the edited head and the edited items (each
+    /// carrying the line index, prefix and arrow of the item it replaces). Every item line is written anew in one
+    /// form, one blank line parts the head from the heading, and the text ends with LF. Throws
+    /// StudyCheckAssembleError when the result would not split back into exactly what was edited.
+    static QString assemble(const StudyCheckDoc &doc, const QString &head, const QList<StudyCheckItem> &items);
+    /// Every run of CR and LF made one space, then every run of spaces made one; not trimmed.
+    static QString foldToOneLine(const QString &text);
 };
 
 } // namespace tavoni

@@ -180,6 +180,9 @@ public:
     QCoro::Task<QJsonArray> getWrongNotes(QString lectureId);
     /// The lecture's self-check attempts ("attempts").
     QCoro::Task<QJsonArray> getSelfCheckAttempts(QString lectureId);
+    /// The lecture's study check as the server holds it; an answer that is not an object, or whose fields have the
+    /// wrong type, fails with a FormatError.
+    QCoro::Task<StudyCheckValue> getStudyCheck(QString lectureId);
     /// Asks for a new set of `count` questions of `questionType` ("ox", "multiple", "qna", "short"), always of
     /// medium difficulty. The server takes its time writing them: the answer is waited for up to 130 s.
     QCoro::Task<GeneratedQuestions> generateQuestions(qint64 count, QString lectureId, QString questionType);

@@ -2,6 +2,7 @@
 #include "app/services/api/api_service.h"
 
 #include "app/core/list_parse.h"
+#include "app/services/study/study_check_rules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -87,6 +88,14 @@ QCoro::Task<QJsonArray> ApiService::getSelfCheckAttempts(QString lectureId)
     http::Request request = lectureRead(lectureId, "self-check/attempts");
     const QVariant reply = co_await send(std::move(request));
     co_return QJsonArray::fromVariantList(requireListField(reply, QString::fromLatin1("attempts")));
+}
+
+QCoro::Task<StudyCheckValue> ApiService::getStudyCheck(QString lectureId)
+{
+    http::Request request = lectureRead(lectureId, "study-check");
+    const QVariant reply = co_await send(std::move(request));
+    co_return parseStudyCheckPayload(
+        QJsonObject::fromVariantMap(api::requireMap(reply, QStringLiteral("study-check"))));
 }
 
 QCoro::Task<GeneratedQuestions> ApiService::generateQuestions(qint64 count, QString lectureId, QString questionType)

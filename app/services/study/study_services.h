@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
@@ -45,9 +46,8 @@ struct NoteEditPageArgs
     friend bool operator==(const NoteEditPageArgs &, const NoteEditPageArgs &) = default;
 };
 
-/// Note editing, self-checks and export as the sign-in state, the offline edit queue, the initial sync and the
-/// clean-ups use them. Until that subsystem lands, the stand-ins of the composition root answer as one with no
-/// exports, no local toggles and nothing to gate; tests hand recording fakes.
+/// Note editing, self-checks and export as the sign-in state, the offline edit queue, the initial sync, the
+/// self-check screens and the clean-ups use them; tests hand recording fakes.
 class StudyServices
 {
 public:
@@ -61,9 +61,17 @@ public:
     /// Runs `body` once the previous body of the same key has finished, so writes of one key never overlap; fails
     /// as the body fails, and the key's next body still runs.
     virtual QCoro::Task<void> runInEditWriteGate(QString key, std::function<QCoro::Task<void>()> body) = 0;
-    /// Queues the lecture's checked indices for the server (merged with a queued earlier save) and flushes the
-    /// queue when online.
-    virtual QCoro::Task<void> saveStudyCheck(QString lectureId, QList<qint64> checkedIndices) = 0;
+    /// Applies `toggles` (item index to ticked) to the lecture's device copy at once and queues the copy's whole set
+    /// for `userId`, merged with a queued earlier save; the queue is woken shortly after the last of a burst. True
+    /// when the copy took the toggles; never throws.
+    virtual QCoro::Task<bool> saveStudyCheck(
+        QString lectureId, QMap<qint64, bool> toggles, std::optional<QString> userId)
+        = 0;
+    /// Lays the server's study check over the device copy unless local ticks are on their way (or, without
+    /// `overwrite`, queued); `wakeQueue` sends queued ticks first. Never throws.
+    virtual QCoro::Task<void> refreshStudyCheckFromServer(QString lectureId, bool overwrite, bool wakeQueue) = 0;
+    /// Brings back the queued ticks of a lecture whose device copy is gone. Never throws.
+    virtual QCoro::Task<void> restoreStudyCheckFromQueue(QString lectureId) = 0;
     /// The number of the last study-check toggle begun; it only grows.
     virtual qint64 studyCheckToggleSequence() const = 0;
     /// False while a local toggle of the lecture newer than `sequence` (or of `epoch`) or a queued write of its

@@ -14,12 +14,14 @@
 #include "app/services/auth/secure_local_storage.h"
 #include "app/services/auth/secure_pkce_storage.h"
 #include "app/services/library/offline_edit_queue.h"
+#include "app/services/library/study_check_queue_bridge.h"
 #include "app/services/session/device_owner.h"
 #include "app/services/session/session_account_boundary.h"
 #include "app/services/session/session_owner_guard.h"
 #include "app/services/session/sign_out_intent.h"
 #include "app/services/study/edit_write_gate.h"
 #include "app/shell/force_update_gate.h"
+#include "app/startup/app_study_services.h"
 #include "platform/async/manual_timers.h"
 #include "platform/auth/hosted_auth_client.h"
 #include "platform/http/client.h"
@@ -133,6 +135,16 @@ protected:
                 } });
             neighbours.library.queue = editQueue.get();
         }
+        if (realEditQueue && realStudy) {
+            studyBridge
+                = std::make_unique<StudyCheckQueueBridge>(StudyCheckQueueBridge::Dependencies { *editQueue, editGate,
+                    [this](QString lectureId) -> QCoro::Task<StudyCheckValue> {
+                        QCoro::Task<StudyCheckValue> reading = api->getStudyCheck(lectureId);
+                        co_return co_await std::move(reading);
+                    },
+                    {} });
+            study = std::make_unique<AppStudyServices>(AppStudyServices::Parts { *studyBridge, editGate });
+        }
         const AuthServices services {
             .client = client.get(),
             .api = api.get(),
@@ -141,6 +153,9 @@ protected:
             .ownerGuard = &ownerGuard,
         };
         state::Overrides overrides = neighbours.overrides();
+        if (study)
+            overrides.with(studyServicesProvider,
+                [this](state::Ref &) { return state::Service<StudyServices>::borrowing(study.get()); });
         overrides.with(authProvider, [services](state::Ref &ref) { return new AuthNotifier(ref, services); });
         container = std::make_unique<state::Container>(std::move(overrides));
         return *container->read(authProvider);
@@ -151,6 +166,8 @@ protected:
         drainEvents();
         container.reset();
         neighbours.library.queue = nullptr;
+        study.reset();
+        studyBridge.reset();
         editQueue.reset();
         api.reset();
         clientSlot.set(nullptr);
@@ -228,6 +245,8 @@ protected:
     /// Set before `startApp`: each run has a real offline edit queue over its preferences, sending through its
     /// backend client, behind the library's journal.
     bool realEditQueue = false;
+    /// Set with `realEditQueue`: the study services are the run's own, over that queue and its gate.
+    bool realStudy = false;
     HandLinks links;
     EditWriteGate editGate;
 
@@ -236,6 +255,8 @@ protected:
     std::unique_ptr<auth::HostedAuthClient> client;
     std::unique_ptr<ApiService> api;
     std::unique_ptr<OfflineEditQueue> editQueue;
+    std::unique_ptr<StudyCheckQueueBridge> studyBridge;
+    std::unique_ptr<AppStudyServices> study;
     std::unique_ptr<state::Container> container;
     QStringList logLines;
 };

@@ -3,6 +3,7 @@
 // cannot be cleaned.
 
 #include "app/providers/sign_in_messages.h"
+#include "platform/time/iso8601.h"
 #include "tests/app/providers/account_session_fixture.h"
 
 #include <chrono>
@@ -160,6 +161,48 @@ TEST_F(AccountSessionTest, AnEditQueuedAfterASwitchWhoseWipeCouldNotBeListedSurv
     EXPECT_TRUE(waitFor([&] {
         return prefsFile->getStringList(QStringLiteral("offline_edit_queue_v1")).value_or(QStringList()).isEmpty();
     })) << "the edit stayed queued after it was sent";
+}
+
+// The study-check writes wait in the queue until the signed-in account's services install their acknowledgers,
+// and wait again once the account has left.
+TEST_F(AccountSessionTest, AStudyCheckQueuedBeforeSignInIsSentAndAcknowledgedAndOneAfterTheBoundaryWaits)
+{
+    const QString path = studyCheckPath(QStringLiteral("L1"));
+    backend.on("PUT", "/api/v1/lectures/:id/study-check",
+        fakebackend::Reply::json(200, R"({"checked_indices":[0],"updated_at":"2026-03-01T00:00:00.000Z"})"));
+    realEditQueue = true;
+    realStudy = true;
+    startApp();
+    const auto enqueue = [this](QList<qint64> indices) {
+        await(editQueue->enqueueRequest(
+            studyCheckPutRequest(QStringLiteral("L1"), indices, std::nullopt, QStringLiteral("first")),
+            editQueue->clearGeneration(), idA(), studyCheckQueueMergeKey(QStringLiteral("L1"))));
+    };
+    enqueue({ 0 });
+
+    signInA();
+    ASSERT_TRUE(signedIn());
+    ASSERT_TRUE(waitFor([&] { return StudyCheckRepository().read(QStringLiteral("L1")).has_value(); }))
+        << "the write went out and its answer reached the local copy";
+    EXPECT_EQ(backend.requestsTo("PUT", path.toStdString()).size(), 1u);
+    EXPECT_EQ(StudyCheckRepository().read(QStringLiteral("L1")),
+        (StudyCheckValue { { 0 }, time::parseIso(u"2026-03-01T00:00:00.000Z") }));
+    EXPECT_TRUE(await(editQueue->pendingEdits()).isEmpty());
+
+    finish(notifier().logout());
+    ASSERT_FALSE(signedIn());
+    enqueue({ 0, 1 });
+    settle();
+    EXPECT_EQ(backend.requestsTo("PUT", path.toStdString()).size(), 1u);
+    EXPECT_EQ(await(editQueue->pendingEdits()).size(), 1);
+
+    // The account's next entry installs the acknowledgers again, and the write goes out.
+    signInA();
+    ASSERT_TRUE(signedIn());
+    EXPECT_TRUE(waitFor([&] {
+        return prefsFile->getStringList(QStringLiteral("offline_edit_queue_v1")).value_or(QStringList()).isEmpty();
+    }));
+    EXPECT_EQ(backend.requestsTo("PUT", path.toStdString()).size(), 2u);
 }
 
 TEST_F(AccountSessionTest, AnAccountThatLeftWithUploadsStillRunningKeepsThemWhenItEntersAgain)

@@ -56,7 +56,7 @@ struct Composition
     ChatInstall chat { localData };
     QuizInstall quizzes { basics(), [this]() -> SyncQueueSnapshot & { return library.queueSnapshot(); } };
     BookInstall books { basics() };
-    LibraryInstall library { basics(), { chat.services(), quizzes.services(), standIns.study } };
+    LibraryInstall library { basics(), { chat.services(), quizzes.services() } };
     UploadInstall uploads { basics(), nullptr, authClient };
     PlaybackInstall playback { basics(),
         { .originals = uploads.audioOriginals(),

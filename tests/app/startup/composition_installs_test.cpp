@@ -63,6 +63,8 @@ TEST(CompositionInstallsTest, TwoCompositionsInOneProcessEachServeTheirOwnParts)
         { "sampleLectureInstaller",
             [](Composition &c) { return c.container->read(sampleLectureInstallerProvider)->get(); },
             [](Composition &c) { return static_cast<SampleLectureInstaller *>(&c.library.sampleLecture()); } },
+        { "studyServices", [](Composition &c) { return c.container->read(studyServicesProvider)->get(); },
+            [](Composition &c) { return static_cast<StudyServices *>(&c.library.studyServices()); } },
         { "chatServices", [](Composition &c) { return c.container->read(chatServicesProvider)->get(); },
             [](Composition &c) { return &c.chat.services(); } },
         { "bookServices", [](Composition &c) { return c.container->read(bookServicesProvider)->get(); },

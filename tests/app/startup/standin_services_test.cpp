@@ -34,7 +34,6 @@ TEST_F(StandInServicesTest, the_run_container_serves_a_stand_in_for_every_subsys
 {
     state::Container container(standInOverrides());
 
-    EXPECT_EQ(served(container, studyServicesProvider), &standIns.study);
     EXPECT_EQ(served(container, consentServiceProvider), &standIns.consent);
     EXPECT_EQ(served(container, aiConsentChoiceProvider), &standIns.aiConsent);
     EXPECT_EQ(served(container, telemetryServicesProvider), &standIns.telemetry);
@@ -52,15 +51,7 @@ TEST_F(StandInServicesTest, the_stand_ins_answer_as_subsystems_with_nothing_to_d
     state::Container container(standInOverrides());
 
     EXPECT_FALSE(standIns.chatStateExists());
-
-    // The write gate still runs what it is given.
-    bool ran = false;
-    test::await(served(container, studyServicesProvider)
-                    ->runInEditWriteGate(QStringLiteral("study-check:L1"), [&ran]() -> QCoro::Task<void> {
-                        ran = true;
-                        co_return;
-                    }));
-    EXPECT_TRUE(ran);
+    EXPECT_FALSE(test::await(served(container, aiConsentChoiceProvider)->hasAiConsent()));
 }
 
 /// Overrides of a test replace the stand-ins with the recording neighbours, whose one journal shows the calls of

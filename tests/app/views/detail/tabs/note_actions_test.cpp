@@ -4,7 +4,6 @@
 #include "app/providers/navigation_state.h"
 #include "app/providers/playback/youtube_playback.h"
 #include "app/shell/snack_bar_host.h"
-#include "app/startup/standin_services.h"
 #include "app/views/detail/tabs/note_actions.h"
 #include "tests/app/services/audio/fake_audio_player.h"
 #include "tests/app/views/detail/tabs/scripted_note_editing.h"
@@ -206,58 +205,6 @@ TEST_F(NoteActionsTest, NoEditorOpensWhenEditingIsRefusedTheScreenWentOrTheMajor
     test::await(openMajorEditor(find("inside"), gone));
 
     EXPECT_TRUE(editing.opened.isEmpty());
-}
-
-// The stand-in editing side on a run whose links the test gives.
-class StandInEditableTest : public ::testing::Test
-{
-protected:
-    StandInEditableTest()
-        : run(state::Overrides().with(connectivityClientProvider,
-            [this](state::Ref &) { return state::Service<ConnectivityClient>::borrowing(&links); }))
-    {
-    }
-
-    SnackBarHost *snacks() { return run.container.read(snackBarHostProvider); }
-
-    test::FakeConnectivityClient links;
-    test::ServedContainer run;
-    StandInStudyServices study;
-};
-
-TEST_F(StandInEditableTest, NotesAreEditableUnlessTheSampleOrEveryLinkIsNone)
-{
-    const struct
-    {
-        const char *name;
-        QString lectureId;
-        ConnectivityResults links;
-        bool editable;
-    } cases[] = {
-        { "sample lecture", kSampleLectureId, { ConnectivityResult::wifi }, false },
-        { "no link", lecture, { ConnectivityResult::none }, false },
-        { "wifi", lecture, { ConnectivityResult::wifi }, true },
-        { "none beside ethernet", lecture, { ConnectivityResult::none, ConnectivityResult::ethernet }, true },
-        { "nothing reported", lecture, {}, true },
-    };
-    for (const auto &c : cases) {
-        snacks()->hideCurrent();
-        links.current = {};
-        links.current.setValue(c.links);
-        EXPECT_EQ(test::await(study.ensureNoteEditable(run.screen, c.lectureId)), c.editable) << c.name;
-        const bool told = c.editable == false && c.lectureId != kSampleLectureId;
-        EXPECT_EQ(snacks()->visible(), told) << c.name;
-        if (told) {
-            EXPECT_EQ(snacks()->message(), QStringLiteral("노트를 고치려면 인터넷 연결이 필요해요")) << c.name;
-        }
-    }
-}
-
-TEST_F(StandInEditableTest, AConnectivityCheckThatFailsDoesNotKeepTheUserFromTheirNotes)
-{
-    links.current.setException(std::make_exception_ptr(std::runtime_error("no service")));
-    EXPECT_TRUE(test::await(study.ensureNoteEditable(run.screen, lecture)));
-    EXPECT_FALSE(snacks()->visible());
 }
 
 } // namespace

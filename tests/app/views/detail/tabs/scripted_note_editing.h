@@ -15,7 +15,9 @@ public:
     QCoro::Task<void> clearSharedFiles(std::optional<QString>) override { co_return; }
     QCoro::Task<void> retryPendingSharedFiles() override { co_return; }
     QCoro::Task<void> runInEditWriteGate(QString, std::function<QCoro::Task<void>()>) override { co_return; }
-    QCoro::Task<void> saveStudyCheck(QString, QList<qint64>) override { co_return; }
+    QCoro::Task<bool> saveStudyCheck(QString, QMap<qint64, bool>, std::optional<QString>) override { co_return true; }
+    QCoro::Task<void> refreshStudyCheckFromServer(QString, bool, bool) override { co_return; }
+    QCoro::Task<void> restoreStudyCheckFromQueue(QString) override { co_return; }
     qint64 studyCheckToggleSequence() const override { return 0; }
     bool allowsServerSnapshot(QString, qint64, bool, std::optional<qint64>) const override { return true; }
     void installStudyCheckQueueBridge() override { }

@@ -4,6 +4,7 @@
 #include "app/services/library/lecture_opened_service.h"
 #include "app/services/library/result_data_service.h"
 #include "app/services/study/study_services.h"
+#include "app/views/detail/study_check/study_check_model.h"
 #include "app/views/detail/tabs/glance/glance_tab_controller.h"
 #include "app/widgets/reading/wide_reading_scope.h"
 #include "platform/state/service.h"
@@ -117,7 +118,10 @@ TEST_F(GlanceTabUiTest, TheSampleLecturesSummaryShowsWithoutAnEditActionAndCount
     open(kSampleLectureId, true);
     const QList<QQuickItem *> texts = visible("studyCheckText");
     ASSERT_EQ(texts.size(), 1);
-    EXPECT_EQ(texts[0]->property("text").toString(), test::sampleSummary());
+    // The card's title stands for the summary's first heading; its self-check questions have a card of their own.
+    EXPECT_EQ(texts[0]->property("text").toString(),
+        StudyCheckModel::withoutFirstHeading(parseStudyCheck(test::sampleSummary()).body));
+    EXPECT_FALSE(visible("studyCheckItems").isEmpty());
     EXPECT_FALSE(visible("studyCheckTitleRow").isEmpty());
     EXPECT_TRUE(visible("editStudyCheck").isEmpty()) << "the sample lecture is not edited";
     EXPECT_TRUE(test::spinUntil([&] { return opened == QStringList { kSampleLectureId }; }))

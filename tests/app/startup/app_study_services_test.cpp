@@ -1,0 +1,157 @@
+#include "app/startup/app_study_services.h"
+
+#include "app/core/account_boundary.h"
+#include "app/models/sample_lecture_id.h"
+#include "app/services/api/api_edit_request.h"
+#include "app/services/library/offline_edit_queue.h"
+#include "app/services/library/study_check_queue_bridge.h"
+#include "app/services/study/edit_write_gate.h"
+#include "app/shell/snack_bar_host.h"
+#include "platform/http/request.h"
+#include "platform/prefs/memory_preferences.h"
+#include "tests/support/event_loop.h"
+#include "tests/support/served_container.h"
+#include "tests/support/shell_fakes.h"
+
+#include <gtest/gtest.h>
+
+namespace tavoni {
+namespace {
+
+const QString lecture = QStringLiteral("L1");
+
+class OnlineQueueLinks final : public QueueConnectivity
+{
+public:
+    bool isOffline() override { return false; }
+    void watchChanges(std::function<void()>) override { }
+};
+
+/// The study services over a bridge and a queue in memory, whose sends the test counts and answers.
+struct StudyParts
+{
+    StudyParts()
+    {
+        boundary.setAccountId(QStringLiteral("u1"));
+        setAccountBoundary(&boundary);
+    }
+    ~StudyParts() { setAccountBoundary(nullptr); }
+
+    ManualAccountBoundary boundary;
+    prefs::MemoryPreferences preferences;
+    EditWriteGate gate;
+    OnlineQueueLinks links;
+    QStringList sent;
+    OfflineEditQueue queue { { preferences, gate, links, [this](http::Request request) -> QCoro::Task<QVariant> {
+                                  sent.append(request.url.path());
+                                  co_return QVariantMap { { "checked_indices", QVariantList { 0 } },
+                                      { "updated_at", "2026-03-01T00:00:00.000Z" } };
+                              } } };
+    StudyCheckQueueBridge bridge { { queue, gate, {}, {} } };
+    AppStudyServices study { { bridge, gate } };
+};
+
+TEST(AppStudyServicesTest, TheQueueSendsStudyChecksOnlyWhileTheBridgeIsInstalled)
+{
+    StudyParts parts;
+    const auto enqueue = [&] {
+        test::await(parts.queue.enqueueRequest(studyCheckPutRequest(lecture, { 0 }, std::nullopt, QStringLiteral("f")),
+            parts.queue.clearGeneration(), QStringLiteral("u1"), studyCheckQueueMergeKey(lecture)));
+    };
+    enqueue();
+    test::await(parts.queue.flushIfOnline());
+    EXPECT_TRUE(parts.sent.isEmpty()) << "held back without acknowledgers";
+
+    parts.study.installStudyCheckQueueBridge();
+    test::await(parts.queue.flushIfOnline());
+    EXPECT_EQ(parts.sent, QStringList { studyCheckPath(lecture) });
+    EXPECT_TRUE(test::await(parts.queue.pendingEdits()).isEmpty());
+
+    parts.study.uninstallStudyCheckQueueBridge();
+    enqueue();
+    test::await(parts.queue.flushIfOnline());
+    EXPECT_EQ(parts.sent.size(), 1) << "held back again after the boundary";
+}
+
+TEST(AppStudyServicesTest, TheGateIsTheQueuesAndTheTicksAreTheBridges)
+{
+    StudyParts parts;
+    bool ran = false;
+    async::Promise<void> release;
+    QCoro::Task<void> holding
+        = parts.gate.run<void>(QStringLiteral("study-check:L1"), [done = release.future()]() -> QCoro::Task<void> {
+              const async::Future<void> waiting = done;
+              co_await waiting;
+          });
+    QCoro::Task<void> gated
+        = parts.study.runInEditWriteGate(QStringLiteral("study-check:L1"), [&ran]() -> QCoro::Task<void> {
+              ran = true;
+              co_return;
+          });
+    test::drainEvents();
+    EXPECT_FALSE(ran) << "waits for the queue's turn on the same key";
+    release.setValue();
+    test::await(std::move(gated));
+    EXPECT_TRUE(ran);
+
+    const qint64 before = parts.study.studyCheckToggleSequence();
+    parts.bridge.localEdits().toggleStarted(lecture, 0);
+    EXPECT_EQ(parts.study.studyCheckToggleSequence(), before + 1);
+    EXPECT_FALSE(parts.study.allowsServerSnapshot(lecture, before, false, std::nullopt));
+}
+
+// The editing side on a run whose links the test gives.
+class AppStudyEditableTest : public ::testing::Test
+{
+protected:
+    AppStudyEditableTest()
+        : run(state::Overrides().with(connectivityClientProvider,
+            [this](state::Ref &) { return state::Service<ConnectivityClient>::borrowing(&links); }))
+    {
+    }
+
+    SnackBarHost *snacks() { return run.container.read(snackBarHostProvider); }
+
+    test::FakeConnectivityClient links;
+    test::ServedContainer run;
+    StudyParts parts;
+    AppStudyServices &study = parts.study;
+};
+
+TEST_F(AppStudyEditableTest, NotesAreEditableUnlessTheSampleOrEveryLinkIsNone)
+{
+    const struct
+    {
+        const char *name;
+        QString lectureId;
+        ConnectivityResults links;
+        bool editable;
+    } cases[] = {
+        { "sample lecture", kSampleLectureId, { ConnectivityResult::wifi }, false },
+        { "no link", lecture, { ConnectivityResult::none }, false },
+        { "wifi", lecture, { ConnectivityResult::wifi }, true },
+        { "none beside ethernet", lecture, { ConnectivityResult::none, ConnectivityResult::ethernet }, true },
+        { "nothing reported", lecture, {}, true },
+    };
+    for (const auto &c : cases) {
+        snacks()->hideCurrent();
+        links.current = {};
+        links.current.setValue(c.links);
+        EXPECT_EQ(test::await(study.ensureNoteEditable(run.screen, c.lectureId)), c.editable) << c.name;
+        const bool told = c.editable == false && c.lectureId != kSampleLectureId;
+        EXPECT_EQ(snacks()->visible(), told) << c.name;
+        if (told) {
+            EXPECT_EQ(snacks()->message(), QStringLiteral("노트를 고치려면 인터넷 연결이 필요해요")) << c.name;
+        }
+    }
+}
+
+TEST_F(AppStudyEditableTest, AConnectivityCheckThatFailsDoesNotKeepTheUserFromTheirNotes)
+{
+    links.current.setException(std::make_exception_ptr(std::runtime_error("no service")));
+    EXPECT_TRUE(test::await(study.ensureNoteEditable(run.screen, lecture)));
+    EXPECT_FALSE(snacks()->visible());
+}
+
+} // namespace
+} // namespace tavoni

@@ -27,10 +27,8 @@ QCoro::Task<std::optional<QString>> BookFigureUrlDirectory::urlOf(int chapterNo,
 {
     // The directory may be dropped while the chapter is asked for; the shared slots outlive it.
     const Chapters chapters = m_chapters;
-    const async::Future<void> ready
-        = m_chapters.ensure(chapterNo, [fetch = m_fetch, cancel = m_cancel, chapterNo] {
-              return askChapterFigures(fetch, cancel, chapterNo);
-          });
+    const async::Future<void> ready = m_chapters.ensure(chapterNo,
+        [fetch = m_fetch, cancel = m_cancel, chapterNo] { return askChapterFigures(fetch, cancel, chapterNo); });
     co_await ready;
     if (chapters.hasFailed(chapterNo))
         throw BookImageUrlError(QStringLiteral("그림 조각 주소를 받지 못했어요(장 %1)").arg(chapterNo));

@@ -26,12 +26,10 @@ std::shared_ptr<BookUrlSource> BookImageUrls::sourceOf(const QString &bookId)
         return *known;
     auto source = std::make_shared<BookUrlSource>(
         bookId,
-        [fetch = m_fetchPages, bookId](int first, int last, async::CancelToken cancel) {
-            return fetch(bookId, first, last, std::move(cancel));
-        },
-        [fetch = m_fetchFigureUrls, bookId](int chapterNo, async::CancelToken cancel) {
-            return fetch(bookId, chapterNo, std::move(cancel));
-        },
+        [fetch = m_fetchPages, bookId](
+            int first, int last, async::CancelToken cancel) { return fetch(bookId, first, last, std::move(cancel)); },
+        [fetch = m_fetchFigureUrls, bookId](
+            int chapterNo, async::CancelToken cancel) { return fetch(bookId, chapterNo, std::move(cancel)); },
         m_clock);
     if (m_disposed)
         source->dispose();

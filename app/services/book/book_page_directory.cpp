@@ -18,8 +18,8 @@ int windowStartOf(int page)
     return (page - 1) / bookPageWindowSize * bookPageWindowSize + 1;
 }
 
-QCoro::Task<SignedUrlSlots<QMap<int, BookPage>>::Answer> askWindow(BookPageDirectory::Fetch fetch,
-    async::CancelToken cancel, const time::Clock *clock, int first, int last)
+QCoro::Task<SignedUrlSlots<QMap<int, BookPage>>::Answer> askWindow(
+    BookPageDirectory::Fetch fetch, async::CancelToken cancel, const time::Clock *clock, int first, int last)
 {
     QCoro::Task<QList<BookPage>> asking = fetch(first, last, std::move(cancel));
     const QList<BookPage> pages = co_await asking;

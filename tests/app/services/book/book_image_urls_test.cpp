@@ -69,8 +69,7 @@ TEST(BookEditionSwitched, OnlyANewProcessingOfTheBookIsANewEdition)
             false },
         { "new attempt", edition("ready", nullptr, "a1"), edition("ready", nullptr, "a2"), true },
         { "attempt appears", edition("ready"), edition("ready", nullptr, "a1"), true },
-        { "new completion", edition("ready", "2026-03-01T00:00:00Z"), edition("ready", "2026-03-02T00:00:00Z"),
-            true },
+        { "new completion", edition("ready", "2026-03-01T00:00:00Z"), edition("ready", "2026-03-02T00:00:00Z"), true },
         { "to the trash", edition("ready", nullptr, "a1"), edition("archived", nullptr, "a1"), false },
         { "out of the trash", edition("archived", nullptr, "a1"), edition("processing", nullptr, "a1"), false },
         { "trashed with a new attempt", edition("archived", nullptr, "a1"), edition("ready", nullptr, "a2"), true },
@@ -131,7 +130,7 @@ TEST_F(BookImageUrlsTest, ANewEditionDropsTheSourceAndCancelsItsRequests)
     server.hold = true;
     QCoro::Task<std::optional<BookPage>> waiting = before->pages().pageOf(1, 10);
     urls->noteEdition(QStringLiteral("12"), edition("ready", "2026-03-01T00:00:00Z", "a1"));
-    EXPECT_TRUE(before->cancelToken().isCancelled());
+    ASSERT_TRUE(before->cancelToken().isCancelled());
     EXPECT_THROW(await(std::move(waiting)), BookImageUrlError);
     EXPECT_EQ(server.cancelReasons, std::vector<QString> { QStringLiteral("책 그림 주소 묶음을 접었어요") });
 
@@ -160,6 +159,7 @@ TEST_F(BookImageUrlsTest, DisposingCancelsEverySourceOnceAndStopsFollowingPurges
     QCoro::Task<std::optional<BookPage>> waiting = a->pages().pageOf(1, 10);
     urls->dispose();
     urls->dispose();
+    ASSERT_TRUE(a->cancelToken().isCancelled());
     EXPECT_EQ(a->cancelToken().reason(), QStringLiteral("책 그림 주소 묶음을 접었어요"));
     EXPECT_TRUE(b->cancelToken().isCancelled());
     EXPECT_THROW(await(std::move(waiting)), BookImageUrlError);

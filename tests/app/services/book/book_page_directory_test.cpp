@@ -35,8 +35,9 @@ public:
     }
 
     test::FakeSignedUrls server;
-    BookPageDirectory directory { [this](int first, int last,
-                                      async::CancelToken cancel) { return server.pages({}, first, last, cancel); },
+    BookPageDirectory directory { [this](int first, int last, async::CancelToken cancel) {
+                                     return server.pages({}, first, last, cancel);
+                                 },
         async::CancelToken(), server.clock };
 };
 
@@ -89,8 +90,9 @@ TEST_F(BookPageDirectoryTest, AWindowIsAskedAgainOnlyOnceCloseToItsExpiry)
     } cases[] = { { 200s, 1 }, { 121s, 1 }, { 120s, 2 }, { 100s, 2 } };
     for (const auto &c : cases) {
         test::FakeSignedUrls server;
-        BookPageDirectory directory { [&](int first, int last,
-                                          async::CancelToken cancel) { return server.pages({}, first, last, cancel); },
+        BookPageDirectory directory { [&](int first, int last, async::CancelToken cancel) {
+                                         return server.pages({}, first, last, cancel);
+                                     },
             async::CancelToken(), server.clock };
         await(directory.pageOf(5, 100));
         server.clock.advance(server.lifetime - c.left);
@@ -110,8 +112,9 @@ TEST_F(BookPageDirectoryTest, AShortLivedAnswerIsStillReusedForAWhile)
     for (const auto &c : cases) {
         test::FakeSignedUrls server;
         server.lifetime = c.lifetime;
-        BookPageDirectory directory { [&](int first, int last,
-                                          async::CancelToken cancel) { return server.pages({}, first, last, cancel); },
+        BookPageDirectory directory { [&](int first, int last, async::CancelToken cancel) {
+                                         return server.pages({}, first, last, cancel);
+                                     },
             async::CancelToken(), server.clock };
         for (int page = 1; page <= 5; ++page)
             await(directory.pageOf(page, 100));

@@ -125,10 +125,17 @@ protected:
         signal << true;
         m_fakeConnection.send(signal);
     }
-    bool heldBecomes(const QStringList &locks)
+    // The locks are asked for by calls in flight at once, so the order they reach the fake in says nothing.
+    bool heldBecomes(QStringList locks)
     {
-        const bool reached = test::spinUntil([&] { return fake.held() == locks; });
-        EXPECT_EQ(fake.held(), locks);
+        locks.sort();
+        const auto held = [this] {
+            QStringList sorted = fake.held();
+            sorted.sort();
+            return sorted;
+        };
+        const bool reached = test::spinUntil([&] { return held() == locks; });
+        EXPECT_EQ(held(), locks);
         return reached;
     }
 

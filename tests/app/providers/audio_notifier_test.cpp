@@ -115,7 +115,8 @@ protected:
 
 TEST_F(AudioNotifierTest, AStreamLoadsThroughTheRelayAndIsCachedForTheNextPlay)
 {
-    const QString id = addLecture("lecture-stream");
+    // Paced to two seconds, so the relay is still filling the cache when the registry is looked at.
+    const QString id = addLecture("lecture-stream", { .bytesPerSecond = 32 * 1024 });
     finish(audio->loadFromServer(id));
     EXPECT_TRUE(audio->isLoaded());
     EXPECT_TRUE(audio->hasLoadedTask(id));

@@ -38,10 +38,7 @@ public:
         *into = co_await std::move(asked);
     }
 
-    void focusTitle()
-    {
-        findInWindow("bookUploadTitle")->property("input").value<QQuickItem *>()->forceActiveFocus();
-    }
+    void focusTitle() { findInWindow("bookUploadTitle")->property("input").value<QQuickItem *>()->forceActiveFocus(); }
 
     QQuickItem *chip(const QString &label) const
     {

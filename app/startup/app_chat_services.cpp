@@ -1,6 +1,9 @@
 #include "app/startup/app_chat_services.h"
 
+#include "app/providers/chat/chat_presence.h"
+#include "app/providers/chat/chat_providers.h"
 #include "app/services/chat/chat_store.h"
+#include "platform/state/container.h"
 
 namespace tavoni {
 
@@ -9,9 +12,21 @@ QCoro::Task<void> AppChatServices::clearLecture(QString lectureId)
     return m_store.clearLecture(std::move(lectureId));
 }
 
-QCoro::Task<bool> AppChatServices::openConversation(QString, QString)
+void AppChatServices::invalidateChatProvider()
 {
-    co_return false;
+    // A chat state nobody made is empty already; the next read makes it over the new account.
+    if (ChatNotifier *notifier = m_presence.notifier())
+        notifier->rebuild();
+}
+
+QCoro::Task<bool> AppChatServices::openConversation(QString lectureId, QString conversationId)
+{
+    state::Container *container = m_run ? m_run() : nullptr;
+    if (!container)
+        co_return false;
+    QCoro::Task<bool> opening = container->read(chatProvider)->openConversation(lectureId, conversationId);
+    const bool opened = co_await std::move(opening);
+    co_return opened;
 }
 
 } // namespace tavoni

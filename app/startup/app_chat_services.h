@@ -2,27 +2,38 @@
 
 #include "app/services/chat/chat_services.h"
 
+#include <functional>
+
 namespace tavoni {
 
+class ChatPresence;
 class ChatStore;
+namespace state {
+class Container;
+}
 
 /// The run's chat as the sign-in state and the lecture clean-ups use it. Clearing a lecture goes to the chat store;
-/// the chat screens' state does not exist yet, so the other calls answer as a chat without conversations.
+/// the rest reaches the chat state, which a rebuild empties in place and which only a screen makes.
 class AppChatServices final : public ChatServices
 {
 public:
-    explicit AppChatServices(ChatStore &store)
+    /// `run` answers the run's container, null until the start-up made it.
+    AppChatServices(ChatStore &store, ChatPresence &presence, std::function<state::Container *()> run)
         : m_store(store)
+        , m_presence(presence)
+        , m_run(std::move(run))
     {
     }
 
     QCoro::Task<void> clearLecture(QString lectureId) override;
-    void invalidateChatProvider() override { }
+    void invalidateChatProvider() override;
     QCoro::Task<bool> openConversation(QString lectureId, QString conversationId) override;
     void invalidateLectureChats(QString) override { }
 
 private:
     ChatStore &m_store;
+    ChatPresence &m_presence;
+    std::function<state::Container *()> m_run;
 };
 
 } // namespace tavoni

@@ -62,7 +62,7 @@ public:
         , m_boundary(m_authClientSlot, m_ownerGuard)
         , m_runtime(new AppRuntime(std::move(arguments), context.messenger, this))
         , m_preferences(paths::dataRoot())
-        , m_chat(m_localData)
+        , m_chat(m_localData, [this] { return m_startup.container(); })
         // The quizzes read the offline edit queue only once the run started, when the library exists.
         , m_quizzes(basics(), [this]() -> SyncQueueSnapshot & { return m_library.queueSnapshot(); })
         , m_books(basics())
@@ -157,7 +157,7 @@ private:
             .lifecycle = *m_lifecycle,
             .auth = *m_auth,
             .lifecycleServices = { m_playback.playback(), m_playback.playEvents(), m_playback.sweeps(),
-                m_library.lectureSync(), m_standIns },
+                m_library.lectureSync(), m_chat.resume() },
             .screens = *m_screens,
             .addServices = [this](state::Overrides &overrides) { addServices(overrides); },
         };

@@ -6,9 +6,10 @@
 
 namespace tavoni {
 
-ChatInstall::ChatInstall(LocalDataWipeService &localData)
+ChatInstall::ChatInstall(LocalDataWipeService &localData, std::function<state::Container *()> run)
     : m_localData(localData)
     , m_store(std::make_shared<DatabaseChatDisk>())
+    , m_services(m_store, m_presence, std::move(run))
 {
     m_localData.setChatStoreHooks([this] { m_store.reset(); }, [this] { return m_store.flush(); });
 }
@@ -22,6 +23,8 @@ void ChatInstall::install(state::Overrides &overrides)
 {
     overrides.install(
         chatStoreProvider, [this](state::Ref &) { return state::Service<ChatStore>::borrowing(&m_store); });
+    overrides.install(
+        chatPresenceProvider, [this](state::Ref &) { return state::Service<ChatPresence>::borrowing(&m_presence); });
     overrides.install(
         chatServicesProvider, [this](state::Ref &) { return state::Service<ChatServices>::borrowing(&m_services); });
 }

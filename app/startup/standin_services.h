@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/services/chat/chat_services.h"
 #include "app/services/consent/ai_consent_choice.h"
 #include "app/services/consent/consent_service.h"
 #include "app/services/telemetry/telemetry_services.h"
@@ -63,14 +62,12 @@ public:
 };
 
 /// Answers for the subsystems that are not built yet, each in the way that subsystem behaves when it has nothing
-/// to do: no chat state, no notifications, no telemetry. Only what no real service provides stands in:
+/// to do: no notifications, no telemetry. Only what no real service provides stands in:
 /// the composition installs each provider once, so a subsystem that lands takes its stand-in out of this set.
-class StandInServices final : public DesktopNotificationsStartup, public ChatResume
+class StandInServices final : public DesktopNotificationsStartup
 {
 public:
     QCoro::Task<void> initialize(state::Container &container) override;
-    bool chatStateExists() const override { return false; }
-    void onAppResumed() override { }
 
     /// Lends every stand-in to the run's container through its service provider; they must outlive it.
     void install(state::Overrides &overrides);

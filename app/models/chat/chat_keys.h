@@ -9,6 +9,9 @@ namespace tavoni {
 /// without a lecture.
 inline constexpr QLatin1String kUnifiedChatKey("@unified");
 
+/// The one conversation of the sample lecture, kept on the device only.
+inline constexpr QLatin1String kSampleConversationId("sample");
+
 bool isUnifiedChatKey(const QString &lectureKey);
 
 /// The scope under which unreadable history rows of a conversation are counted: the lecture, or for a unified chat

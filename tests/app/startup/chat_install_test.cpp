@@ -4,6 +4,7 @@
 #include "app/data/local_data_wipe_service.h"
 #include "app/models/chat/chat_message.h"
 #include "app/models/sample_lecture_id.h"
+#include "app/providers/chat/chat_providers.h"
 #include "app/services/api/api_client.h"
 #include "app/services/library/lecture_data_purge.h"
 #include "app/services/library/sample_lecture_service.h"
@@ -11,6 +12,7 @@
 #include "app/startup/lecture_purge_neighbours.h"
 #include "platform/async/manual_timers.h"
 #include "tests/app/data/local_database_fixture.h"
+#include "tests/app/providers/chat/fake_chat_service.h"
 #include "tests/app/startup/composition_fixture.h"
 #include "tests/support/event_loop.h"
 
@@ -148,6 +150,79 @@ TEST_F(ChatInstallTest, AChatGoneFromTheRunNoLongerTakesPartInTheWipe)
     }
     // A wipe after the run's chat is gone must not reach into it.
     EXPECT_NO_THROW(await(localData.clearUserCollections()));
+}
+
+/// The chat state as the composed run reaches it: the account flows and the detail route through the chat
+/// services, the app's lifecycle through the presence, over fake chat services.
+class ComposedChatStateTest : public ChatInstallTest
+{
+protected:
+    void SetUp() override
+    {
+        ChatInstallTest::SetUp();
+        state::Overrides overrides = composition.installs();
+        overrides.install(chatServiceFactoryProvider, [this](state::Ref &) {
+            return new state::Service<ChatServiceFactory>(
+                std::make_unique<ChatServiceFactory>([this]() -> std::unique_ptr<ChatService> {
+                    auto made = std::make_unique<FakeChatService>(composition.chat.store(), api, ledger);
+                    made->serverList = serverList;
+                    services.append(made.get());
+                    return made;
+                }));
+        });
+        composition.container = std::make_unique<state::Container>(std::move(overrides));
+    }
+    void TearDown() override
+    {
+        composition.container.reset();
+        async::runPostedTurns();
+        ChatInstallTest::TearDown();
+    }
+
+    ChatServices &chatServices() { return *composition.container->read(chatServicesProvider)->get(); }
+
+    Composition composition;
+    ApiService api { http::Client {} };
+    ListParseLedger ledger;
+    std::optional<LectureChats> serverList = LectureChats {};
+    QList<QPointer<FakeChatService>> services;
+};
+
+TEST_F(ComposedChatStateTest, ASignOutEmptiesTheChatStateTheScreensStillHold)
+{
+    ChatNotifier *screen = composition.container->read(chatProvider);
+    ASSERT_TRUE(screen->startNewChat(kLecture));
+    ASSERT_NE(screen->state(), ChatState {});
+
+    chatServices().invalidateChatProvider();
+
+    EXPECT_EQ(composition.container->read(chatProvider), screen);
+    EXPECT_EQ(screen->state(), ChatState {});
+    EXPECT_EQ(services.size(), 2) << "the rebuild runs on a new chat service";
+}
+
+TEST_F(ComposedChatStateTest, TheAppsResumeReachesTheChatStateOnlyOnceAScreenMadeIt)
+{
+    ChatResume &resume = composition.chat.resume();
+    resume.onAppResumed();
+    chatServices().invalidateChatProvider();
+    EXPECT_FALSE(resume.chatStateExists());
+    EXPECT_TRUE(services.isEmpty()) << "neither a resume nor a sign-out makes the chat state";
+
+    composition.container->read(chatProvider);
+    EXPECT_TRUE(resume.chatStateExists());
+    resume.onAppResumed();
+    async::runPostedTurns();
+    EXPECT_TRUE(services.last()->calls.contains(QStringLiteral("resume")));
+}
+
+TEST_F(ComposedChatStateTest, ADetailRouteNamingAChatShowsThatConversation)
+{
+    const bool opened = await(chatServices().openConversation(kLecture, QStringLiteral("conv-7")));
+    EXPECT_TRUE(opened);
+    ChatNotifier *chat = composition.container->read(chatProvider);
+    EXPECT_EQ(chat->state().threadFor(kLecture), ChatThread::conversation(QStringLiteral("conv-7")));
+    EXPECT_EQ(services.last()->calls, (QStringList { QStringLiteral("revive conv-7"), QStringLiteral("sync conv-7") }));
 }
 
 } // namespace

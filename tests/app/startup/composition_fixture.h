@@ -53,7 +53,7 @@ struct Composition
     auth::AuthClientSlot authClient;
     StandInServices standIns;
     LocalDataWipeService localData;
-    ChatInstall chat { localData };
+    ChatInstall chat { localData, [this] { return container.get(); } };
     QuizInstall quizzes { basics(), [this]() -> SyncQueueSnapshot & { return library.queueSnapshot(); } };
     BookInstall books { basics() };
     LibraryInstall library { basics(), { chat.services(), quizzes.services() } };

@@ -50,7 +50,6 @@ TEST_F(StandInServicesTest, the_stand_ins_answer_as_subsystems_with_nothing_to_d
 {
     state::Container container(standInOverrides());
 
-    EXPECT_FALSE(standIns.chatStateExists());
     EXPECT_FALSE(test::await(served(container, aiConsentChoiceProvider)->hasAiConsent()));
 }
 

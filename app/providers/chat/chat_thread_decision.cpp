@@ -1,0 +1,207 @@
+// Which conversation a lecture shows: the decision when its chat opens, and the one step that changes a thread.
+
+#include "app/providers/chat/chat_notifier.h"
+#include "app/services/chat/chat_service.h"
+#include "platform/ids/ids.h"
+
+namespace tavoni {
+
+namespace {
+
+QString decisionKey(const QString &lectureId)
+{
+    return QStringLiteral("decide:") + lectureId;
+}
+
+} // namespace
+
+async::Future<bool> ChatNotifier::decide(const QString &lectureId)
+{
+    const QString key = decisionKey(lectureId);
+    if (std::optional<async::Future<bool>> running = m_cycle.inFlight<bool>(key))
+        return *running;
+    return m_cycle.track(key, async::toFuture(runDecide(lectureId)));
+}
+
+QCoro::Task<bool> ChatNotifier::runDecide(QString lectureId)
+{
+    const CycleStatePtr st = m_st;
+    const std::shared_ptr<ChatService> svc = m_svc;
+    const int gen = st->threadGens.value(lectureId);
+    // A user's choice or a rebuild meanwhile wins: the decision then leaves everything as it is.
+    const auto stillCurrent = [this, st, lectureId, gen] {
+        return isCurrent(st) && m_state.threadFor(lectureId).isDeciding() && st->threadGens.value(lectureId) == gen;
+    };
+
+    if (!st->previews.contains(lectureId)) {
+        QCoro::Task<bool> askingLegacy = svc->hasLegacy(lectureId);
+        const bool hasLegacy = co_await std::move(askingLegacy);
+        std::optional<QString> local;
+        if (!hasLegacy) {
+            QCoro::Task<std::optional<QString>> askingLocal = svc->latestLocalConversationId(lectureId);
+            local = co_await std::move(askingLocal);
+        }
+        if (!stillCurrent())
+            co_return false;
+        if (hasLegacy)
+            st->previews.insert(lectureId, ChatPreview {});
+        else if (local)
+            st->previews.insert(lectureId, ChatPreview { local });
+        subscribe(lectureId);
+    }
+
+    std::optional<LectureChats> listed;
+    try {
+        QCoro::Task<LectureChats> listing = svc->fetchLectureChats(lectureId);
+        listed = co_await std::move(listing);
+    } catch (...) {
+        // Unreachable is not an error here: the device's own conversations may still decide.
+    }
+    if (!stillCurrent())
+        co_return false;
+
+    const auto preview = st->previews.constFind(lectureId);
+    const bool legacy = preview != st->previews.cend() && !preview->conversationId;
+    const std::optional<QString> localId
+        = preview != st->previews.cend() ? preview->conversationId : std::optional<QString>();
+
+    bool unsent = false;
+    if (localId) {
+        QCoro::Task<bool> asking = svc->hasUnsent(*localId);
+        unsent = co_await std::move(asking);
+        if (!stillCurrent())
+            co_return false;
+    }
+    if (unsent) {
+        view(lectureId, ChatThread::conversation(*localId), ThreadMove::decided, false, true);
+        co_return true;
+    }
+
+    if (listed && !listed->latestId) {
+        if (legacy) {
+            try {
+                QCoro::Task<void> dropping = svc->discardLegacy(lectureId);
+                co_await std::move(dropping);
+            } catch (...) {
+                // Rows the server never kept are shown no more either way.
+            }
+            if (!stillCurrent())
+                co_return false;
+        }
+        viewNewChat(lectureId, ThreadMove::decided);
+        co_return true;
+    }
+
+    if (listed) {
+        const QString latest = *listed->latestId;
+        bool keepShowing = false;
+        if (legacy) {
+            QCoro::Task<ChatSyncResult> adopting = svc->adoptLegacy(lectureId, latest);
+            const ChatSyncResult adopted = co_await std::move(adopting);
+            if (!stillCurrent())
+                co_return isCurrent(st) && !m_state.threadFor(lectureId).isDeciding();
+            if (adopted != ChatSyncResult::synced) {
+                st->decideFailed.insert(lectureId);
+                publish(lectureId);
+                co_return false;
+            }
+            keepShowing = true;
+        } else {
+            keepShowing = latest == localId;
+        }
+        QCoro::Task<void> showing = viewFromList(lectureId, latest, ThreadMove::decided, keepShowing);
+        co_await std::move(showing);
+        co_return true;
+    }
+
+    if (localId) {
+        view(lectureId, ChatThread::conversation(*localId), ThreadMove::decided, false, true);
+        co_return true;
+    }
+    st->decideFailed.insert(lectureId);
+    publish(lectureId);
+    co_return false;
+}
+
+void ChatNotifier::view(
+    const QString &lectureId, const ChatThread &thread, ThreadMove move, bool isNewChat, bool keepShowing)
+{
+    if (!m_isOpen)
+        return;
+    const ChatThread old = m_state.threadFor(lectureId);
+    if (old == thread)
+        return;
+    const CycleStatePtr st = m_st;
+    bool moved = false;
+    if (move != ThreadMove::user) {
+        moved = st->drafts.move(
+            ChatDrafts::keyFor(lectureId, old.conversationId), ChatDrafts::keyFor(lectureId, thread.conversationId));
+    }
+    ++st->threadGens[lectureId];
+    st->previews.remove(lectureId);
+    st->decideFailed.remove(lectureId);
+    st->syncUnreachable.remove(lectureId);
+    if (move != ThreadMove::decided)
+        st->pendingStatus.remove(lectureId);
+    if (!keepShowing)
+        st->shownRows.remove(lectureId);
+
+    auto threads = m_state.threadByTask;
+    threads.insert(lectureId, thread);
+    auto nextQuestions = m_state.nextQuestionsByTask;
+    nextQuestions.insert(lectureId, {});
+    ChatStateChange change { .nextQuestionsByTask = std::move(nextQuestions), .threadByTask = std::move(threads) };
+    if (moved)
+        change.draftEpoch = m_state.draftEpoch + 1;
+    if (isNewChat && thread.conversationId) {
+        auto newChats = m_state.newChats;
+        newChats.insert(*thread.conversationId);
+        change.newChats = std::move(newChats);
+    }
+    update(m_state.copyWith(change));
+    publish(lectureId);
+    subscribe(lectureId);
+}
+
+void ChatNotifier::viewNewChat(const QString &lectureId, ThreadMove move)
+{
+    const QString conversationId = ids::newUuidV4();
+    if (m_st->drafts.move(ChatDrafts::keyFor(lectureId, std::nullopt), conversationId))
+        update(m_state.copyWith({ .draftEpoch = m_state.draftEpoch + 1 }));
+    view(lectureId, ChatThread::conversation(conversationId), move, true);
+}
+
+QCoro::Task<void> ChatNotifier::viewFromList(
+    QString lectureId, QString conversationId, ThreadMove move, bool keepShowing)
+{
+    const std::shared_ptr<ChatService> svc = m_svc;
+    m_st->hiddenIds.remove(conversationId);
+    view(lectureId, ChatThread::conversation(conversationId), move, false, keepShowing);
+    QCoro::Task<void> reviving = svc->reviveFromList(lectureId, conversationId);
+    co_await std::move(reviving);
+}
+
+QCoro::Task<bool> ChatNotifier::openConversation(QString lectureId, QString conversationId)
+{
+    if (!m_isOpen)
+        co_return false;
+    const CycleToken token = m_cycle.token();
+    QCoro::Task<void> showing = viewFromList(lectureId, conversationId, ThreadMove::user);
+    co_await std::move(showing);
+    if (m_cycle.isStale(token))
+        co_return false;
+    QCoro::Task<void> syncing = syncViewed(lectureId, conversationId);
+    co_await std::move(syncing);
+    co_return true;
+}
+
+bool ChatNotifier::startNewChat(const QString &lectureId)
+{
+    if (!m_isOpen)
+        return false;
+    if (!isEmptyNewChat(lectureId))
+        viewNewChat(lectureId, ThreadMove::user);
+    return true;
+}
+
+} // namespace tavoni

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/providers/intro_tour_counters.h"
 #include "app/services/consent/ai_consent_choice.h"
 #include "app/services/consent/consent_service.h"
 #include "app/services/telemetry/telemetry_services.h"
@@ -61,6 +62,13 @@ public:
     void consumePendingNavigation() override { }
 };
 
+/// The tour is not built yet: nothing is counted.
+class StandInIntroTourCounters final : public IntroTourCounters
+{
+public:
+    void recordChatSend(const QString &) override { }
+};
+
 /// Answers for the subsystems that are not built yet, each in the way that subsystem behaves when it has nothing
 /// to do: no notifications, no telemetry. Only what no real service provides stands in:
 /// the composition installs each provider once, so a subsystem that lands takes its stand-in out of this set.
@@ -75,6 +83,7 @@ public:
     StandInConsentService consent;
     StandInAiConsentChoice aiConsent;
     StandInTelemetryServices telemetry;
+    StandInIntroTourCounters introTour;
 };
 
 } // namespace tavoni

@@ -50,10 +50,12 @@ void ChatCycleState::close()
     resumeTimer.reset();
 }
 
-ChatNotifier::ChatNotifier(ServiceFactory makeService, ChatListRefresh &lists, ChatPresence &presence)
+ChatNotifier::ChatNotifier(ServiceFactory makeService, Neighbours neighbours)
     : m_makeService(std::move(makeService))
-    , m_lists(lists)
-    , m_presence(presence)
+    , m_lists(neighbours.lists)
+    , m_presence(neighbours.presence)
+    , m_telemetry(neighbours.telemetry)
+    , m_tour(neighbours.tour)
 {
     build();
     m_presence.attach(*this);

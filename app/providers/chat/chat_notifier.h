@@ -4,6 +4,7 @@
 #include "app/providers/chat/chat_cycle_state.h"
 #include "app/providers/chat/chat_state.h"
 #include "app/providers/chat/chat_thread.h"
+#include "app/services/chat/chat_send_result.h"
 #include "app/services/chat/chat_syncer.h"
 
 #include <qcoro/qcorotask.h>
@@ -24,6 +25,8 @@ namespace tavoni {
 class ChatListRefresh;
 class ChatPresence;
 class ChatService;
+class IntroTourCounters;
+class TelemetryServices;
 
 /// A conversation that still sends or streams cannot be deleted.
 class ChatDeleteBlocked : public std::runtime_error
@@ -54,8 +57,22 @@ public:
     /// A resume within this much of the last one is handled once, at its end.
     static constexpr std::chrono::seconds resumeSyncGap { 30 };
 
-    /// `lists` and `presence` must outlive the notifier.
-    ChatNotifier(ServiceFactory makeService, ChatListRefresh &lists, ChatPresence &presence);
+    /// What the chat state tells the rest of the app; each must outlive the notifier.
+    struct Neighbours
+    {
+        ChatListRefresh &lists;
+        ChatPresence &presence;
+        TelemetryServices &telemetry;
+        IntroTourCounters &tour;
+    };
+
+    /// Shown in place of an answer when the first question could not wait for the chat to load.
+    static inline const QString notLoadedStatus
+        = QStringLiteral("채팅을 불러오지 못해 보내지 못했어요. 연결을 확인하고 다시 보내 주세요.");
+    static inline const QString busyNotice
+        = QStringLiteral("앞 질문의 답을 마무리하는 중이에요. 끝나면 다시 보내 주세요.");
+
+    ChatNotifier(ServiceFactory makeService, Neighbours neighbours);
     ~ChatNotifier() override;
 
     const ChatState &state() const { return m_state; }
@@ -69,6 +86,12 @@ public:
     /// False when the chat state ended meanwhile.
     QCoro::Task<bool> openConversation(QString lectureId, QString conversationId);
     bool startNewChat(const QString &lectureId);
+
+    bool canSend(const QString &lectureId) const;
+    /// Does nothing when `canSend` is false; completes once the send and its follow-up are done.
+    QCoro::Task<void> sendMessage(QString lectureId, QString text);
+    /// True when a send was made.
+    QCoro::Task<bool> resend(QString lectureId, QString clientId);
 
     QString draftTextFor(const QString &key) const { return m_st->drafts.textFor(key); }
     void keepDraftText(const QString &key, const QString &text) { m_st->drafts.keep(key, text); }
@@ -107,6 +130,12 @@ private:
     void invalidateLists(const std::optional<QString> &lectureId = std::nullopt);
     void refreshAllChats();
 
+    // Sending.
+    void clearBeforeSend(const QString &lectureId);
+    void afterSend(
+        const QString &lectureId, const QString &conversationId, const QString &clientId, const ChatSendResult &result);
+    void parkText(const QString &key, const QString &text);
+
     // Service events and resume.
     void connectEvents();
     void onConversationGone(const QString &conversationId);
@@ -136,6 +165,8 @@ private:
     ServiceFactory m_makeService;
     ChatListRefresh &m_lists;
     ChatPresence &m_presence;
+    TelemetryServices &m_telemetry;
+    IntroTourCounters &m_tour;
     ChatState m_state;
 };
 

@@ -68,11 +68,8 @@ void ChatNotifier::onConversationGone(const QString &conversationId)
 
 void ChatNotifier::returnText(const QString &key, const QString &text)
 {
-    if (text.isEmpty())
-        return;
     // The input may hold a new question by now: the returned one goes after it rather than being lost.
-    m_st->drafts.park(key, text);
-    update(m_state.copyWith({ .draftEpoch = m_state.draftEpoch + 1 }));
+    parkText(key, text);
 }
 
 QCoro::Task<void> ChatNotifier::onAppResumed()

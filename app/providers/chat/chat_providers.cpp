@@ -3,9 +3,11 @@
 #include "app/core/list_parse_ledger.h"
 #include "app/providers/chat/chat_list_refresh.h"
 #include "app/providers/chat/chat_presence.h"
+#include "app/providers/intro_tour_counters.h"
 #include "app/services/api/api_service.h"
 #include "app/services/chat/chat_store.h"
 #include "app/services/library/sample_lecture_service.h"
+#include "app/services/telemetry/telemetry_services.h"
 #include "platform/state/container.h"
 
 namespace tavoni {
@@ -28,7 +30,9 @@ const state::Provider<ChatNotifier> chatProvider { QStringLiteral("chat"), state
         ChatServiceFactory makeService = *container->read(chatServiceFactoryProvider)->get();
         ChatListRefresh *lists = ref.watch(chatListRefreshProvider)->get();
         ChatPresence *presence = ref.watch(chatPresenceProvider)->get();
-        return new ChatNotifier(std::move(makeService), *lists, *presence);
+        TelemetryServices *telemetry = container->read(telemetryServicesProvider)->get();
+        IntroTourCounters *tour = container->read(introTourCountersProvider)->get();
+        return new ChatNotifier(std::move(makeService), { *lists, *presence, *telemetry, *tour });
     } };
 
 } // namespace tavoni

@@ -12,6 +12,7 @@
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_chat_disk.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/recording_neighbours.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,10 @@ protected:
         });
         overrides.install(chatListRefreshProvider,
             [this](state::Ref &) { return state::Service<ChatListRefresh>::borrowing(&lists); });
+        overrides.install(telemetryServicesProvider,
+            [this](state::Ref &) { return state::Service<TelemetryServices>::borrowing(&telemetry); });
+        overrides.install(introTourCountersProvider,
+            [this](state::Ref &) { return state::Service<IntroTourCounters>::borrowing(&tour); });
         container = std::make_unique<state::Container>(std::move(overrides));
     }
     ~ChatNotifierTest() override
@@ -107,6 +112,9 @@ protected:
     ApiService api { http::Client {} };
     ListParseLedger ledger;
     RecordingChatLists lists;
+    NeighbourJournal journal;
+    RecordingTelemetry telemetry { journal };
+    RecordingTourCounters tour;
     /// What the server lists for the services of later builds.
     std::optional<LectureChats> nextServerList = LectureChats {};
     QList<QPointer<FakeChatService>> services;

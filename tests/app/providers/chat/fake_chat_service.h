@@ -2,6 +2,7 @@
 
 #include "app/core/list_parse_ledger.h"
 #include "app/providers/chat/chat_list_refresh.h"
+#include "app/providers/intro_tour_counters.h"
 #include "app/services/api/api_service.h"
 #include "app/services/chat/chat_service.h"
 #include "app/services/chat/chat_store.h"
@@ -99,6 +100,25 @@ public:
         co_return;
     }
     bool canDelete(const QString &conversationId) override { return !busy.contains(conversationId); }
+    bool isBusy(const QString &conversationId) override { return busy.contains(conversationId); }
+    QCoro::Task<ChatSendResult> send(QString clientId, QString text, QString conversationId, bool newChat, QString,
+        std::optional<ChatScope>) override
+    {
+        calls.append(QStringLiteral("send ") + conversationId
+            + (newChat ? QStringLiteral(" new ") : QStringLiteral(" ")) + text);
+        lastClientId = clientId;
+        if (sendGate) {
+            async::Future<void> open = sendGate->future();
+            co_await open;
+        }
+        co_return nextSendResult();
+    }
+    QCoro::Task<ChatSendResult> resend(QString clientId, QString conversationId, QString) override
+    {
+        calls.append(QStringLiteral("resend ") + conversationId);
+        lastClientId = clientId;
+        co_return nextSendResult();
+    }
     QCoro::Task<bool> hasUnsent(QString conversationId) override { co_return unsent.contains(conversationId); }
     QCoro::Task<LectureChats> fetchLectureChats(QString lectureId) override
     {
@@ -143,16 +163,25 @@ public:
     std::optional<LectureChats> serverList = LectureChats {};
     std::optional<async::Promise<void>> listGate;
     std::optional<async::Promise<void>> syncGate;
+    std::optional<async::Promise<void>> sendGate;
     ChatSyncResult syncResult = ChatSyncResult::synced;
     ChatSyncResult adoptResult = ChatSyncResult::synced;
     QSet<QString> legacy;
     QHash<QString, QString> localLatest;
     QSet<QString> unsent;
     QSet<QString> busy;
+    /// The results of the next sends, in order; a send without one finishes.
+    QList<ChatSendResult> sendResults;
+    QString lastClientId;
     QStringList calls;
     bool closed = false;
 
 private:
+    ChatSendResult nextSendResult()
+    {
+        return sendResults.isEmpty() ? ChatSendResult(ChatSendFinished {}) : sendResults.takeFirst();
+    }
+
     std::unique_ptr<ChatRowsWatch> watchKey(const QString &key, ChatStore::RowsCallback onRows)
     {
         auto watch = std::make_unique<Watch>();
@@ -171,6 +200,14 @@ private:
 
     QHash<QString, QList<ChatMessage>> m_rows;
     QList<QPointer<Watch>> m_watches;
+};
+
+/// Counts the chat questions the tour was told of.
+class RecordingTourCounters final : public IntroTourCounters
+{
+public:
+    void recordChatSend(const QString &lectureId) override { chatSends.append(lectureId); }
+    QStringList chatSends;
 };
 
 /// Counts what the chat state asked the chat lists to reload.

@@ -33,6 +33,23 @@ struct ChatPendingStatus
     QString text;
 };
 
+/// One open unified conversation.
+struct UnifiedConv
+{
+    std::unique_ptr<ChatRowsWatch> sub;
+    /// Moved on by every close and every new subscription; a snapshot counts only with the current one.
+    int generation = 0;
+    QList<ChatMessage> rows;
+    /// The last history pull could not reach the server.
+    bool unreachable = false;
+
+    void close()
+    {
+        ++generation;
+        sub.reset();
+    }
+};
+
 /// What one build of the chat state keeps; a rebuild starts from a fresh one, and a late step of an earlier build
 /// finds that the state it holds is no longer the notifier's.
 struct ChatCycleState
@@ -58,6 +75,7 @@ struct ChatCycleState
     /// "<lecture>|<gone conversation>" -> the new chat that replaced it.
     QHash<QString, QString> goneReplacements;
     QSet<QString> sampleLoaded;
+    std::map<QString, std::shared_ptr<UnifiedConv>> unifiedConvs;
     ChatDrafts drafts;
     std::optional<time::Micros> lastResume;
     std::optional<async::Timers::Id> resumeTimer;

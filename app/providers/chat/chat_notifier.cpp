@@ -6,6 +6,7 @@
 #include "app/providers/chat/chat_bubbles.h"
 #include "app/providers/chat/chat_list_refresh.h"
 #include "app/providers/chat/chat_presence.h"
+#include "app/providers/chat/unified_chat_ops.h"
 #include "app/services/chat/chat_service.h"
 #include "platform/async/next_turn.h"
 #include "platform/async/spawn.h"
@@ -42,6 +43,9 @@ void ChatCycleState::close()
     for (const auto &entry : rowSubs)
         ++rowGens[entry.first];
     rowSubs.clear();
+    for (const auto &entry : unifiedConvs)
+        entry.second->close();
+    unifiedConvs.clear();
     for (const QMetaObject::Connection &connection : eventConnections)
         QObject::disconnect(connection);
     eventConnections.clear();
@@ -56,6 +60,7 @@ ChatNotifier::ChatNotifier(ServiceFactory makeService, Neighbours neighbours)
     , m_presence(neighbours.presence)
     , m_telemetry(neighbours.telemetry)
     , m_tour(neighbours.tour)
+    , m_unified(std::make_unique<UnifiedChatOps>(*this, neighbours.folders))
 {
     build();
     m_presence.attach(*this);
@@ -93,6 +98,7 @@ void ChatNotifier::build()
             async::spawn(self->loadMessages(lectureId), chatNotifierTag);
         });
     }
+    m_unified->reopenFollowed(st);
 }
 
 void ChatNotifier::dispose()

@@ -22,11 +22,13 @@
 
 namespace tavoni {
 
+class ChatFolders;
 class ChatListRefresh;
 class ChatPresence;
 class ChatService;
 class IntroTourCounters;
 class TelemetryServices;
+class UnifiedChatOps;
 
 /// A conversation that still sends or streams cannot be deleted.
 class ChatDeleteBlocked : public std::runtime_error
@@ -64,6 +66,7 @@ public:
         ChatPresence &presence;
         TelemetryServices &telemetry;
         IntroTourCounters &tour;
+        ChatFolders &folders;
     };
 
     /// Shown in place of an answer when the first question could not wait for the chat to load.
@@ -76,6 +79,8 @@ public:
     ~ChatNotifier() override;
 
     const ChatState &state() const { return m_state; }
+    /// The operations of unified chats, over all lectures or one folder.
+    UnifiedChatOps &unified() { return *m_unified; }
 
     /// Ends this build and starts the next: new service, empty state, what screens follow subscribed again.
     void rebuild();
@@ -112,6 +117,7 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
+    friend class UnifiedChatOps;
     using CycleStatePtr = std::shared_ptr<ChatCycleState>;
 
     void build();
@@ -168,6 +174,7 @@ private:
     TelemetryServices &m_telemetry;
     IntroTourCounters &m_tour;
     ChatState m_state;
+    std::unique_ptr<UnifiedChatOps> m_unified;
 };
 
 } // namespace tavoni

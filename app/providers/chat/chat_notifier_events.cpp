@@ -3,6 +3,7 @@
 #include "app/models/sample_lecture_id.h"
 #include "app/providers/chat/chat_list_refresh.h"
 #include "app/providers/chat/chat_notifier.h"
+#include "app/providers/chat/unified_chat_ops.h"
 #include "app/services/chat/chat_service.h"
 #include "platform/async/guard.h"
 #include "platform/async/spawn.h"
@@ -41,11 +42,7 @@ void ChatNotifier::onConversationGone(const QString &conversationId)
 {
     const CycleStatePtr st = m_st;
     st->hiddenIds.insert(conversationId);
-    if (m_state.unifiedViews.contains(conversationId)) {
-        auto views = m_state.unifiedViews;
-        views[conversationId] = views.value(conversationId).copyWith({ .gone = true });
-        update(m_state.copyWith({ .unifiedViews = std::move(views) }));
-    }
+    m_unified->markGone(conversationId);
     const auto threads = m_state.threadByTask;
     for (auto it = threads.cbegin(); it != threads.cend(); ++it) {
         if (it.value().conversationId != conversationId)
@@ -107,6 +104,8 @@ QCoro::Task<void> ChatNotifier::handleResume(CycleStatePtr st)
     for (const QString &lectureId : std::as_const(m_watchOrder))
         m_lists.invalidateLectureChats(lectureId);
     refreshAllChats();
+    QCoro::Task<void> unifiedSyncing = m_unified->syncFollowed(st);
+    co_await std::move(unifiedSyncing);
     const QStringList lectures = m_watchOrder;
     for (const QString &lectureId : lectures) {
         if (!isCurrent(st))

@@ -1,6 +1,7 @@
 #include "app/providers/chat/chat_providers.h"
 
 #include "app/core/list_parse_ledger.h"
+#include "app/providers/chat/chat_folders.h"
 #include "app/providers/chat/chat_list_refresh.h"
 #include "app/providers/chat/chat_presence.h"
 #include "app/providers/intro_tour_counters.h"
@@ -32,7 +33,8 @@ const state::Provider<ChatNotifier> chatProvider { QStringLiteral("chat"), state
         ChatPresence *presence = ref.watch(chatPresenceProvider)->get();
         TelemetryServices *telemetry = container->read(telemetryServicesProvider)->get();
         IntroTourCounters *tour = container->read(introTourCountersProvider)->get();
-        return new ChatNotifier(std::move(makeService), { *lists, *presence, *telemetry, *tour });
+        ChatFolders *folders = container->read(chatFoldersProvider)->get();
+        return new ChatNotifier(std::move(makeService), { *lists, *presence, *telemetry, *tour, *folders });
     } };
 
 } // namespace tavoni

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/providers/chat/chat_folders.h"
 #include "app/providers/chat/chat_list_refresh.h"
 #include "app/providers/chat/chat_notifier.h"
 #include "app/providers/chat/chat_providers.h"
+#include "app/providers/chat/unified_chat_ops.h"
 #include "platform/async/manual_timers.h"
 #include "platform/async/next_turn.h"
 #include "platform/async/spawn.h"
@@ -47,6 +49,8 @@ protected:
             [this](state::Ref &) { return state::Service<ChatListRefresh>::borrowing(&lists); });
         overrides.install(telemetryServicesProvider,
             [this](state::Ref &) { return state::Service<TelemetryServices>::borrowing(&telemetry); });
+        overrides.install(
+            chatFoldersProvider, [this](state::Ref &) { return state::Service<ChatFolders>::borrowing(&folders); });
         overrides.install(introTourCountersProvider,
             [this](state::Ref &) { return state::Service<IntroTourCounters>::borrowing(&tour); });
         container = std::make_unique<state::Container>(std::move(overrides));
@@ -115,6 +119,7 @@ protected:
     NeighbourJournal journal;
     RecordingTelemetry telemetry { journal };
     RecordingTourCounters tour;
+    FakeChatFolders folders;
     /// What the server lists for the services of later builds.
     std::optional<LectureChats> nextServerList = LectureChats {};
     QList<QPointer<FakeChatService>> services;

@@ -194,8 +194,9 @@ TEST_F(ChatSendingTest, WhatFollowsEachSendResult)
         if (c.nextQuestions.isEmpty())
             showSentQuestionNotSent(QStringLiteral("conv"));
 
-        if (c.nextQuestions.isEmpty())
+        if (c.nextQuestions.isEmpty()) {
             EXPECT_EQ(lastStatus(), c.status);
+        }
         EXPECT_EQ(chat().draftTextFor(QStringLiteral("conv")),
             c.keptForConversation.isEmpty() ? QStringLiteral("쓰던 글") : c.keptForConversation);
         EXPECT_EQ(chat().draftTextFor(QStringLiteral("deciding:L1")), c.keptWhileDeciding);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/list_parse_ledger.h"
+#include "app/providers/chat/chat_folders.h"
 #include "app/providers/chat/chat_list_refresh.h"
 #include "app/providers/intro_tour_counters.h"
 #include "app/services/api/api_service.h"
@@ -102,8 +103,9 @@ public:
     bool canDelete(const QString &conversationId) override { return !busy.contains(conversationId); }
     bool isBusy(const QString &conversationId) override { return busy.contains(conversationId); }
     QCoro::Task<ChatSendResult> send(QString clientId, QString text, QString conversationId, bool newChat, QString,
-        std::optional<ChatScope>) override
+        std::optional<ChatScope> scope) override
     {
+        lastScope = scope;
         calls.append(QStringLiteral("send ") + conversationId
             + (newChat ? QStringLiteral(" new ") : QStringLiteral(" ")) + text);
         lastClientId = clientId;
@@ -153,6 +155,11 @@ public:
         calls.append(QStringLiteral("purge ") + conversationId);
         co_return;
     }
+    QCoro::Task<void> confirmExists(QString conversationId) override
+    {
+        calls.append(QStringLiteral("confirm ") + conversationId);
+        co_return;
+    }
     QCoro::Task<void> restoreConversation(QString conversationId) override
     {
         calls.append(QStringLiteral("restore ") + conversationId);
@@ -172,7 +179,10 @@ public:
     QSet<QString> busy;
     /// The results of the next sends, in order; a send without one finishes.
     QList<ChatSendResult> sendResults;
+    /// How many watches of each key were ever made.
+    QHash<QString, int> watchesMade;
     QString lastClientId;
+    std::optional<ChatScope> lastScope;
     QStringList calls;
     bool closed = false;
 
@@ -184,6 +194,7 @@ private:
 
     std::unique_ptr<ChatRowsWatch> watchKey(const QString &key, ChatStore::RowsCallback onRows)
     {
+        ++watchesMade[key];
         auto watch = std::make_unique<Watch>();
         watch->key = key;
         watch->onRows = std::move(onRows);
@@ -200,6 +211,20 @@ private:
 
     QHash<QString, QList<ChatMessage>> m_rows;
     QList<QPointer<Watch>> m_watches;
+};
+
+/// Folders known by hand; none until a test names them.
+class FakeChatFolders final : public ChatFolders
+{
+public:
+    KnownFolderIds knownFolderIds() const override { return known; }
+    void dropGoneFolder(const std::optional<QString> &folderId) override
+    {
+        dropped.append(folderId.value_or(QStringLiteral("-")));
+    }
+
+    KnownFolderIds known;
+    QStringList dropped;
 };
 
 /// Counts the chat questions the tour was told of.

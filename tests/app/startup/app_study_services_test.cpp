@@ -3,17 +3,31 @@
 #include "app/core/account_boundary.h"
 #include "app/models/sample_lecture_id.h"
 #include "app/services/api/api_edit_request.h"
+#include "app/services/library/account_file_cleanup.h"
 #include "app/services/library/offline_edit_queue.h"
 #include "app/services/library/study_check_queue_bridge.h"
 #include "app/services/study/edit_write_gate.h"
 #include "app/shell/snack_bar_host.h"
 #include "platform/http/request.h"
+#include "platform/paths/app_paths.h"
+#include "platform/paths/files_below.h"
 #include "platform/prefs/memory_preferences.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/served_container.h"
 #include "tests/support/shell_fakes.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 namespace tavoni {
 namespace {
@@ -48,7 +62,8 @@ struct StudyParts
                                       { "updated_at", "2026-03-01T00:00:00.000Z" } };
                               } } };
     StudyCheckQueueBridge bridge { { queue, gate, {}, {} } };
-    AppStudyServices study { { bridge, gate } };
+    AccountFileCleanup accountFiles;
+    AppStudyServices study { { bridge, gate, accountFiles } };
 };
 
 TEST(AppStudyServicesTest, TheQueueSendsStudyChecksOnlyWhileTheBridgeIsInstalled)
@@ -151,6 +166,92 @@ TEST_F(AppStudyEditableTest, AConnectivityCheckThatFailsDoesNotKeepTheUserFromTh
     links.current.setException(std::make_exception_ptr(std::runtime_error("no service")));
     EXPECT_TRUE(test::await(study.ensureNoteEditable(run.screen, lecture)));
     EXPECT_FALSE(snacks()->visible());
+}
+
+// The export folder in a temp folder of the test's own: the shared files an account left there, cleared at sign-out
+// and finished at the next start.
+class AppStudySharedFilesTest : public ::testing::Test
+{
+protected:
+    QString base() const { return temp.filePath(QStringLiteral("tavoni-") + QString::number(::geteuid())); }
+    QString exports() const { return base() + QStringLiteral("/tavoni_export"); }
+    QString outside() const { return temp.filePath(QStringLiteral("outside")); }
+
+    static void put(const QString &path)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("export");
+    }
+
+    QTemporaryDir temp;
+    test::ScopedEnv tmpdir { "TMPDIR", QFile::encodeName(temp.path()) };
+    StudyParts parts;
+};
+
+TEST_F(AppStudySharedFilesTest, SignOutEmptiesTheExportFolderAndTheNextStartFinishesWhatWasLeft)
+{
+    // The base as the app makes it: the user's own, closed to others.
+    ASSERT_EQ(paths::tempSubfolder(QFileInfo(base()).fileName()), base());
+    put(exports() + QStringLiteral("/a.pdf"));
+    put(exports() + QStringLiteral("/deeper/b.md"));
+    test::await(parts.study.clearSharedFiles(QStringLiteral("u1")));
+    EXPECT_FALSE(QFileInfo::exists(exports() + QStringLiteral("/a.pdf")));
+    EXPECT_FALSE(QFileInfo::exists(exports() + QStringLiteral("/deeper")));
+
+    // What an interrupted clearing leaves: its journal still lists a file that is there.
+    put(exports() + QStringLiteral("/c.pdf"));
+    paths::FileStamp stamp;
+    ASSERT_EQ(paths::statFileBelow(base(), QStringLiteral("tavoni_export/c.pdf"), &stamp), paths::BelowOutcome::done);
+    QFile journal(base() + u'/' + AccountFileCleanup::journalName);
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.write(QJsonDocument(
+        QJsonArray { QJsonObject { { "owner", "u1" }, { "path", "tavoni_export/c.pdf" }, { "size", double(stamp.size) },
+            { "modified", double(stamp.modifiedMicros) }, { "changed", double(stamp.changedMicros) } } })
+                      .toJson());
+    journal.close();
+    test::await(parts.study.retryPendingSharedFiles());
+    EXPECT_FALSE(QFileInfo::exists(exports() + QStringLiteral("/c.pdf")));
+}
+
+TEST_F(AppStudySharedFilesTest, ALinkedOrForeignBaseIsRefusedAndNothingOutsideIsDeleted)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &base, const QString &outside)> given;
+    } cases[] = {
+        { "a link to another folder",
+            [](const QString &base, const QString &outside) { ASSERT_TRUE(QFile::link(outside, base)); } },
+        { "another user's folder",
+            [](const QString &base, const QString &) {
+                ASSERT_TRUE(QDir().mkpath(base));
+                ASSERT_EQ(::chown(QFile::encodeName(base).constData(), 4242, 4242), 0);
+                ASSERT_TRUE(QFile::setPermissions(
+                    base, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+            } },
+        { "a folder others may read",
+            [](const QString &base, const QString &) {
+                ASSERT_TRUE(QDir().mkpath(base));
+                ASSERT_TRUE(QFile::setPermissions(base,
+                    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                        | QFileDevice::ExeOther));
+            } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A link first, so the folder it leads to is not emptied through it.
+        QFile::remove(base());
+        QDir(base()).removeRecursively();
+        put(outside() + QStringLiteral("/tavoni_export/kept.pdf"));
+        c.given(base(), outside());
+        put(exports() + QStringLiteral("/kept.pdf"));
+        test::await(parts.study.clearSharedFiles(QStringLiteral("u1")));
+        test::await(parts.study.retryPendingSharedFiles());
+        EXPECT_TRUE(QFileInfo::exists(outside() + QStringLiteral("/tavoni_export/kept.pdf")));
+        EXPECT_TRUE(QFileInfo::exists(exports() + QStringLiteral("/kept.pdf")));
+    }
 }
 
 } // namespace

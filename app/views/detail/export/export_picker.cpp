@@ -33,42 +33,45 @@ void say(const ScreenDialogs &dialogs, const QString &message, SnackBarHost::Kin
     ErrorPresenter::enqueue(dialogs.context(), message, kind);
 }
 
-void logFailure(const QString &what, const std::exception_ptr &failure)
+// Runs `action`; its failure is logged as `what` and said as `failureMessage`. True when it succeeded.
+QCoro::Task<bool> sayingFailure(
+    ExportPicker::Parts parts, std::function<QCoro::Task<void>()> action, QString what, QString failureMessage)
 {
-    log::write(exportPickerTag + what + QStringLiteral(": ") + async::describeFailure(failure));
+    std::exception_ptr failed;
+    try {
+        QCoro::Task<void> running = action();
+        co_await std::move(running);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (!failed)
+        co_return true;
+    log::write(exportPickerTag + what + QStringLiteral(": ") + async::describeFailure(failed));
+    say(parts.dialogs, failureMessage);
+    co_return false;
 }
 
 QCoro::Task<void> copyText(ExportPicker::Parts parts, QString markdown)
 {
-    std::exception_ptr failed;
-    try {
-        QCoro::Task<> copying = ExportService::copyToClipboard(parts.clipboard, std::move(markdown));
-        co_await std::move(copying);
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed) {
-        logFailure(QStringLiteral("복사 실패"), failed);
-        say(parts.dialogs, QStringLiteral("복사하지 못했어요"));
-        co_return;
-    }
-    say(parts.dialogs, QStringLiteral("복사됐어요"), SnackBarHost::Kind::Success);
+    QCoro::Task<bool> copying = sayingFailure(
+        parts, [&parts, markdown] { return ExportService::copyToClipboard(parts.clipboard, markdown); },
+        QStringLiteral("복사 실패"), QStringLiteral("복사하지 못했어요"));
+    const bool copied = co_await std::move(copying);
+    if (copied)
+        say(parts.dialogs, QStringLiteral("복사됐어요"), SnackBarHost::Kind::Success);
 }
 
 QCoro::Task<void> saveMarkdown(ExportPicker::Parts parts, ExportContent content)
 {
-    std::exception_ptr failed;
-    try {
-        QCoro::Task<bool> saving
-            = saveExportFile(parts.saver, content.fileName, QStringLiteral("md"), markdownFileBytes(content.markdown));
-        co_await std::move(saving);
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed) {
-        logFailure(QStringLiteral("Markdown 저장 실패"), failed);
-        say(parts.dialogs, QStringLiteral("파일을 만들지 못했어요"));
-    }
+    QCoro::Task<bool> saving = sayingFailure(
+        parts,
+        [&parts, content]() -> QCoro::Task<void> {
+            QCoro::Task<bool> writing = saveExportFile(
+                parts.saver, content.fileName, QStringLiteral("md"), markdownFileBytes(content.markdown));
+            co_await std::move(writing);
+        },
+        QStringLiteral("Markdown 저장 실패"), QStringLiteral("파일을 만들지 못했어요"));
+    co_await std::move(saving);
 }
 
 QCoro::Task<void> savePdf(ExportPicker::Parts parts, ExportItem item, ExportContent content)
@@ -76,19 +79,16 @@ QCoro::Task<void> savePdf(ExportPicker::Parts parts, ExportItem item, ExportCont
     say(parts.dialogs, QStringLiteral("PDF를 만들고 있어요..."), SnackBarHost::Kind::Success);
     // Contents belong to the long items only; key points and the overview stay a plain read.
     const bool withToc = item == ExportItem::script || item == ExportItem::detailNotes;
-    std::exception_ptr failed;
-    try {
-        QCoro::Task<QByteArray> building = parts.buildPdf(content.markdown, content.title, withToc);
-        const QByteArray bytes = co_await std::move(building);
-        QCoro::Task<bool> saving = saveExportFile(parts.saver, content.fileName, QStringLiteral("pdf"), bytes);
-        co_await std::move(saving);
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    if (failed) {
-        logFailure(QStringLiteral("PDF 저장 실패"), failed);
-        say(parts.dialogs, QStringLiteral("PDF를 만들지 못했어요"));
-    }
+    QCoro::Task<bool> saving = sayingFailure(
+        parts,
+        [&parts, content, withToc]() -> QCoro::Task<void> {
+            QCoro::Task<QByteArray> building = parts.buildPdf(content.markdown, content.title, withToc);
+            const QByteArray bytes = co_await std::move(building);
+            QCoro::Task<bool> writing = saveExportFile(parts.saver, content.fileName, QStringLiteral("pdf"), bytes);
+            co_await std::move(writing);
+        },
+        QStringLiteral("PDF 저장 실패"), QStringLiteral("PDF를 만들지 못했어요"));
+    co_await std::move(saving);
 }
 
 // The content of the item chosen on the item sheet, read from the results as they are at the tap; none when the

@@ -18,7 +18,7 @@ Item {
     signal finished(var value)
 
     function open() {
-        if (surface.saving && surface.selectedFile.toString() !== "")
+        if (surface.saving && surface.selectedFile != "")
             dialog.selectedFile = surface.selectedFile;
         dialog.open();
     }

@@ -48,6 +48,7 @@ AppBottomSheet {
                     color: AppColors.textSecondary
                 }
                 Text {
+                    id: name
                     objectName: "exportItemLabel"
                     anchors.left: glyph.right
                     anchors.leftMargin: 16
@@ -64,7 +65,8 @@ AppBottomSheet {
                     id: reason
                     objectName: "exportItemState"
                     anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
+                    // On the label's line: its taller line box would sit it higher when centred.
+                    anchors.baseline: name.baseline
                     visible: !row.ready
                     width: visible ? implicitWidth : 0
                     text: row.stateLabel

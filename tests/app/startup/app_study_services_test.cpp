@@ -9,25 +9,13 @@
 #include "app/services/study/edit_write_gate.h"
 #include "app/shell/snack_bar_host.h"
 #include "platform/http/request.h"
-#include "platform/paths/app_paths.h"
-#include "platform/paths/files_below.h"
 #include "platform/prefs/memory_preferences.h"
+#include "tests/app/startup/shared_exports_folder.h"
 #include "tests/support/event_loop.h"
-#include "tests/support/scoped_env.h"
 #include "tests/support/served_container.h"
 #include "tests/support/shell_fakes.h"
 
 #include <gtest/gtest.h>
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QTemporaryDir>
-
-#include <unistd.h>
 
 namespace tavoni {
 namespace {
@@ -168,52 +156,12 @@ TEST_F(AppStudyEditableTest, AConnectivityCheckThatFailsDoesNotKeepTheUserFromTh
     EXPECT_FALSE(snacks()->visible());
 }
 
-// The export folder in a temp folder of the test's own: the shared files an account left there, cleared at sign-out
-// and finished at the next start.
-class AppStudySharedFilesTest : public ::testing::Test
+// The export folder in a temp folder of the test's own, when its base is not the user's own folder.
+class AppStudySharedFilesTest : public ::testing::Test, public test::SharedExportsFolder
 {
 protected:
-    QString base() const { return temp.filePath(QStringLiteral("tavoni-") + QString::number(::geteuid())); }
-    QString exports() const { return base() + QStringLiteral("/tavoni_export"); }
-    QString outside() const { return temp.filePath(QStringLiteral("outside")); }
-
-    static void put(const QString &path)
-    {
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("export");
-    }
-
-    QTemporaryDir temp;
-    test::ScopedEnv tmpdir { "TMPDIR", QFile::encodeName(temp.path()) };
     StudyParts parts;
 };
-
-TEST_F(AppStudySharedFilesTest, SignOutEmptiesTheExportFolderAndTheNextStartFinishesWhatWasLeft)
-{
-    // The base as the app makes it: the user's own, closed to others.
-    ASSERT_EQ(paths::tempSubfolder(QFileInfo(base()).fileName()), base());
-    put(exports() + QStringLiteral("/a.pdf"));
-    put(exports() + QStringLiteral("/deeper/b.md"));
-    test::await(parts.study.clearSharedFiles(QStringLiteral("u1")));
-    EXPECT_FALSE(QFileInfo::exists(exports() + QStringLiteral("/a.pdf")));
-    EXPECT_FALSE(QFileInfo::exists(exports() + QStringLiteral("/deeper")));
-
-    // What an interrupted clearing leaves: its journal still lists a file that is there.
-    put(exports() + QStringLiteral("/c.pdf"));
-    paths::FileStamp stamp;
-    ASSERT_EQ(paths::statFileBelow(base(), QStringLiteral("tavoni_export/c.pdf"), &stamp), paths::BelowOutcome::done);
-    QFile journal(base() + u'/' + AccountFileCleanup::journalName);
-    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
-    journal.write(QJsonDocument(
-        QJsonArray { QJsonObject { { "owner", "u1" }, { "path", "tavoni_export/c.pdf" }, { "size", double(stamp.size) },
-            { "modified", double(stamp.modifiedMicros) }, { "changed", double(stamp.changedMicros) } } })
-                      .toJson());
-    journal.close();
-    test::await(parts.study.retryPendingSharedFiles());
-    EXPECT_FALSE(QFileInfo::exists(exports() + QStringLiteral("/c.pdf")));
-}
 
 TEST_F(AppStudySharedFilesTest, ALinkedOrForeignBaseIsRefusedAndNothingOutsideIsDeleted)
 {

@@ -17,6 +17,18 @@ void ErrorPresenter::show(
     host->show(std::move(bar));
 }
 
+void ErrorPresenter::enqueue(const QObject *context, const QString &message, SnackBarHost::Kind kind)
+{
+    SnackBarHost *host = SnackBarHost::of(context);
+    if (!host)
+        return;
+    SnackBarHost::Bar bar;
+    bar.kind = kind;
+    bar.message = message;
+    bar.duration = std::chrono::seconds(4);
+    host->enqueue(std::move(bar));
+}
+
 std::optional<SnackBarController> ErrorPresenter::showSuccess(const QObject *context, const QString &message)
 {
     SnackBarHost *host = SnackBarHost::of(context);

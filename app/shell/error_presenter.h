@@ -24,6 +24,11 @@ public:
     static void show(const QObject *context, const QString &message, std::optional<QString> actionLabel = std::nullopt,
         std::function<void()> onAction = {});
 
+    /// A bar of `kind` with `message` for 4 seconds, without action, shown once the bars on screen and queued
+    /// before it have left: a message that follows another never takes its place. None when `context` is gone.
+    static void enqueue(
+        const QObject *context, const QString &message, SnackBarHost::Kind kind = SnackBarHost::Kind::Error);
+
     /// A green bar with `message` for 2 seconds, without action; none when `context` is gone.
     static std::optional<SnackBarController> showSuccess(const QObject *context, const QString &message);
 };

@@ -58,13 +58,22 @@ SnackBarController SnackBarHost::show(Bar bar)
     return controller;
 }
 
+void SnackBarHost::enqueue(Bar bar)
+{
+    if (m_current || !m_queued.isEmpty()) {
+        m_queued.append(std::move(bar));
+        return;
+    }
+    show(std::move(bar));
+}
+
 void SnackBarHost::pressAction()
 {
     async::guard(snackBarHostTag, [this] {
         if (!m_current || !m_current->bar.actionLabel)
             return;
         std::function<void()> onAction = m_current->bar.onAction;
-        closeCurrent(SnackBarClosedReason::action);
+        leave(SnackBarClosedReason::action);
         if (onAction)
             onAction();
     });
@@ -72,7 +81,7 @@ void SnackBarHost::pressAction()
 
 void SnackBarHost::dismiss()
 {
-    async::guard(snackBarHostTag, [this] { closeCurrent(SnackBarClosedReason::dismiss); });
+    async::guard(snackBarHostTag, [this] { leave(SnackBarClosedReason::dismiss); });
 }
 
 void SnackBarHost::closeCurrent(SnackBarClosedReason reason)
@@ -90,7 +99,15 @@ void SnackBarHost::closeCurrent(SnackBarClosedReason reason)
 void SnackBarHost::closeIfCurrent(quint64 id, SnackBarClosedReason reason)
 {
     if (m_current && m_current->id == id)
-        closeCurrent(reason);
+        leave(reason);
+}
+
+void SnackBarHost::leave(SnackBarClosedReason reason)
+{
+    closeCurrent(reason);
+    // A bar shown by whoever was told of the close goes first; the queue waits for it in turn.
+    if (!m_current && !m_queued.isEmpty())
+        show(m_queued.takeFirst());
 }
 
 const state::Provider<SnackBarHost> snackBarHostProvider { QStringLiteral("snackBarHost"), state::Lifetime::KeepAlive,

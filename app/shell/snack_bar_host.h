@@ -5,6 +5,7 @@
 
 #include "platform/state/provider.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -46,7 +47,8 @@ private:
     async::Future<SnackBarClosedReason> m_closed;
 };
 
-/// Shows one snack bar at a time: a new bar replaces the one on screen. The root view draws what it holds.
+/// Shows one snack bar at a time: a new bar replaces the one on screen, a queued one waits for it to leave. The root
+/// view draws what it holds.
 class SnackBarHost : public QObject
 {
     Q_OBJECT
@@ -84,8 +86,10 @@ public:
 
     /// Takes away the bar on screen (reason hide), then shows `bar`.
     SnackBarController show(Bar bar);
+    /// Shows `bar` once the bar on screen and those queued before it have left; at once when there is none.
+    void enqueue(Bar bar);
     /// Takes away the bar on screen, if any (reason hide).
-    void hideCurrent() { closeCurrent(SnackBarClosedReason::hide); }
+    void hideCurrent() { leave(SnackBarClosedReason::hide); }
 
     /// The action was pressed: the bar goes (reason action) and its callback runs once.
     Q_INVOKABLE void pressAction();
@@ -112,8 +116,11 @@ private:
 
     void closeCurrent(SnackBarClosedReason reason);
     void closeIfCurrent(quint64 id, SnackBarClosedReason reason);
+    /// `closeCurrent`, then the next queued bar comes on.
+    void leave(SnackBarClosedReason reason);
 
     std::optional<Shown> m_current;
+    QList<Bar> m_queued;
     quint64 m_nextId = 1;
 };
 

@@ -1,11 +1,15 @@
 #include "app/startup/app_study_services.h"
 
 #include "app/models/sample_lecture_id.h"
+#include "app/services/library/account_file_cleanup.h"
 #include "app/services/library/study_check_queue_bridge.h"
 #include "app/services/study/edit_write_gate.h"
 #include "app/shell/connectivity_client.h"
 #include "app/shell/error_presenter.h"
+#include "app/views/detail/export/export_picker.h"
 #include "platform/state/provider_handle.h"
+
+#include <QQuickItem>
 
 #include <algorithm>
 
@@ -16,14 +20,14 @@ AppStudyServices::AppStudyServices(Parts parts)
 {
 }
 
-QCoro::Task<void> AppStudyServices::clearSharedFiles(std::optional<QString>)
+QCoro::Task<void> AppStudyServices::clearSharedFiles(std::optional<QString> ownerUserId)
 {
-    co_return;
+    return m_parts.accountFiles.clearSharedExports(std::move(ownerUserId));
 }
 
 QCoro::Task<void> AppStudyServices::retryPendingSharedFiles()
 {
-    co_return;
+    return m_parts.accountFiles.retrySharedExports();
 }
 
 QCoro::Task<void> AppStudyServices::runInEditWriteGate(QString key, std::function<QCoro::Task<void>()> body)
@@ -99,9 +103,9 @@ QCoro::Task<void> AppStudyServices::openNoteEditor(QPointer<QObject>, NoteEditPa
     co_return;
 }
 
-QCoro::Task<void> AppStudyServices::showExportPicker(QPointer<QObject>, QString, std::optional<QRectF>)
+QCoro::Task<void> AppStudyServices::showExportPicker(QPointer<QObject> context, Lecture lecture, std::optional<QRectF>)
 {
-    co_return;
+    return showExportPickerOver(qobject_cast<QQuickItem *>(context.data()), std::move(lecture));
 }
 
 } // namespace tavoni

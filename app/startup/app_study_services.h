@@ -4,12 +4,13 @@
 
 namespace tavoni {
 
+class AccountFileCleanup;
 class EditWriteGate;
 class StudyCheckQueueBridge;
 
 /// The run's study services: the self-check ticks go to the queue bridge, the gate is the one the offline edit
-/// queue sends under. The note editor and the export sheet are not built yet: opening either ends at once, and
-/// there are no export files to clear.
+/// queue sends under, the export folder is cleared by the root's account file clean-up. The note editor is not built
+/// yet: opening it ends at once.
 class AppStudyServices final : public StudyServices
 {
 public:
@@ -17,6 +18,7 @@ public:
     {
         StudyCheckQueueBridge &bridge;
         EditWriteGate &gate;
+        AccountFileCleanup &accountFiles;
     };
 
     explicit AppStudyServices(Parts parts);
@@ -36,7 +38,7 @@ public:
     QCoro::Task<bool> ensureNoteEditable(QPointer<QObject> context, QString lectureId) override;
     QCoro::Task<void> openNoteEditor(QPointer<QObject> context, NoteEditPageArgs args) override;
     QCoro::Task<void> showExportPicker(
-        QPointer<QObject> context, QString lectureId, std::optional<QRectF> origin) override;
+        QPointer<QObject> context, Lecture lecture, std::optional<QRectF> origin) override;
 
 private:
     Parts m_parts;

@@ -77,7 +77,7 @@ private:
     OfflineQueueSyncSnapshot m_syncQueue { m_offlineQueue };
     // The self-check ticks travel through the offline edit queue, under its gate.
     StudyCheckQueueBridge m_studyCheckBridge;
-    AppStudyServices m_study { { m_studyCheckBridge, m_editWriteGate } };
+    AppStudyServices m_study { { m_studyCheckBridge, m_editWriteGate, m_accountFiles } };
     RepositoryStudyCheckWriter m_studyCheckWriter;
 };
 

@@ -103,6 +103,14 @@ char32_t iconCodePoint(IconRole role)
         return 0xE245; // format_size
     case IconRole::exportNotes:
         return 0xE6B8; // ios_share
+    case IconRole::keyPoint:
+        return 0xE0F0; // lightbulb
+    case IconRole::glance:
+        return 0xF071; // summarize
+    case IconRole::pdfFile:
+        return 0xE415; // picture_as_pdf
+    case IconRole::markdownFile:
+        return 0xEF42; // article
     }
     return 0xE001;
 }

@@ -61,6 +61,10 @@ enum class IconRole {
     more, ///< more actions of the object on screen (three dots)
     textSize, ///< the size of the reading text
     exportNotes, ///< hand the notes out of the app (a file or copied text)
+    keyPoint, ///< a key point of the notes (a light bulb); also the label of key-point boxes in exported documents
+    glance, ///< the at-a-glance summary of a lecture
+    pdfFile, ///< a PDF document
+    markdownFile, ///< a text document written in Markdown
 };
 
 /// The code point of `role` in the icon font.

@@ -3,6 +3,7 @@
 #include "app/widgets/file_pick_folder.h"
 #include "app/widgets/modal_host.h"
 
+#include <QDir>
 #include <QQuickItem>
 
 namespace tavoni {
@@ -37,7 +38,7 @@ QCoro::Task<std::optional<PickedFile>> DialogFilePicker::pickFile(QString title,
     if (!m_screen)
         co_return std::nullopt;
     async::Future<QVariant> closed = ModalHost::open(m_screen, QStringLiteral("FilePickerDialog.qml"),
-        { { QStringLiteral("title"), title },
+        { { QStringLiteral("title"), title }, { QStringLiteral("saving"), false },
             { QStringLiteral("nameFilters"), QStringList { nameFilterFor(extensions) } },
             { QStringLiteral("currentFolder"), m_folder.startFolder() } });
     const QVariant picked = co_await closed;
@@ -47,6 +48,28 @@ QCoro::Task<std::optional<PickedFile>> DialogFilePicker::pickFile(QString title,
     if (file)
         m_folder.remember(file->path);
     co_return file;
+}
+
+QCoro::Task<std::optional<QString>> DialogFilePicker::pickSavePath(QString suggestedName, QString extension)
+{
+    if (!m_screen)
+        co_return std::nullopt;
+    const QUrl folder = m_folder.startFolder();
+    async::Future<QVariant> closed = ModalHost::open(m_screen, QStringLiteral("FilePickerDialog.qml"),
+        { { QStringLiteral("title"), QStringLiteral("저장할 위치 선택") }, { QStringLiteral("saving"), true },
+            { QStringLiteral("nameFilters"), QStringList { nameFilterFor({ extension }) } },
+            { QStringLiteral("currentFolder"), folder },
+            { QStringLiteral("selectedFile"), QUrl::fromLocalFile(QDir(folder.toLocalFile()).filePath(suggestedName)) },
+            { QStringLiteral("defaultSuffix"), extension } });
+    const QVariant picked = co_await closed;
+    if (!m_screen)
+        co_return std::nullopt;
+    const QUrl url = picked.toUrl();
+    // A save needs a place on this computer; a remote location cannot be written to.
+    if (url.isEmpty() || !url.isLocalFile())
+        co_return std::nullopt;
+    m_folder.remember(url.toLocalFile());
+    co_return url.toLocalFile();
 }
 
 } // namespace tavoni

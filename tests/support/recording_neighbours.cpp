@@ -117,12 +117,12 @@ bool RecordingStudy::allowsServerSnapshot(
     return snapshotAllowed && !writeQueued;
 }
 
-QCoro::Task<void> RecordingStudy::showExportPicker(QPointer<QObject>, QString lectureId, std::optional<QRectF> origin)
+QCoro::Task<void> RecordingStudy::showExportPicker(QPointer<QObject>, Lecture lecture, std::optional<QRectF> origin)
 {
     const QString where = origin
         ? QStringLiteral("%1x%2+%3+%4").arg(origin->width()).arg(origin->height()).arg(origin->x()).arg(origin->y())
         : QStringLiteral("none");
-    return j.step(QStringLiteral("Study.showExportPicker"), { lectureId, where });
+    return j.step(QStringLiteral("Study.showExportPicker"), { lecture.id, where });
 }
 
 RefreshTicket RecordingQuizzes::captureAllRefresh()

@@ -284,7 +284,7 @@ public:
         return j.step(QStringLiteral("Study.openNoteEditor"), { args.lectureId });
     }
     /// Journals the lecture and the origin as "wxh+x+y" (or "none").
-    QCoro::Task<void> showExportPicker(QPointer<QObject>, QString lectureId, std::optional<QRectF> origin) override;
+    QCoro::Task<void> showExportPicker(QPointer<QObject>, Lecture lecture, std::optional<QRectF> origin) override;
 
 private:
     NeighbourJournal &j;

@@ -47,16 +47,15 @@ QString prefixHeadingNumber(QStringView line, qsizetype prefixLength, const QStr
     return numbered;
 }
 
-/// The box as a block quote under the "핵심 요약" label.
-QString quoteBlock(const QString &box)
+} // namespace
+
+QString ExportService::quoteBlock(const QString &box)
 {
     QString quoted = QStringLiteral("> **핵심 요약**\n>");
     for (const QString &line : ecma::trimmed(box).split(u'\n'))
         quoted += line.isEmpty() ? QStringLiteral("\n>") : QStringLiteral("\n> ") + line;
     return ecma::trimmedEnd(quoted);
 }
-
-} // namespace
 
 QString ExportService::numberHeadings(const QString &text, int startMajor)
 {

@@ -1,17 +1,30 @@
 #pragma once
 
+#include "app/models/notes/core_box.h"
 #include "app/models/notes/major.h"
 #include "app/models/notes/note_sections.h"
 #include "app/models/script_segment.h"
+#include "platform/time/instant.h"
 
 #include <QList>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <optional>
+
 namespace tavoni {
 
 class Clipboard;
+
+/// What every export's header says about its lecture.
+struct ExportMeta
+{
+    time::Instant createdAt;
+    qint64 durationSeconds = 0;
+    QString title;
+    std::optional<QString> sourceUrl;
+};
 
 /// The Markdown texts of a lecture's exports and of the detail screen's copy buttons. Every format of an export
 /// (the file, the copied text, the document) starts from these texts, so they are built in one place and nowhere
@@ -26,6 +39,27 @@ public:
 
     /// Whether a document of `markdown` gets a table of contents: more than one major heading.
     static bool needsToc(const QString &markdown);
+
+    /// "# title", and below it an empty line and the meta line (date · duration · source link) when there is one.
+    static QString header(const ExportMeta &meta);
+
+    /// The whole script under the contents' majors and subsections, numbered; a flat list of time-stamped lines
+    /// when no major has subsections.
+    static QString scriptToMarkdown(
+        const ExportMeta &meta, const QList<Major> &majors, const QList<ScriptSegment> &segments);
+
+    /// The detailed notes section by section, each with its key-point box quoted; notes that do not split into
+    /// sections are numbered as one text, without boxes.
+    static QString detailNotesToMarkdown(const ExportMeta &meta, const QList<Major> &majors,
+        const QList<CoreBox> &boxes, const QString &detailedMarkdown);
+
+    /// The key-point boxes under their major headings; none when no box has text.
+    static std::optional<QString> coreBoxesToMarkdown(const ExportMeta &meta, const QList<Major> &majors,
+        const QList<CoreBox> &boxes, const QString &detailedMarkdown);
+
+    /// The at-a-glance text with each self-check question and answer on lines of their own, the self-check and
+    /// overview headings under their current names.
+    static QString summaryToMarkdown(const ExportMeta &meta, const QString &summaryMarkdown);
 
     /// "**[mm:ss]** text".
     static QString segmentLine(const ScriptSegment &segment);
@@ -49,6 +83,9 @@ public:
 
     /// How many sub headings ("### ") `sectionText` holds outside fenced code.
     static int countSubtopics(const QString &sectionText);
+
+    /// The box as a block quote under the "핵심 요약" label.
+    static QString quoteBlock(const QString &box);
 
     /// Puts `text` on `clipboard`; its failure reaches the caller.
     static QCoro::Task<> copyToClipboard(Clipboard &clipboard, QString text);

@@ -2,6 +2,7 @@
 
 #include "app/core/protected_paths.h"
 #include "platform/log/log.h"
+#include "platform/paths/app_paths.h"
 #include "platform/paths/files_below.h"
 #include "platform/paths/private_files.h"
 
@@ -13,6 +14,10 @@
 
 #include <cmath>
 #include <stdexcept>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace tavoni {
 
@@ -272,6 +277,39 @@ QCoro::Task<void> AccountFileCleanup::retry(QString folder, ProtectedPathsSource
     };
     QCoro::Task<void> queued = serial(run);
     co_await std::move(queued);
+}
+
+QString AccountFileCleanup::sharedExportBase()
+{
+#ifdef Q_OS_UNIX
+    // Per user: the temp folder is shared by everyone on the machine.
+    const QString name = QStringLiteral("tavoni-") + QString::number(::geteuid());
+#else
+    const QString name = QStringLiteral("tavoni");
+#endif
+    QString error;
+    const QString base = paths::tempSubfolder(name, &error);
+    if (base.isEmpty())
+        log::write(logTag + QStringLiteral("내보내기 임시 폴더를 쓰지 않습니다: ") + error);
+    return base;
+}
+
+QCoro::Task<void> AccountFileCleanup::clearSharedExports(std::optional<QString> ownerUserId)
+{
+    const QString base = sharedExportBase();
+    if (base.isEmpty())
+        co_return;
+    QCoro::Task<void> clearing = clear(base, std::move(ownerUserId), {}, {}, { QStringLiteral("tavoni_export") });
+    co_await std::move(clearing);
+}
+
+QCoro::Task<void> AccountFileCleanup::retrySharedExports()
+{
+    const QString base = sharedExportBase();
+    if (base.isEmpty())
+        co_return;
+    QCoro::Task<void> retrying = retry(base, {});
+    co_await std::move(retrying);
 }
 
 } // namespace tavoni

@@ -43,6 +43,14 @@ public:
     /// Deletes what the journal of `folder` still lists; a journal without entries is left as it is.
     QCoro::Task<void> retry(QString folder, ProtectedPathsSource protectedPaths);
 
+    /// The user's own folder in the shared temp folder, where the export folder and its journal live; empty (and
+    /// logged) when it is a link or someone else's, and then nothing in or through it is touched.
+    static QString sharedExportBase();
+    /// Clears the export folder ("tavoni_export") of `sharedExportBase` for the leaving owner.
+    QCoro::Task<void> clearSharedExports(std::optional<QString> ownerUserId);
+    /// Finishes what an earlier clearing of the export folder left in its journal.
+    QCoro::Task<void> retrySharedExports();
+
 private:
     QCoro::Task<void> serial(std::function<QCoro::Task<void>()> run);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/models/lecture.h"
 #include "app/models/notes/core_box.h"
 #include "app/models/notes/note_edit_service.h"
 #include "app/models/notes/study_check_edit_service.h"
@@ -88,10 +89,9 @@ public:
     virtual QCoro::Task<bool> ensureNoteEditable(QPointer<QObject> context, QString lectureId) = 0;
     /// Pushes the full-screen note editor over `context`'s screen; ends when the editor closes.
     virtual QCoro::Task<void> openNoteEditor(QPointer<QObject> context, NoteEditPageArgs args) = 0;
-    /// Offers the lecture's notes for export over `context`'s screen. `origin` is the on-screen rectangle of the
-    /// control that asked (none when it was not laid out): the save or share dialog rises from there.
-    virtual QCoro::Task<void> showExportPicker(
-        QPointer<QObject> context, QString lectureId, std::optional<QRectF> origin)
+    /// Offers the shown lecture's notes for export over `context`'s screen. `origin` is the on-screen rectangle of
+    /// the control that asked (none when it was not laid out); the desktop's save dialog does not need it.
+    virtual QCoro::Task<void> showExportPicker(QPointer<QObject> context, Lecture lecture, std::optional<QRectF> origin)
         = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "app/services/api/api_service.h"
 #include "app/services/auth/secure_local_storage.h"
 #include "app/services/auth/secure_pkce_storage.h"
+#include "app/services/library/account_file_cleanup.h"
 #include "app/services/library/offline_edit_queue.h"
 #include "app/services/library/study_check_queue_bridge.h"
 #include "app/services/session/device_owner.h"
@@ -143,7 +144,8 @@ protected:
                         co_return co_await std::move(reading);
                     },
                     {} });
-            study = std::make_unique<AppStudyServices>(AppStudyServices::Parts { *studyBridge, editGate });
+            study
+                = std::make_unique<AppStudyServices>(AppStudyServices::Parts { *studyBridge, editGate, accountFiles });
         }
         const AuthServices services {
             .client = client.get(),
@@ -249,6 +251,7 @@ protected:
     bool realStudy = false;
     HandLinks links;
     EditWriteGate editGate;
+    AccountFileCleanup accountFiles;
 
     std::unique_ptr<RefusingPreferences> prefsFile;
     LocalDataWipeService localData;

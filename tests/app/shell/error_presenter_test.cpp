@@ -93,6 +93,33 @@ TEST_F(ErrorPresenterTest, BarsWithoutActionGoByThemselves)
     }
 }
 
+TEST_F(ErrorPresenterTest, AQueuedBarFollowsTheShownOneInsteadOfReplacingIt)
+{
+    ErrorPresenter::enqueue(&screen, QStringLiteral("만들고 있어요"), SnackBarHost::Kind::Success);
+    ErrorPresenter::enqueue(&screen, QStringLiteral("만들지 못했어요"));
+    ErrorPresenter::enqueue(&screen, QStringLiteral("세 번째"));
+    EXPECT_EQ(seen, QStringList({ "만들고 있어요" })) << "the first comes on at once, the others wait";
+
+    time.advance(3900ms);
+    EXPECT_EQ(host().message(), QStringLiteral("만들고 있어요"));
+    time.advance(100ms);
+    EXPECT_EQ(seen, QStringList({ "만들고 있어요", "(none)", "만들지 못했어요" })) << "after its 4 seconds";
+    EXPECT_EQ(host().kind(), SnackBarHost::Kind::Error);
+
+    host().dismiss();
+    EXPECT_EQ(host().message(), QStringLiteral("세 번째")) << "a dismissed bar lets the next one on too";
+    time.advance(4s);
+    EXPECT_FALSE(host().visible());
+
+    // A bar shown straight away still replaces; the queue then waits for it.
+    ErrorPresenter::enqueue(&screen, QStringLiteral("가"));
+    ErrorPresenter::enqueue(&screen, QStringLiteral("나"));
+    ErrorPresenter::show(&screen, QStringLiteral("다"));
+    EXPECT_EQ(host().message(), QStringLiteral("다"));
+    time.advance(4s);
+    EXPECT_EQ(host().message(), QStringLiteral("나"));
+}
+
 TEST_F(ErrorPresenterTest, ASuccessControllerTellsWhyItsBarClosed)
 {
     const auto first = ErrorPresenter::showSuccess(&screen, QStringLiteral("첫 번째"));

@@ -3,12 +3,14 @@
 #include "app/core/account_boundary.h"
 #include "app/models/sample_lecture_id.h"
 #include "app/services/api/api_edit_request.h"
+#include "app/services/library/account_file_cleanup.h"
 #include "app/services/library/offline_edit_queue.h"
 #include "app/services/library/study_check_queue_bridge.h"
 #include "app/services/study/edit_write_gate.h"
 #include "app/shell/snack_bar_host.h"
 #include "platform/http/request.h"
 #include "platform/prefs/memory_preferences.h"
+#include "tests/app/startup/shared_exports_folder.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/served_container.h"
 #include "tests/support/shell_fakes.h"
@@ -48,7 +50,8 @@ struct StudyParts
                                       { "updated_at", "2026-03-01T00:00:00.000Z" } };
                               } } };
     StudyCheckQueueBridge bridge { { queue, gate, {}, {} } };
-    AppStudyServices study { { bridge, gate } };
+    AccountFileCleanup accountFiles;
+    AppStudyServices study { { bridge, gate, accountFiles } };
 };
 
 TEST(AppStudyServicesTest, TheQueueSendsStudyChecksOnlyWhileTheBridgeIsInstalled)
@@ -151,6 +154,52 @@ TEST_F(AppStudyEditableTest, AConnectivityCheckThatFailsDoesNotKeepTheUserFromTh
     links.current.setException(std::make_exception_ptr(std::runtime_error("no service")));
     EXPECT_TRUE(test::await(study.ensureNoteEditable(run.screen, lecture)));
     EXPECT_FALSE(snacks()->visible());
+}
+
+// The export folder in a temp folder of the test's own, when its base is not the user's own folder.
+class AppStudySharedFilesTest : public ::testing::Test, public test::SharedExportsFolder
+{
+protected:
+    StudyParts parts;
+};
+
+TEST_F(AppStudySharedFilesTest, ALinkedOrForeignBaseIsRefusedAndNothingOutsideIsDeleted)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &base, const QString &outside)> given;
+    } cases[] = {
+        { "a link to another folder",
+            [](const QString &base, const QString &outside) { ASSERT_TRUE(QFile::link(outside, base)); } },
+        { "another user's folder",
+            [](const QString &base, const QString &) {
+                ASSERT_TRUE(QDir().mkpath(base));
+                ASSERT_EQ(::chown(QFile::encodeName(base).constData(), 4242, 4242), 0);
+                ASSERT_TRUE(QFile::setPermissions(
+                    base, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+            } },
+        { "a folder others may read",
+            [](const QString &base, const QString &) {
+                ASSERT_TRUE(QDir().mkpath(base));
+                ASSERT_TRUE(QFile::setPermissions(base,
+                    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                        | QFileDevice::ExeOther));
+            } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A link first, so the folder it leads to is not emptied through it.
+        QFile::remove(base());
+        QDir(base()).removeRecursively();
+        put(outside() + QStringLiteral("/tavoni_export/kept.pdf"));
+        c.given(base(), outside());
+        put(exports() + QStringLiteral("/kept.pdf"));
+        test::await(parts.study.clearSharedFiles(QStringLiteral("u1")));
+        test::await(parts.study.retryPendingSharedFiles());
+        EXPECT_TRUE(QFileInfo::exists(outside() + QStringLiteral("/tavoni_export/kept.pdf")));
+        EXPECT_TRUE(QFileInfo::exists(exports() + QStringLiteral("/kept.pdf")));
+    }
 }
 
 } // namespace

@@ -75,6 +75,42 @@ TEST_F(FilePickerDialogUiTest, aCancelledDialogOrAGoneScreenPicksNothing)
     EXPECT_EQ(dialog(), nullptr) << "no dialog opens for a gone screen";
 }
 
+TEST_F(FilePickerDialogUiTest, aSaveAsksInSaveModeWithTheProposedNameAndAnswersOnlyALocalPath)
+{
+    const auto saved = [&](const std::function<void(QObject *)> &act) {
+        std::optional<std::optional<QString>> answer;
+        auto take = [](QCoro::Task<std::optional<QString>> asked,
+                        std::optional<std::optional<QString>> *into) -> QCoro::Task<void> {
+            *into = co_await std::move(asked);
+        };
+        QCoro::Task<void> taking
+            = take(picker->pickSavePath(QStringLiteral("Tavoni_상세노트_미분.pdf"), QStringLiteral("pdf")), &answer);
+        EXPECT_TRUE(spinUntil([this] { return dialog() != nullptr; }));
+        if (QObject *open = dialog())
+            act(open);
+        EXPECT_TRUE(spinUntil([&] { return answer.has_value(); }));
+        return answer.value_or(std::nullopt);
+    };
+    const QString chosen = home.filePath(QStringLiteral("미분.pdf"));
+    EXPECT_EQ(saved([&](QObject *open) {
+        EXPECT_EQ(open->property("fileMode").toInt(), 2) << "a save, not an open";
+        EXPECT_EQ(open->property("selectedFile").toUrl(),
+            QUrl::fromLocalFile(home.filePath(QStringLiteral("Tavoni_상세노트_미분.pdf"))));
+        EXPECT_EQ(open->property("defaultSuffix").toString(), QStringLiteral("pdf"));
+        EXPECT_EQ(open->property("nameFilters").toStringList(),
+            QStringList { QStringLiteral("지원하는 파일 (*.pdf *.PDF)") });
+        QMetaObject::invokeMethod(open->parent(), "finished", Q_ARG(QVariant, QVariant(QUrl::fromLocalFile(chosen))));
+    }),
+        chosen);
+    EXPECT_EQ(saved([](QObject *open) { QMetaObject::invokeMethod(open, "reject"); }), std::nullopt);
+    EXPECT_EQ(saved([](QObject *open) {
+        QMetaObject::invokeMethod(
+            open->parent(), "finished", Q_ARG(QVariant, QVariant(QUrl(QStringLiteral("https://example.com/a.pdf")))));
+    }),
+        std::nullopt)
+        << "a remote place cannot be written to";
+}
+
 // The dialog never opens in the program's working folder: at home first, then where the user last found a file.
 TEST_F(FilePickerDialogUiTest, theDialogStartsAtHomeThenInTheFolderOfTheLastPick)
 {

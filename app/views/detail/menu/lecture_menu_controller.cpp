@@ -153,7 +153,7 @@ QCoro::Task<void> exportNotes(Flow flow)
     const std::optional<QRectF> origin = flow.parts.origin ? flow.parts.origin() : std::nullopt;
     QCoro::Task<void> picker = flow.run->read(studyServicesProvider)
                                    ->get()
-                                   ->showExportPicker(flow.parts.dialogs->context(), flow.lecture.id, origin);
+                                   ->showExportPicker(flow.parts.dialogs->context(), flow.lecture, origin);
     co_await std::move(picker);
 }
 

@@ -22,7 +22,7 @@ public:
     bool allowsServerSnapshot(QString, qint64, bool, std::optional<qint64>) const override { return true; }
     void installStudyCheckQueueBridge() override { }
     void uninstallStudyCheckQueueBridge() override { }
-    QCoro::Task<void> showExportPicker(QPointer<QObject>, QString, std::optional<QRectF>) override { co_return; }
+    QCoro::Task<void> showExportPicker(QPointer<QObject>, Lecture, std::optional<QRectF>) override { co_return; }
 
     QCoro::Task<bool> ensureNoteEditable(QPointer<QObject>, QString lectureId) override
     {

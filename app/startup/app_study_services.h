@@ -8,8 +8,8 @@ class EditWriteGate;
 class StudyCheckQueueBridge;
 
 /// The run's study services: the self-check ticks go to the queue bridge, the gate is the one the offline edit
-/// queue sends under. The note editor and the export sheet are not built yet: opening either ends at once, and
-/// there are no export files to clear.
+/// queue sends under, and the note editor is a page of the run's router. The export sheet is not built yet: opening
+/// it ends at once, and there are no export files to clear.
 class AppStudyServices final : public StudyServices
 {
 public:

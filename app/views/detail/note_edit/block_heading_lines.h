@@ -10,7 +10,7 @@ namespace tavoni {
 /// Keeps a note field from gaining heading lines: an edit (typed or pasted) that leaves more lines starting with
 /// "## ", "##" and a tab, or "### " than `allowed` is refused whole, and `refused` is told. Lines the field started
 /// with (inside a code fence, say) may stay; fences play no part in the count.
-class BlockHeadingLines : public TextEditFormatter
+class BlockHeadingLines : public tavoni::TextEditFormatter
 {
     Q_OBJECT
     QML_ELEMENT
@@ -21,7 +21,7 @@ public:
     using TextEditFormatter::TextEditFormatter;
 
     /// The lines of `text` that would read as a major or sub heading; any line terminator starts a line.
-    Q_INVOKABLE static int count(const QString &text);
+    static int count(const QString &text);
 
     int allowed() const { return m_allowed; }
     void setAllowed(int allowed);

@@ -122,17 +122,17 @@ bool NoteEditPageController::canRestore() const
 
 void NoteEditPageController::saveStudyCheck(const QString &text)
 {
-    async::startGuarded(noteEditPageControllerTag, [&] { return saveGlance(text); });
+    async::guard(noteEditPageControllerTag, [&] { async::spawn(saveGlance(text), noteEditPageControllerTag); });
 }
 
 void NoteEditPageController::restore()
 {
-    async::startGuarded(noteEditPageControllerTag, [&] { return restoreOriginal(); });
+    async::guard(noteEditPageControllerTag, [&] { async::spawn(restoreOriginal(), noteEditPageControllerTag); });
 }
 
 void NoteEditPageController::leave()
 {
-    async::startGuarded(noteEditPageControllerTag, [&] { return tryLeave(); });
+    async::guard(noteEditPageControllerTag, [&] { async::spawn(tryLeave(), noteEditPageControllerTag); });
 }
 
 void NoteEditPageController::setHasChanges(bool changes)

@@ -15,8 +15,7 @@ TEST(MaxWidthBoxTest, AReadingColumnIsAtMostItsWidthAndKeepsItsMinimumPadding)
     } cases[] = {
         { 1280, 16, { 230, 16 } }, // wide: half of what lies beyond 820
         { 860, 24, { 24, 24 } }, // 20 beyond is less than the minimum
-        { 820, 16, { 16, 16 } },
-        { 400, 16, { 16, 16 } }, // narrow: the minimum alone
+        { 820, 16, { 16, 16 } }, { 400, 16, { 16, 16 } }, // narrow: the minimum alone
     };
     for (const auto &c : cases)
         EXPECT_EQ(MaxWidthRules::readingPadding(c.width, c.pad), c.expected) << c.width;

@@ -22,6 +22,8 @@ router::RouterConfig appRouterConfig(router::Redirect redirect)
             appViewUrl(QStringLiteral("views/dashboard/DashboardScreen.qml")) },
         { QStringLiteral("/detail/:lectureId"), QStringLiteral("detail"),
             appViewUrl(QStringLiteral("views/detail/entry/DetailRoutePage.qml")) },
+        { QStringLiteral("/detail/:lectureId/edit"), QStringLiteral("noteEditor"),
+            appViewUrl(QStringLiteral("views/detail/note_edit/NoteEditPage.qml")) },
         { recordingLocation(), QStringLiteral("recording"),
             appViewUrl(QStringLiteral("views/recording/RecordingScreen.qml")) },
         { QStringLiteral("/settings"), QStringLiteral("settings"), placeholder },

@@ -1,18 +1,13 @@
 #pragma once
 
+#include "app/core/connectivity_result.h"
 #include "platform/state/service.h"
 
-#include <QList>
 #include <QObject>
 
 #include <qcoro/qcorotask.h>
 
 namespace tavoni {
-
-/// One active network link as the platform reports it; `none` means no link at all.
-enum class ConnectivityResult { bluetooth, wifi, ethernet, mobile, vpn, other, none };
-
-using ConnectivityResults = QList<ConnectivityResult>;
 
 /// The platform's connectivity service: the links now, and every change.
 class ConnectivityClient : public QObject

@@ -3,8 +3,6 @@
 #include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 
-#include <algorithm>
-
 namespace tavoni {
 
 ConnectivityResultsNotifier::ConnectivityResultsNotifier(state::Ref ref, ConnectivityClient *client)
@@ -54,11 +52,8 @@ IsOfflineNotifier::IsOfflineNotifier(state::Ref ref, ConnectivityResultsNotifier
 void IsOfflineNotifier::update()
 {
     bool offline = false;
-    if (m_results && m_results->results()) {
-        const ConnectivityResults &links = *m_results->results();
-        offline = std::all_of(
-            links.begin(), links.end(), [](ConnectivityResult link) { return link == ConnectivityResult::none; });
-    }
+    if (m_results && m_results->results())
+        offline = everyLinkIsNone(*m_results->results());
     if (offline == m_offline)
         return;
     m_offline = offline;

@@ -1,17 +1,12 @@
 #include "app/startup/app_study_services.h"
 
-#include "app/models/sample_lecture_id.h"
 #include "app/services/library/account_file_cleanup.h"
 #include "app/services/library/study_check_queue_bridge.h"
 #include "app/services/study/edit_write_gate.h"
-#include "app/shell/connectivity_client.h"
-#include "app/shell/error_presenter.h"
 #include "app/views/detail/export/export_picker.h"
-#include "platform/state/provider_handle.h"
+#include "app/views/detail/note_edit/note_edit_guard.h"
 
 #include <QQuickItem>
-
-#include <algorithm>
 
 namespace tavoni {
 
@@ -75,32 +70,12 @@ void AppStudyServices::uninstallStudyCheckQueueBridge()
 
 QCoro::Task<bool> AppStudyServices::ensureNoteEditable(QPointer<QObject> context, QString lectureId)
 {
-    if (isSampleLectureId(lectureId))
-        co_return false;
-    state::Container *run = context ? state::containerServing(context.data()) : nullptr;
-    QPointer<ConnectivityClient> client = run ? run->read(connectivityClientProvider)->get() : nullptr;
-    if (!client)
-        co_return true;
-    ConnectivityResults results;
-    try {
-        QCoro::Task<ConnectivityResults> checking = client->checkConnectivity();
-        results = co_await std::move(checking);
-    } catch (const std::exception &) {
-        // A platform that cannot tell is no reason to keep the user from their notes.
-        co_return true;
-    }
-    const bool offline = !results.isEmpty() && std::all_of(results.begin(), results.end(), [](ConnectivityResult r) {
-        return r == ConnectivityResult::none;
-    });
-    if (!offline)
-        co_return true;
-    ErrorPresenter::show(context.data(), QStringLiteral("노트를 고치려면 인터넷 연결이 필요해요"));
-    co_return false;
+    return tavoni::ensureNoteEditable(std::move(context), std::move(lectureId));
 }
 
-QCoro::Task<void> AppStudyServices::openNoteEditor(QPointer<QObject>, NoteEditPageArgs)
+QCoro::Task<void> AppStudyServices::openNoteEditor(QPointer<QObject> context, NoteEditPageArgs args)
 {
-    co_return;
+    return tavoni::openNoteEditor(std::move(context), std::move(args));
 }
 
 QCoro::Task<void> AppStudyServices::showExportPicker(QPointer<QObject> context, Lecture lecture, std::optional<QRectF>)

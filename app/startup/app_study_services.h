@@ -9,8 +9,8 @@ class EditWriteGate;
 class StudyCheckQueueBridge;
 
 /// The run's study services: the self-check ticks go to the queue bridge, the gate is the one the offline edit
-/// queue sends under, the export folder is cleared by the root's account file clean-up. The note editor is not built
-/// yet: opening it ends at once.
+/// queue sends under, the note editor is a page of the run's router, and the export folder is cleared by the
+/// root's account file clean-up.
 class AppStudyServices final : public StudyServices
 {
 public:

@@ -9,6 +9,7 @@
 #include "app/services/library/lecture_sync.h"
 #include "app/services/library/result_data_service.h"
 #include "app/services/library/sync_service.h"
+#include "app/services/note_edit/note_edit_backend.h"
 #include "app/services/quiz/quiz_services.h"
 #include "app/startup/app_library_services.h"
 #include "app/startup/lecture_purge_neighbours.h"
@@ -88,6 +89,14 @@ void LibraryInstall::install(state::Overrides &overrides)
                 return new state::Service<ResultDataService>(
                     std::make_unique<ResultDataService>(*ref.watch(lectureRepositoryProvider),
                         *ref.watch(apiServiceProvider), *ref.watch(listParseLedgerProvider), m_sampleLecture));
+            })
+        .install(noteEditBackendProvider,
+            [](state::Ref &ref) {
+                return new state::Service<NoteEditBackend>(std::make_unique<LibraryNoteEditBackend>(
+                    LibraryNoteEditBackend::Parts { .lectures = *ref.watch(lectureRepositoryProvider),
+                        .results = *ref.watch(resultDataServiceProvider)->get(),
+                        .api = *ref.watch(apiServiceProvider),
+                        .ledger = *ref.watch(listParseLedgerProvider) }));
             })
         .install(syncServiceProvider,
             [this](state::Ref &ref) {

@@ -5,11 +5,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
@@ -79,19 +81,43 @@ Reply error(int status, const char *code, const char *message = nullptr)
     return Reply::json(status, compact(body));
 }
 
-/// Milliseconds since the epoch of an ISO 8601 text; none when it is not one.
-std::optional<qint64> millisOf(const QString &text)
+/// Microseconds since the epoch of an ISO 8601 text with up to six digits of a second; none when it is not one.
+std::optional<qint64> microsOf(const QString &text)
 {
-    const QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
+    static const QRegularExpression iso(
+        QStringLiteral(R"(^(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)(?:\.(\d{1,6}))?(Z|[+-]\d\d:\d\d)$)"));
+    const QRegularExpressionMatch match = iso.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QDateTime at = QDateTime::fromString(match.captured(1) + match.captured(3), Qt::ISODate);
     if (!at.isValid())
         return std::nullopt;
-    return at.toMSecsSinceEpoch();
+    return at.toSecsSinceEpoch() * 1000000 + match.captured(2).leftJustified(6, QLatin1Char('0')).toLongLong();
 }
 
+/// The same instant to the microsecond: a base that lost digits on its way is stale.
 bool sameInstant(const std::string &stored, const QString &sent)
 {
-    const std::optional<qint64> a = millisOf(qs(stored));
-    return a && a == millisOf(sent);
+    const std::optional<qint64> a = microsOf(qs(stored));
+    return a && a == microsOf(sent);
+}
+
+/// An instant as ISO 8601 in UTC with all six digits of a second.
+std::string microStamp(qint64 micros)
+{
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(micros / 1000000, Qt::UTC);
+    return (at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss."))
+        + QString::number(micros % 1000000).rightJustified(6, QLatin1Char('0')) + QLatin1Char('Z'))
+        .toStdString();
+}
+
+/// The stamp of a notes save: now, but at least a microsecond after the notes' previous stamp.
+std::string nextNotesStamp(const std::string &previous)
+{
+    const qint64 now
+        = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+              .count();
+    return microStamp(std::max(now, microsOf(qs(previous)).value_or(0) + 1));
 }
 
 /// The study check as the server answers it: nothing ticked and no stamp until a first save.
@@ -103,6 +129,22 @@ QJsonObject studyCheckOf(const FakeTask &task)
             return stored.object();
     }
     return { { "checked_indices", QJsonArray() }, { "updated_at", QJsonValue(QJsonValue::Null) } };
+}
+
+/// Stores the given parts of a lecture's notes as one save: the first save keeps the notes before it as the
+/// original, and every save moves the stamp on.
+void saveNotes(Library &library, FakeTask &task, std::optional<std::string> detailedMd,
+    std::optional<std::string> summaryMd, std::optional<std::string> boxesJson)
+{
+    FakeNotes &notes = task.result->notes;
+    library.originals.try_emplace(task.id, notes);
+    if (detailedMd)
+        notes.detailedMd = *detailedMd;
+    if (summaryMd)
+        notes.summaryMd = *summaryMd;
+    if (boxesJson)
+        notes.boxesJson = *boxesJson;
+    notes.updatedAt = nextNotesStamp(notes.updatedAt);
 }
 
 std::optional<QJsonObject> bodyObject(const RecordedRequest &request)
@@ -296,7 +338,7 @@ FakeLibraryRoutes::FakeLibraryRoutes(FakeBackend &backend, const FakeAuthService
                 listed.push_back(&task);
         }
         std::stable_sort(listed.begin(), listed.end(), [](const FakeTask *a, const FakeTask *b) {
-            return millisOf(qs(a->createdAt)) > millisOf(qs(b->createdAt));
+            return microsOf(qs(a->createdAt)) > microsOf(qs(b->createdAt));
         });
         QJsonArray tasks;
         for (const FakeTask *task : listed)
@@ -310,7 +352,7 @@ FakeLibraryRoutes::FakeLibraryRoutes(FakeBackend &backend, const FakeAuthService
                 trashed.push_back(&task);
         }
         std::stable_sort(trashed.begin(), trashed.end(), [](const FakeTask *a, const FakeTask *b) {
-            return millisOf(qs(*a->deletedAt)) > millisOf(qs(*b->deletedAt));
+            return microsOf(qs(*a->deletedAt)) > microsOf(qs(*b->deletedAt));
         });
         QJsonArray tasks;
         for (const FakeTask *task : trashed) {
@@ -406,7 +448,7 @@ FakeLibraryRoutes::FakeLibraryRoutes(FakeBackend &backend, const FakeAuthService
         const std::optional<QJsonObject> body = bodyObject(request);
         const QString title = body ? body->value("title").toString().trimmed() : QString();
         const QString base = body ? body->value("base_updated_at").toString() : QString();
-        if (title.isEmpty() || !millisOf(base))
+        if (title.isEmpty() || !microsOf(base))
             return error(400, "INVALID_BODY");
         if (!sameInstant(task->updatedAt, base))
             return error(409, "STALE_UPDATE", "다른 곳에서 강의 이름이 먼저 바뀌었어요");
@@ -485,7 +527,7 @@ FakeLibraryRoutes::FakeLibraryRoutes(FakeBackend &backend, const FakeAuthService
         const QString base = body ? body->value("base_updated_at").toString() : QString();
         if (!validFolderName(name))
             return error(422, "INVALID_FOLDER_NAME", "폴더 이름은 1~100자로 써 주세요");
-        if (!millisOf(base))
+        if (!microsOf(base))
             return error(400, "INVALID_BODY");
         if (!sameInstant(folder->updatedAt, base)) {
             // The folder's current stamp lets the client overwrite the other change on purpose.
@@ -594,7 +636,7 @@ FakeLibraryRoutes::FakeLibraryRoutes(FakeBackend &backend, const FakeAuthService
             const QJsonValue base = body->value("base_updated_at");
             const QJsonValue firstSaveId = body->value("first_save_id");
             if (base.isString()) {
-                if (!millisOf(base.toString()))
+                if (!microsOf(base.toString()))
                     return error(400, "INVALID_BODY");
                 if (stamp.isString() && !sameInstant(stamp.toString().toStdString(), base.toString()))
                     return error(409, "STUDY_CHECK_CONFLICT");
@@ -612,26 +654,24 @@ FakeLibraryRoutes::FakeLibraryRoutes(FakeBackend &backend, const FakeAuthService
             return ok(stored);
         });
 
-    route("PUT", "/api/v1/notes/:noteId", [](State &state, Library &library, const RecordedRequest &request) {
+    route("PUT", "/api/v1/notes/:noteId", [](State &, Library &library, const RecordedRequest &request) {
         FakeTask *task = library.task(param(request, "noteId"));
         if (!task || task->deletedAt || !task->result)
             return error(404, "NOTES_NOT_FOUND");
         const std::optional<QJsonObject> body = bodyObject(request);
         const QString base = body ? body->value("base_updated_at").toString() : QString();
-        if (!millisOf(base))
+        if (!microsOf(base))
             return error(400, "INVALID_BODY");
-        FakeNotes &notes = task->result->notes;
-        if (!sameInstant(notes.updatedAt, base))
+        if (!sameInstant(task->result->notes.updatedAt, base))
             return error(409, "NOTES_CONFLICT", "다른 곳에서 노트가 먼저 바뀌었어요");
-        library.originals.try_emplace(task->id, notes);
-        if (body->value("detailed_md").isString())
-            notes.detailedMd = body->value("detailed_md").toString().toStdString();
-        if (body->value("summary_md").isString())
-            notes.summaryMd = body->value("summary_md").toString().toStdString();
-        if (body->value("boxes_json").isArray())
-            notes.boxesJson = compact(body->value("boxes_json"));
-        notes.updatedAt = state.nextStamp();
-        return ok({ { "updated_at", qs(notes.updatedAt) } });
+        const auto text = [&](const char *key) -> std::optional<std::string> {
+            const QJsonValue value = body->value(QLatin1String(key));
+            return value.isString() ? std::optional(value.toString().toStdString()) : std::nullopt;
+        };
+        const QJsonValue boxes = body->value("boxes_json");
+        saveNotes(library, *task, text("detailed_md"), text("summary_md"),
+            boxes.isArray() ? std::optional(compact(boxes)) : std::nullopt);
+        return ok({ { "updated_at", qs(task->result->notes.updatedAt) } });
     });
     route("GET", "/api/v1/notes/:noteId/original", [](State &, Library &library, const RecordedRequest &request) {
         const std::string id = param(request, "noteId");
@@ -680,6 +720,18 @@ std::string FakeLibraryRoutes::addTask(const std::string &userId, FakeTask task)
     else
         library.tasks.push_back(task);
     return task.id;
+}
+
+std::string FakeLibraryRoutes::saveNotesAsAnotherDevice(const std::string &userId, const std::string &taskId,
+    std::optional<std::string> detailedMd, std::optional<std::string> summaryMd, std::optional<std::string> boxesJson)
+{
+    std::lock_guard lock(m_state->mutex);
+    Library &library = m_state->libraries[userId];
+    FakeTask *task = library.task(taskId);
+    if (!task || !task->result)
+        throw std::invalid_argument("no notes for " + taskId);
+    saveNotes(library, *task, std::move(detailedMd), std::move(summaryMd), std::move(boxesJson));
+    return task->result->notes.updatedAt;
 }
 
 std::string FakeLibraryRoutes::addCategory(const std::string &userId, FakeCategory category)

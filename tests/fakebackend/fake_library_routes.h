@@ -17,7 +17,8 @@ struct FakeNotes
     std::string summaryMd;
     /// A JSON array text of {"start", "box_md"} items.
     std::string boxesJson = "[]";
-    /// ISO 8601 in UTC; moves on every save. Empty: the lecture's completion time.
+    /// ISO 8601 in UTC; moves on every save to now, at least a microsecond later, written with all six digits of
+    /// a second. A save must name it to the microsecond. Empty: the lecture's completion time.
     std::string updatedAt;
 };
 
@@ -136,6 +137,13 @@ public:
     void addRawSyncLecture(const std::string &userId, std::string json);
     /// The lecture ids the first page of the initial sync names as played lately; none leaves the key out.
     void setRecentAudioIds(const std::string &userId, std::optional<std::vector<std::string>> ids);
+
+    /// Saves the given parts of a lecture's notes as another device of the user would, so that the app's next
+    /// save against the older stamp conflicts. The notes' new stamp; throws std::invalid_argument for a lecture
+    /// without notes.
+    std::string saveNotesAsAnotherDevice(const std::string &userId, const std::string &taskId,
+        std::optional<std::string> detailedMd, std::optional<std::string> summaryMd = std::nullopt,
+        std::optional<std::string> boxesJson = std::nullopt);
 
     /// The most lectures one page of the initial sync holds, below the limit the app asks for; 0: the app's limit.
     void setSyncPageSize(int size);

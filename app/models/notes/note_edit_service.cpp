@@ -3,12 +3,27 @@
 #include "app/core/text/ecma_text.h"
 #include "app/models/notes/core_box_pairing.h"
 
+#include <QStringList>
+
+#include <algorithm>
+
 namespace tavoni {
 
 namespace {
 
 const QStringView fenceMarks = u"```";
 const QStringView subMarks = u"### ";
+
+const QString placeNotFoundMessage
+    = QStringLiteral("고칠 자리를 찾지 못했어요. 화면을 새로 고친 뒤 다시 시도해 주세요");
+const QString newSubHeadingMessage = QStringLiteral(
+    "고친 내용에 새 소제목이 생겨서 저장하지 못했어요. 줄 맨 앞의 `###` 표시를 빼고 다시 시도해 주세요");
+const QString emptiedBodyMessage
+    = QStringLiteral("본문을 완전히 비울 수는 없어요. 지운 칸에 글을 한 줄이라도 남겨 주세요");
+const QString changedOutlineMessage
+    = QStringLiteral("고친 내용이 노트 구조를 바꿔서 저장하지 못했어요. 줄 맨 앞의 `#` 표시를 빼고 다시 시도해 주세요");
+const QString newMajorMessage = QStringLiteral(
+    "고친 내용에 새 대주제가 생겨서 저장하지 못했어요. 줄 맨 앞의 `##` 표시를 빼고 다시 시도해 주세요");
 
 /// Calls `visit` with the start of every line, in order.
 template<typename Visit> void forEachLineStart(QStringView text, Visit visit)
@@ -175,6 +190,99 @@ std::optional<QString> NoteEditService::boxMdForMajor(
 QString NoteEditService::norm(QStringView text)
 {
     return ecma::collapsedWhiteSpace(text);
+}
+
+QString NoteEditService::assembleRaw(const MajorBlock &block)
+{
+    QString text = block.heading + QStringLiteral("\n\n");
+    for (const NotePart &part : block.parts) {
+        if (part.heading)
+            text += *part.heading + QStringLiteral("\n\n");
+        const QString body = ecma::trimmed(part.text);
+        if (!body.isEmpty())
+            text += body + QStringLiteral("\n\n");
+    }
+    return text;
+}
+
+QString NoteEditService::assembleBlock(const MajorBlock &edited, const MajorBlock &reference)
+{
+    const QString text = assembleRaw(edited);
+    const MajorBlock again = splitBlock(text);
+    const bool sameOutline = again.heading == reference.heading && again.parts.size() == reference.parts.size()
+        && std::equal(again.parts.begin(), again.parts.end(), reference.parts.begin(),
+            [](const NotePart &a, const NotePart &b) { return a.heading == b.heading; });
+    if (sameOutline)
+        return text;
+    // The counts alone pick the message: they tell what the user most likely did to the outline.
+    if (again.parts.size() > reference.parts.size())
+        throw NoteAssembleError(newSubHeadingMessage);
+    if (again.parts.size() < reference.parts.size())
+        throw NoteAssembleError(emptiedBodyMessage);
+    throw NoteAssembleError(changedOutlineMessage);
+}
+
+QString NoteEditService::replaceMajor(const QString &notes, int majorIndex, const MajorBlock &edited)
+{
+    NoteDoc doc = splitMajors(notes);
+    if (majorIndex < 0 || majorIndex >= doc.majors.size())
+        throw NoteAssembleError(placeNotFoundMessage);
+    // The reference goes through the same write-out as the edit, so only what the user changed can differ.
+    const MajorBlock reference = splitBlock(assembleRaw(splitBlock(doc.majors[majorIndex])));
+    QStringList headingsBefore;
+    for (const QString &major : std::as_const(doc.majors))
+        headingsBefore.append(splitBlock(major).heading);
+    headingsBefore[majorIndex] = reference.heading;
+
+    doc.majors[majorIndex] = assembleBlock(edited, reference);
+    const QString joined = joinMajors(doc);
+
+    // A "## " line in a part (or a fence opened there) shows only once the notes are read as a whole.
+    const NoteDoc again = splitMajors(joined);
+    bool sameMajors = again.majors.size() == headingsBefore.size();
+    for (qsizetype i = 0; sameMajors && i < again.majors.size(); ++i)
+        sameMajors = splitBlock(again.majors[i]).heading == headingsBefore[i];
+    if (!sameMajors)
+        throw NoteAssembleError(newMajorMessage);
+    return joined;
+}
+
+std::optional<QString> NoteEditService::restoreMajorFromOriginal(
+    const QString &notes, int majorIndex, const QString &unedited)
+{
+    NoteDoc doc = splitMajors(notes);
+    if (majorIndex < 0 || majorIndex >= doc.majors.size())
+        return std::nullopt;
+    const QString heading = splitBlock(doc.majors[majorIndex]).heading;
+    qsizetype occurrence = 0;
+    for (qsizetype i = 0; i < majorIndex; ++i) {
+        if (splitBlock(doc.majors[i]).heading == heading)
+            ++occurrence;
+    }
+    for (const QString &major : splitMajors(unedited).majors) {
+        if (splitBlock(major).heading != heading)
+            continue;
+        if (occurrence-- == 0) {
+            doc.majors[majorIndex] = major;
+            return joinMajors(doc);
+        }
+    }
+    return std::nullopt;
+}
+
+bool NoteEditService::bodyDiffersFromOriginal(const QString &notes, int majorIndex, const QString &unedited)
+{
+    const std::optional<QString> restored = restoreMajorFromOriginal(notes, majorIndex, unedited);
+    if (!restored)
+        return false;
+    return norm(splitMajors(*restored).majors.at(majorIndex)) != norm(splitMajors(notes).majors.at(majorIndex));
+}
+
+bool NoteEditService::boxDiffersFromOriginal(const std::optional<QString> &box, const std::optional<QString> &unedited)
+{
+    if (!unedited)
+        return false;
+    return norm(*unedited) != norm(box.value_or(QString()));
 }
 
 } // namespace tavoni

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/message_error.h"
 #include "app/models/notes/core_box.h"
 
 #include <QList>
@@ -59,6 +60,13 @@ struct HeadingMatch
     friend bool operator==(const HeadingMatch &, const HeadingMatch &) = default;
 };
 
+/// An edit that would change the outline of the notes; `message()` is the sentence shown to the user.
+class NoteAssembleError : public MessageError
+{
+public:
+    using MessageError::MessageError;
+};
+
 /// The outline of detailed notes: where fenced code lies, where majors and sub-sections begin, and how the notes
 /// come apart and back together. Every reader and editor of the notes goes through these, so that they all agree
 /// on where a section begins.
@@ -81,6 +89,27 @@ public:
     static std::optional<QString> boxMdForMajor(
         const QList<CoreBox> &boxes, const QList<std::optional<double>> &majorStarts, int majorIndex);
 
+    /// One major written out: its heading, then each part's heading and non-empty text, each followed by a blank
+    /// line.
+    static QString assembleRaw(const MajorBlock &block);
+    /// `edited` written out, when it splits back into the heading and sub headings of `reference`; throws
+    /// NoteAssembleError otherwise.
+    static QString assembleBlock(const MajorBlock &edited, const MajorBlock &reference);
+    /// The notes with the major at `majorIndex` replaced by `edited`, written out; the preamble and every other
+    /// major stay as they were, character for character. Throws NoteAssembleError when the index is not a major's
+    /// or the edit would add, lose or change a heading of the notes.
+    static QString replaceMajor(const QString &notes, int majorIndex, const MajorBlock &edited);
+    /// The notes with the major at `majorIndex` taken from `unedited`: the one of the same heading, counted among
+    /// the majors of that heading (the second of two equal headings finds the second). None when there is none.
+    static std::optional<QString> restoreMajorFromOriginal(
+        const QString &notes, int majorIndex, const QString &unedited);
+    /// Whether the major differs from its unedited version other than in white space; false without one.
+    static bool bodyDiffersFromOriginal(const QString &notes, int majorIndex, const QString &unedited);
+    /// Whether a box differs from its unedited text other than in white space; false without an unedited text.
+    static bool boxDiffersFromOriginal(const std::optional<QString> &box, const std::optional<QString> &unedited);
+    /// Every run of white space made one space, then trimmed.
+    static QString norm(QStringView text);
+
 private:
     struct FenceRange
     {
@@ -90,7 +119,6 @@ private:
 
     static QList<FenceRange> fenceRanges(QStringView text);
     static bool insideFence(const QList<FenceRange> &ranges, qsizetype position);
-    static QString norm(QStringView text);
 };
 
 } // namespace tavoni

@@ -1,19 +1,15 @@
 #include "app/startup/app_study_services.h"
 
 #include "app/core/account_boundary.h"
-#include "app/models/sample_lecture_id.h"
 #include "app/services/api/api_edit_request.h"
 #include "app/services/library/account_file_cleanup.h"
 #include "app/services/library/offline_edit_queue.h"
 #include "app/services/library/study_check_queue_bridge.h"
 #include "app/services/study/edit_write_gate.h"
-#include "app/shell/snack_bar_host.h"
 #include "platform/http/request.h"
 #include "platform/prefs/memory_preferences.h"
 #include "tests/app/startup/shared_exports_folder.h"
 #include "tests/support/event_loop.h"
-#include "tests/support/served_container.h"
-#include "tests/support/shell_fakes.h"
 
 #include <gtest/gtest.h>
 
@@ -101,59 +97,6 @@ TEST(AppStudyServicesTest, TheGateIsTheQueuesAndTheTicksAreTheBridges)
     parts.bridge.localEdits().toggleStarted(lecture, 0);
     EXPECT_EQ(parts.study.studyCheckToggleSequence(), before + 1);
     EXPECT_FALSE(parts.study.allowsServerSnapshot(lecture, before, false, std::nullopt));
-}
-
-// The editing side on a run whose links the test gives.
-class AppStudyEditableTest : public ::testing::Test
-{
-protected:
-    AppStudyEditableTest()
-        : run(state::Overrides().with(connectivityClientProvider,
-            [this](state::Ref &) { return state::Service<ConnectivityClient>::borrowing(&links); }))
-    {
-    }
-
-    SnackBarHost *snacks() { return run.container.read(snackBarHostProvider); }
-
-    test::FakeConnectivityClient links;
-    test::ServedContainer run;
-    StudyParts parts;
-    AppStudyServices &study = parts.study;
-};
-
-TEST_F(AppStudyEditableTest, NotesAreEditableUnlessTheSampleOrEveryLinkIsNone)
-{
-    const struct
-    {
-        const char *name;
-        QString lectureId;
-        ConnectivityResults links;
-        bool editable;
-    } cases[] = {
-        { "sample lecture", kSampleLectureId, { ConnectivityResult::wifi }, false },
-        { "no link", lecture, { ConnectivityResult::none }, false },
-        { "wifi", lecture, { ConnectivityResult::wifi }, true },
-        { "none beside ethernet", lecture, { ConnectivityResult::none, ConnectivityResult::ethernet }, true },
-        { "nothing reported", lecture, {}, true },
-    };
-    for (const auto &c : cases) {
-        snacks()->hideCurrent();
-        links.current = {};
-        links.current.setValue(c.links);
-        EXPECT_EQ(test::await(study.ensureNoteEditable(run.screen, c.lectureId)), c.editable) << c.name;
-        const bool told = c.editable == false && c.lectureId != kSampleLectureId;
-        EXPECT_EQ(snacks()->visible(), told) << c.name;
-        if (told) {
-            EXPECT_EQ(snacks()->message(), QStringLiteral("노트를 고치려면 인터넷 연결이 필요해요")) << c.name;
-        }
-    }
-}
-
-TEST_F(AppStudyEditableTest, AConnectivityCheckThatFailsDoesNotKeepTheUserFromTheirNotes)
-{
-    links.current.setException(std::make_exception_ptr(std::runtime_error("no service")));
-    EXPECT_TRUE(test::await(study.ensureNoteEditable(run.screen, lecture)));
-    EXPECT_FALSE(snacks()->visible());
 }
 
 // The export folder in a temp folder of the test's own, when its base is not the user's own folder.

@@ -65,7 +65,7 @@ public:
         , m_chat(m_localData)
         // The quizzes read the offline edit queue only once the run started, when the library exists.
         , m_quizzes(basics(), [this]() -> SyncQueueSnapshot & { return m_library.queueSnapshot(); })
-        , m_books(basics())
+        , m_books(basics(), m_localData)
         , m_library(basics(), { m_chat.services(), m_quizzes.services() })
         , m_uploads(basics(), m_runtime->messenger(), m_authClientSlot)
         , m_playback(basics(),

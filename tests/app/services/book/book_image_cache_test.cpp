@@ -150,19 +150,21 @@ TEST(BookPageDecodeWidthTest, TakesTheFirstBucketNotBelowTheWidth)
 
 TEST(DecodeBookImageTest, NeverDecodesWiderThanTheImageOrTheCap)
 {
-    const auto pngOf = [](int width, int height) {
+    const auto pngOf = [](int width, int height, const char *format = "PNG") {
         QImage image(width, height, QImage::Format_RGB32);
         image.fill(Qt::white);
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
+        image.save(&buffer, format);
         return bytes;
     };
     EXPECT_EQ(decodeBookImage(pngOf(800, 400), 1820).size(), QSize(800, 400));
     EXPECT_EQ(decodeBookImage(pngOf(800, 400), 240).size(), QSize(240, 120));
     EXPECT_EQ(decodeBookImage(pngOf(5000, 100), 0).width(), 4096);
     EXPECT_TRUE(decodeBookImage("not an image", 240).isNull());
+    // The server may send WebP.
+    EXPECT_EQ(decodeBookImage(pngOf(800, 400, "WEBP"), 540).size(), QSize(540, 270));
 }
 
 TEST(BookInstallTest, TheSignOutWipeEmptiesTheThreeCaches)

@@ -30,16 +30,22 @@ public:
     /// Empties memory and the three caches (the sign-out wipe). Never fails.
     QCoro::Task<void> clearAll();
 
-    /// Decoded images by their image address, so equal requests share one image; no failure is kept.
-    std::optional<QImage> memoryImage(const QString &address) const;
+    /// Decoded images by their image address, so equal requests share one image; no failure is kept. Past
+    /// `memoryLimitBytes` the least recently used go.
+    std::optional<QImage> memoryImage(const QString &address);
     void keepInMemory(const QString &address, const QImage &image);
     void dropMemoryImages();
+
+    static constexpr qint64 memoryLimitBytes = qint64(192) * 1024 * 1024;
 
 private:
     BookDiskCache m_small;
     BookDiskCache m_large;
     BookDiskCache m_figures;
     QHash<QString, QImage> m_memory;
+    /// Addresses from the least to the most recently used.
+    QStringList m_memoryOrder;
+    qint64 m_memoryBytes = 0;
 };
 
 } // namespace tavoni

@@ -128,6 +128,25 @@ TEST(BookPageCacheTest, EvictingABookLeavesBooksWhoseIdOnlyBeginsTheSame)
             << kind.toStdString();
 }
 
+TEST(BookPageCacheTest, MemoryKeepsTheMostRecentlyUsedImagesWithinItsLimit)
+{
+    QTemporaryDir root;
+    BookPageCache cache(root.path());
+    // A quarter of the limit each: the fifth pushes out the one used longest ago.
+    const int side = int(std::sqrt(double(BookPageCache::memoryLimitBytes / 4 / 4)));
+    const QImage image(side, side, QImage::Format_ARGB32);
+    for (int i = 1; i <= 4; ++i)
+        cache.keepInMemory(QStringLiteral("a%1").arg(i), image);
+    ASSERT_TRUE(cache.memoryImage(QStringLiteral("a1")).has_value());
+    cache.keepInMemory(QStringLiteral("a5"), image);
+    EXPECT_FALSE(cache.memoryImage(QStringLiteral("a2")).has_value());
+    EXPECT_TRUE(cache.memoryImage(QStringLiteral("a1")).has_value());
+    EXPECT_TRUE(cache.memoryImage(QStringLiteral("a5")).has_value());
+
+    cache.dropMemoryImages();
+    EXPECT_FALSE(cache.memoryImage(QStringLiteral("a5")).has_value());
+}
+
 TEST(BookPageDecodeWidthTest, TakesTheFirstBucketNotBelowTheWidth)
 {
     const struct

@@ -32,14 +32,15 @@ QCoro::Task<std::optional<PickedPdf>> pickOver(QPointer<QQuickItem> screen, QPoi
 
 } // namespace
 
-AppBookServices::AppBookServices(std::function<state::Container *()> run)
+AppBookServices::AppBookServices(std::function<state::Container *()> run, BookPageCache &cache)
     : m_run(std::move(run))
+    , m_cache(cache)
 {
 }
 
-QCoro::Task<void> AppBookServices::evictBook(QString)
+QCoro::Task<void> AppBookServices::evictBook(QString lectureId)
 {
-    co_return;
+    return m_cache.evictBook(std::move(lectureId));
 }
 
 QCoro::Task<void> AppBookServices::purge(QString lectureId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/services/book/book_page_cache.h"
 #include "app/services/book/book_services.h"
 
 #include <functional>
@@ -11,12 +12,13 @@ class Container;
 }
 
 /// The run's book services: the cache purge goes to the book repository, the PDF pick to its pick flow, the
-/// naming of a new book to its upload sheet. The book images are not kept yet, so there is nothing to evict.
+/// naming of a new book to its upload sheet, the eviction of a book's images to the book caches.
 class AppBookServices final : public BookServices
 {
 public:
     /// `run`: the run's container, null until the start-up made it.
-    explicit AppBookServices(std::function<state::Container *()> run);
+    /// `cache` must outlive the services.
+    AppBookServices(std::function<state::Container *()> run, BookPageCache &cache);
 
     QCoro::Task<void> evictBook(QString lectureId) override;
     QCoro::Task<void> purge(QString lectureId) override;
@@ -26,6 +28,7 @@ public:
 
 private:
     std::function<state::Container *()> m_run;
+    BookPageCache &m_cache;
 };
 
 } // namespace tavoni

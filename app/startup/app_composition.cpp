@@ -26,6 +26,7 @@
 #include "app/startup/standin_services.h"
 #include "app/startup/upload_install.h"
 #include "app/startup/window_startup_screens.h"
+#include "app/views/books/images/book_image_provider.h"
 #include "platform/async/future.h"
 #include "platform/async/guard.h"
 #include "platform/async/next_turn.h"
@@ -65,7 +66,7 @@ public:
         , m_chat(m_localData, [this] { return m_startup.container(); })
         // The quizzes read the offline edit queue only once the run started, when the library exists.
         , m_quizzes(basics(), [this]() -> SyncQueueSnapshot & { return m_library.queueSnapshot(); })
-        , m_books(basics())
+        , m_books(basics(), m_localData)
         , m_library(basics(), { m_chat.services(), m_quizzes.services() })
         , m_uploads(basics(), m_runtime->messenger(), m_authClientSlot)
         , m_playback(basics(),
@@ -91,6 +92,9 @@ public:
         , m_startup(dependencies())
     {
         setAccountBoundary(&m_boundary);
+        // Book pages and figure crops, from the run's caches and signed addresses; the engine owns it.
+        context.engine->addImageProvider(
+            QStringLiteral("book"), new BookImageProvider([this] { return m_startup.container(); }));
         // The database file is opened for this process alone. It is let go as soon as quitting begins, so a start
         // that comes while this process winds down can open it.
         if (QCoreApplication *application = QCoreApplication::instance())

@@ -21,6 +21,14 @@ QString dataRoot()
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
+QString cacheRoot()
+{
+    const QString overridden = qEnvironmentVariable("TAVONI_DATA_DIR");
+    if (!overridden.isEmpty())
+        return QDir::cleanPath(QDir(overridden).absoluteFilePath(QStringLiteral("cache")));
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+}
+
 QString tempRoot()
 {
     return QStandardPaths::writableLocation(QStandardPaths::TempLocation);

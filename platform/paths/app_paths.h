@@ -8,6 +8,9 @@ namespace tavoni::paths {
 /// Documents folder. Only the path: callers create it with ensureDir when they write.
 QString dataRoot();
 
+/// The folder for files the app can fetch again: "cache" inside TAVONI_DATA_DIR when set, otherwise the system's
+/// cache folder for the app. Only the path, as for dataRoot.
+QString cacheRoot();
 /// The system's temporary folder.
 QString tempRoot();
 

@@ -55,7 +55,7 @@ struct Composition
     LocalDataWipeService localData;
     ChatInstall chat { localData, [this] { return container.get(); } };
     QuizInstall quizzes { basics(), [this]() -> SyncQueueSnapshot & { return library.queueSnapshot(); } };
-    BookInstall books { basics() };
+    BookInstall books { basics(), localData };
     LibraryInstall library { basics(), { chat.services(), quizzes.services() } };
     UploadInstall uploads { basics(), nullptr, authClient };
     PlaybackInstall playback { basics(),

@@ -1,0 +1,111 @@
+#include "app/services/book/book_page_cache.h"
+
+#include "platform/async/spawn.h"
+#include "platform/log/log.h"
+
+namespace tavoni {
+
+namespace {
+
+const QString bookPageCacheTag = QStringLiteral("[book-cache] ");
+
+} // namespace
+
+BookPageCache::BookPageCache(QString root, const time::Clock &clock)
+    : m_small(root, { QStringLiteral("bookPageImagesSmall"), 400 }, clock)
+    , m_large(root, { QStringLiteral("bookPageImagesLarge"), 40 }, clock)
+    , m_figures(root, { QStringLiteral("bookFigureCrops"), 200 }, clock)
+{
+}
+
+QString BookPageCache::key(const QString &bookId, int pageNo, const QString &kind)
+{
+    return bookId + u'/' + QString::number(pageNo) + u'/' + kind;
+}
+
+BookDiskCache &BookPageCache::managerFor(const QString &kind)
+{
+    if (kind == u"l")
+        return m_large;
+    if (kind == u"g")
+        return m_figures;
+    return m_small;
+}
+
+QCoro::Task<void> BookPageCache::evictBook(QString bookId)
+{
+    dropMemoryImages();
+    if (bookId.isEmpty())
+        co_return;
+    const QString pagePrefix = bookId + u'/';
+    const QString figurePrefix = QStringLiteral("fig/") + bookId + u'/';
+    for (BookDiskCache *cache : { &m_small, &m_large, &m_figures }) {
+        QStringList keys;
+        try {
+            keys = cache->keys();
+        } catch (...) {
+            log::write(bookPageCacheTag + QStringLiteral("캐시 색인 읽기 실패: ")
+                + async::describeFailure(std::current_exception()));
+            continue;
+        }
+        for (const QString &key : keys) {
+            if (!key.startsWith(pagePrefix) && !key.startsWith(figurePrefix))
+                continue;
+            try {
+                cache->remove(key);
+            } catch (...) {
+                log::write(bookPageCacheTag + QStringLiteral("책 그림 지우기 실패(") + key + QStringLiteral("): ")
+                    + async::describeFailure(std::current_exception()));
+            }
+        }
+    }
+}
+
+QCoro::Task<void> BookPageCache::clearAll()
+{
+    dropMemoryImages();
+    for (BookDiskCache *cache : { &m_small, &m_large, &m_figures }) {
+        try {
+            cache->clear();
+        } catch (...) {
+            log::write(bookPageCacheTag + QStringLiteral("쪽 그림 캐시 비우기 실패: ")
+                + async::describeFailure(std::current_exception()));
+        }
+    }
+    co_return;
+}
+
+std::optional<QImage> BookPageCache::memoryImage(const QString &address)
+{
+    const auto found = m_memory.constFind(address);
+    if (found == m_memory.constEnd())
+        return std::nullopt;
+    m_memoryOrder.removeOne(address);
+    m_memoryOrder.append(address);
+    return *found;
+}
+
+void BookPageCache::keepInMemory(const QString &address, const QImage &image)
+{
+    if (const auto old = m_memory.constFind(address); old != m_memory.constEnd()) {
+        m_memoryBytes -= old->sizeInBytes();
+        m_memoryOrder.removeOne(address);
+    }
+    m_memory.insert(address, image);
+    m_memoryOrder.append(address);
+    m_memoryBytes += image.sizeInBytes();
+    // A reader paging through a long book would otherwise hold every page it passed.
+    while (m_memoryBytes > memoryLimitBytes && m_memoryOrder.size() > 1) {
+        const QString oldest = m_memoryOrder.takeFirst();
+        m_memoryBytes -= m_memory.take(oldest).sizeInBytes();
+    }
+}
+
+void BookPageCache::dropMemoryImages()
+{
+    m_memory.clear();
+    m_memoryOrder.clear();
+    m_memoryBytes = 0;
+}
+
+} // namespace tavoni

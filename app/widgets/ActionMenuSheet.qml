@@ -7,11 +7,27 @@ import Tavoni.App
 AppBottomSheet {
     id: sheet
 
-    // Objects with `icon`, `label`, `destructive`, `dividerBefore`, `hasState` and `selected`.
+    // Objects with `icon`, `label`, `destructive`, `dividerBefore`, `hasState`, `selected` and `detail`.
     property var entries: []
+    // A small grey text above the rows, such as the question a choice is for.
+    property string lead
 
     bodyItems: Column {
         width: parent ? parent.width : 0
+
+        Text {
+            objectName: "sheetLead"
+            visible: sheet.lead !== ""
+            width: parent.width
+            bottomPadding: 8
+            text: sheet.lead
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            maximumLineCount: 3
+            elide: Text.ElideRight
+            font: AppTypography.caption.font
+            color: AppColors.textSecondary
+        }
 
         Repeater {
             model: sheet.entries
@@ -53,14 +69,29 @@ AppBottomSheet {
                         objectName: "sheetEntryLabel"
                         anchors.left: icon.right
                         anchors.leftMargin: 16
-                        anchors.right: mark.left
+                        anchors.right: detail.left
                         anchors.rightMargin: 16
                         anchors.verticalCenter: parent.verticalCenter
                         text: entryBlock.modelData.label
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        font: AppTypography.bodyMedium.font
-                        color: entryBlock.modelData.destructive ? AppColors.danger : AppColors.textPrimary
+                        font.family: AppTypography.bodyMedium.font.family
+                        font.pixelSize: AppTypography.bodyMedium.font.pixelSize
+                        // The chosen one of a set of states stands out.
+                        font.weight: entryBlock.modelData.selected ? Font.DemiBold : AppTypography.bodyMedium.font.weight
+                        color: entryBlock.modelData.destructive ? AppColors.danger
+                               : entryBlock.modelData.selected ? AppColors.accent : AppColors.textPrimary
+                    }
+                    Text {
+                        id: detail
+                        objectName: "sheetEntryDetail"
+                        anchors.right: mark.left
+                        anchors.rightMargin: text === "" ? 0 : 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: entryBlock.modelData.detail ?? ""
+                        textFormat: Text.PlainText
+                        font: AppTypography.caption.font
+                        color: AppColors.textSecondary
                     }
                     CheckMark {
                         id: mark

@@ -26,6 +26,7 @@ QVariantList describe(const QList<AppMenuEntry> &entries)
             { QStringLiteral("dividerBefore"), entry.dividerBefore },
             { QStringLiteral("hasState"), entry.selected.has_value() },
             { QStringLiteral("selected"), entry.selected.value_or(false) },
+            { QStringLiteral("detail"), entry.detail },
         });
     }
     return described;
@@ -66,11 +67,12 @@ QCoro::Task<QVariant> choose(QList<AppMenuEntry> entries, async::Future<QVariant
 } // namespace
 
 async::Future<QVariant> showAppActionMenu(QQuickItem *anchor, QQuickItem *screen, QList<AppMenuEntry> entries,
-    QQuickItem *fallbackFocus, const QString &sheetTitle, bool popup)
+    QQuickItem *fallbackFocus, const QString &sheetTitle, bool popup, const QString &sheetLead)
 {
     if (!popup) {
         async::Future<QVariant> closed = ModalHost::open(screen, QStringLiteral("ActionMenuSheet.qml"),
-            { { QStringLiteral("title"), sheetTitle }, { QStringLiteral("entries"), describe(entries) } });
+            { { QStringLiteral("title"), sheetTitle }, { QStringLiteral("lead"), sheetLead },
+                { QStringLiteral("entries"), describe(entries) } });
         return async::toFuture(choose(std::move(entries), std::move(closed), nullptr, nullptr));
     }
 

@@ -27,6 +27,7 @@ struct AppMenuEntry
     Q_PROPERTY(bool hasState READ hasState)
     /// False for an entry without a state.
     Q_PROPERTY(bool selected READ isSelected)
+    Q_PROPERTY(QString detail MEMBER detail)
 
 public:
     /// A glyph of the icon font; its accessible name is the label.
@@ -40,6 +41,8 @@ public:
     bool dividerBefore = false;
     /// None: the entry has no on/off state; otherwise a check mark shows it.
     std::optional<bool> selected;
+    /// A short grey text at the right of the row, such as a count; the sheet form draws it.
+    QString detail;
 
     bool hasState() const { return selected.has_value(); }
     bool isSelected() const { return selected.value_or(false); }
@@ -53,8 +56,8 @@ public:
 /// With `popup`, a compact menu drops down from `anchor` (the pressed button), or opens above it when there is
 /// no room below; closed without a choice, it gives the keyboard focus back to the item that had it, or else to
 /// `fallbackFocus`. Without `popup`, the entries are the rows of a bottom sheet titled `sheetTitle` over the
-/// window of `screen`.
+/// window of `screen`, below `sheetLead` (a small grey text of up to three lines) when it is given.
 async::Future<QVariant> showAppActionMenu(QQuickItem *anchor, QQuickItem *screen, QList<AppMenuEntry> entries,
-    QQuickItem *fallbackFocus, const QString &sheetTitle, bool popup);
+    QQuickItem *fallbackFocus, const QString &sheetTitle, bool popup, const QString &sheetLead = QString());
 
 } // namespace tavoni

@@ -86,11 +86,11 @@ QCoro::Task<std::optional<QString>> ModalScreenDialogs::actionSheet(QString titl
 }
 
 QCoro::Task<QVariant> ModalScreenDialogs::actionMenu(
-    QQuickItem *anchor, QList<AppMenuEntry> entries, QString title, bool popup)
+    QQuickItem *anchor, QList<AppMenuEntry> entries, QString title, bool popup, QString lead)
 {
     if (!m_screen)
         co_return QVariant();
-    async::Future<QVariant> chosen = showAppActionMenu(anchor, m_screen, entries, nullptr, title, popup);
+    async::Future<QVariant> chosen = showAppActionMenu(anchor, m_screen, entries, nullptr, title, popup, lead);
     co_return co_await chosen;
 }
 

@@ -75,9 +75,10 @@ public:
     virtual QCoro::Task<std::optional<QString>> textInput(TextInputRequest request) = 0;
     /// A bottom sheet titled `title` with one row per entry; the chosen row's key, or none when dismissed.
     virtual QCoro::Task<std::optional<QString>> actionSheet(QString title, QList<ActionSheetRow> rows) = 0;
-    /// The kit's action menu (a pop-up from `anchor` with `popup`, else a sheet titled `title`); the chosen entry's
-    /// value, or an invalid QVariant when dismissed.
-    virtual QCoro::Task<QVariant> actionMenu(QQuickItem *anchor, QList<AppMenuEntry> entries, QString title, bool popup)
+    /// The kit's action menu (a pop-up from `anchor` with `popup`, else a sheet titled `title` with `lead` above
+    /// its rows); the chosen entry's value, or an invalid QVariant when dismissed.
+    virtual QCoro::Task<QVariant> actionMenu(
+        QQuickItem *anchor, QList<AppMenuEntry> entries, QString title, bool popup, QString lead = QString())
         = 0;
     /// The title-and-folder dialog of a lecture about to be saved; none when cancelled or dismissed.
     virtual QCoro::Task<std::optional<LectureSaveResult>> saveLecture(LectureSaveDialogOptions options) = 0;
@@ -104,7 +105,7 @@ public:
     QCoro::Task<std::optional<QString>> textInput(TextInputRequest request) override;
     QCoro::Task<std::optional<QString>> actionSheet(QString title, QList<ActionSheetRow> rows) override;
     QCoro::Task<QVariant> actionMenu(
-        QQuickItem *anchor, QList<AppMenuEntry> entries, QString title, bool popup) override;
+        QQuickItem *anchor, QList<AppMenuEntry> entries, QString title, bool popup, QString lead = QString()) override;
     QCoro::Task<std::optional<LectureSaveResult>> saveLecture(LectureSaveDialogOptions options) override;
     QCoro::Task<std::optional<QString>> pickFolder() override;
     QCoro::Task<bool> askAiConsent() override;

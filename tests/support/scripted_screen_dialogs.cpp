@@ -115,13 +115,14 @@ QCoro::Task<std::optional<QString>> ScriptedScreenDialogs::actionSheet(QString t
 }
 
 QCoro::Task<QVariant> ScriptedScreenDialogs::actionMenu(
-    QQuickItem *, QList<AppMenuEntry> entries, QString title, bool popup)
+    QQuickItem *, QList<AppMenuEntry> entries, QString title, bool popup, QString lead)
 {
     QList<ActionSheetRow> rows;
     for (const AppMenuEntry &entry : entries)
         rows.append(ActionSheetRow { entry.value.toString(), entry.label, entry.destructive, entry.icon });
-    AskedDialog dialog { AskedDialog::Kind::actionMenu, title, {}, {}, std::nullopt, std::nullopt, rows };
+    AskedDialog dialog { AskedDialog::Kind::actionMenu, title, lead, {}, std::nullopt, std::nullopt, rows };
     dialog.popup = popup;
+    dialog.menuEntries = entries;
     co_return answerAs<QVariant>(ask(dialog), dialog).value_or(QVariant());
 }
 

@@ -21,7 +21,7 @@ struct AskedDialog
 
     Kind kind;
     QString title;
-    /// The body of a confirm or danger question; the hint of a text question.
+    /// The body of a confirm or danger question; the hint of a text question; the lead of an action menu.
     QString body;
     QString confirmLabel;
     std::optional<QString> initialValue;
@@ -34,6 +34,8 @@ struct AskedDialog
     std::optional<LectureSaveDialogOptions> saveOptions;
     /// An action menu asked for its compact form under its anchor, not for a sheet.
     bool popup = false;
+    /// The entries of an action menu as offered, states and details included.
+    QList<AppMenuEntry> menuEntries;
 };
 
 /// Dialogs that answer from a script: each question takes the next queued answer, and a question with none left
@@ -77,7 +79,7 @@ public:
     QCoro::Task<std::optional<QString>> textInput(TextInputRequest request) override;
     QCoro::Task<std::optional<QString>> actionSheet(QString title, QList<ActionSheetRow> rows) override;
     QCoro::Task<QVariant> actionMenu(
-        QQuickItem *anchor, QList<AppMenuEntry> entries, QString title, bool popup) override;
+        QQuickItem *anchor, QList<AppMenuEntry> entries, QString title, bool popup, QString lead = QString()) override;
     QCoro::Task<std::optional<LectureSaveResult>> saveLecture(LectureSaveDialogOptions options) override;
     QCoro::Task<std::optional<QString>> pickFolder() override;
     QCoro::Task<bool> askAiConsent() override;

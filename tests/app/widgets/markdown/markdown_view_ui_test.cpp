@@ -9,6 +9,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFont>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -250,6 +251,46 @@ TEST_F(MarkdownViewTest, BookTablesScrollAndPageLinksOpenTheirPage)
     ASSERT_EQ(requested.size(), 1);
     EXPECT_EQ(requested.at(0).at(0).toInt(), 5);
     EXPECT_TRUE(launcher.opened.isEmpty());
+}
+
+TEST_F(MarkdownViewTest, ChatAnswersHoldBackAGrowingNoticeAndOpenOnlyWebLinks)
+{
+    load(R"(
+        ChatMarkdown { objectName: "chat"; width: 600; growing: true; pageLinks: BookPageLinks { objectName: "pages" } }
+    )");
+    auto *pages = qobject_cast<BookPageLinks *>(findObject("pages"));
+    ASSERT_NE(pages, nullptr);
+    BookPageTable table;
+    table.pageCount = 10;
+    table.labelSource = QStringLiteral("pdf");
+    for (int page = 1; page <= 10; ++page)
+        table.labels.append(QString::number(page));
+    pages->setTable(table);
+    QSignalSpy requested(pages, &BookPageLinks::pageRequested);
+
+    QQuickItem *chat = find("chat");
+    chat->setProperty("text",
+        QStringLiteral("p.5 를 보세요. [웹](https://example.org/a) [파일](file:///etc/passwd)\n\n"
+                       "강의에서 직접 다루지 않은 내용입니다."));
+    ASSERT_TRUE(test::spinUntil([&] { return chat->height() > 10; }));
+    EXPECT_EQ(textHolding(chat, QStringLiteral("다루지")), nullptr);
+
+    QQuickItem *linked = textHolding(chat, QStringLiteral("p.5"));
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked->property("font").value<QFont>().pixelSize(), 16);
+    QString shown;
+    QMetaObject::invokeMethod(linked, "getText", Q_RETURN_ARG(QString, shown), Q_ARG(int, 0), Q_ARG(int, 1000));
+    clickCharacter(linked, int(shown.indexOf(QStringLiteral("파"))));
+    clickCharacter(linked, int(shown.indexOf(QStringLiteral("웹"))));
+    clickCharacter(linked, int(shown.indexOf(QStringLiteral("p.5"))) + 1);
+    ASSERT_EQ(launcher.opened.size(), 1);
+    EXPECT_EQ(launcher.opened.first(), QUrl(QStringLiteral("https://example.org/a")));
+    ASSERT_EQ(requested.size(), 1);
+    EXPECT_EQ(requested.at(0).at(0).toInt(), 5);
+
+    // Finished with nothing after it, the notice is part of the answer.
+    chat->setProperty("growing", false);
+    EXPECT_TRUE(test::spinUntil([&] { return textHolding(chat, QStringLiteral("다루지")) != nullptr; }));
 }
 
 } // namespace

@@ -1,0 +1,35 @@
+#include "app/widgets/markdown/chat_answer_display.h"
+
+#include "app/core/text/chat_outside_scope_notice.h"
+
+namespace tavoni {
+
+void ChatAnswerDisplay::setAnswer(const QString &answer)
+{
+    if (answer == m_answer)
+        return;
+    m_answer = answer;
+    Q_EMIT answerChanged();
+    update();
+}
+
+void ChatAnswerDisplay::setGrowing(bool growing)
+{
+    if (growing == m_growing)
+        return;
+    m_growing = growing;
+    Q_EMIT growingChanged();
+    update();
+}
+
+void ChatAnswerDisplay::update()
+{
+    const QString text = chatAnswerForDisplay(m_answer, m_growing);
+    // Each streamed token asks again; the blocks are parsed anew only when the drawn text changed.
+    if (text == m_text)
+        return;
+    m_text = text;
+    Q_EMIT textChanged();
+}
+
+} // namespace tavoni

@@ -68,7 +68,7 @@ void BookPagesNotifier::followManifest()
     if (!manifest)
         return;
     m_manifestChanged
-        = connect(manifest, &BookLoadState::changed, this, async::guarded(bookDataProvidersTag, [this] { update(); }));
+        = connect(manifest, &LoadState::changed, this, async::guarded(bookDataProvidersTag, [this] { update(); }));
     update();
 }
 

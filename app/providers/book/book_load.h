@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/providers/load_state.h"
 #include "platform/async/future.h"
 #include "platform/async/spawn.h"
 #include "platform/state/ref.h"
@@ -26,40 +27,10 @@ public:
     }
 };
 
-/// The asynchronous state of one book load, as QML reads it.
-class BookLoadState : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(bool failed READ failed NOTIFY changed)
-
-public:
-    using QObject::QObject;
-
-    bool loading() const { return !m_settled; }
-    bool failed() const { return m_failure != nullptr; }
-    std::exception_ptr failure() const { return m_failure; }
-
-Q_SIGNALS:
-    void changed();
-
-protected:
-    void settle(std::exception_ptr failure)
-    {
-        m_settled = true;
-        m_failure = std::move(failure);
-        Q_EMIT changed();
-    }
-
-private:
-    bool m_settled = false;
-    std::exception_ptr m_failure;
-};
-
 /// One load of a book value: loading until `start`'s task settles (forever when it is never started), then its
 /// value or its failure. Awaiters share one future; disposing the instance while it loads fails them with
 /// BookLoadReplaced.
-template<class T> class BookLoad : public BookLoadState
+template<class T> class BookLoad : public LoadState
 {
 public:
     explicit BookLoad(state::Ref &ref)

@@ -54,8 +54,8 @@ void BookKeyPointsNotifier::followManifest()
     disconnect(m_overviewChanged);
     m_overview.reset();
     if (BookManifestLoad *manifest = m_manifest.get())
-        m_manifestChanged = connect(
-            manifest, &BookLoadState::changed, this, async::guarded(bookViewProviderTag, [this] { update(); }));
+        m_manifestChanged
+            = connect(manifest, &LoadState::changed, this, async::guarded(bookViewProviderTag, [this] { update(); }));
     update();
 }
 
@@ -78,7 +78,7 @@ void BookKeyPointsNotifier::update()
         m_overview = container->listen(bookOverviewProvider, m_lectureId);
         if (BookOverviewLoad *overview = m_overview.get())
             m_overviewChanged = connect(
-                overview, &BookLoadState::changed, this, async::guarded(bookViewProviderTag, [this] { update(); }));
+                overview, &LoadState::changed, this, async::guarded(bookViewProviderTag, [this] { update(); }));
     }
     const BookOverviewLoad *overview = m_overview.get();
     if (!overview || overview->loading() || overview->failed()) {

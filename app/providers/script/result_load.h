@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/providers/load_state.h"
 #include "platform/async/spawn.h"
 
 #include <qcoro/qcorotask.h>
@@ -15,36 +16,16 @@ namespace tavoni {
 
 /// The asynchronous state of one loaded result of a lecture: loading until its load settles, then a value (which may
 /// be none) or a failure. QML reads the state; the value is read in C++ through `ResultLoad<T>`.
-class ResultLoadState : public QObject
+class ResultLoadState : public LoadState
 {
     Q_OBJECT
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(bool failed READ failed NOTIFY changed)
     /// Settled with a value other than none.
     Q_PROPERTY(bool hasValue READ hasValue NOTIFY changed)
 
 public:
-    using QObject::QObject;
+    using LoadState::LoadState;
 
-    bool loading() const { return !m_settled; }
-    bool failed() const { return m_failure != nullptr; }
     virtual bool hasValue() const = 0;
-    std::exception_ptr failure() const { return m_failure; }
-
-Q_SIGNALS:
-    void changed();
-
-protected:
-    void settle(std::exception_ptr failure)
-    {
-        m_settled = true;
-        m_failure = std::move(failure);
-        Q_EMIT changed();
-    }
-
-private:
-    bool m_settled = false;
-    std::exception_ptr m_failure;
 };
 
 /// A result of type `T`: loading until `start`'s load settles, then what it gave or its failure.

@@ -1,3 +1,4 @@
+#include "host/recording/adts_frames.h"
 #include "host/recording/audio_error.h"
 #include "host/recording/pulse_backend.h"
 #include "tests/host/recording/capture_test_support.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -23,6 +25,23 @@ void wait(std::chrono::milliseconds time)
     test::spinUntil([] { return false; }, time);
 }
 
+/// Milliseconds of whole frames the capture holds on disk now (0 while it holds none).
+std::uint64_t capturedMs(const std::filesystem::path &path)
+{
+    const QByteArray bytes = readBytes(path);
+    try {
+        const AdtsScan scan = scanAdtsFrames([&](std::uint64_t offset, std::uint8_t *buffer, std::size_t size) {
+            const auto available = std::uint64_t(bytes.size()) > offset ? std::uint64_t(bytes.size()) - offset : 0;
+            const auto n = std::min<std::uint64_t>(available, size);
+            std::memcpy(buffer, bytes.constData() + offset, n);
+            return static_cast<long long>(n);
+        });
+        return adtsDurationMs(scan.frames);
+    } catch (const std::runtime_error &) {
+        return 0;
+    }
+}
+
 /// Tones of the scene: the microphone hears 440 Hz; two applications play 660 Hz and 1000 Hz to the speakers.
 class PulseRecorder : public RecorderFixture
 {
@@ -32,6 +51,14 @@ protected:
         RecorderFixture::SetUp();
         QString failure;
         ASSERT_TRUE(m_daemon.start(&failure)) << failure.toStdString();
+    }
+    /// Waits until the capture of `assetId` holds `ms` of audio on disk: a loaded machine's sound server runs
+    /// behind the wall clock, and what a trouble must keep is what was written before it.
+    void awaitCaptured(const QString &assetId, std::uint64_t ms)
+    {
+        const std::filesystem::path path = capturePath(assetId);
+        ASSERT_TRUE(test::spinUntil([&] { return capturedMs(path) >= ms; }, 10s))
+            << "the capture holds " << capturedMs(path) << " ms";
     }
     void TearDown() override
     {
@@ -263,7 +290,7 @@ TEST_F(PulseRecorder, TroublesEndTheRecordingAsRecoveredWithTheAudioKept)
     for (const Case &c : cases) {
         const QString id = asset(++n);
         ok(QStringLiteral("start"), startArguments(id, c.input));
-        wait(1'200ms);
+        awaitCaptured(id, 1'200);
         c.trouble(app);
         const EncodableValue ended = awaitPushed(QStringLiteral("recovered"), 8s);
         EXPECT_EQ(ended.stringAt(u"sessionId"), id) << c.name;
@@ -280,7 +307,7 @@ TEST_F(PulseRecorder, AServerThatGoesAwayEndsTheRecordingAndOneThatComesBackIsFo
     playScene();
     const QString id = asset(1);
     ok(QStringLiteral("start"), startArguments(id, microphone()));
-    wait(1'200ms);
+    awaitCaptured(id, 1'000);
     m_daemon.stop(true);
     const EncodableValue ended = awaitPushed(QStringLiteral("recovered"), 8s);
     EXPECT_FALSE(ended.stringAt(u"error").isEmpty());

@@ -99,6 +99,12 @@ char32_t iconCodePoint(IconRole role)
         return 0xE8DE; // toc
     case IconRole::more:
         return 0xE5D4; // more_vert
+    case IconRole::send:
+        return 0xE163; // send
+    case IconRole::info:
+        return 0xE88F; // info_outline
+    case IconRole::arrowForward:
+        return 0xE5C8; // arrow_forward
     case IconRole::textSize:
         return 0xE245; // format_size
     case IconRole::exportNotes:

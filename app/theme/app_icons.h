@@ -59,6 +59,9 @@ enum class IconRole {
     notes, ///< written notes
     toc, ///< a table of contents
     more, ///< more actions of the object on screen (three dots)
+    send, ///< send a message
+    info, ///< a note about the item above
+    arrowForward, ///< take this suggestion
     textSize, ///< the size of the reading text
     exportNotes, ///< hand the notes out of the app (a file or copied text)
     keyPoint, ///< a key point of the notes (a light bulb); also the label of key-point boxes in exported documents
@@ -124,6 +127,9 @@ class AppIcons : public QObject
     Q_PROPERTY(QString notes READ notes CONSTANT)
     Q_PROPERTY(QString toc READ toc CONSTANT)
     Q_PROPERTY(QString more READ more CONSTANT)
+    Q_PROPERTY(QString send READ send CONSTANT)
+    Q_PROPERTY(QString info READ info CONSTANT)
+    Q_PROPERTY(QString arrowForward READ arrowForward CONSTANT)
     /// The apple silhouette of the Apple sign-in button, white, as an image source.
     Q_PROPERTY(QUrl appleLogo READ appleLogo CONSTANT)
 
@@ -177,6 +183,9 @@ public:
     static QString notes() { return iconGlyph(IconRole::notes); }
     static QString toc() { return iconGlyph(IconRole::toc); }
     static QString more() { return iconGlyph(IconRole::more); }
+    static QString send() { return iconGlyph(IconRole::send); }
+    static QString info() { return iconGlyph(IconRole::info); }
+    static QString arrowForward() { return iconGlyph(IconRole::arrowForward); }
     static QUrl appleLogo() { return QUrl(QStringLiteral("qrc:/tavoni/theme/apple_logo.svg")); }
 };
 

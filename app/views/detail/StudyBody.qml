@@ -18,6 +18,7 @@ Item {
     StudyChat {
         anchors.fill: parent
         lectureId: study.detail.lectureId
+        route: study.detail.route
         opacity: study.showsQuiz ? 0 : 1
         visible: opacity > 0
         Behavior on opacity {

@@ -35,6 +35,19 @@ protected:
     ChatNotifierTest()
     {
         async::setErrorSink([this](const QString &tag, const QString &message) { failures.append(tag + message); });
+        container = std::make_unique<state::Container>(chatOverrides());
+        run = container.get();
+    }
+    ~ChatNotifierTest() override
+    {
+        container.reset();
+        async::runPostedTurns();
+        async::setErrorSink({});
+    }
+
+    /// The chat state's services as these tests give them: fake chat services, recorded neighbours.
+    state::Overrides chatOverrides()
+    {
         state::Overrides overrides;
         overrides.install(chatServiceFactoryProvider, [this](state::Ref &) {
             return new state::Service<ChatServiceFactory>(
@@ -53,16 +66,10 @@ protected:
             chatFoldersProvider, [this](state::Ref &) { return state::Service<ChatFolders>::borrowing(&folders); });
         overrides.install(introTourCountersProvider,
             [this](state::Ref &) { return state::Service<IntroTourCounters>::borrowing(&tour); });
-        container = std::make_unique<state::Container>(std::move(overrides));
-    }
-    ~ChatNotifierTest() override
-    {
-        container.reset();
-        async::runPostedTurns();
-        async::setErrorSink({});
+        return overrides;
     }
 
-    ChatNotifier &chat() { return *container->read(chatProvider); }
+    ChatNotifier &chat() { return *run->read(chatProvider); }
     const ChatState &state() { return chat().state(); }
     /// The service of the current build.
     FakeChatService &svc()
@@ -125,6 +132,8 @@ protected:
     QList<QPointer<FakeChatService>> services;
     QStringList failures;
     std::unique_ptr<state::Container> container;
+    /// The container the chat state lives in: `container`, unless a test runs it in a container of its own.
+    state::Container *run = nullptr;
 };
 
 } // namespace tavoni::test

@@ -12,11 +12,7 @@
 #include "app/services/library/folder.h"
 #include "app/theme/app_motion.h"
 #include "app/views/chat/pane/chat_pane_bubbles.h"
-#include "app/views/chat/unified/unified_scope_options.h"
-#include "app/views/chat/unified/unified_scope_picker.h"
-#include "app/views/dashboard/actions/ai_consent_prompts.h"
 #include "app/widgets/frame_scheduler.h"
-#include "app/widgets/screen_dialogs.h"
 #include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 #include "platform/router/route_page.h"
@@ -335,122 +331,6 @@ bool StudyChatController::canSendNow() const
     if (!notifier || id().isEmpty())
         return false;
     return unified() ? notifier->unified().canSend(m_unifiedId) : notifier->canSend(m_lectureId);
-}
-
-void StudyChatController::fieldEdited(const QString &text)
-{
-    async::guard(studyChatControllerTag, [&] { m_drafts.fieldChanged(text); });
-}
-
-void StudyChatController::send()
-{
-    async::guard(studyChatControllerTag, [&] {
-        m_drafts.follow();
-        const QString text = m_drafts.fieldText().trimmed();
-        if (text.isEmpty() || !m_shown.sendEnabled || !canSendNow())
-            return;
-        m_drafts.clear();
-        ChatNotifier *notifier = m_chat.get();
-        if (unified())
-            async::spawn(notifier->unified().send(m_unifiedId, text), studyChatControllerTag);
-        else
-            async::spawn(notifier->sendMessage(m_lectureId, text), studyChatControllerTag);
-        requestScrollToLatest();
-    });
-}
-
-void StudyChatController::sendSuggestion(const QString &text)
-{
-    async::guard(studyChatControllerTag, [&] {
-        if (text.trimmed().isEmpty() || !canSendNow())
-            return;
-        ChatNotifier *notifier = m_chat.get();
-        if (unified())
-            async::spawn(notifier->unified().send(m_unifiedId, text), studyChatControllerTag);
-        else
-            async::spawn(notifier->sendMessage(m_lectureId, text), studyChatControllerTag);
-        requestScrollToLatest();
-    });
-}
-
-void StudyChatController::resend(const QString &clientId)
-{
-    async::guard(studyChatControllerTag, [&] {
-        ChatNotifier *notifier = m_chat.get();
-        if (!notifier || clientId.isEmpty())
-            return;
-        if (unified()) {
-            if (!notifier->unified().canResend(m_unifiedId, clientId))
-                return;
-            async::spawn(notifier->unified().resend(m_unifiedId, clientId), studyChatControllerTag);
-        } else {
-            if (!notifier->canSend(m_lectureId))
-                return;
-            async::spawn(notifier->resend(m_lectureId, clientId), studyChatControllerTag);
-        }
-        requestScrollToLatest();
-    });
-}
-
-void StudyChatController::reload()
-{
-    async::guard(studyChatControllerTag, [&] {
-        ChatNotifier *notifier = m_chat.get();
-        if (!notifier || id().isEmpty())
-            return;
-        if (unified())
-            async::spawn(notifier->unified().reload(m_unifiedId), studyChatControllerTag);
-        else
-            async::spawn(notifier->loadMessages(m_lectureId, true), studyChatControllerTag);
-    });
-}
-
-void StudyChatController::agreeToAi()
-{
-    async::guard(studyChatControllerTag, [&] {
-        if (m_run)
-            async::spawn(openAiConsentRecovery(dialogs(), m_run), studyChatControllerTag);
-    });
-}
-
-void StudyChatController::pickScope()
-{
-    async::guard(studyChatControllerTag, [&] {
-        if (m_run && unified())
-            async::spawn(runPickScope(std::nullopt), studyChatControllerTag);
-    });
-}
-
-void StudyChatController::askAgain(const QString &question)
-{
-    async::guard(studyChatControllerTag, [&] {
-        if (m_run && unified())
-            async::spawn(runPickScope(question), studyChatControllerTag);
-    });
-}
-
-QCoro::Task<void> StudyChatController::runPickScope(std::optional<QString> question)
-{
-    const QPointer<StudyChatController> self(this);
-    const QString conversation = m_unifiedId;
-    const QList<UnifiedScopeOption> options = unifiedScopeOptions(*m_run);
-    auto picking = showUnifiedScopePicker(dialogs(), question, sendScope(), options);
-    const std::optional<ChatScope> picked = co_await picking;
-    if (!self || !picked || self->m_unifiedId != conversation)
-        co_return;
-    ChatNotifier *notifier = self->m_chat.get();
-    if (!notifier)
-        co_return;
-    notifier->unified().setScope(conversation, *picked);
-    if (question)
-        self->m_drafts.put(*question);
-}
-
-ScreenDialogs *StudyChatController::dialogs()
-{
-    if (!m_dialogs && m_pane)
-        m_dialogs = new ModalScreenDialogs(m_pane, this);
-    return m_dialogs;
 }
 
 void StudyChatController::afterNextFrame(std::function<void()> action)

@@ -39,6 +39,18 @@ protected:
         set.createdAt = time::Instant::fromSeconds(1'900'000'000);
         repository.saveSession(set, [] { return true; });
     }
+
+    /// Starts a load of the lecture without waiting for it; `done` is set when it ended.
+    void startLoading(bool *done)
+    {
+        async::spawn(
+            [](QuizNotifier &quiz, QString lectureId, bool *done) -> QCoro::Task<void> {
+                QCoro::Task<void> loading = quiz.loadSessions(lectureId);
+                co_await std::move(loading);
+                *done = true;
+            }(quiz(), lecture, done),
+            QStringLiteral("[test] "));
+    }
 };
 
 TEST_F(QuizFollowsTest, TwoFollowersSubscribeOnceAndOnlyTheLastStopEndsTheStreamsKeepingTheSets)
@@ -93,21 +105,9 @@ TEST_F(QuizFollowsTest, ASecondLoadWhileOneRunsJoinsItAndAsksTheServerOnce)
 
     bool firstDone = false;
     bool secondDone = false;
-    async::spawn(
-        [](QuizNotifier &quiz, QString lectureId, bool *done) -> QCoro::Task<void> {
-            QCoro::Task<void> loading = quiz.loadSessions(lectureId);
-            co_await std::move(loading);
-            *done = true;
-        }(quiz(), lecture, &firstDone),
-        QStringLiteral("[test] "));
+    startLoading(&firstDone);
     ASSERT_TRUE(spinUntil([&] { return arrived.load(); }));
-    async::spawn(
-        [](QuizNotifier &quiz, QString lectureId, bool *done) -> QCoro::Task<void> {
-            QCoro::Task<void> loading = quiz.loadSessions(lectureId);
-            co_await std::move(loading);
-            *done = true;
-        }(quiz(), lecture, &secondDone),
-        QStringLiteral("[test] "));
+    startLoading(&secondDone);
     test::drainEvents();
     EXPECT_FALSE(secondDone) << "the second load ended before the running one";
     release.set_value();

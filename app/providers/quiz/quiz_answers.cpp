@@ -139,7 +139,6 @@ QCoro::Task<void> QuizAnswers::submitSolveResult(
     m_n.m_tour.recordQuizAnswer(lectureId);
     const QPointer<QuizNotifier> self(&m_n);
     QuizRepository &repository = m_n.m_repository;
-    TelemetryServices &telemetry = m_n.m_telemetry;
     const std::optional<QString> userId = accountBoundary().currentAccountId();
     const qint64 clearGeneration = m_n.m_queue.clearGeneration();
 
@@ -163,8 +162,8 @@ QCoro::Task<void> QuizAnswers::submitSolveResult(
         QCoro::Task<bool> recording
             = repository.recordSolveResult(clearGeneration, correct, item, lectureId, userId, valid, userAnswer);
         const bool removedNote = co_await std::move(recording);
-        if (correct && removedNote && !isSampleLectureId(lectureId))
-            telemetry.recordRetryCorrect(
+        if (self && correct && removedNote && !isSampleLectureId(lectureId))
+            self->m_telemetry.recordRetryCorrect(
                 lectureId, item.sessionKey, WrongAnswer::questionIndexOf(item.question, item.index));
     } catch (...) {
         tellNotSaved(self, lectureId);

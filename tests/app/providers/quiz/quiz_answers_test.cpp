@@ -1,5 +1,6 @@
 #include "app/data/quiz_session_entity.h"
 #include "tests/app/providers/quiz/quiz_notifier_fixture.h"
+#include "tests/platform/db/faulty_vfs.h"
 
 namespace tavoni {
 namespace {
@@ -13,6 +14,13 @@ const QString sample = QStringLiteral("sample_lecture");
 class QuizAnswersTest : public test::QuizNotifierTest
 {
 protected:
+    /// Keeps the lecture ids `answerNotSaved` tells from now on in `told`.
+    void listenForNotSaved()
+    {
+        QObject::connect(&quiz(), &QuizNotifier::answerNotSaved, &quiz(),
+            [this](const QString &lectureId) { told.append(lectureId); });
+    }
+
     /// How often the state was published while `change` ran.
     int publishesOf(const std::function<void()> &change)
     {
@@ -22,6 +30,15 @@ protected:
         change();
         return published;
     }
+
+    QStringList told;
+};
+
+/// The same over a disk that refuses writes while told to, as a full or failing disk would.
+class QuizAnswersOnAFailingDiskTest : public QuizAnswersTest
+{
+protected:
+    db::test::FaultyVfs disk;
 };
 
 TEST_F(QuizAnswersTest, TheQueueMovesForwardWithoutEndAndBackNoFurtherThanItsStart)
@@ -100,14 +117,12 @@ TEST_F(QuizAnswersTest, AnAnswerTheDeviceCouldNotStoreIsToldOnceAndStillQueued)
     stored(broken);
     server.backend.on("POST", "/api/v1/quizzes/:sessionId/attempts", Reply::serverError(503));
     server.backend.on("POST", "/api/v1/wrong-notes", Reply::serverError(503));
-    QStringList notSaved;
-    QObject::connect(&quiz(), &QuizNotifier::answerNotSaved, &quiz(),
-        [&notSaved](const QString &lectureId) { notSaved.append(lectureId); });
+    listenForNotSaved();
     journal.entries.clear();
 
     EXPECT_NO_THROW(await(quiz().submitSolveResult(false, item, lecture, QStringLiteral("1"))));
 
-    EXPECT_EQ(notSaved, QStringList { lecture });
+    EXPECT_EQ(told, QStringList { lecture });
     const QString user = QString::fromStdString(server.user);
     EXPECT_EQ(journalOf(QStringLiteral("Library.enqueueRequest")),
         (QStringList {
@@ -150,6 +165,25 @@ TEST_F(QuizAnswersTest, SelfCheckItemsCarryTheAttemptsPublishedForTheirKeys)
     EXPECT_EQ(shown(items.at(1)), QStringLiteral("self_check#1 short 단백질 합성 - none"));
     EXPECT_EQ(shown(items.at(2)), QStringLiteral("self_check#2 short 에너지 생산 X 몰랐다"));
     EXPECT_EQ(items.at(1).question.id, 1);
+}
+
+TEST_F(QuizAnswersOnAFailingDiskTest, ASelfCheckAnswerTheDiskRefusedIsToldAndStillQueued)
+{
+    const std::function<void()> stop = opened(lecture);
+    const QList<QuizSolveItem> checks
+        = quiz().selfCheckItems(lecture, { { QStringLiteral("리보솜의 역할은?"), QStringLiteral("단백질 합성") } });
+    listenForNotSaved();
+    journal.entries.clear();
+
+    disk.failWrites = true;
+    EXPECT_NO_THROW(await(quiz().submitSolveResult(true, checks.at(0), lecture, QStringLiteral("알았다"))));
+    disk.failWrites = false;
+
+    EXPECT_EQ(told, QStringList { lecture });
+    EXPECT_EQ(journalOf(QStringLiteral("Library.enqueueRequest")),
+        QStringList { QStringLiteral("Library.enqueueRequest(PUT /api/v1/lectures/L1/self-check/attempts/%1,0,%2,none)")
+                          .arg(*checks.at(0).checkKey, QString::fromStdString(server.user)) });
+    EXPECT_EQ(repository.copy().getSelfCheckAttempts(lecture).size(), 2);
 }
 
 } // namespace

@@ -19,12 +19,13 @@ namespace {
 
 const QString quizAnswersTag = QStringLiteral("[quiz] ");
 
-/// Logs the answer being handled that could not be recorded and tells the screens, while the notifier lives.
-void tellNotSaved(const QPointer<QuizNotifier> &notifier, const QString &lectureId)
+/// Logs the answer being handled that could not be recorded and, while the build and account it was given under
+/// are still the current ones, tells the screens.
+void tellNotSaved(const QPointer<QuizNotifier> &notifier, bool current, const QString &lectureId)
 {
     log::write(quizAnswersTag + QStringLiteral("답을 이 기기에 적지 못했다(") + lectureId + QStringLiteral("): ")
         + currentFailureText());
-    if (notifier)
+    if (notifier && current)
         Q_EMIT notifier->answerNotSaved(lectureId);
 }
 
@@ -138,6 +139,8 @@ QCoro::Task<void> QuizAnswers::submitSolveResult(
 {
     m_n.m_tour.recordQuizAnswer(lectureId);
     const QPointer<QuizNotifier> self(&m_n);
+    const CycleToken token = m_n.m_cycle.token();
+    const auto valid = [self, token] { return self && !self->m_cycle.isStale(token); };
     QuizRepository &repository = m_n.m_repository;
     const std::optional<QString> userId = accountBoundary().currentAccountId();
     const qint64 clearGeneration = m_n.m_queue.clearGeneration();
@@ -150,23 +153,21 @@ QCoro::Task<void> QuizAnswers::submitSolveResult(
                 = repository.recordSelfCheck(*item.checkKey, clearGeneration, correct, lectureId, userId, userAnswer);
             co_await std::move(recording);
         } catch (...) {
-            tellNotSaved(self, lectureId);
+            tellNotSaved(self, valid(), lectureId);
         }
         co_return;
     }
 
-    const CycleToken token = m_n.m_cycle.token();
-    const auto valid = [self, token] { return self && !self->m_cycle.isStale(token); };
     clearLoadError(lectureId);
     try {
         QCoro::Task<bool> recording
             = repository.recordSolveResult(clearGeneration, correct, item, lectureId, userId, valid, userAnswer);
         const bool removedNote = co_await std::move(recording);
-        if (self && correct && removedNote && !isSampleLectureId(lectureId))
+        if (valid() && correct && removedNote && !isSampleLectureId(lectureId))
             self->m_telemetry.recordRetryCorrect(
                 lectureId, item.sessionKey, WrongAnswer::questionIndexOf(item.question, item.index));
     } catch (...) {
-        tellNotSaved(self, lectureId);
+        tellNotSaved(self, valid(), lectureId);
     }
 }
 

@@ -1,34 +1,23 @@
 #include "app/core/ai_consent_required.h"
 
-#include "platform/http/request_failure.h"
-
-#include <QVariantMap>
+#include "app/core/backend_refusal.h"
 
 namespace tavoni {
 
+namespace {
+
+constexpr QLatin1String aiConsentRequiredCode("AI_CONSENT_REQUIRED");
+
+} // namespace
+
 bool isAiConsentRequired(const std::exception &failure)
 {
-    const auto *request = dynamic_cast<const http::RequestFailure *>(&failure);
-    if (!request || !request->hasResponse() || request->status() != 403)
-        return false;
-    const QVariant body = request->body();
-    if (body.typeId() != QMetaType::QVariantMap)
-        return false;
-    const QVariant error = body.toMap().value(QStringLiteral("error"));
-    return error.typeId() == QMetaType::QString && error.toString() == QLatin1String("AI_CONSENT_REQUIRED");
+    return isBackendRefusal(failure, 403, aiConsentRequiredCode);
 }
 
 bool isAiConsentRequired(const std::exception_ptr &failure)
 {
-    if (!failure)
-        return false;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &e) {
-        return isAiConsentRequired(e);
-    } catch (...) {
-        return false;
-    }
+    return isBackendRefusal(failure, 403, aiConsentRequiredCode);
 }
 
 } // namespace tavoni

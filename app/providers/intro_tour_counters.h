@@ -13,6 +13,8 @@ public:
     virtual ~IntroTourCounters() = default;
     /// A question was sent in the lecture's chat; only the sample lecture's count.
     virtual void recordChatSend(const QString &lectureId) = 0;
+    /// A quiz question of the lecture was answered; only the sample lecture's count.
+    virtual void recordQuizAnswer(const QString &lectureId) = 0;
 };
 
 /// The run's tour counters; the composition root installs them (reading them from a container without them throws).

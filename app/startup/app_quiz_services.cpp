@@ -1,13 +1,23 @@
 #include "app/startup/app_quiz_services.h"
 
+#include "app/providers/quiz/quiz_notifier.h"
+#include "app/providers/quiz/quiz_presence.h"
 #include "app/services/library/queued_quiz_edits.h"
 #include "app/services/quiz/quiz_repository.h"
 
 namespace tavoni {
 
-AppQuizServices::AppQuizServices(QuizRepository &repository)
+AppQuizServices::AppQuizServices(QuizRepository &repository, QuizPresence &presence)
     : m_repository(repository)
+    , m_presence(presence)
 {
+}
+
+void AppQuizServices::invalidateQuizProvider()
+{
+    // A quiz state nobody made is empty already; the next read makes it for the new account.
+    if (QuizNotifier *notifier = m_presence.notifier())
+        notifier->rebuild();
 }
 
 RefreshTicket AppQuizServices::captureAllRefresh()

@@ -4,15 +4,16 @@
 
 namespace tavoni {
 
+class QuizPresence;
 class QuizRepository;
 
-/// The run's quiz services: each operation goes to the quiz repository and its device copy. The quiz screens'
-/// state does not exist yet, so dropping it is nothing.
+/// The run's quiz services: each operation goes to the quiz repository and its device copy; dropping the quiz
+/// screens' state rebuilds it in place, when a screen made it.
 class AppQuizServices final : public QuizServices
 {
 public:
-    /// `repository` must outlive the services.
-    explicit AppQuizServices(QuizRepository &repository);
+    /// `repository` and `presence` must outlive the services.
+    AppQuizServices(QuizRepository &repository, QuizPresence &presence);
 
     RefreshTicket captureAllRefresh() override;
     QuizServerListMark markBeforeServerList() override;
@@ -22,11 +23,12 @@ public:
         std::function<bool()> guard, QList<QueuedEdit> queueSnapshot) override;
     QCoro::Task<QSet<QString>> purgeLecture(QString lectureId) override;
     QCoro::Task<void> resetSample() override;
-    void invalidateQuizProvider() override { }
+    void invalidateQuizProvider() override;
     void invalidateQuizAnswerUiProvider() override { }
 
 private:
     QuizRepository &m_repository;
+    QuizPresence &m_presence;
 };
 
 } // namespace tavoni

@@ -61,6 +61,8 @@ void QuizInstall::install(state::Overrides &overrides)
         [this](state::Ref &) { return state::Service<QuizRepository>::borrowing(&m_repository); });
     overrides.install(
         quizServicesProvider, [this](state::Ref &) { return state::Service<QuizServices>::borrowing(&m_services); });
+    overrides.install(
+        quizPresenceProvider, [this](state::Ref &) { return state::Service<QuizPresence>::borrowing(&m_presence); });
 }
 
 } // namespace tavoni

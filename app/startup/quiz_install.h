@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/providers/quiz/quiz_presence.h"
 #include "app/services/quiz/quiz_repository.h"
 #include "app/startup/app_quiz_services.h"
 #include "app/startup/composition_basics.h"
@@ -14,7 +15,8 @@ class Overrides;
 }
 
 /// The run's quizzes: the one quiz repository, made with the composition since the sample lecture is reset before
-/// the run's container exists, and the quiz services over it; both lent to that container. The repository reaches
+/// the run's container exists, the quiz services over it, and where the quiz state says it exists (the account
+/// flows rebuild it there); all lent to that container. The repository reaches
 /// the backend, the offline edit queue and the telemetry through the container once it exists.
 class QuizInstall
 {
@@ -26,13 +28,14 @@ public:
 
     QuizServices &services() { return m_services; }
 
-    /// Lends the repository and the quiz services to the run's container.
+    /// Lends the repository, the presence and the quiz services to the run's container.
     void install(state::Overrides &overrides);
 
 private:
     CompositionBasics m_basics;
     QuizRepository m_repository;
-    AppQuizServices m_services { m_repository };
+    QuizPresence m_presence;
+    AppQuizServices m_services { m_repository, m_presence };
 };
 
 } // namespace tavoni

@@ -58,6 +58,8 @@ public:
     void recordAppOpen() override { }
     void recordView(QString) override { }
     void recordStudyActivity(QString) override { }
+    void recordReview(QString) override { }
+    void recordRetryCorrect(QString, QString, qint64) override { }
     bool hasPendingNavigation() const override { return false; }
     void consumePendingNavigation() override { }
 };
@@ -67,6 +69,7 @@ class StandInIntroTourCounters final : public IntroTourCounters
 {
 public:
     void recordChatSend(const QString &) override { }
+    void recordQuizAnswer(const QString &) override { }
 };
 
 /// Answers for the subsystems that are not built yet, each in the way that subsystem behaves when it has nothing

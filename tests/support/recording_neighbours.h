@@ -403,6 +403,12 @@ public:
     {
         j.note(QStringLiteral("Telemetry.recordStudyActivity"), { lectureId });
     }
+    void recordReview(QString lectureId) override { j.note(QStringLiteral("Telemetry.recordReview"), { lectureId }); }
+    void recordRetryCorrect(QString lectureId, QString quizSessionId, qint64 questionIndex) override
+    {
+        j.note(QStringLiteral("Telemetry.recordRetryCorrect"),
+            { lectureId, quizSessionId, QString::number(questionIndex) });
+    }
     bool hasPendingNavigation() const override { return false; }
     void consumePendingNavigation() override { j.note(QStringLiteral("Telemetry.consumePendingNavigation"), {}); }
 

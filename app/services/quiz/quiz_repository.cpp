@@ -277,14 +277,23 @@ QCoro::Task<bool> QuizRepository::sendOrQueue(std::function<QCoro::Task<void>(Ap
 QCoro::Task<void> QuizRepository::recordSelfCheck(QString checkKey, qint64 clearGeneration, bool correct,
     QString lectureId, std::optional<QString> userId, QString userAnswer)
 {
-    copy().putSelfCheckAttempt(checkKey, correct, lectureId, userAnswer);
-    if (isSampleLectureId(lectureId))
-        co_return;
-    // Only ever through the queue: while queued, the answer's overlay shields it from a refresh.
-    QCoro::Task<void> queuing = m_neighbours.enqueue(
-        selfCheckAttemptRequest(checkKey, correct, lectureId, userAnswer), clearGeneration, userId);
-    co_await std::move(queuing);
-    async::spawn(m_neighbours.flushQueue(), quizRepositoryTag);
+    std::exception_ptr localFailure;
+    try {
+        copy().putSelfCheckAttempt(checkKey, correct, lectureId, userAnswer);
+    } catch (...) {
+        localFailure = std::current_exception();
+        logFailure(QStringLiteral("자가 점검 답을 기기에 적지 못했다"), lectureId, localFailure);
+    }
+    if (!isSampleLectureId(lectureId)) {
+        // Only ever through the queue: while queued, the answer's overlay shields it from a refresh. Queued also when
+        // the device could not store it, since the queue then is all that keeps it.
+        QCoro::Task<void> queuing = m_neighbours.enqueue(
+            selfCheckAttemptRequest(checkKey, correct, lectureId, userAnswer), clearGeneration, userId);
+        co_await std::move(queuing);
+        async::spawn(m_neighbours.flushQueue(), quizRepositoryTag);
+    }
+    if (localFailure)
+        std::rethrow_exception(localFailure);
 }
 
 void QuizRepository::saveSession(const QuizSession &set, const std::function<bool()> &stillValid)

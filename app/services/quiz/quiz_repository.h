@@ -80,7 +80,7 @@ public:
     QCoro::Task<bool> submitAttempt(qint64 clearGeneration, bool correct, qint64 itemNo, std::optional<QString> userId,
         QString serverSessionId, QString userAnswer);
     /// Stores a self-check answer and queues it (never sent directly), then starts a pass of the queue; the sample
-    /// lecture's is only stored.
+    /// lecture's is only stored. A failed local write is still queued before it reaches the caller.
     QCoro::Task<void> recordSelfCheck(QString checkKey, qint64 clearGeneration, bool correct, QString lectureId,
         std::optional<QString> userId, QString userAnswer);
     /// Stores a set made on this device (see QuizCopy::saveSession).

@@ -46,6 +46,12 @@ public:
     /// Counts the user's study on the lecture (a quiz answer, a chat question) for the signed-in account; never
     /// fails.
     virtual void recordStudyActivity(QString lectureId) = 0;
+    /// Counts the start of a review of the lecture's wrong answers (and the study it is); nothing for the sample
+    /// lecture; never fails.
+    virtual void recordReview(QString lectureId) = 0;
+    /// Counts a right answer that cleared the wrong-answer note of question `questionIndex` of the set
+    /// `quizSessionId`; nothing for the sample lecture; never fails.
+    virtual void recordRetryCorrect(QString lectureId, QString quizSessionId, qint64 questionIndex) = 0;
     /// A notification's navigation waits to be performed.
     virtual bool hasPendingNavigation() const = 0;
     /// Performs the waiting notification navigation, if any.

@@ -1,7 +1,11 @@
 #include "app/core/account_boundary.h"
+#include "app/providers/intro_tour_counters.h"
+#include "app/providers/quiz/quiz_providers.h"
+#include "app/services/api/api_client.h"
 #include "app/services/library/lecture_data_purge.h"
 #include "app/services/library/lecture_repository.h"
 #include "app/services/library/sync_service.h"
+#include "app/services/telemetry/telemetry_services.h"
 #include "app/startup/quiz_install.h"
 #include "app/startup/sync_service_seams.h"
 #include "platform/ids/random_source.h"
@@ -28,6 +32,14 @@ class EmptyQueue final : public SyncQueueSnapshot
 {
 public:
     QCoro::Task<QList<QueuedEdit>> pendingEdits() override { co_return QList<QueuedEdit>(); }
+};
+
+/// No tour to count for.
+class UncountedTour final : public IntroTourCounters
+{
+public:
+    void recordChatSend(const QString &) override { }
+    void recordQuizAnswer(const QString &) override { }
 };
 
 /// The run's quizzes as the composition root installs them, in a container of their own, over the real database.
@@ -119,6 +131,37 @@ TEST_F(QuizInstallTest, APurgeRemovesTheLecturesQuizDataAndHandsItsSetIdsToTheQu
     EXPECT_EQ(copy.getSessions(other).size(), 1);
     EXPECT_TRUE(journal.entries.contains(QStringLiteral("Library.dropForLecture(") + lecture + ",qs_1+qs_7+quiz_1)"))
         << journal.entries.join(u'\n').toStdString();
+}
+
+TEST_F(QuizInstallTest, DroppingTheQuizStateEmptiesTheOneAScreenMadeAndMakesNoneOtherwise)
+{
+    test::NeighbourJournal journal;
+    test::RecordingTelemetry telemetry { journal };
+    test::RecordingLibrary library { journal };
+    UncountedTour tour;
+    state::Overrides overrides;
+    quizzes.install(overrides);
+    overrides.install(apiServiceProvider, [this](state::Ref &) {
+        return new ApiService(ApiClient::make(
+            { QUrl(QString::fromStdString(server.backend.baseUrl())), server.gate, server.clientSlot }));
+    });
+    overrides.install(telemetryServicesProvider,
+        [&](state::Ref &) { return state::Service<TelemetryServices>::borrowing(&telemetry); });
+    overrides.install(
+        introTourCountersProvider, [&](state::Ref &) { return state::Service<IntroTourCounters>::borrowing(&tour); });
+    overrides.install(
+        libraryServicesProvider, [&](state::Ref &) { return state::Service<LibraryServices>::borrowing(&library); });
+    state::Container run(std::move(overrides));
+    QuizServices &services = *run.read(quizServicesProvider)->get();
+
+    services.invalidateQuizProvider();
+    EXPECT_EQ(run.read(quizPresenceProvider)->get()->notifier(), nullptr);
+
+    QuizNotifier &quiz = *run.read(quizProvider);
+    quiz.startQueue(QStringLiteral("L1"), { QuizSolveItem {} }, QStringLiteral("전체 풀기"), QuizQueueKind::all);
+    services.invalidateQuizProvider();
+    EXPECT_EQ(quiz.state(), QuizState {});
+    EXPECT_EQ(run.read(quizProvider), &quiz);
 }
 
 } // namespace

@@ -232,6 +232,7 @@ class RecordingTourCounters final : public IntroTourCounters
 {
 public:
     void recordChatSend(const QString &lectureId) override { chatSends.append(lectureId); }
+    void recordQuizAnswer(const QString &) override { }
     QStringList chatSends;
 };
 

@@ -148,6 +148,7 @@ QJsonObject rowJson(const FakeChatRow &row)
             json.insert("question_id", qs(messageId(*row.questionNumber)));
         json.insert("finish_reason", orNull(row.finishReason));
         json.insert("sources", parsed(row.sourcesJson));
+        json.insert("missing_lectures", parsed(row.missingLecturesJson));
         json.insert("suggested_questions", parsed(row.suggestedQuestionsJson));
     }
     return json;
@@ -401,6 +402,7 @@ Reply FakeChatRoutes::State::stream(
     written.clientMessageId = clientId;
     written.questionNumber = questionNumber;
     written.sourcesJson = answer.sourcesJson;
+    written.missingLecturesJson = answer.missingLecturesJson;
     conversation->rows.push_back(written);
     conversation->updatedAt = nextStamp();
     mine.writing[conversationId] = written.number;
@@ -412,7 +414,7 @@ Reply FakeChatRoutes::State::stream(
     turn.questionId = messageId(questionNumber);
     turn.answerId = messageId(written.number);
     QJsonObject acceptance { { "message_id", qs(turn.answerId) }, { "question_id", qs(turn.questionId) },
-        { "sources", parsed(answer.sourcesJson) }, { "missing_lectures", QJsonArray() } };
+        { "sources", parsed(answer.sourcesJson) }, { "missing_lectures", parsed(answer.missingLecturesJson) } };
     if (answer.scopeJson)
         acceptance.insert("scope", parsed(*answer.scopeJson));
     else if (unified)

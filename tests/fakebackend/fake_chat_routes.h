@@ -27,6 +27,8 @@ struct FakeChatRow
     std::optional<std::string> finishReason;
     /// JSON array texts.
     std::string sourcesJson = "[]";
+    /// Answers of unified chats: the lectures of the scope the answer could not read, as a JSON array text.
+    std::string missingLecturesJson = "[]";
     std::string suggestedQuestionsJson = "[]";
 };
 
@@ -60,6 +62,8 @@ struct FakeChatAnswer
     /// A JSON array text of sources, and for unified questions the scope the acceptance names (JSON text).
     std::string sourcesJson = "[]";
     std::optional<std::string> scopeJson;
+    /// A JSON array text of the lectures of the scope that had no notes to search.
+    std::string missingLecturesJson = "[]";
 };
 
 /// One accepted question as a stream shape sees it: the events the well-behaved server sends, each a JSON text.

@@ -25,7 +25,8 @@ Row {
 
         Rectangle {
             required property int index
-            anchors.verticalCenter: parent.verticalCenter
+            // Not anchored to the parent: a repeated dot has none while it is made.
+            y: (dots.height - height) / 2
             width: 7
             height: 7
             radius: 3.5

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/data/local_database.h"
 #include "app/navigation/auth_state_source.h"
 #include "app/providers/book/book_data_providers.h"
 #include "app/providers/book/book_entry_provider.h"
@@ -12,6 +13,7 @@
 #include "app/services/library/lecture_opened_service.h"
 #include "app/views/books/images/book_image_provider.h"
 #include "app/widgets/frame_scheduler.h"
+#include "platform/prefs/memory_preferences.h"
 #include "platform/state/service.h"
 #include "tests/app/providers/hand_lecture_list.h"
 #include "tests/app/widgets/widget_window.h"
@@ -20,6 +22,7 @@
 #include "tests/support/event_loop.h"
 #include "tests/support/signed_in_backend.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -35,11 +38,21 @@ struct BookTabNeighbours
 {
     BookTabNeighbours()
     {
+        // The book cache keeps what the server sent in the database.
+        LocalDatabase::replaceForTests();
+        qputenv("TAVONI_DATA_DIR", dataRoot.filePath(QStringLiteral("documents")).toUtf8());
+        await(LocalDatabase::initialize(preferences));
         books.addBook(bookId.toStdString(), fakebackend::demoBook());
         server.signIn();
         // Hand-moved time from here on; the sign-in above ran on the real clock.
         hand.emplace();
         store = std::make_unique<DiskBookImageStore>(cache, QUrl(QString::fromStdString(server.backend.baseUrl())));
+    }
+
+    ~BookTabNeighbours()
+    {
+        LocalDatabase::replaceForTests();
+        qunsetenv("TAVONI_DATA_DIR");
     }
 
     /// The demo book as the lecture list shows it.
@@ -87,6 +100,8 @@ struct BookTabNeighbours
         return made;
     }
 
+    QTemporaryDir dataRoot;
+    prefs::MemoryPreferences preferences;
     const QString bookId = QString::fromLatin1(fakebackend::demoBookId);
     SignedInBackend server;
     fakebackend::FakeBookRoutes books { server.backend, server.service };
@@ -121,9 +136,13 @@ protected:
         drainEvents();
     }
 
-    /// Draws a frame by hand, then lets the events it started run.
+    /// Lets the window draw a frame (laying out what changed), then runs what waited for it and the events it
+    /// started.
     void pumpFrame()
     {
+        QSignalSpy drawn(&window, &QQuickWindow::frameSwapped);
+        window.update();
+        drawn.wait(1000);
         frames.pump();
         drainEvents();
     }
@@ -132,7 +151,7 @@ protected:
     template<class F> bool until(F done)
     {
         return spinUntil([&] {
-            frames.pump();
+            pumpFrame();
             return done();
         });
     }

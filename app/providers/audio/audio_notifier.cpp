@@ -43,6 +43,24 @@ AudioNotifier::AudioNotifier(state::Ref ref, Parts parts)
     : m_parts(std::move(parts))
 {
     m_cycle.open();
+    m_seekDrained.setValue();
+    ref.onDispose([self = QPointer<AudioNotifier>(this)] {
+        if (self)
+            self->dispose();
+    });
+}
+
+AudioNotifier::~AudioNotifier()
+{
+    dispose();
+}
+
+AudioPlayer &AudioNotifier::player()
+{
+    if (m_player)
+        return *m_player;
+    // Made on first use: a media pipeline costs tens of megabytes, and a screen that only reads the state (a
+    // lecture without audio) needs none.
     m_player = m_parts.players.make();
     AudioPlayer *player = m_player.get();
     connect(player, &AudioPlayer::errorOccurred, this, async::guarded(audioNotifierTag, [this] { onPlayerError(); }));
@@ -66,16 +84,7 @@ AudioNotifier::AudioNotifier(state::Ref ref, Parts parts)
             m_state.duration = duration;
             Q_EMIT durationChanged();
         }));
-    m_seekDrained.setValue();
-    ref.onDispose([self = QPointer<AudioNotifier>(this)] {
-        if (self)
-            self->dispose();
-    });
-}
-
-AudioNotifier::~AudioNotifier()
-{
-    dispose();
+    return *m_player;
 }
 
 void AudioNotifier::dispose()
@@ -131,8 +140,8 @@ QCoro::Task<void> AudioNotifier::loadFile(QString path, QString taskId)
     cancelRetryWait();
     try {
         m_pendingSeek.reset();
-        m_player->stop();
-        QCoro::Task<void> opening = m_player->openFile(path);
+        player().stop();
+        QCoro::Task<void> opening = player().openFile(path);
         co_await std::move(opening);
         if (!self || !current(epoch)) {
             if (self)
@@ -209,7 +218,7 @@ QCoro::Task<void> AudioNotifier::loadFromServer(QString taskId, int epoch)
         bool failed = false;
         try {
             m_pendingSeek.reset();
-            m_player->stop();
+            player().stop();
             QCoro::Task<QString> naming
                 = m_parts.storage->fileForSave(taskId, QLatin1Char('.') + answer.ext.value_or(QStringLiteral("m4a")));
             const QString cacheFile = co_await std::move(naming);
@@ -227,7 +236,7 @@ QCoro::Task<void> AudioNotifier::loadFromServer(QString taskId, int epoch)
             try {
                 if (link.isEmpty())
                     throw AudioPlayerError(QStringLiteral("the loopback relay cannot listen"));
-                QCoro::Task<void> opening = m_player->open(link);
+                QCoro::Task<void> opening = player().open(link);
                 co_await std::move(opening);
             } catch (...) {
                 if (self) {
@@ -326,14 +335,14 @@ void AudioNotifier::pause()
 void AudioNotifier::togglePlay()
 {
     async::guard(audioNotifierTag, [&] {
-        if (!m_player)
-            return;
-        if (m_player->playing()) {
+        if (m_player && m_player->playing()) {
             m_player->pause();
             return;
         }
         bumpPlayEpoch();
-        m_player->play();
+        // Without a player nothing is loaded, so there is nothing to play.
+        if (m_player)
+            m_player->play();
     });
 }
 
@@ -418,8 +427,9 @@ async::Future<void> AudioNotifier::seekSettled() const
 void AudioNotifier::setSpeed(double speed)
 {
     async::guard(audioNotifierTag, [&] {
-        if (!m_player)
+        if (m_disposed)
             return;
+        player();
         const CycleToken token = m_cycle.token();
         const QPointer<AudioNotifier> self(this);
         async::spawn(

@@ -50,13 +50,12 @@ T.Slider {
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottom: parent.top
             anchors.bottomMargin: 6
-            width: Math.max(28, valueLabel.implicitWidth + 12)
+            width: Math.max(28, children[0].implicitWidth + 12)
             height: 22
             radius: 11
             color: slider.tint
 
             Text {
-                id: valueLabel
                 anchors.centerIn: parent
                 text: slider.valueText
                 textFormat: Text.PlainText

@@ -1,7 +1,6 @@
 #include "host/media/audio_extract.h"
 
 #include "host/media/audio_track_extraction.h"
-#include "host/recording/media_log.h"
 #include "platform/async/guard.h"
 
 #include <exception>
@@ -47,7 +46,6 @@ AudioExtract::AudioExtract(channels::Messenger &hostEnd, Seams seams, QObject *p
     , m_channel(hostEnd, QString::fromLatin1(kAudioExtractChannel))
     , m_seams(std::move(seams))
 {
-    routeMediaLog();
     if (!m_seams.startThread)
         m_seams.startThread = [](std::function<void()> body) { return std::thread(std::move(body)); };
     if (!m_seams.extract)

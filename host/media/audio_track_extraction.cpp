@@ -3,13 +3,7 @@
 #include "host/recording/audio_error.h"
 #include "host/recording/durable_file.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
+#include "host/recording/libav.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -123,39 +117,39 @@ private:
 
 struct InputCloser
 {
-    void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
+    void operator()(AVFormatContext *context) const { libav().avformat_close_input(&context); }
 };
 struct CodecFreer
 {
-    void operator()(AVCodecContext *context) const { avcodec_free_context(&context); }
+    void operator()(AVCodecContext *context) const { libav().avcodec_free_context(&context); }
 };
 struct FrameFreer
 {
-    void operator()(AVFrame *frame) const { av_frame_free(&frame); }
+    void operator()(AVFrame *frame) const { libav().av_frame_free(&frame); }
 };
 struct PacketFreer
 {
-    void operator()(AVPacket *packet) const { av_packet_free(&packet); }
+    void operator()(AVPacket *packet) const { libav().av_packet_free(&packet); }
 };
 struct ResamplerFreer
 {
-    void operator()(SwrContext *context) const { swr_free(&context); }
+    void operator()(SwrContext *context) const { libav().swr_free(&context); }
 };
 struct FifoFreer
 {
-    void operator()(AVAudioFifo *fifo) const { av_audio_fifo_free(fifo); }
+    void operator()(AVAudioFifo *fifo) const { libav().av_audio_fifo_free(fifo); }
 };
 struct OutputFreer
 {
-    void operator()(AVFormatContext *context) const { avformat_free_context(context); }
+    void operator()(AVFormatContext *context) const { libav().avformat_free_context(context); }
 };
 struct IoFreer
 {
     void operator()(AVIOContext *io) const
     {
         if (io)
-            av_freep(&io->buffer);
-        avio_context_free(&io);
+            libav().av_freep(&io->buffer);
+        libav().avio_context_free(&io);
     }
 };
 
@@ -194,15 +188,16 @@ struct OutputFile
 std::unique_ptr<AVFormatContext, InputCloser> openVideo(const std::string &path)
 {
     AVDictionary *options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", 0);
-    av_dict_set(&options, "enable_drefs", "0", 0);
+    libav().av_dict_set(&options, "protocol_whitelist", "file", 0);
+    libav().av_dict_set(&options, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2", 0);
+    libav().av_dict_set(&options, "enable_drefs", "0", 0);
     AVFormatContext *context = nullptr;
-    const int opened = avformat_open_input(&context, path.c_str(), av_find_input_format("mov"), &options);
-    av_dict_free(&options);
+    const int opened
+        = libav().avformat_open_input(&context, path.c_str(), libav().av_find_input_format("mov"), &options);
+    libav().av_dict_free(&options);
     check(opened, "영상 열기 실패");
     std::unique_ptr<AVFormatContext, InputCloser> input(context);
-    check(avformat_find_stream_info(context, nullptr), "영상 열기 실패");
+    check(libav().avformat_find_stream_info(context, nullptr), "영상 열기 실패");
     return input;
 }
 
@@ -217,7 +212,7 @@ public:
         , m_cancel(cancel)
     {
     }
-    ~Extraction() { av_channel_layout_uninit(&m_layout); }
+    ~Extraction() { libav().av_channel_layout_uninit(&m_layout); }
     Extraction(const Extraction &) = delete;
     Extraction &operator=(const Extraction &) = delete;
 
@@ -244,24 +239,24 @@ private:
     void openMuxer()
     {
         AVFormatContext *muxer = nullptr;
-        check(avformat_alloc_output_context2(&muxer, nullptr, "ipod", nullptr), "음성 추출 설정 실패");
+        check(libav().avformat_alloc_output_context2(&muxer, nullptr, "ipod", nullptr), "음성 추출 설정 실패");
         m_muxer.reset(muxer);
-        auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBufferBytes));
+        auto *buffer = static_cast<unsigned char *>(libav().av_malloc(kIoBufferBytes));
         if (!buffer)
             failStep(AVERROR(ENOMEM), "음성 추출 컨테이너 설정 실패");
-        m_io.reset(
-            avio_alloc_context(buffer, kIoBufferBytes, 1, &m_output, nullptr, &OutputFile::write, &OutputFile::seek));
+        m_io.reset(libav().avio_alloc_context(
+            buffer, kIoBufferBytes, 1, &m_output, nullptr, &OutputFile::write, &OutputFile::seek));
         if (!m_io) {
-            av_free(buffer);
+            libav().av_free(buffer);
             failStep(AVERROR(ENOMEM), "M4A 저장기 생성 실패");
         }
         muxer->pb = m_io.get();
         muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
 
-        const AVCodec *codec = avcodec_find_encoder_by_name("aac");
+        const AVCodec *codec = libav().avcodec_find_encoder_by_name("aac");
         if (!codec)
             failStep(AVERROR_ENCODER_NOT_FOUND, "AAC 형식 생성 실패");
-        m_encoder.reset(avcodec_alloc_context3(codec));
+        m_encoder.reset(libav().avcodec_alloc_context3(codec));
         if (!m_encoder)
             failStep(AVERROR(ENOMEM), "AAC 형식 생성 실패");
         m_encoder->sample_rate = kOutputRate;
@@ -269,46 +264,46 @@ private:
         m_encoder->bit_rate = kOutputBitRate;
         m_encoder->profile = FF_PROFILE_AAC_LOW;
         m_encoder->time_base = AVRational { 1, kOutputRate };
-        av_channel_layout_default(&m_encoder->ch_layout, 1);
+        libav().av_channel_layout_default(&m_encoder->ch_layout, 1);
         if (muxer->oformat->flags & AVFMT_GLOBALHEADER)
             m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        check(avcodec_open2(m_encoder.get(), codec, nullptr), "AAC 형식 실패");
+        check(libav().avcodec_open2(m_encoder.get(), codec, nullptr), "AAC 형식 실패");
 
-        m_stream = avformat_new_stream(muxer, nullptr);
+        m_stream = libav().avformat_new_stream(muxer, nullptr);
         if (!m_stream)
             failStep(AVERROR(ENOMEM), "음성 추출 트랙 생성 실패");
-        check(avcodec_parameters_from_context(m_stream->codecpar, m_encoder.get()), "음성 추출 트랙 생성 실패");
+        check(libav().avcodec_parameters_from_context(m_stream->codecpar, m_encoder.get()), "음성 추출 트랙 생성 실패");
         m_stream->time_base = m_encoder->time_base;
 
-        m_fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 1, m_encoder->frame_size));
+        m_fifo.reset(libav().av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 1, m_encoder->frame_size));
         if (!m_fifo)
             failStep(AVERROR(ENOMEM), "음성 추출 압축기 연결 실패");
-        check(avformat_write_header(muxer, nullptr), "음성 추출 시작 실패");
+        check(libav().avformat_write_header(muxer, nullptr), "음성 추출 시작 실패");
     }
 
     void copy()
     {
-        std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-        m_frame.reset(av_frame_alloc());
+        std::unique_ptr<AVPacket, PacketFreer> packet(libav().av_packet_alloc());
+        m_frame.reset(libav().av_frame_alloc());
         if (!packet || !m_frame)
             failStep(AVERROR(ENOMEM), "영상 음성 읽기 실패");
         for (;;) {
             if (m_cancel.load())
                 throw AudioError(AudioErrorCode::IoError, kCancelled);
-            const int read = av_read_frame(m_input, packet.get());
+            const int read = libav().av_read_frame(m_input, packet.get());
             if (read == AVERROR_EOF)
                 break;
             check(read, "영상 음성 읽기 실패");
             if (packet->stream_index == m_audioIndex) {
-                const int sent = avcodec_send_packet(m_decoder, packet.get());
+                const int sent = libav().avcodec_send_packet(m_decoder, packet.get());
                 // A damaged packet is skipped as a player would; a decoder that is gone is not.
                 if (sent != AVERROR_INVALIDDATA)
                     check(sent, "영상 음성 읽기 실패");
                 receiveDecoded();
             }
-            av_packet_unref(packet.get());
+            libav().av_packet_unref(packet.get());
         }
-        check(avcodec_send_packet(m_decoder, nullptr), "영상 음성 읽기 실패");
+        check(libav().avcodec_send_packet(m_decoder, nullptr), "영상 음성 읽기 실패");
         receiveDecoded();
         if (m_cancel.load())
             throw AudioError(AudioErrorCode::IoError, kCancelled);
@@ -316,20 +311,20 @@ private:
             throw AudioError(AudioErrorCode::IoError, "영상에 읽을 수 있는 음성이 없습니다.");
         resample(nullptr);
         encodeQueued(true);
-        check(avcodec_send_frame(m_encoder.get(), nullptr), "추출 음성 저장 실패");
+        check(libav().avcodec_send_frame(m_encoder.get(), nullptr), "추출 음성 저장 실패");
         writeEncoded();
     }
 
     void receiveDecoded()
     {
         for (;;) {
-            const int received = avcodec_receive_frame(m_decoder, m_frame.get());
+            const int received = libav().avcodec_receive_frame(m_decoder, m_frame.get());
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
                 return;
             check(received, "영상 음성 읽기 실패");
             if (m_frame->nb_samples > 0)
                 takeFrame(m_frame.get());
-            av_frame_unref(m_frame.get());
+            libav().av_frame_unref(m_frame.get());
         }
     }
 
@@ -338,17 +333,17 @@ private:
         if (!m_resampler) {
             m_rate = frame->sample_rate;
             m_format = frame->format;
-            check(av_channel_layout_copy(&m_layout, &frame->ch_layout), "영상 음성 형식 조회 실패");
+            check(libav().av_channel_layout_copy(&m_layout, &frame->ch_layout), "영상 음성 형식 조회 실패");
             if (m_rate <= 0 || m_layout.nb_channels <= 0)
                 failStep(AVERROR_INVALIDDATA, "영상 음성 형식 조회 실패");
             SwrContext *resampler = nullptr;
-            check(swr_alloc_set_opts2(&resampler, &m_encoder->ch_layout, AV_SAMPLE_FMT_FLTP, kOutputRate, &m_layout,
-                      AVSampleFormat(m_format), m_rate, 0, nullptr),
+            check(libav().swr_alloc_set_opts2(&resampler, &m_encoder->ch_layout, AV_SAMPLE_FMT_FLTP, kOutputRate,
+                      &m_layout, AVSampleFormat(m_format), m_rate, 0, nullptr),
                 "음성 추출 압축기 연결 실패");
             m_resampler.reset(resampler);
-            check(swr_init(resampler), "음성 추출 압축기 연결 실패");
+            check(libav().swr_init(resampler), "음성 추출 압축기 연결 실패");
         } else if (frame->sample_rate != m_rate || frame->format != m_format
-            || av_channel_layout_compare(&frame->ch_layout, &m_layout) != 0) {
+            || libav().av_channel_layout_compare(&frame->ch_layout, &m_layout) != 0) {
             throw AudioError(AudioErrorCode::IoError, "영상 중간에 음성 형식이 변경되었습니다.");
         }
         resample(frame);
@@ -357,22 +352,24 @@ private:
 
     void resample(const AVFrame *frame)
     {
-        const int capacity = swr_get_out_samples(m_resampler.get(), frame ? frame->nb_samples : 0);
+        const int capacity = libav().swr_get_out_samples(m_resampler.get(), frame ? frame->nb_samples : 0);
         if (capacity <= 0)
             return;
-        std::unique_ptr<AVFrame, FrameFreer> converted(av_frame_alloc());
+        std::unique_ptr<AVFrame, FrameFreer> converted(libav().av_frame_alloc());
         if (!converted)
             failStep(AVERROR(ENOMEM), "음성 추출 압축기 연결 실패");
         converted->format = AV_SAMPLE_FMT_FLTP;
         converted->sample_rate = kOutputRate;
         converted->nb_samples = capacity;
-        check(av_channel_layout_copy(&converted->ch_layout, &m_encoder->ch_layout), "음성 추출 압축기 연결 실패");
-        check(av_frame_get_buffer(converted.get(), 0), "음성 추출 압축기 연결 실패");
-        const int produced = swr_convert(m_resampler.get(), converted->data, capacity,
+        check(
+            libav().av_channel_layout_copy(&converted->ch_layout, &m_encoder->ch_layout), "음성 추출 압축기 연결 실패");
+        check(libav().av_frame_get_buffer(converted.get(), 0), "음성 추출 압축기 연결 실패");
+        const int produced = libav().swr_convert(m_resampler.get(), converted->data, capacity,
             frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr, frame ? frame->nb_samples : 0);
         check(produced, "음성 추출 압축기 연결 실패");
         if (produced > 0
-            && av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void **>(converted->data), produced) < produced)
+            && libav().av_audio_fifo_write(m_fifo.get(), reinterpret_cast<void **>(converted->data), produced)
+                < produced)
             failStep(AVERROR(ENOMEM), "추출 음성 저장 실패");
     }
 
@@ -380,46 +377,47 @@ private:
     void encodeQueued(bool last)
     {
         const int frameSize = m_encoder->frame_size;
-        while (av_audio_fifo_size(m_fifo.get()) >= frameSize || (last && av_audio_fifo_size(m_fifo.get()) > 0)) {
-            const int take = std::min(frameSize, av_audio_fifo_size(m_fifo.get()));
-            std::unique_ptr<AVFrame, FrameFreer> chunk(av_frame_alloc());
+        while (libav().av_audio_fifo_size(m_fifo.get()) >= frameSize
+            || (last && libav().av_audio_fifo_size(m_fifo.get()) > 0)) {
+            const int take = std::min(frameSize, libav().av_audio_fifo_size(m_fifo.get()));
+            std::unique_ptr<AVFrame, FrameFreer> chunk(libav().av_frame_alloc());
             if (!chunk)
                 failStep(AVERROR(ENOMEM), "추출 음성 저장 실패");
             chunk->format = AV_SAMPLE_FMT_FLTP;
             chunk->sample_rate = kOutputRate;
             chunk->nb_samples = take;
-            check(av_channel_layout_copy(&chunk->ch_layout, &m_encoder->ch_layout), "추출 음성 저장 실패");
-            check(av_frame_get_buffer(chunk.get(), 0), "추출 음성 저장 실패");
-            if (av_audio_fifo_read(m_fifo.get(), reinterpret_cast<void **>(chunk->data), take) < take)
+            check(libav().av_channel_layout_copy(&chunk->ch_layout, &m_encoder->ch_layout), "추출 음성 저장 실패");
+            check(libav().av_frame_get_buffer(chunk.get(), 0), "추출 음성 저장 실패");
+            if (libav().av_audio_fifo_read(m_fifo.get(), reinterpret_cast<void **>(chunk->data), take) < take)
                 failStep(AVERROR_BUG, "추출 음성 저장 실패");
             // Counted from the first sample that came, whatever time the video gave it: the output starts at 0.
             chunk->pts = m_samplesWritten;
             m_samplesWritten += take;
-            check(avcodec_send_frame(m_encoder.get(), chunk.get()), "추출 음성 저장 실패");
+            check(libav().avcodec_send_frame(m_encoder.get(), chunk.get()), "추출 음성 저장 실패");
             writeEncoded();
         }
     }
 
     void writeEncoded()
     {
-        std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+        std::unique_ptr<AVPacket, PacketFreer> packet(libav().av_packet_alloc());
         if (!packet)
             failStep(AVERROR(ENOMEM), "추출 음성 저장 실패");
         for (;;) {
-            const int received = avcodec_receive_packet(m_encoder.get(), packet.get());
+            const int received = libav().avcodec_receive_packet(m_encoder.get(), packet.get());
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
                 return;
             check(received, "추출 음성 저장 실패");
             packet->stream_index = m_stream->index;
-            av_packet_rescale_ts(packet.get(), m_encoder->time_base, m_stream->time_base);
-            check(av_interleaved_write_frame(m_muxer.get(), packet.get()), "추출 음성 저장 실패");
+            libav().av_packet_rescale_ts(packet.get(), m_encoder->time_base, m_stream->time_base);
+            check(libav().av_interleaved_write_frame(m_muxer.get(), packet.get()), "추출 음성 저장 실패");
         }
     }
 
     void close()
     {
-        check(av_write_trailer(m_muxer.get()), "음성 추출 마무리 실패");
-        avio_flush(m_io.get());
+        check(libav().av_write_trailer(m_muxer.get()), "음성 추출 마무리 실패");
+        libav().avio_flush(m_io.get());
         if (m_output.writeError != 0 || m_io->error < 0)
             throwAudioErrno(m_output.writeError != 0 ? m_output.writeError : EIO, "음성 추출 마무리 실패");
         if (::fsync(m_output.fd.get()) != 0)
@@ -469,15 +467,15 @@ void extractAudioTrack(const std::string &videoPath, const std::string &outputPa
     AVStream *stream = input->streams[firstAudio];
     stream->discard = AVDISCARD_DEFAULT;
 
-    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec *codec = libav().avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
         failStep(AVERROR_DECODER_NOT_FOUND, "영상 음성 디코딩 연결 실패");
-    std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
+    std::unique_ptr<AVCodecContext, CodecFreer> decoder(libav().avcodec_alloc_context3(codec));
     if (!decoder)
         failStep(AVERROR(ENOMEM), "음성 형식 생성 실패");
-    check(avcodec_parameters_to_context(decoder.get(), stream->codecpar), "음성 형식 실패");
+    check(libav().avcodec_parameters_to_context(decoder.get(), stream->codecpar), "음성 형식 실패");
     decoder->pkt_timebase = stream->time_base;
-    check(avcodec_open2(decoder.get(), codec, nullptr), "영상 음성 디코딩 연결 실패");
+    check(libav().avcodec_open2(decoder.get(), codec, nullptr), "영상 음성 디코딩 연결 실패");
 
     Extraction(input.get(), firstAudio, decoder.get(), cancel).run(output);
 }

@@ -3,11 +3,7 @@
 #include "host/recording/adts_frames.h"
 #include "host/recording/audio_error.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/frame.h>
-}
+#include "host/recording/libav.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -59,10 +55,10 @@ void AacCaptureWriter::open(const std::filesystem::path &path)
 
 void AacCaptureWriter::setUpEncoder()
 {
-    const AVCodec *codec = avcodec_find_encoder_by_name(m_encoderName.c_str());
+    const AVCodec *codec = libav().avcodec_find_encoder_by_name(m_encoderName.c_str());
     if (!codec)
         checkAudioAv(AVERROR_ENCODER_NOT_FOUND, "AAC 압축기 생성 실패");
-    m_encoder = avcodec_alloc_context3(codec);
+    m_encoder = libav().avcodec_alloc_context3(codec);
     if (!m_encoder)
         checkAudioAv(AVERROR(ENOMEM), "AAC 출력 형식 생성 실패");
     m_encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
@@ -70,21 +66,21 @@ void AacCaptureWriter::setUpEncoder()
     m_encoder->bit_rate = kBitRate;
     m_encoder->time_base = AVRational { 1, kSampleRate };
     m_encoder->profile = FF_PROFILE_AAC_LOW;
-    av_channel_layout_default(&m_encoder->ch_layout, 1);
-    checkAudioAv(avcodec_open2(m_encoder, codec, nullptr), "AAC 형식 실패");
+    libav().av_channel_layout_default(&m_encoder->ch_layout, 1);
+    checkAudioAv(libav().avcodec_open2(m_encoder, codec, nullptr), "AAC 형식 실패");
     if (m_encoder->frame_size != kFrameSamples)
         checkAudioAv(AVERROR(EINVAL), "AAC 형식 실패");
 
-    m_frame = av_frame_alloc();
+    m_frame = libav().av_frame_alloc();
     if (!m_frame)
         checkAudioAv(AVERROR(ENOMEM), "PCM 형식 생성 실패");
     m_frame->format = AV_SAMPLE_FMT_FLTP;
     m_frame->sample_rate = kSampleRate;
     m_frame->nb_samples = kFrameSamples;
-    checkAudioAv(av_channel_layout_copy(&m_frame->ch_layout, &m_encoder->ch_layout), "PCM 형식 실패");
-    checkAudioAv(av_frame_get_buffer(m_frame, 0), "PCM 형식 실패");
+    checkAudioAv(libav().av_channel_layout_copy(&m_frame->ch_layout, &m_encoder->ch_layout), "PCM 형식 실패");
+    checkAudioAv(libav().av_frame_get_buffer(m_frame, 0), "PCM 형식 실패");
 
-    m_packet = av_packet_alloc();
+    m_packet = libav().av_packet_alloc();
     if (!m_packet)
         checkAudioAv(AVERROR(ENOMEM), "AAC 기록 시작 실패");
 }
@@ -109,20 +105,20 @@ void AacCaptureWriter::writeSamples(std::span<const std::int16_t> samples)
 void AacCaptureWriter::encodeFrame(int samples, const char *failureText)
 {
     // The encoder may still hold a reference to the previous frame's buffer; get a writable one.
-    checkAudioAv(av_frame_make_writable(m_frame), failureText);
+    checkAudioAv(libav().av_frame_make_writable(m_frame), failureText);
     std::copy_n(m_waiting.begin(), samples, reinterpret_cast<float *>(m_frame->data[0]));
     m_frame->nb_samples = samples;
     m_frame->pts = m_samplesEncoded;
     m_samplesEncoded += samples;
     m_waitingCount = 0;
-    checkAudioAv(avcodec_send_frame(m_encoder, m_frame), failureText);
+    checkAudioAv(libav().avcodec_send_frame(m_encoder, m_frame), failureText);
     receivePackets(failureText);
 }
 
 void AacCaptureWriter::receivePackets(const char *failureText)
 {
     for (;;) {
-        const int result = avcodec_receive_packet(m_encoder, m_packet);
+        const int result = libav().avcodec_receive_packet(m_encoder, m_packet);
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
             return;
         checkAudioAv(result, failureText);
@@ -131,7 +127,7 @@ void AacCaptureWriter::receivePackets(const char *failureText)
         const bool fits = writeAdtsHeader(m_encoded.data() + at, std::size_t(m_packet->size));
         if (fits)
             std::copy_n(m_packet->data, m_packet->size, m_encoded.data() + at + kAdtsHeaderSize);
-        av_packet_unref(m_packet);
+        libav().av_packet_unref(m_packet);
         if (!fits) {
             m_encoded.resize(at);
             checkAudioAv(AVERROR(EINVAL), failureText);
@@ -162,7 +158,7 @@ void AacCaptureWriter::finalize()
     if (m_encoder) {
         if (m_waitingCount > 0)
             encodeFrame(m_waitingCount, "녹음 마무리 실패");
-        checkAudioAv(avcodec_send_frame(m_encoder, nullptr), "녹음 마무리 실패");
+        checkAudioAv(libav().avcodec_send_frame(m_encoder, nullptr), "녹음 마무리 실패");
         receivePackets("녹음 마무리 실패");
         releaseEncoder();
     }
@@ -192,9 +188,9 @@ void AacCaptureWriter::abandon()
 
 void AacCaptureWriter::releaseEncoder()
 {
-    avcodec_free_context(&m_encoder);
-    av_frame_free(&m_frame);
-    av_packet_free(&m_packet);
+    libav().avcodec_free_context(&m_encoder);
+    libav().av_frame_free(&m_frame);
+    libav().av_packet_free(&m_packet);
 }
 
 } // namespace tavoni

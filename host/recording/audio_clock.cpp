@@ -4,12 +4,7 @@
 
 #include "host/recording/audio_error.h"
 
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
+#include "host/recording/libav.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +47,7 @@ void check(int result)
     if (result >= 0)
         return;
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(result, text, sizeof text);
+    libav().av_strerror(result, text, sizeof text);
     fail(std::string("음성 시계 변환 실패: ") + text);
 }
 
@@ -60,7 +55,7 @@ void check(int result)
 
 void AudioClock::ConverterDeleter::operator()(SwrContext *converter) const
 {
-    swr_free(&converter);
+    libav().swr_free(&converter);
 }
 
 AudioClock::AudioClock()
@@ -70,11 +65,11 @@ AudioClock::AudioClock()
     // arrives, and all filter phases are built at once (not only the one an exact 1:1 ratio needs).
     SwrContext *converter = nullptr;
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    const bool made = swr_alloc_set_opts2(&converter, &mono, AV_SAMPLE_FMT_FLT, kTimelineRate, &mono, AV_SAMPLE_FMT_FLT,
-                          kTimelineRate, 0, nullptr)
+    const bool made = libav().swr_alloc_set_opts2(&converter, &mono, AV_SAMPLE_FMT_FLT, kTimelineRate, &mono,
+                          AV_SAMPLE_FMT_FLT, kTimelineRate, 0, nullptr)
             >= 0
-        && av_opt_set_int(converter, "flags", SWR_FLAG_RESAMPLE, 0) >= 0
-        && av_opt_set_int(converter, "exact_rational", 0, 0) >= 0 && swr_init(converter) >= 0;
+        && libav().av_opt_set_int(converter, "flags", SWR_FLAG_RESAMPLE, 0) >= 0
+        && libav().av_opt_set_int(converter, "exact_rational", 0, 0) >= 0 && libav().swr_init(converter) >= 0;
     m_converter.reset(converter);
     if (!made)
         fail("음성 시계 변환기를 만들 수 없습니다.");
@@ -85,7 +80,7 @@ AudioClock::~AudioClock() = default;
 void AudioClock::reset(std::uint64_t generation, Ticks100ns anchorTime, std::int64_t startPosition)
 {
     // Initialising again drops what the converter buffered and its compensation.
-    check(swr_init(m_converter.get()));
+    check(libav().swr_init(m_converter.get()));
     m_pending.clear();
     m_observations.clear();
     m_generation = generation;
@@ -221,7 +216,7 @@ void AudioClock::applyRatio()
     // The converter takes a rate change as extra (or fewer) output samples over a distance of output samples:
     // a ratio r asks for one input sample every 1/r output samples.
     const double delta = std::round(double(kCompensationDistance) * (1.0 - 1.0 / m_ratio));
-    check(swr_set_compensation(m_converter.get(), int(delta), kCompensationDistance));
+    check(libav().swr_set_compensation(m_converter.get(), int(delta), kCompensationDistance));
     m_appliedRatio = m_ratio;
 }
 
@@ -235,7 +230,7 @@ void AudioClock::convert(CaptureMixer &mixer, int inputIndex, bool final)
     int count = int(m_pending.size());
     for (;;) {
         auto *out = reinterpret_cast<std::uint8_t *>(m_output.data());
-        const int produced = swr_convert(m_converter.get(), &out, int(m_output.size()), &in, count);
+        const int produced = libav().swr_convert(m_converter.get(), &out, int(m_output.size()), &in, count);
         check(produced);
         writeOutput(mixer, inputIndex, produced);
         count = 0;
@@ -250,7 +245,7 @@ void AudioClock::convert(CaptureMixer &mixer, int inputIndex, bool final)
     const std::int64_t end = std::llround(predictOutputPosition());
     for (;;) {
         auto *out = reinterpret_cast<std::uint8_t *>(m_output.data());
-        const int produced = swr_convert(m_converter.get(), &out, int(m_output.size()), nullptr, 0);
+        const int produced = libav().swr_convert(m_converter.get(), &out, int(m_output.size()), nullptr, 0);
         check(produced);
         if (produced == 0)
             break;
@@ -272,7 +267,8 @@ double AudioClock::predictOutputPosition() const
 {
     // Where the output would end if the input stopped now: the converter's delay is the input it holds beyond
     // the next output sample, and it comes out at the current ratio.
-    const std::int64_t delay = swr_get_delay(m_converter.get(), std::int64_t(kTimelineRate) * kDelaySubdivision);
+    const std::int64_t delay
+        = libav().swr_get_delay(m_converter.get(), std::int64_t(kTimelineRate) * kDelaySubdivision);
     if (delay < 0 || delay > std::int64_t(kMaxPending) * kDelaySubdivision)
         fail("음성 시계 변환기의 소비 길이가 올바르지 않습니다.");
     return double(m_outputPosition) + double(delay) / double(kDelaySubdivision) * m_ratio;

@@ -1,8 +1,6 @@
 #include "host/recording/audio_error.h"
 
-extern "C" {
-#include <libavutil/error.h>
-}
+#include "host/recording/libav.h"
 
 #include <cerrno>
 #include <cstdio>

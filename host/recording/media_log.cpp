@@ -1,15 +1,11 @@
 #include "host/recording/media_log.h"
 
+#include "host/recording/libav.h"
 #include "platform/log/log.h"
 
 #include <QString>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include <cstdarg>
-#include <mutex>
 #include <string>
 
 namespace tavoni {
@@ -18,13 +14,14 @@ namespace {
 
 void forward(void *object, int level, const char *format, va_list arguments)
 {
-    if (level > av_log_get_level())
+    const LibAv &lib = libav();
+    if (level > lib.av_log_get_level())
         return;
     // The library hands a line in pieces; each thread collects its own until the line ends.
     thread_local std::string pending;
     thread_local int printPrefix = 1;
     char piece[1024];
-    av_log_format_line2(object, level, format, arguments, piece, sizeof piece, &printPrefix);
+    lib.av_log_format_line2(object, level, format, arguments, piece, sizeof piece, &printPrefix);
     pending += piece;
     std::size_t end;
     while ((end = pending.find('\n')) != std::string::npos) {
@@ -37,10 +34,9 @@ void forward(void *object, int level, const char *format, va_list arguments)
 
 } // namespace
 
-void routeMediaLog()
+void routeMediaLog(const LibAv &lib)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_callback(forward); });
+    lib.av_log_set_callback(forward);
 }
 
 } // namespace tavoni

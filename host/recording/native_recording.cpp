@@ -1,14 +1,11 @@
 #include "host/recording/native_recording.h"
 
 #include "host/recording/audio_error.h"
-#include "host/recording/media_log.h"
 #include "host/recording/recorder_arguments.h"
 #include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
+#include "host/recording/libav.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -41,7 +38,6 @@ NativeRecording::NativeRecording(channels::Messenger &hostEnd, RecorderEnvironme
     , m_channel(hostEnd, QString::fromLatin1(kNativeRecordingChannel))
     , m_environment(std::move(environment))
 {
-    routeMediaLog();
     if (m_environment.ownProcessId == 0)
         m_environment.ownProcessId = ::getpid();
     m_session
@@ -124,8 +120,6 @@ void NativeRecording::enqueue(Task task, std::shared_ptr<channels::MethodResult>
 
 void NativeRecording::runWorker()
 {
-    if (!avcodec_find_encoder_by_name(m_environment.encoderName.c_str()))
-        m_startupError = audioErrorMessage("음성 압축 서비스 초기화 실패", std::uint32_t(AVERROR_ENCODER_NOT_FOUND));
     for (;;) {
         Task task;
         {
@@ -146,10 +140,26 @@ void NativeRecording::runWorker()
     m_session->shutDown();
 }
 
+// Asked at the first call rather than when the worker starts, so a run that never records loads no media library.
+const std::string &NativeRecording::encoderError()
+{
+    if (m_encoderChecked)
+        return m_startupError;
+    m_encoderChecked = true;
+    try {
+        if (!libav().avcodec_find_encoder_by_name(m_environment.encoderName.c_str()))
+            m_startupError
+                = audioErrorMessage("음성 압축 서비스 초기화 실패", std::uint32_t(AVERROR_ENCODER_NOT_FOUND));
+    } catch (const AudioError &error) {
+        m_startupError = error.what();
+    }
+    return m_startupError;
+}
+
 void NativeRecording::executeCall(
     const std::shared_ptr<channels::MethodResult> &result, const QString &method, const EncodableValue &arguments)
 {
-    if (!m_startupError.empty()) {
+    if (!encoderError().empty()) {
         const QString text = QString::fromStdString(m_startupError);
         postToUi([result, text] { result->error(QStringLiteral("AUDIO_SOURCE_UNAVAILABLE"), text); });
         return;

@@ -60,6 +60,7 @@ private:
         const channels::EncodableValue &arguments);
     channels::EncodableValue handleMethodCall(const QString &method, const channels::EncodableValue &arguments);
     channels::EncodableValue inputSources();
+    const std::string &encoderError();
     void postToUi(Task task);
     void drainUiQueue();
     void pushSnapshot(channels::EncodableMap snapshot, bool applied);
@@ -67,8 +68,9 @@ private:
     channels::MethodChannel m_channel;
     RecorderEnvironment m_environment;
     std::atomic<bool> m_active { false };
-    /// Empty when the worker started well; read and written on the worker only.
+    /// Why no call can be served, empty when the encoder is there; read and written on the worker only.
     std::string m_startupError;
+    bool m_encoderChecked = false;
 
     std::mutex m_workerMutex;
     std::condition_variable m_workerWake;

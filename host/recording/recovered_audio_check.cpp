@@ -3,10 +3,7 @@
 #include "host/recording/adts_frames.h"
 #include "host/recording/audio_error.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include "host/recording/libav.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -35,9 +32,10 @@ public:
     {
         // Read as what it must be, from the local file only: a salvaged file is never probed as anything else.
         AVDictionary *options = nullptr;
-        av_dict_set(&options, "protocol_whitelist", "file", 0);
-        const int opened = avformat_open_input(&m_demuxer, path.c_str(), av_find_input_format("aac"), &options);
-        av_dict_free(&options);
+        libav().av_dict_set(&options, "protocol_whitelist", "file", 0);
+        const int opened
+            = libav().avformat_open_input(&m_demuxer, path.c_str(), libav().av_find_input_format("aac"), &options);
+        libav().av_dict_free(&options);
         checkAudioAv(opened, "회수 음성 열기 실패");
 
         // The first audio stream; its rate and channels are only known once frames are decoded.
@@ -47,23 +45,23 @@ public:
         }
         if (m_stream < 0)
             checkAudioAv(AVERROR_STREAM_NOT_FOUND, "회수 음성 형식 실패");
-        const AVCodec *codec = avcodec_find_decoder(m_demuxer->streams[m_stream]->codecpar->codec_id);
+        const AVCodec *codec = libav().avcodec_find_decoder(m_demuxer->streams[m_stream]->codecpar->codec_id);
         if (!codec)
             checkAudioAv(AVERROR_DECODER_NOT_FOUND, "회수 음성 디코더 연결 실패");
-        m_decoder = avcodec_alloc_context3(codec);
+        m_decoder = libav().avcodec_alloc_context3(codec);
         if (!m_decoder || !m_packet || !m_frame)
             checkAudioAv(AVERROR(ENOMEM), "회수 음성 형식 실패");
-        checkAudioAv(
-            avcodec_parameters_to_context(m_decoder, m_demuxer->streams[m_stream]->codecpar), "회수 음성 형식 실패");
-        checkAudioAv(avcodec_open2(m_decoder, codec, nullptr), "회수 음성 디코더 연결 실패");
+        checkAudioAv(libav().avcodec_parameters_to_context(m_decoder, m_demuxer->streams[m_stream]->codecpar),
+            "회수 음성 형식 실패");
+        checkAudioAv(libav().avcodec_open2(m_decoder, codec, nullptr), "회수 음성 디코더 연결 실패");
     }
 
     ~SalvageReader()
     {
-        avcodec_free_context(&m_decoder);
-        av_packet_free(&m_packet);
-        av_frame_free(&m_frame);
-        avformat_close_input(&m_demuxer);
+        libav().avcodec_free_context(&m_decoder);
+        libav().av_packet_free(&m_packet);
+        libav().av_frame_free(&m_frame);
+        libav().avformat_close_input(&m_demuxer);
     }
 
     SalvageReader(const SalvageReader &) = delete;
@@ -79,8 +77,8 @@ public:
     bool next()
     {
         for (;;) {
-            av_packet_unref(m_packet);
-            const int result = av_read_frame(m_demuxer, m_packet);
+            libav().av_packet_unref(m_packet);
+            const int result = libav().av_read_frame(m_demuxer, m_packet);
             if (result == AVERROR_EOF)
                 return false;
             checkAudioAv(result, "회수 음성 디코딩 실패");
@@ -105,24 +103,24 @@ public:
     int decode(bool *audio)
     {
         *audio = false;
-        const int sent = avcodec_send_packet(m_decoder, m_packet);
+        const int sent = libav().avcodec_send_packet(m_decoder, m_packet);
         if (sent < 0)
             return sent;
         for (;;) {
-            const int received = avcodec_receive_frame(m_decoder, m_frame);
+            const int received = libav().avcodec_receive_frame(m_decoder, m_frame);
             if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
                 return 0;
             if (received < 0)
                 return received;
             *audio = *audio || m_frame->nb_samples > 0;
-            av_frame_unref(m_frame);
+            libav().av_frame_unref(m_frame);
         }
     }
 
     /// Decodes from here, afresh, until one packet yields audio, at most 32 reads.
     bool decodesHere()
     {
-        avcodec_flush_buffers(m_decoder);
+        libav().avcodec_flush_buffers(m_decoder);
         for (int read = 0; read < kReadsPerPosition; ++read) {
             if (!next())
                 return false;
@@ -146,13 +144,13 @@ public:
         return any;
     }
 
-    void restartDecoder() { avcodec_flush_buffers(m_decoder); }
+    void restartDecoder() { libav().avcodec_flush_buffers(m_decoder); }
 
 private:
     AVFormatContext *m_demuxer = nullptr;
     AVCodecContext *m_decoder = nullptr;
-    AVPacket *m_packet = av_packet_alloc();
-    AVFrame *m_frame = av_frame_alloc();
+    AVPacket *m_packet = libav().av_packet_alloc();
+    AVFrame *m_frame = libav().av_frame_alloc();
     int m_stream = -1;
     std::uint64_t m_position = 0;
 };

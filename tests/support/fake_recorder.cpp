@@ -4,7 +4,6 @@
 #include "host/recording/capture_folder.h"
 #include "host/recording/capture_manifest.h"
 #include "host/recording/capture_recovery.h"
-#include "host/recording/media_log.h"
 #include "host/recording/native_recording.h"
 #include "host/recording/recorder_arguments.h"
 #include "host/recording/recorder_time.h"
@@ -71,7 +70,6 @@ FakeRecorder::FakeRecorder(channels::Messenger &hostEnd, async::Timers *timers, 
     , m_clock(clock ? *clock : time::clock())
     , m_inputSources(defaultInputSources())
 {
-    routeMediaLog();
     m_hostEnd.setMessageHandler(channelName(),
         [this](const QByteArray &message, channels::BinaryReply reply) { onMessage(message, std::move(reply)); });
 }

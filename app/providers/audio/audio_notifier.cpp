@@ -43,24 +43,6 @@ AudioNotifier::AudioNotifier(state::Ref ref, Parts parts)
     : m_parts(std::move(parts))
 {
     m_cycle.open();
-    m_seekDrained.setValue();
-    ref.onDispose([self = QPointer<AudioNotifier>(this)] {
-        if (self)
-            self->dispose();
-    });
-}
-
-AudioNotifier::~AudioNotifier()
-{
-    dispose();
-}
-
-AudioPlayer &AudioNotifier::player()
-{
-    if (m_player)
-        return *m_player;
-    // Made on first use: a media pipeline costs tens of megabytes, and a screen that only reads the state (a
-    // lecture without audio) needs none.
     m_player = m_parts.players.make();
     AudioPlayer *player = m_player.get();
     connect(player, &AudioPlayer::errorOccurred, this, async::guarded(audioNotifierTag, [this] { onPlayerError(); }));
@@ -84,7 +66,16 @@ AudioPlayer &AudioNotifier::player()
             m_state.duration = duration;
             Q_EMIT durationChanged();
         }));
-    return *m_player;
+    m_seekDrained.setValue();
+    ref.onDispose([self = QPointer<AudioNotifier>(this)] {
+        if (self)
+            self->dispose();
+    });
+}
+
+AudioNotifier::~AudioNotifier()
+{
+    dispose();
 }
 
 void AudioNotifier::dispose()
@@ -140,8 +131,8 @@ QCoro::Task<void> AudioNotifier::loadFile(QString path, QString taskId)
     cancelRetryWait();
     try {
         m_pendingSeek.reset();
-        player().stop();
-        QCoro::Task<void> opening = player().openFile(path);
+        m_player->stop();
+        QCoro::Task<void> opening = m_player->openFile(path);
         co_await std::move(opening);
         if (!self || !current(epoch)) {
             if (self)
@@ -218,7 +209,7 @@ QCoro::Task<void> AudioNotifier::loadFromServer(QString taskId, int epoch)
         bool failed = false;
         try {
             m_pendingSeek.reset();
-            player().stop();
+            m_player->stop();
             QCoro::Task<QString> naming
                 = m_parts.storage->fileForSave(taskId, QLatin1Char('.') + answer.ext.value_or(QStringLiteral("m4a")));
             const QString cacheFile = co_await std::move(naming);
@@ -236,7 +227,7 @@ QCoro::Task<void> AudioNotifier::loadFromServer(QString taskId, int epoch)
             try {
                 if (link.isEmpty())
                     throw AudioPlayerError(QStringLiteral("the loopback relay cannot listen"));
-                QCoro::Task<void> opening = player().open(link);
+                QCoro::Task<void> opening = m_player->open(link);
                 co_await std::move(opening);
             } catch (...) {
                 if (self) {
@@ -335,14 +326,14 @@ void AudioNotifier::pause()
 void AudioNotifier::togglePlay()
 {
     async::guard(audioNotifierTag, [&] {
-        if (m_player && m_player->playing()) {
+        if (!m_player)
+            return;
+        if (m_player->playing()) {
             m_player->pause();
             return;
         }
         bumpPlayEpoch();
-        // Without a player nothing is loaded, so there is nothing to play.
-        if (m_player)
-            m_player->play();
+        m_player->play();
     });
 }
 
@@ -427,9 +418,8 @@ async::Future<void> AudioNotifier::seekSettled() const
 void AudioNotifier::setSpeed(double speed)
 {
     async::guard(audioNotifierTag, [&] {
-        if (m_disposed)
+        if (!m_player)
             return;
-        player();
         const CycleToken token = m_cycle.token();
         const QPointer<AudioNotifier> self(this);
         async::spawn(

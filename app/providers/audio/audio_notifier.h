@@ -140,11 +140,8 @@ private:
     void bumpPlayEpoch();
     void onPlayerError();
     void dispose();
-    /// The player, made and wired on first use.
-    AudioPlayer &player();
 
     Parts m_parts;
-    /// None until something is loaded or played.
     std::unique_ptr<AudioPlayer> m_player;
     AudioState m_state;
     std::optional<LoadedAudio> m_loaded;

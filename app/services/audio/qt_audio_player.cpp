@@ -38,19 +38,37 @@ bool canPlay(QMediaPlayer::MediaStatus status)
 
 QtAudioPlayer::QtAudioPlayer(milliseconds openLimit, QObject *parent)
     : AudioPlayer(parent)
-    , m_player(new QMediaPlayer(this))
-    , m_output(new QAudioOutput(this))
 {
-    m_player->setAudioOutput(m_output);
     m_openLimit.setSingleShot(true);
     m_openLimit.setInterval(openLimit);
     connect(&m_openLimit, &QTimer::timeout, this, async::guarded(qtAudioPlayerTag, [this] {
         onError(QMediaPlayer::ResourceError, QStringLiteral("the media did not load in time"));
-        m_player->stop();
-        m_player->setSource(QUrl());
+        if (m_player) {
+            m_player->stop();
+            m_player->setSource(QUrl());
+        }
     }));
     m_poll.setInterval(kPositionPeriod);
     connect(&m_poll, &QTimer::timeout, this, &QtAudioPlayer::publishPosition);
+}
+
+QtAudioPlayer::~QtAudioPlayer()
+{
+    // Awaiting coroutines resume on a later turn and must find their answer there, not hang.
+    failOpen(QStringLiteral("the player was closed"));
+    settleSeek();
+    if (m_player)
+        disconnect(m_player, nullptr, this, nullptr);
+}
+
+QMediaPlayer &QtAudioPlayer::pipeline()
+{
+    if (m_player)
+        return *m_player;
+    m_player = new QMediaPlayer(this);
+    m_output = new QAudioOutput(m_player);
+    m_player->setAudioOutput(m_output);
+    m_player->setPlaybackRate(m_rate);
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &QtAudioPlayer::onStatus);
     connect(m_player, &QMediaPlayer::errorOccurred, this, &QtAudioPlayer::onError);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &QtAudioPlayer::updatePlaying);
@@ -63,14 +81,19 @@ QtAudioPlayer::QtAudioPlayer(milliseconds openLimit, QObject *parent)
         if (!m_poll.isActive())
             publishPosition();
     }));
+    return *m_player;
 }
 
-QtAudioPlayer::~QtAudioPlayer()
+void QtAudioPlayer::releasePipeline()
 {
-    // Awaiting coroutines resume on a later turn and must find their answer there, not hang.
-    failOpen(QStringLiteral("the player was closed"));
-    settleSeek();
-    disconnect(m_player, nullptr, this, nullptr);
+    if (!m_player)
+        return;
+    QMediaPlayer *player = std::exchange(m_player, nullptr);
+    m_output = nullptr;
+    disconnect(player, nullptr, this, nullptr);
+    player->stop();
+    // Later, not now: a stop may come from inside one of the player's own signals.
+    player->deleteLater();
 }
 
 QCoro::Task<void> QtAudioPlayer::open(QUrl source)
@@ -85,7 +108,7 @@ QCoro::Task<void> QtAudioPlayer::open(QUrl source)
     m_opening = opening;
     async::Future<void> ready = opening.future();
     m_openLimit.start();
-    m_player->setSource(source);
+    pipeline().setSource(source);
     resetClock();
     // A backend that knew the answer at once has already settled the promise.
     co_await ready;
@@ -95,26 +118,28 @@ void QtAudioPlayer::stop()
 {
     failOpen(QStringLiteral("the player was stopped"));
     settleSeek();
-    m_player->stop();
-    m_player->setSource(QUrl());
+    // A media pipeline holds tens of megabytes (decoders, the audio device, buffers); a stopped player keeps none.
+    releasePipeline();
     resetClock();
     updatePlaying();
 }
 
 void QtAudioPlayer::play()
 {
-    if (!m_failed)
+    // Without a pipeline nothing is open, so there is nothing to play.
+    if (!m_failed && m_player)
         m_player->play();
 }
 
 void QtAudioPlayer::pause()
 {
-    m_player->pause();
+    if (m_player)
+        m_player->pause();
 }
 
 QCoro::Task<void> QtAudioPlayer::seek(milliseconds target)
 {
-    if (m_player->source().isEmpty() || m_failed)
+    if (!m_player || m_player->source().isEmpty() || m_failed)
         co_return;
     settleSeek();
     async::Promise<void> seeking;
@@ -124,7 +149,7 @@ QCoro::Task<void> QtAudioPlayer::seek(milliseconds target)
     resetClock();
     // The backend moves synchronously but may have to refill its buffers first; the seek is done once the media
     // is playable again.
-    if (canPlay(m_player->mediaStatus()))
+    if (m_player && canPlay(m_player->mediaStatus()))
         settleSeek();
     co_await done;
 }
@@ -132,32 +157,34 @@ QCoro::Task<void> QtAudioPlayer::seek(milliseconds target)
 QCoro::Task<void> QtAudioPlayer::setSpeed(double speed)
 {
     m_clock.setRate(speed, now());
-    m_player->setPlaybackRate(speed);
+    m_rate = speed;
+    if (m_player)
+        m_player->setPlaybackRate(speed);
     co_return;
 }
 
 milliseconds QtAudioPlayer::position() const
 {
     const milliseconds at = now();
-    m_clock.read(milliseconds(m_player->position()), at);
+    m_clock.read(backendPosition(), at);
     return m_clock.position(at, duration());
 }
 
 std::optional<milliseconds> QtAudioPlayer::duration() const
 {
-    const qint64 duration = m_player->duration();
+    const qint64 duration = m_player ? m_player->duration() : 0;
     return duration > 0 ? std::optional(milliseconds(duration)) : std::nullopt;
 }
 
 double QtAudioPlayer::speed() const
 {
-    return m_player->playbackRate();
+    return m_rate;
 }
 
 void QtAudioPlayer::onStatus(QMediaPlayer::MediaStatus status)
 {
     if (status == QMediaPlayer::InvalidMedia) {
-        onError(QMediaPlayer::FormatError, m_player->errorString());
+        onError(QMediaPlayer::FormatError, m_player ? m_player->errorString() : QString());
         return;
     }
     if (canPlay(status)) {
@@ -227,17 +254,22 @@ void QtAudioPlayer::settleSeek()
 
 bool QtAudioPlayer::backendPlays() const
 {
-    return !m_failed && m_player->playbackState() == QMediaPlayer::PlayingState;
+    return !m_failed && m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
 }
 
 void QtAudioPlayer::resetClock()
 {
-    m_clock.reset(milliseconds(m_player->position()), now());
+    m_clock.reset(backendPosition(), now());
 }
 
 void QtAudioPlayer::updateSounding()
 {
     m_clock.setSounding(backendPlays() && sounds(m_player->mediaStatus()), now());
+}
+
+milliseconds QtAudioPlayer::backendPosition() const
+{
+    return milliseconds(m_player ? m_player->position() : 0);
 }
 
 milliseconds QtAudioPlayer::now()

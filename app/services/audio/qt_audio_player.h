@@ -39,6 +39,10 @@ public:
     double speed() const override;
 
 private:
+    /// The media pipeline, made on first need: a player that never opens anything costs no decoders or device.
+    QMediaPlayer &pipeline();
+    void releasePipeline();
+    std::chrono::milliseconds backendPosition() const;
     void onStatus(QMediaPlayer::MediaStatus status);
     void onError(QMediaPlayer::Error error, const QString &text);
     void updatePlaying();
@@ -54,8 +58,11 @@ private:
 
     static std::chrono::milliseconds now();
 
-    QMediaPlayer *m_player;
-    QAudioOutput *m_output;
+    /// None until something is opened, and again once stopped.
+    QMediaPlayer *m_player = nullptr;
+    QAudioOutput *m_output = nullptr;
+    /// The speed asked for, kept for the next pipeline.
+    double m_rate = 1.0;
     QTimer m_poll;
     QTimer m_openLimit;
     bool m_playing = false;

@@ -1,7 +1,7 @@
 #include "host/recording/aac_capture_writer.h"
 #include "host/recording/capture_folder.h"
 #include "host/recording/capture_manifest.h"
-#include "host/recording/media_log.h"
+#include "host/recording/libav.h"
 #include "host/recording/recorder_arguments.h"
 #include "platform/log/log.h"
 #include "tests/host/recording/capture_test_support.h"
@@ -606,8 +606,9 @@ TEST(MediaLog, GoesToTheLogAsTaggedLinesNeverToStandardError)
 {
     std::vector<QString> lines;
     log::setSink([&](const QString &line) { lines.push_back(line); });
-    routeMediaLog();
-    routeMediaLog();
+    // Loading the libraries routes their log; a second call loads nothing again.
+    libav();
+    libav();
 
     int saved = ::dup(2);
     int pipe[2];

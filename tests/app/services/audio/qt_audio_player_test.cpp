@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QMediaPlayer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -232,6 +234,36 @@ TEST_F(QtAudioPlayerTest, stopCutsAPendingOpenShort)
     ASSERT_TRUE(test::spinUntil([&] { return cutShort.has_value(); }, kPatience));
     EXPECT_TRUE(*cutShort);
     EXPECT_FALSE(m_player->playing());
+}
+
+TEST_F(QtAudioPlayerTest, holdsAMediaPipelineOnlyFromAnOpenToAStopAndCarriesItsSpeedAcross)
+{
+    const auto pipelines = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return m_player->findChildren<QMediaPlayer *>().size();
+    };
+    EXPECT_EQ(pipelines(), 0);
+    test::await(m_player->setSpeed(1.5));
+    m_player->play();
+    test::await(m_player->seek(1s));
+    EXPECT_FALSE(m_player->playing());
+    EXPECT_EQ(pipelines(), 0);
+
+    ASSERT_TRUE(openFile(givenTone(Index::atStart))) << m_openFailure.toStdString();
+    ASSERT_EQ(pipelines(), 1);
+    EXPECT_EQ(m_player->findChild<QMediaPlayer *>()->playbackRate(), 1.5);
+    m_player->play();
+    EXPECT_TRUE(m_player->playing());
+
+    m_player->stop();
+    EXPECT_FALSE(m_player->playing());
+    EXPECT_EQ(pipelines(), 0);
+    EXPECT_EQ(m_player->speed(), 1.5);
+
+    ASSERT_TRUE(openFile(givenTone(Index::atStart))) << m_openFailure.toStdString();
+    m_player->play();
+    EXPECT_TRUE(m_player->playing());
+    EXPECT_TRUE(m_reports.errors.isEmpty()) << m_reports.errors.join(", ").toStdString();
 }
 
 TEST(AudioPlayerFactoryTest, aContainerMakesThePlayersItsOverrideGives)

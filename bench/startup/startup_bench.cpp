@@ -31,6 +31,7 @@ constexpr int kRuns = 5;
 constexpr int kSettleMs = 3'000;
 constexpr int kTimeoutMs = 60'000;
 constexpr double kMemoryBudgetMb = 100.0;
+constexpr double kGrowthBudgetMb = 30.0;
 constexpr int kStepTimeoutMs = 30'000;
 
 const QString kLoginShown = QStringLiteral("[nav] 보이는 화면: login");
@@ -269,6 +270,9 @@ struct Use
     double lectureMb = 0.0;
     double backMb = 0.0;
     QString played;
+    /// Resident kilobytes by owner at the login screen and back on the dashboard, for the growth's largest parts.
+    QMap<QString, qint64> loginOwners;
+    QMap<QString, qint64> backOwners;
 };
 
 std::optional<Use> walkThrough(const QProcessEnvironment &environment, const QString &password)
@@ -288,6 +292,7 @@ std::optional<Use> walkThrough(const QProcessEnvironment &environment, const QSt
     launch.settle(kSettleMs);
     Use use;
     use.loginMb = residentMb(launch.pid());
+    use.loginOwners = residentByOwner(launch.pid());
 
     qsizetype from = launch.log().size();
     if (!launch.command("sign-in " + kDemoEmail.toUtf8() + ' ' + password.toUtf8())
@@ -312,16 +317,17 @@ std::optional<Use> walkThrough(const QProcessEnvironment &environment, const QSt
         return fail("back did not return to the dashboard");
     launch.settle(kSettleMs);
     use.backMb = residentMb(launch.pid());
+    use.backOwners = residentByOwner(launch.pid());
     return use;
 }
 
-void printLargestOwners(const QMap<QString, qint64> &owners)
+void printLargestOwners(const QMap<QString, qint64> &owners, const char *heading = "largest resident parts of mirelo")
 {
     std::vector<std::pair<qint64, QString>> sorted;
     for (auto it = owners.begin(); it != owners.end(); ++it)
         sorted.emplace_back(it.value(), it.key());
     std::sort(sorted.rbegin(), sorted.rend());
-    std::printf("  largest resident parts of mirelo:\n");
+    std::printf("  %s:\n", heading);
     for (std::size_t i = 0; i < std::min<std::size_t>(15, sorted.size()); ++i)
         std::printf("  %8.1f MB  %s\n", double(sorted[i].first) / 1024.0, qPrintable(sorted[i].second));
 }
@@ -376,6 +382,12 @@ int main(int argc, char **argv)
             qPrintable(platform), use->loginMb, use->dashboardMb, use->lectureMb, qPrintable(use->played), use->backMb);
         std::printf("resident growth after opening and leaving the sample lecture, over the login screen: %.1f MB\n",
             use->backMb - use->loginMb);
+        if (use->backMb - use->loginMb > kGrowthBudgetMb) {
+            QMap<QString, qint64> growth = use->backOwners;
+            for (auto it = use->loginOwners.begin(); it != use->loginOwners.end(); ++it)
+                growth[it.key()] -= it.value();
+            printLargestOwners(growth, "largest growths");
+        }
     } else if (backendPath.isEmpty()) {
         std::printf("no use of the app measured: the fake backend is not built\n");
     }

@@ -29,6 +29,7 @@ BookOpenedOnDraw {
 
     Rectangle {
         anchors.fill: parent
+        visible: keyPoints.body === BookKeyPointsBody.Card
         color: "#F2F2F2"
     }
 

@@ -37,6 +37,7 @@ BookOpenedOnDraw {
 
     Rectangle {
         anchors.fill: parent
+        visible: glance.body === BookStudyCheckBody.Cards
         color: "#F2F2F2"
     }
 

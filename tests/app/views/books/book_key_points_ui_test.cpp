@@ -36,9 +36,8 @@ protected:
     void open()
     {
         show();
-        ASSERT_TRUE(until([&] {
-            return keyPoints->body() == BookKeyPointsBody::card && find("book-key-points-card")->isVisible();
-        }));
+        ASSERT_TRUE(until(
+            [&] { return keyPoints->body() == BookKeyPointsBody::card && find("book-key-points-card")->isVisible(); }));
     }
 
     /// The demo book with a long key points text for both chapters, so the card scrolls.

@@ -96,7 +96,8 @@ TEST_F(BookStudyCheckTest, ABookWithoutOverviewShowsTheEmptyStateAndAFailedManif
 
     QMetaObject::invokeMethod(glance, "retry");
     ASSERT_TRUE(until([&] { return find("bookStudyCheckEmpty")->isVisible(); }));
-    EXPECT_EQ(find("bookStudyCheckEmpty")->property("title").toString(), QStringLiteral("한눈에 보기를 만들지 못했어요"));
+    EXPECT_EQ(
+        find("bookStudyCheckEmpty")->property("title").toString(), QStringLiteral("한눈에 보기를 만들지 못했어요"));
     EXPECT_FALSE(glance->ready()) << "no card drawn";
 }
 

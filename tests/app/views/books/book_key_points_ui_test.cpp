@@ -72,8 +72,8 @@ TEST_F(BookKeyPointsTest, EachChaptersPartUnderItsLinkedHeadingAndOnlyThoseChapt
     ASSERT_TRUE(until([&] { return find("book-toc-chapter-1") && find("book-toc-chapter-1")->isVisible(); }));
     EXPECT_FALSE(find("book-toc-chapter-2")) << "a chapter without key points is not in the contents";
     EXPECT_FALSE(find("book-toc-section-1-0")) << "chapter rows only";
-    for (int i = 0; i < 30; ++i)
-        pumpFrame();
+    QQuickItem *panel = find("bookKeyPointsToc");
+    EXPECT_TRUE(until([&] { return panel->mapToScene(QPointF(0, 0)).x() <= 1280 - 330; })) << "the drawer opened";
     saveScreenshot("book_key_points_toc");
 
     nav->closeToc(bookId);

@@ -64,8 +64,12 @@ std::optional<double> PositionedListController::targetFor(int index, double alig
     QMetaObject::invokeMethod(m_list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
     double target = row ? row->y() : number(m_list, "contentY");
     target -= alignment * m_list->height();
-    const double first = number(m_list, "originY");
-    const double last = first + std::max(0.0, number(m_list, "contentHeight") - m_list->height());
+    // The list's margins lie outside its content, so its ends reach past the content by them.
+    const double first = number(m_list, "originY") - number(m_list, "topMargin");
+    const double last = first
+        + std::max(0.0,
+            number(m_list, "topMargin") + number(m_list, "contentHeight") + number(m_list, "bottomMargin")
+                - m_list->height());
     target = std::clamp(target, first, std::max(first, last));
     m_list->setProperty("contentY", before);
     setProgrammatic(wasProgrammatic);

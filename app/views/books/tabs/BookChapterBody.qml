@@ -51,26 +51,26 @@ BookOpenedOnDraw {
             model: bodyState.groups
 
             delegate: Column {
-                id: group
+                id: groupItem
 
-                required property var modelData
-                readonly property bool grouped: group.modelData.anchorId !== ""
+                required property bookBlockGroupRow group
+                readonly property bool grouped: groupItem.group.anchorId !== ""
 
                 width: content.width
 
                 // The section's anchor, 24 px above its group.
                 Item {
                     width: 1
-                    height: group.grouped ? 24 : 0
-                    ScrollAnchor.anchorId: group.grouped ? group.modelData.anchorId : undefined
+                    height: groupItem.grouped ? 24 : 0
+                    ScrollAnchor.anchorId: groupItem.grouped ? groupItem.group.anchorId : undefined
                     ScrollAnchor.registry: body.controller.anchorRegistry
                 }
 
                 SubtopicFlashBox {
-                    objectName: group.grouped ? "bookSection-" + group.modelData.anchorId : "bookFlatBlock"
+                    objectName: groupItem.grouped ? "bookSection-" + groupItem.group.anchorId : "bookFlatBlock"
                     width: parent.width
-                    flashKey: group.modelData.anchorId
-                    flash: group.grouped ? body.controller.flash : null
+                    flashKey: groupItem.group.anchorId
+                    flash: groupItem.grouped ? body.controller.flash : null
                     outsetX: 8
                     outsetY: 6
 
@@ -80,8 +80,8 @@ BookOpenedOnDraw {
                         Item {
                             objectName: "bookUnitHeading"
                             width: parent.width
-                            visible: group.modelData.hasHeading
-                            implicitHeight: group.modelData.hasHeading ? Math.max(unitTitle.implicitHeight,
+                            visible: groupItem.group.hasHeading
+                            implicitHeight: groupItem.group.hasHeading ? Math.max(unitTitle.implicitHeight,
                                                                                    unitPages.implicitHeight) + 8 : 0
 
                             ReadingText {
@@ -89,7 +89,7 @@ BookOpenedOnDraw {
                                 anchors.left: parent.left
                                 anchors.right: unitPages.left
                                 anchors.rightMargin: unitPages.text ? 8 : 0
-                                plainText: group.modelData.hasHeading ? group.modelData.headingTitle : ""
+                                plainText: groupItem.group.hasHeading ? groupItem.group.headingTitle : ""
                                 role: "subheading"
                                 color: "#0D9668"
                             }
@@ -99,8 +99,8 @@ BookOpenedOnDraw {
                                 anchors.baseline: unitTitle.baseline
                                 padding: 2
                                 bookId: body.bookId
-                                page: group.modelData.hasHeading ? group.modelData.headingFirstPage : 0
-                                lastPage: group.modelData.hasHeading ? group.modelData.headingLastPage : 0
+                                page: groupItem.group.hasHeading ? groupItem.group.headingFirstPage : 0
+                                lastPage: groupItem.group.hasHeading ? groupItem.group.headingLastPage : 0
                                 format: BookPageFormat.SectionHead
 
                                 TapHandler {
@@ -110,29 +110,31 @@ BookOpenedOnDraw {
                         }
 
                         Repeater {
-                            model: group.modelData.blocks
+                            model: BookBlockList {
+                                group: groupItem.group
+                            }
 
                             delegate: Column {
-                                id: block
+                                id: blockItem
 
-                                required property var modelData
+                                required property bookBlockRow block
 
                                 width: content.width
 
                                 BookMarkdown {
                                     width: parent.width
-                                    visible: !block.modelData.isFigure
-                                    text: block.modelData.isFigure ? "" : block.modelData.md
+                                    visible: !blockItem.block.isFigure
+                                    text: blockItem.block.isFigure ? "" : blockItem.block.md
                                     bulletGap: 4
                                     selectable: true
-                                    hideSubheadings: group.modelData.hasHeading
+                                    hideSubheadings: groupItem.group.hasHeading
                                     pageLinks: body.links
                                 }
                                 BookFigureView {
                                     width: parent.width
                                     bookId: body.bookId
                                     chapterNo: body.chapterNo
-                                    figure: block.modelData.isFigure ? block.modelData.figure : ({})
+                                    figure: blockItem.block.isFigure ? blockItem.block.figure : ({})
                                     onOpenPage: page => body.controller.openPage(page, body.chapterNo)
                                 }
                             }
@@ -146,22 +148,22 @@ BookOpenedOnDraw {
             model: bodyState.unreadableLines
 
             delegate: Text {
-                id: line
+                id: lineItem
 
-                required property var modelData
+                required property unreadablePageLine line
 
-                objectName: "book-ocr-failed-" + line.modelData.page
+                objectName: "book-ocr-failed-" + lineItem.line.page
                 width: content.width
                 topPadding: 8
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
-                text: line.modelData.text
+                text: lineItem.line.text
                 font.pixelSize: 12
                 font.underline: true
                 color: AppColors.textSecondary
 
                 TapHandler {
-                    onTapped: body.controller.openPage(line.modelData.page, body.chapterNo)
+                    onTapped: body.controller.openPage(lineItem.line.page, body.chapterNo)
                 }
             }
         }

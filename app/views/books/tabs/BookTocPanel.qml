@@ -25,7 +25,7 @@ ListView {
         required property string title
         required property int firstPage
         required property int chapterState
-        required property var sections
+        required property bookChapterSections sections
 
         width: ListView.view.width
 
@@ -58,16 +58,19 @@ ListView {
         }
 
         Repeater {
-            model: panel.showSections && entry.chapterState === BookChapterState.Done ? entry.sections : []
+            model: BookSectionList {
+                sections: entry.sections
+                listed: panel.showSections && entry.chapterState === BookChapterState.Done
+            }
 
             delegate: Item {
-                id: section
+                id: sectionItem
 
-                required property var modelData
+                required property bookSectionRow section
                 required property int index
-                readonly property bool inert: panel.greySectionsWithoutPage && section.modelData.firstPage <= 0
+                readonly property bool inert: panel.greySectionsWithoutPage && sectionItem.section.firstPage <= 0
 
-                objectName: "book-toc-section-" + entry.chapterNo + "-" + section.index
+                objectName: "book-toc-section-" + entry.chapterNo + "-" + sectionItem.index
                 width: entry.width
                 implicitHeight: sectionTitle.implicitHeight + 8
 
@@ -76,23 +79,23 @@ ListView {
                     x: 32
                     y: 4
                     width: parent.width - 48 - (sectionPage.text ? 8 + sectionPage.implicitWidth : 0)
-                    plainText: section.modelData.title
+                    plainText: sectionItem.section.title
                     font.pixelSize: 12
-                    color: section.inert ? "#9E9E9E" : "#6E6E6E"
+                    color: sectionItem.inert ? "#9E9E9E" : "#6E6E6E"
                 }
                 BookPageText {
                     id: sectionPage
                     anchors.right: parent.right
                     anchors.rightMargin: 16
                     anchors.baseline: sectionTitle.baseline
-                    visible: section.modelData.firstPage > 0
+                    visible: sectionItem.section.firstPage > 0
                     bookId: panel.bookId
-                    page: section.modelData.firstPage
+                    page: sectionItem.section.firstPage
                     font.pixelSize: 10
                 }
                 TapHandler {
-                    enabled: !section.inert
-                    onTapped: panel.picked(entry.chapterNo, section.index)
+                    enabled: !sectionItem.inert
+                    onTapped: panel.picked(entry.chapterNo, sectionItem.index)
                 }
             }
         }

@@ -14,19 +14,18 @@ namespace {
 
 const QString bookChapterBodyStateTag = QStringLiteral("[BookChapterBody] ");
 
-QVariantList blocksOf(
+QList<BookBlockRow> blocksOf(
     const BookBlockGroup &group, const QList<BookChapterBlock> &blocks, const QHash<QString, BookFigure> &figures)
 {
-    QVariantList shown;
+    QList<BookBlockRow> shown;
     for (const int index : group.blocks) {
         const BookChapterBlock &block = blocks[index];
         if (block.isFigure()) {
             const auto figure = figures.constFind(block.figure);
             if (figure != figures.constEnd())
-                shown.append(QVariantMap {
-                    { QStringLiteral("isFigure"), true }, { QStringLiteral("figure"), bookFigureValue(*figure) } });
+                shown.append(BookBlockRow { true, QString(), bookFigureValue(*figure) });
         } else if (!block.md.trimmed().isEmpty()) {
-            shown.append(QVariantMap { { QStringLiteral("isFigure"), false }, { QStringLiteral("md"), block.md } });
+            shown.append(BookBlockRow { false, block.md, QVariantMap() });
         }
     }
     return shown;
@@ -121,8 +120,8 @@ void BookChapterBodyState::rebuild()
     m_loading = !load || (load->loading() && !load->failed());
     const std::optional<BookChapter> fetched = load && load->value() ? *load->value() : std::nullopt;
     m_failed = !m_loading && (load->failed() || !fetched || !fetched->blocks || fetched->blocks->isEmpty());
-    m_groups.clear();
-    m_lines.clear();
+    QList<BookBlockGroupRow> groups;
+    QList<UnreadablePageLine> lines;
     if (!m_loading && !m_failed) {
         const BookChapter &chapter = listed ? *listed : *fetched;
         QHash<QString, BookFigure> figures;
@@ -130,26 +129,26 @@ void BookChapterBodyState::rebuild()
             figures.insert(figure.id, figure);
         const QList<BookChapterBlock> &blocks = *fetched->blocks;
         for (const BookBlockGroup &group : groupBookBlocks(chapter, blocks)) {
-            const QVariantList shown = blocksOf(group, blocks, figures);
-            if (!group.section && shown.isEmpty())
+            BookBlockGroupRow row;
+            row.blocks = blocksOf(group, blocks, figures);
+            if (!group.section && row.blocks.isEmpty())
                 continue;
-            QVariantMap value { { QStringLiteral("anchorId"), group.anchorId },
-                { QStringLiteral("hasHeading"), group.hasHeading }, { QStringLiteral("blocks"), shown } };
+            row.anchorId = group.anchorId;
+            row.hasHeading = group.hasHeading;
             if (group.hasHeading) {
                 const BookSection &section = chapter.sections[*group.section];
-                value.insert(QStringLiteral("headingTitle"), section.title);
-                value.insert(QStringLiteral("headingFirstPage"), section.firstPage.value_or(0));
-                value.insert(QStringLiteral("headingLastPage"), section.lastPage.value_or(0));
+                row.headingTitle = section.title;
+                row.headingFirstPage = section.firstPage.value_or(0);
+                row.headingLastPage = section.lastPage.value_or(0);
             }
-            m_groups.append(value);
+            groups.append(row);
         }
-        if (m_pages) {
-            for (const UnreadablePageLine &line :
-                unreadablePageLines(m_pages->table(), chapter.firstPage, chapter.lastPage))
-                m_lines.append(
-                    QVariantMap { { QStringLiteral("page"), line.page }, { QStringLiteral("text"), line.text } });
-        }
+        if (m_pages)
+            lines = unreadablePageLines(m_pages->table(), chapter.firstPage, chapter.lastPage);
     }
+    // Rows are known by their place: a chapter loaded again changes only the groups that differ.
+    m_groups.setRows(groups);
+    m_lines.setRows(lines);
     Q_EMIT changed();
 }
 

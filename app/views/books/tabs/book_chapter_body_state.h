@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/providers/book/book_data_providers.h"
+#include "app/views/books/tabs/book_block_rows.h"
 #include "platform/state/subscription.h"
 
 #include <QObject>
 #include <QQmlParserStatus>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace tavoni {
@@ -23,11 +23,10 @@ class BookChapterBodyState : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     /// Failed, or loaded without notes to show.
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
-    /// Each group as {anchorId, hasHeading, headingTitle, headingFirstPage, headingLastPage, blocks}; each block as
-    /// {isFigure, md, figure}.
-    Q_PROPERTY(QVariantList groups READ groups NOTIFY changed)
-    /// Each line as {page, text}.
-    Q_PROPERTY(QVariantList unreadableLines READ unreadableLines NOTIFY changed)
+    /// The block groups, one `group` (a bookBlockGroupRow) per row.
+    Q_PROPERTY(QAbstractItemModel *groups READ groups CONSTANT)
+    /// The lines of unreadable pages, one `line` (an unreadablePageLine) per row.
+    Q_PROPERTY(QAbstractItemModel *unreadableLines READ unreadableLines CONSTANT)
 
 public:
     explicit BookChapterBodyState(QObject *parent = nullptr);
@@ -39,8 +38,8 @@ public:
     void setChapterNo(int chapterNo);
     bool loading() const { return m_loading; }
     bool failed() const { return m_failed; }
-    QVariantList groups() const { return m_groups; }
-    QVariantList unreadableLines() const { return m_lines; }
+    QAbstractItemModel *groups() { return &m_groups; }
+    QAbstractItemModel *unreadableLines() { return &m_lines; }
 
     /// The banner's retry: loads the chapter again.
     Q_INVOKABLE void retry();
@@ -66,8 +65,8 @@ private:
     std::vector<QMetaObject::Connection> m_connections;
     bool m_loading = true;
     bool m_failed = false;
-    QVariantList m_groups;
-    QVariantList m_lines;
+    ValueListModel<BookBlockGroupRow> m_groups { "group" };
+    ValueListModel<UnreadablePageLine> m_lines { "line" };
 };
 
 } // namespace tavoni

@@ -1,18 +1,17 @@
 #include "app/views/books/tabs/book_chapter_list_model.h"
 
 #include "app/views/books/tabs/book_notes_logic.h"
+#include "app/views/books/tabs/book_section_rows.h"
 
 namespace tavoni {
 
 namespace {
 
-QVariantList sectionsOf(const BookChapter &chapter)
+BookChapterSections sectionsOf(const BookChapter &chapter)
 {
-    QVariantList sections;
+    BookChapterSections sections;
     for (const BookSection &section : chapter.sections)
-        sections.append(QVariantMap { { QStringLiteral("title"), section.title },
-            { QStringLiteral("firstPage"), section.firstPage.value_or(0) },
-            { QStringLiteral("lastPage"), section.lastPage.value_or(0) } });
+        sections.rows.append({ section.title, section.firstPage.value_or(0), section.lastPage.value_or(0) });
     return sections;
 }
 
@@ -49,7 +48,7 @@ QVariant BookChapterListModel::data(const QModelIndex &index, int role) const
     case gistRole:
         return chapter.gist.value_or(QString());
     case sectionsRole:
-        return sectionsOf(chapter);
+        return QVariant::fromValue(sectionsOf(chapter));
     default:
         return {};
     }

@@ -24,7 +24,7 @@ public:
         stateRole,
         offersRetryRole,
         gistRole,
-        /// Each section as {title, firstPage, lastPage}; a page of 0 is unknown.
+        /// A bookChapterSections.
         sectionsRole,
     };
 

@@ -64,6 +64,12 @@ QList<BookBlockGroup> groupBookBlocks(const BookChapter &chapter, const QList<Bo
 /// One line under a chapter's notes for a page the server could not read.
 struct UnreadablePageLine
 {
+    Q_GADGET
+    QML_VALUE_TYPE(unreadablePageLine)
+    Q_PROPERTY(int page MEMBER page)
+    Q_PROPERTY(QString text MEMBER text)
+
+public:
     int page = 0;
     QString text;
 

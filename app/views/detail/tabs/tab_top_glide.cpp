@@ -107,21 +107,26 @@ bool TabTopGlide::glideToTop(QQuickItem *context)
         if (!scrollable || !hasSize(scrollable))
             return false;
         const double top = scrollable->property("originY").toDouble() - scrollable->property("topMargin").toDouble();
-        stopGlide(scrollable);
-        if (reducedMotionFor(context)) {
-            scrollable->setProperty("contentY", top);
-            return true;
-        }
-        auto *glide = new QPropertyAnimation(scrollable, "contentY", scrollable);
-        glide->setObjectName(QLatin1String(kGlideName));
-        glide->setEndValue(top);
-        glide->setDuration(durationMs);
-        glide->setEasingCurve(curve());
-        // The user's own drag takes the list over.
-        QObject::connect(scrollable, SIGNAL(movementStarted()), glide, SLOT(stop()));
-        glide->start(QAbstractAnimation::DeleteWhenStopped);
+        glideTo(scrollable, top, context);
         return true;
     });
+}
+
+void TabTopGlide::glideTo(QQuickItem *scrollable, double contentY, const QObject *context)
+{
+    stopGlide(scrollable);
+    if (reducedMotionFor(context)) {
+        scrollable->setProperty("contentY", contentY);
+        return;
+    }
+    auto *glide = new QPropertyAnimation(scrollable, "contentY", scrollable);
+    glide->setObjectName(QLatin1String(kGlideName));
+    glide->setEndValue(contentY);
+    glide->setDuration(durationMs);
+    glide->setEasingCurve(curve());
+    // The user's own drag takes the list over.
+    QObject::connect(scrollable, SIGNAL(movementStarted()), glide, SLOT(stop()));
+    glide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 bool TabTopGlide::glideListToTop(QQuickItem *context, PositionedListController *controller, double topPadding)

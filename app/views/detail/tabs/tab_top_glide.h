@@ -37,6 +37,9 @@ public:
     /// between 0 and 1. A negative hidden amount counts as none; without a viewport height it is 0.
     static double listTopAlignment(double topPadding, double anchor, double hidden, double viewportHeight);
 
+    /// Glides `scrollable` to the content offset `contentY` (a jump under reduced motion in `context`'s run); the
+    /// user's own drag stops it.
+    static void glideTo(QQuickItem *scrollable, double contentY, const QObject *context);
     /// Glides the first vertical flickable below `context` to its top (a jump under reduced motion); false when
     /// there is none or it has no size yet.
     Q_INVOKABLE static bool glideToTop(QQuickItem *context);

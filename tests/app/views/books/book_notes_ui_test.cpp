@@ -1,4 +1,6 @@
 #include "app/providers/book/book_nav_notifier.h"
+#include "app/providers/tab_top/tab_top_notifier.h"
+#include "app/shell/snack_bar_host.h"
 #include "app/views/books/tabs/book_notes_controller.h"
 #include "app/views/detail/tabs/subtopic_flash_state.h"
 #include "tests/app/views/books/book_tab_fixture.h"
@@ -184,6 +186,65 @@ TEST_F(BookNotesTest, ARetryingChapterPollsTheManifestUntilNoneRetriesAndLeaving
     root.reset();
     test::drainEvents();
     EXPECT_EQ(hand->time.timers.pendingCount(), pending - 1) << "leaving stops the poll";
+}
+
+TEST_F(BookNotesTest, ASectionPickedInTheContentsClosesTheDrawerOpensThePageAndLightsTheSection)
+{
+    open();
+    nav->openToc(bookId);
+    ASSERT_TRUE(until([&] { return find("book-toc-section-1-1") && find("book-toc-section-1-1")->isVisible(); }));
+    EXPECT_FALSE(find("book-toc-section-2-0")) << "a chapter not done lists no sections";
+    for (int i = 0; i < 30; ++i)
+        pumpFrame();
+
+    click(find("book-toc-section-1-1"));
+    EXPECT_FALSE(container.read(bookViewProvider, bookId)->state().tocOpen);
+    ASSERT_TRUE(pageShown(1));
+    EXPECT_TRUE(until([&] { return notes->flash()->key() == QVariant(QStringLiteral("1#1")); }));
+}
+
+TEST_F(BookNotesTest, ASecondTapOnTheTabGlidesTheChapterListBackToItsTop)
+{
+    fakebackend::FakeBook book = fakebackend::demoBook();
+    std::string more;
+    for (int n = 3; n <= 14; ++n)
+        more += R"(,{"chapter_no":)" + std::to_string(n) + R"(,"title":"장 )" + std::to_string(n)
+            + R"(","first_page":12,"last_page":12,"status":"processing"})";
+    book.manifestJson.insert(book.manifestJson.rfind("]}"), more);
+    books.addBook(bookId.toStdString(), book);
+    open();
+    QQuickItem *list = find("bookChapterList");
+    ASSERT_TRUE(until([&] { return list->property("contentHeight").toDouble() > list->height() + 300; }));
+    const double top = list->property("contentY").toDouble();
+    list->setProperty("contentY", 300);
+    pumpFrame();
+
+    container.read(tabTopProvider)->request(bookId, TabTopTarget::keyPoints);
+    pumpFrame();
+    EXPECT_EQ(list->property("contentY").toDouble(), 300) << "another tab's request";
+    container.read(tabTopProvider)->request(bookId, TabTopTarget::notes);
+    EXPECT_TRUE(until([&] { return list->property("contentY").toDouble() == top; }))
+        << list->property("contentY").toDouble() << " top " << top << " card "
+        << find("book-chapter-1")->mapToItem(list, QPointF(0, 0)).y();
+}
+
+TEST_F(BookNotesTest, ARetryTellsWhetherTheServerTookIt)
+{
+    open();
+    SnackBarHost *bars = container.read(snackBarHostProvider);
+    books.failNext("POST", "/api/v1/books/:bookId/chapters/:n/retry", 500);
+    QMetaObject::invokeMethod(findIn(find("book-chapter-2"), "bookChapterRetry"), "clicked");
+    ASSERT_TRUE(until([&] { return bars->visible(); }));
+    EXPECT_EQ(bars->message(), QStringLiteral("다시 정리를 시작하지 못했어요. 잠시 뒤 다시 눌러 주세요."));
+    EXPECT_EQ(bars->kind(), SnackBarHost::Kind::Error);
+    EXPECT_TRUE(find("book-chapter-failed-2")->isVisible()) << "still failed";
+
+    bars->dismiss();
+    ASSERT_TRUE(until([&] { return !bars->visible(); }));
+    QMetaObject::invokeMethod(findIn(find("book-chapter-2"), "bookChapterRetry"), "clicked");
+    ASSERT_TRUE(until([&] { return bars->visible(); }));
+    EXPECT_EQ(bars->message(), QStringLiteral("다시 정리를 시작했어요"));
+    EXPECT_EQ(bars->kind(), SnackBarHost::Kind::Success);
 }
 
 } // namespace

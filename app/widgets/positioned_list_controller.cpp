@@ -16,7 +16,7 @@ const QString positionedListControllerTag = QStringLiteral("[PositionedList] ");
 // ListView's own position modes.
 constexpr int kBeginning = 0;
 
-double number(const QObject *list, const char *property)
+double listNumber(const QObject *list, const char *property)
 {
     return list->property(property).toDouble();
 }
@@ -58,14 +58,14 @@ std::optional<double> PositionedListController::targetFor(int index, double alig
     // is read and the old one put back before anyone sees a frame.
     const bool wasProgrammatic = m_programmatic;
     setProgrammatic(true);
-    const double before = number(m_list, "contentY");
+    const double before = listNumber(m_list, "contentY");
     QMetaObject::invokeMethod(m_list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, kBeginning));
     QQuickItem *row = nullptr;
     QMetaObject::invokeMethod(m_list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
-    double target = row ? row->y() : number(m_list, "contentY");
+    double target = row ? row->y() : listNumber(m_list, "contentY");
     target -= alignment * m_list->height();
-    const double first = number(m_list, "originY");
-    const double last = first + std::max(0.0, number(m_list, "contentHeight") - m_list->height());
+    const double first = listNumber(m_list, "originY");
+    const double last = first + std::max(0.0, listNumber(m_list, "contentHeight") - m_list->height());
     target = std::clamp(target, first, std::max(first, last));
     m_list->setProperty("contentY", before);
     setProgrammatic(wasProgrammatic);
@@ -145,7 +145,7 @@ QList<PositionedListItem> PositionedListController::visibleItems() const
     QList<PositionedListItem> items;
     if (!m_list)
         return items;
-    const double contentY = number(m_list, "contentY");
+    const double contentY = listNumber(m_list, "contentY");
     const double height = m_list->height();
     const int count = m_list->property("count").toInt();
     int first = -1;

@@ -76,6 +76,7 @@ TEST_F(QuizSolverTest, ATappedOptionIsColouredAndSubmittedOnceAndARevisitAnswers
     solver->previous();
     drainEvents();
     EXPECT_EQ(solver->itemKey(), "qs_81#0");
+    EXPECT_TRUE(served->container.read(quizAnswerUiProvider)->state().isEmpty()) << "moving back drops the answer";
     EXPECT_EQ(looks(), "..") << "a question visited again starts closed";
     card()->tapOption(0);
     drainEvents();
@@ -100,9 +101,12 @@ TEST_F(QuizSolverTest, AnOptionQuestionWithoutAKnownRightOneIsGradedByTheUser)
     EXPECT_EQ(card()->foot(), int(QuizCardFoot::grade));
     EXPECT_FALSE(solver->showsBar()) << "on the first question the grades are the only way on";
 
-    card()->grade(true);
+    const QPointer<QuizCardModel> graded = card();
+    graded->grade(true);
+    if (graded)
+        graded->grade(true);
     drainEvents();
-    EXPECT_EQ(tour.quizAnswers, QStringList { lecture });
+    EXPECT_EQ(tour.quizAnswers, QStringList { lecture }) << "two quick grades submit once";
     EXPECT_EQ(solver->itemKey(), "qs_82#0") << "a grade moves on";
     EXPECT_TRUE(spinUntil([&] { return itemOf("qs_81", 1).question.lastCorrect == true; }))
         << "graded right by the user, not wrong for want of a right option";

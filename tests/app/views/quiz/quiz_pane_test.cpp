@@ -2,6 +2,7 @@
 #include "app/providers/navigation_state.h"
 #include "app/views/detail/layout/detail_layout_scope.h"
 #include "app/views/quiz/quiz_card_model.h"
+#include "app/views/quiz/quiz_collection_model.h"
 #include "app/views/quiz/quiz_solver_model.h"
 #include "tests/app/views/quiz/quiz_view_fixture.h"
 
@@ -84,6 +85,65 @@ TEST_F(QuizPaneTest, TheWideLayoutCrossFadesAndThePhoneLayoutSlides)
     navigation().setQuizState(lecture, QuizViewState::list);
     settle();
     EXPECT_EQ(slide->property("order").toInt(), 0);
+}
+
+TEST_F(QuizPaneTest, AFixtureLecturesCollectionAndItsMenu)
+{
+    summary = QStringLiteral(u"## 요약\n내용\n\n### 📝 자가 점검 (Q/A)\n- **Q.** 세포막의 기능은? → **A.** 물질 출입 "
+                             u"조절\n- **Q.** 리보솜의 역할은? → **A.** 단백질 합성\n");
+    const std::function<void()> stop = opened(lecture);
+    QuizSession tenQuestions;
+    tenQuestions.id = QStringLiteral("quiz_10");
+    tenQuestions.lectureId = lecture;
+    tenQuestions.title = QStringLiteral("단답형 퀴즈 #1");
+    tenQuestions.quizType = QStringLiteral("short");
+    tenQuestions.createdAt = time::Instant::fromSeconds(1'900'000'000);
+    for (int i = 0; i < 10; ++i) {
+        QuizQuestion question;
+        question.id = i + 1;
+        question.type = tenQuestions.quizType;
+        question.question = QStringLiteral("문항 %1").arg(i + 1);
+        question.answer = QStringLiteral("답");
+        if (i < 3)
+            question.lastCorrect = true;
+        else if (i < 5)
+            question.lastCorrect = false;
+        tenQuestions.items.append(question);
+    }
+    repository.saveSession(tenQuestions, [] { return true; });
+    QuizSession making = tenQuestions;
+    making.id = QStringLiteral("quiz_11");
+    making.title = QStringLiteral("객관식 퀴즈 #2");
+    making.status = QStringLiteral("generating");
+    making.items.clear();
+    repository.saveSession(making, [] { return true; });
+    ASSERT_TRUE(spinUntil([&] { return setIdsOf(lecture).contains(QStringLiteral("quiz_11")); }));
+
+    ASSERT_TRUE(show(pane()));
+    settle();
+    QTest::qWait(700);
+    auto *collection = findVisual("quizCollectionView")->property("model").value<QuizCollectionModel *>();
+    ASSERT_TRUE(collection);
+    QStringList rows;
+    for (const QuizSourceRow &row : collection->content().rows)
+        rows.append(row.title + " " + (row.kind == QuizSourceKind::generating ? "생성 중" : row.progress));
+    EXPECT_TRUE(rows.contains("스스로 점검 1/2")) << rows.join(", ").toStdString();
+    EXPECT_TRUE(rows.contains("단답형 퀴즈 #1 3/10")) << rows.join(", ").toStdString();
+    EXPECT_TRUE(rows.contains("객관식 퀴즈 #2 생성 중")) << rows.join(", ").toStdString();
+    saveScreenshot("quiz-collection");
+    // The rest of the list, down to the set still being made.
+    QQuickItem *list = findVisual("quizCollectionList");
+    ASSERT_TRUE(list);
+    list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+    settle();
+    saveScreenshot("quiz-collection-end");
+    list->setProperty("contentY", 0);
+
+    collection->openMenu();
+    settle();
+    QTest::qWait(400);
+    EXPECT_TRUE(findVisual("quizCreateMenu"));
+    saveScreenshot("quiz-create-menu");
 }
 
 TEST_F(QuizPaneTest, AnAnsweredOXCardOnThePane)

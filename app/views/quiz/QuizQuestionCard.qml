@@ -130,6 +130,8 @@ Flickable {
                 spacing: 8
                 Text {
                     Layout.alignment: Qt.AlignTop
+                    // Level with the first line of the answer.
+                    Layout.topMargin: 3
                     text: AppIcons.success
                     font.family: AppIcons.family
                     font.pixelSize: 20

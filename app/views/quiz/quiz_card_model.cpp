@@ -69,7 +69,9 @@ void QuizCardModel::follow()
         m_options.apply(m_logic.options(m_expanded, m_selected));
         Q_EMIT cardChanged();
     };
-    connect(m_solver, &QuizSolverModel::solverChanged, this, async::guarded(quizCardModelTag, sync));
+    QObject::disconnect(m_solverConnection);
+    m_solverConnection
+        = connect(m_solver, &QuizSolverModel::solverChanged, this, async::guarded(quizCardModelTag, sync));
     sync();
     // Read now, so the notes are normally there by the time "노트에서 보기" is pressed.
     if (state::Container *run = m_solver->run())

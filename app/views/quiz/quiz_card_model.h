@@ -102,6 +102,7 @@ private:
     void submit(const QString &answer, bool correct);
 
     QPointer<QuizSolverModel> m_solver;
+    QMetaObject::Connection m_solverConnection;
     QPointer<QQuickItem> m_view;
     QString m_lectureId;
     QuizCardLogic m_logic;

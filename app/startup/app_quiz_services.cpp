@@ -1,16 +1,27 @@
 #include "app/startup/app_quiz_services.h"
 
+#include "app/providers/quiz/quiz_answer_ui.h"
 #include "app/providers/quiz/quiz_notifier.h"
 #include "app/providers/quiz/quiz_presence.h"
 #include "app/services/library/queued_quiz_edits.h"
 #include "app/services/quiz/quiz_repository.h"
+#include "platform/state/container.h"
 
 namespace tavoni {
 
-AppQuizServices::AppQuizServices(QuizRepository &repository, QuizPresence &presence)
+AppQuizServices::AppQuizServices(
+    QuizRepository &repository, QuizPresence &presence, std::function<state::Container *()> run)
     : m_repository(repository)
     , m_presence(presence)
+    , m_run(std::move(run))
 {
+}
+
+void AppQuizServices::invalidateQuizAnswerUiProvider()
+{
+    // The answers a solver showed open belong to the account that gave them.
+    if (state::Container *container = m_run ? m_run() : nullptr)
+        container->invalidate(quizAnswerUiProvider);
 }
 
 void AppQuizServices::invalidateQuizProvider()

@@ -2,18 +2,23 @@
 
 #include "app/services/quiz/quiz_services.h"
 
+#include <functional>
+
 namespace tavoni {
 
 class QuizPresence;
 class QuizRepository;
+namespace state {
+class Container;
+}
 
 /// The run's quiz services: each operation goes to the quiz repository and its device copy; dropping the quiz
 /// screens' state rebuilds it in place, when a screen made it.
 class AppQuizServices final : public QuizServices
 {
 public:
-    /// `repository` and `presence` must outlive the services.
-    AppQuizServices(QuizRepository &repository, QuizPresence &presence);
+    /// `repository` and `presence` must outlive the services; `run` answers the run's container, null before it.
+    AppQuizServices(QuizRepository &repository, QuizPresence &presence, std::function<state::Container *()> run);
 
     RefreshTicket captureAllRefresh() override;
     QuizServerListMark markBeforeServerList() override;
@@ -24,11 +29,12 @@ public:
     QCoro::Task<QSet<QString>> purgeLecture(QString lectureId) override;
     QCoro::Task<void> resetSample() override;
     void invalidateQuizProvider() override;
-    void invalidateQuizAnswerUiProvider() override { }
+    void invalidateQuizAnswerUiProvider() override;
 
 private:
     QuizRepository &m_repository;
     QuizPresence &m_presence;
+    std::function<state::Container *()> m_run;
 };
 
 } // namespace tavoni

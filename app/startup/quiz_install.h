@@ -35,7 +35,7 @@ private:
     CompositionBasics m_basics;
     QuizRepository m_repository;
     QuizPresence m_presence;
-    AppQuizServices m_services { m_repository, m_presence };
+    AppQuizServices m_services { m_repository, m_presence, m_basics.run };
 };
 
 } // namespace tavoni

@@ -5,7 +5,8 @@ import Tavoni.App
 
 // The app's modal bottom sheet: a drag handle, a title and a scrolling body rising from the bottom of the
 // window. A click on the barrier, Escape or a downward drag dismisses it with none; the body closes it with a
-// value by emitting its own `done(var value)` signal.
+// value by emitting its own `done(var value)` signal. With `snapFractions` the sheet's height is a fraction of the
+// window's that a drag changes and that settles at one of them when let go (or closes, dragged low enough).
 T.Popup {
     id: sheet
 
@@ -15,8 +16,17 @@ T.Popup {
     readonly property alias bodyItem: bodyLoader.item
     // A body declared in place by a sheet built on this one, instead of `body`.
     property alias bodyItems: bodyHolder.data
+    // Items under the scrolling body that stay in place, such as a closing button.
+    property alias footerItems: footerHolder.data
     // The sheet may grow to the window's full height; otherwise it stops at 9/16 of it.
     property bool isScrollControlled: false
+    // Heights the sheet settles at, as ascending fractions of the window's; none sizes it by its content.
+    property list<real> snapFractions: []
+    // The height it opens at, with snap fractions.
+    property real initialFraction: 0.5
+    readonly property bool snaps: snapFractions.length > 0
+    // The height now, with snap fractions; a drag changes it.
+    property real fraction: initialFraction
 
     // The sheet has closed with `value`, undefined when it was dismissed.
     signal finished(var value)
@@ -37,7 +47,7 @@ T.Popup {
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
     padding: 0
     width: Math.min(parent.width, 640)
-    height: Math.min(implicitHeight, heightLimit)
+    height: snaps ? parent.height * fraction : Math.min(implicitHeight, heightLimit)
     implicitHeight: column.implicitHeight
     x: (parent.width - width) / 2
     y: parent.height - height + dragOffset
@@ -64,17 +74,53 @@ T.Popup {
         }
     }
 
+    Behavior on fraction {
+        enabled: !AppMotion.reduced && !sheet.dragging
+        NumberAnimation {
+            duration: 200
+            easing.type: Easing.OutCubic
+        }
+    }
+    property bool dragging: false
+    property real fractionAtPress: initialFraction
+
+    // A drag let go at `velocity` (window heights per second, positive upwards).
+    function settle(velocity) {
+        const target = AppSheetSnap.settle(fraction, velocity, snapFractions);
+        if (target <= 0)
+            close();
+        else
+            fraction = target;
+    }
+
     // Top corners round, bottom corners square.
     background: Item {
         clip: true
 
-        // A downward drag anywhere on the sheet follows the pointer and dismisses it past a third of its height.
+        // A downward drag anywhere on the sheet follows the pointer and dismisses it past a third of its height;
+        // with snap fractions a drag either way resizes the sheet.
         DragHandler {
             target: null
             xAxis.enabled: false
-            onCentroidChanged: if (active)
-                sheet.dragOffset = Math.max(0, centroid.scenePosition.y - centroid.scenePressPosition.y)
+            onCentroidChanged: {
+                if (!active)
+                    return;
+                const moved = centroid.scenePosition.y - centroid.scenePressPosition.y;
+                if (sheet.snaps)
+                    sheet.fraction = Math.max(0, Math.min(sheet.snapFractions[sheet.snapFractions.length - 1],
+                        sheet.fractionAtPress - moved / sheet.parent.height));
+                else
+                    sheet.dragOffset = Math.max(0, moved);
+            }
             onActiveChanged: {
+                if (sheet.snaps) {
+                    sheet.dragging = active;
+                    if (active)
+                        sheet.fractionAtPress = sheet.fraction;
+                    else
+                        sheet.settle(-centroid.velocity.y / sheet.parent.height);
+                    return;
+                }
                 if (!active && sheet.dragOffset > sheet.height / 3)
                     sheet.close();
                 if (!active)
@@ -108,6 +154,7 @@ T.Popup {
 
         Text {
             objectName: "sheetTitle"
+            visible: sheet.title !== ""
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.rightMargin: 24
@@ -123,6 +170,7 @@ T.Popup {
         }
 
         Rectangle {
+            visible: sheet.title !== ""
             Layout.fillWidth: true
             implicitHeight: 1
             color: AppColors.softBorder
@@ -154,6 +202,11 @@ T.Popup {
                 y: 16 + bodyLoader.implicitHeight
                 width: scroller.width - 48
             }
+        }
+
+        Column {
+            id: footerHolder
+            Layout.fillWidth: true
         }
     }
 

@@ -16,7 +16,7 @@ const QString positionedListControllerTag = QStringLiteral("[PositionedList] ");
 // ListView's own position modes.
 constexpr int kBeginning = 0;
 
-double number(const QObject *list, const char *property)
+double listNumber(const QObject *list, const char *property)
 {
     return list->property(property).toDouble();
 }
@@ -58,17 +58,17 @@ std::optional<double> PositionedListController::targetFor(int index, double alig
     // is read and the old one put back before anyone sees a frame.
     const bool wasProgrammatic = m_programmatic;
     setProgrammatic(true);
-    const double before = number(m_list, "contentY");
+    const double before = listNumber(m_list, "contentY");
     QMetaObject::invokeMethod(m_list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, kBeginning));
     QQuickItem *row = nullptr;
     QMetaObject::invokeMethod(m_list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
-    double target = row ? row->y() : number(m_list, "contentY");
+    double target = row ? row->y() : listNumber(m_list, "contentY");
     target -= alignment * m_list->height();
     // The list's margins lie outside its content, so its ends reach past the content by them.
-    const double first = number(m_list, "originY") - number(m_list, "topMargin");
+    const double first = listNumber(m_list, "originY") - listNumber(m_list, "topMargin");
     const double last = first
         + std::max(0.0,
-            number(m_list, "topMargin") + number(m_list, "contentHeight") + number(m_list, "bottomMargin")
+            listNumber(m_list, "topMargin") + listNumber(m_list, "contentHeight") + listNumber(m_list, "bottomMargin")
                 - m_list->height());
     target = std::clamp(target, first, std::max(first, last));
     m_list->setProperty("contentY", before);
@@ -149,7 +149,7 @@ QList<PositionedListItem> PositionedListController::visibleItems() const
     QList<PositionedListItem> items;
     if (!m_list)
         return items;
-    const double contentY = number(m_list, "contentY");
+    const double contentY = listNumber(m_list, "contentY");
     const double height = m_list->height();
     const int count = m_list->property("count").toInt();
     int first = -1;

@@ -35,6 +35,7 @@ AppCard {
             color: AppColors.textPrimary
         }
         Row {
+            id: bar
             objectName: "quizSummaryBar"
             visible: summary.total >= 1
             Layout.fillWidth: true
@@ -49,7 +50,7 @@ AppCard {
                 ]
                 delegate: Rectangle {
                     required property var modelData
-                    width: summary.total > 0 ? parent.width * modelData.count / summary.total : 0
+                    width: summary.total > 0 ? bar.width * modelData.count / summary.total : 0
                     height: 8
                     color: modelData.tint
                 }

@@ -1,5 +1,7 @@
 #include "app/core/account_boundary.h"
 #include "app/providers/intro_tour_counters.h"
+#include "app/providers/navigation_state.h"
+#include "app/providers/quiz/quiz_answer_ui.h"
 #include "app/providers/quiz/quiz_providers.h"
 #include "app/services/api/api_client.h"
 #include "app/services/library/lecture_data_purge.h"
@@ -162,6 +164,19 @@ TEST_F(QuizInstallTest, DroppingTheQuizStateEmptiesTheOneAScreenMadeAndMakesNone
     services.invalidateQuizProvider();
     EXPECT_EQ(quiz.state(), QuizState {});
     EXPECT_EQ(run.read(quizProvider), &quiz);
+}
+
+TEST_F(QuizInstallTest, DroppingTheAnswerSidesAtAnAccountBoundaryForgetsEveryLecturesOpenAnswer)
+{
+    container->read(navigationProvider)->setQuizState(QStringLiteral("L1"), QuizViewState::solving);
+    container->read(quizAnswerUiProvider)->select(QStringLiteral("L1"), QStringLiteral("qs_1#0"), QStringLiteral("1"));
+
+    served().invalidateQuizAnswerUiProvider();
+
+    EXPECT_TRUE(container->read(quizAnswerUiProvider)->state().isEmpty());
+    EXPECT_EQ(
+        container->read(navigationProvider)->state().forLecture(QStringLiteral("L1")).quizState, QuizViewState::solving)
+        << "only the answers go";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/startup/error_hooks.h"
 #include "app/widgets/app_bottom_sheet.h"
 #include "app/widgets/app_dialog.h"
+#include "app/widgets/modal_host.h"
 #include "platform/async/spawn.h"
 #include "platform/log/log.h"
 #include "tests/app/widgets/widget_window.h"
@@ -212,6 +213,37 @@ TEST_F(DialogUiTest, ASheetClosesWithItsBodysValueOrNoneWhenDismissed)
     opened("sheetTitle");
     clickBarrier();
     EXPECT_FALSE(answer(dismissed).isValid());
+}
+
+TEST_F(DialogUiTest, ASheetWithSnapHeightsSettlesWhereADragLetsGoOrClosesDraggedLow)
+{
+    const async::Future<QVariant> sheet = ModalHost::open(screen(), QStringLiteral("AppBottomSheet.qml"),
+        { { QStringLiteral("snapFractions"), QVariant::fromValue(QList<double> { 0.25, 0.5, 0.95 }) } });
+    QQuickItem *handle = opened("sheetHandle");
+    ASSERT_TRUE(handle);
+    QObject *popup = handle->parentItem();
+    while (popup && popup->metaObject()->indexOfProperty("fraction") < 0)
+        popup = popup->parent();
+    ASSERT_TRUE(popup);
+    EXPECT_DOUBLE_EQ(popup->property("fraction").toDouble(), 0.5) << "opens at half the window";
+
+    // A slow drag by `dy` pixels from the handle, still for a moment before it lets go.
+    const auto slowDrag = [&](int dy) {
+        const QPoint from = centreOf(handle);
+        QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(&window, from + QPoint(0, dy * step / 10), 40);
+        QTest::mouseMove(&window, from + QPoint(0, dy + 1), 300);
+        QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, from + QPoint(0, dy + 1), 20);
+        spinUntil([&] { return false; }, std::chrono::milliseconds(300));
+    };
+    slowDrag(-int(window.height() * 0.35));
+    EXPECT_DOUBLE_EQ(popup->property("fraction").toDouble(), 0.95);
+    slowDrag(int(window.height() * 0.6));
+    EXPECT_DOUBLE_EQ(popup->property("fraction").toDouble(), 0.25);
+    EXPECT_FALSE(sheet.isFinished());
+    slowDrag(int(window.height() * 0.2));
+    EXPECT_FALSE(answer(sheet).isValid()) << "dragged below half of the lowest height, it closes";
 }
 
 } // namespace

@@ -67,6 +67,8 @@ TEST_F(QuizCreateMenuTest, StartsAtTheRememberedCountClampedToTenThroughTwenty)
         QuizCreateMenuModel *menu = openMenu();
         ASSERT_TRUE(menu);
         EXPECT_EQ(menu->count(), c.start) << c.stored.value_or(-1);
+        EXPECT_EQ(served->container.read(quizCreateCountProvider)->get()->startCount(), c.start)
+            << "read clamped, not only shown so";
         EXPECT_EQ(find<QObject>("quizCreateCount")->property("text").toString(), QString::number(c.start) + "문제");
     }
 }

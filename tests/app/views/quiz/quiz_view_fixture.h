@@ -7,7 +7,10 @@
 #include "tests/app/providers/quiz/quiz_notifier_fixture.h"
 #include "tests/support/qml_scene.h"
 
+#include <QDir>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 
 #include <memory>
 #include <optional>
@@ -28,7 +31,7 @@ protected:
         });
         overrides.install(lectureNotesProvider, [this](state::Ref &, const QString &) {
             auto *notes = new LectureNotesNotifier;
-            notes->start(settled(LectureNotes { QString(), summary, std::nullopt }));
+            notes->start(settled(LectureNotes { detailed, summary, std::nullopt }));
             return notes;
         });
         overrides.install(frameSchedulerProvider,
@@ -48,6 +51,9 @@ protected:
     void TearDown() override
     {
         root.reset();
+        window.reset();
+        // A load the screens started may still wait for the server; it must not outlive the repository.
+        await(quiz().loadSessions(lecture));
         QuizNotifierTest::TearDown();
     }
 
@@ -65,13 +71,60 @@ protected:
     {
         return root ? root->findChild<T *>(QString::fromLatin1(name)) : nullptr;
     }
+    /// Makes `body` as `load` does and shows it in an offscreen window of `size`.
+    QQuickItem *show(const QByteArray &body, QSize size = QSize(1280, 800))
+    {
+        root.reset();
+        if (!window)
+            window = std::make_unique<QQuickWindow>();
+        if (!load(body, size))
+            return nullptr;
+        window->resize(size);
+        root->setParentItem(window->contentItem());
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        drainEvents();
+        return root.get();
+    }
+    /// The visible item named `name` in the visual tree (items made by repeaters, switchers and popups included),
+    /// else a hidden one, else null.
+    QQuickItem *findVisual(const char *name) const
+    {
+        QQuickItem *top = window ? window->contentItem() : root.get();
+        QQuickItem *hidden = nullptr;
+        QList<QQuickItem *> pending { top };
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeFirst();
+            if (!item)
+                continue;
+            if (item->objectName() == QLatin1String(name)) {
+                if (item->isVisible())
+                    return item;
+                if (!hidden)
+                    hidden = item;
+            }
+            pending.append(item->childItems());
+        }
+        return hidden;
+    }
+    /// Saves what the window shows as `name`.png under $TAVONI_SCREENSHOT_DIR, for a person to look at.
+    void saveScreenshot(const char *name)
+    {
+        const QByteArray dir = qgetenv("TAVONI_SCREENSHOT_DIR");
+        if (dir.isEmpty() || !window)
+            return;
+        QDir().mkpath(QString::fromUtf8(dir));
+        window->grabWindow().save(QDir(QString::fromUtf8(dir)).filePath(QString::fromLatin1(name) + ".png"));
+    }
 
     std::optional<QString> userId = QStringLiteral("u1");
     ManualFrameScheduler frames;
-    /// The summary every lecture's notes carry.
+    /// The summary and the detailed notes every lecture's notes carry.
     QString summary;
+    QString detailed;
     /// Every snack bar that came on, its action's label in brackets.
     QStringList bars;
+    std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<QQuickItem> root;
 };
 

@@ -10,6 +10,8 @@
 #include "app/services/app_runtime.h"
 #include "app/services/session/session_account_boundary.h"
 #include "app/services/session/session_owner_guard.h"
+#include "app/services/telemetry/crash_reporter.h"
+#include "app/services/telemetry/telemetry_sink.h"
 #include "app/shell/error_presenter.h"
 #include "app/startup/app_startup.h"
 #include "app/startup/auth_client_setup.h"
@@ -239,7 +241,10 @@ int startApplication(const TavoniAppContext &context, QStringList arguments)
     // Before anything can fail: Qt's debug lines go nowhere and its warnings become log lines, escaped failures
     // of detached work reach one handler, and QML errors are logged instead of printed.
     installPlatformErrorHook();
-    installZoneErrorHandler();
+    // Crash reports are a build setting, off unless the build asks for them.
+    constexpr bool crashReports = TAVONI_CRASH_REPORTS;
+    installZoneErrorHandler(
+        crashReports ? std::make_shared<ScrubbingCrashReporter>(std::make_shared<LogTelemetrySink>()) : nullptr);
     qml_register_types_Tavoni_App();
     context.engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     installQmlErrorHook(*context.engine);

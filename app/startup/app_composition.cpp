@@ -26,6 +26,7 @@
 #include "app/startup/recording_install.h"
 #include "app/startup/session_install.h"
 #include "app/startup/standin_services.h"
+#include "app/startup/telemetry_install.h"
 #include "app/startup/upload_install.h"
 #include "app/startup/window_startup_screens.h"
 #include "app/views/books/images/book_image_provider.h"
@@ -76,6 +77,7 @@ public:
                   .accountFiles = m_library.accountFiles(),
                   .usageReports = [this] { return usageReportClient(); } })
         // Booting until the sign-in notifier exists, then following it; without a client, nobody is signed in.
+        , m_telemetry(basics(), { m_uploads.diagnostics(), [this] { return m_startup.listParseDiagnostics(); } })
         , m_auth(new ManualAuthStateSource(AuthState {}, this))
         , m_lifecycle(new WindowAppLifecycle(this))
         , m_authClient(m_preferences, m_authClientSlot,
@@ -188,6 +190,7 @@ private:
         m_quizzes.install(overrides);
         m_books.install(overrides);
         installNavigationServices(overrides);
+        m_telemetry.install(overrides);
         m_standIns.install(overrides);
     }
 
@@ -223,6 +226,7 @@ private:
     LibraryInstall m_library;
     UploadInstall m_uploads;
     PlaybackInstall m_playback;
+    TelemetryInstall m_telemetry;
     async::Promise<void> m_containerMade;
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;

@@ -5,6 +5,8 @@
 #include "platform/time/instant.h"
 #endif
 
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -115,6 +117,19 @@ struct DeviceSessionReport
     /// Every lecture item the download received, unreadable ones included.
     qint64 lectureCount = 0;
     bool isPowerUser = false;
+};
+
+/// One stored diagnostic record as the diagnostics batch carries it.
+struct DiagnosticBatchItem
+{
+    /// "upload" or "list_parse".
+    QString kind;
+    /// The stored record, unchanged.
+    QJsonObject event;
+    /// The record's time written again in ISO-8601; none when it has no readable time.
+    std::optional<QString> eventAt;
+    /// The record's sequence number as stored; undefined when it has none.
+    QJsonValue seq;
 };
 
 } // namespace tavoni

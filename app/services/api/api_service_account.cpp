@@ -202,6 +202,28 @@ QCoro::Task<void> ApiService::postDeviceSession(DeviceSessionReport report)
     co_await send(std::move(request));
 }
 
+QCoro::Task<bool> ApiService::postDiagnosticsBatch(QList<DiagnosticBatchItem> items)
+{
+    QList<JsonBody> events;
+    for (const DiagnosticBatchItem &item : items) {
+        events.append(JsonBody::object(
+            { { QStringLiteral("kind"), item.kind }, { QStringLiteral("event"), JsonBody(QJsonValue(item.event)) },
+                { QStringLiteral("event_at"), item.eventAt ? JsonBody(*item.eventAt) : JsonBody(QJsonValue()) },
+                { QStringLiteral("seq"), JsonBody(item.seq.isUndefined() ? QJsonValue() : item.seq) } }));
+    }
+    http::Request request = api::request("POST", { "metrics", "diagnostics-batch" });
+    api::setBody(request, JsonBody::object({ { QStringLiteral("events"), JsonBody::array(events) } }));
+    try {
+        QCoro::Task<QVariant> sending = send(std::move(request));
+        co_await std::move(sending);
+    } catch (const http::RequestFailure &failure) {
+        if (failure.kind() != http::RequestFailure::Kind::BadResponse)
+            throw;
+        co_return false;
+    }
+    co_return true;
+}
+
 QCoro::Task<bool> ApiService::postAcquisition(
     AccountStamp account, std::optional<QVariantMap> install, std::optional<QString> answer, int surveyVersion)
 {

@@ -2,6 +2,7 @@
 
 // moc cannot parse the C++20 standard headers that instant.h pulls in; it needs none of its types.
 #ifndef Q_MOC_RUN
+#include "app/models/app_notice.h"
 #include "platform/time/instant.h"
 #endif
 
@@ -87,16 +88,7 @@ struct ConsentRecord
 };
 
 /// A notice the user has not seen.
-struct Notice
-{
-    qint64 id = 0;
-    QString title;
-    QString body;
-
-    /// The notices of a reply's list, in its order; an item without an integer id and a non-empty title and body is
-    /// left out.
-    static QList<Notice> listFromReply(const QVariantList &items);
-};
+using Notice = AppNotice;
 
 /// One run of the storage saver, as the backend hears of it.
 struct StorageSaverReport

@@ -128,7 +128,12 @@ QCoro::Task<QList<Notice>> ApiService::getUnseenNotices()
     const QVariant notices = reply.value(QStringLiteral("notices"));
     if (notices.typeId() != QMetaType::QVariantList)
         throw FormatError(QStringLiteral("응답 형식이 올바르지 않습니다: notices"));
-    co_return Notice::listFromReply(notices.toList());
+    QList<Notice> parsed;
+    for (const QVariant &item : notices.toList()) {
+        if (const std::optional<AppNotice> notice = AppNotice::tryParse(item))
+            parsed.append(*notice);
+    }
+    co_return parsed;
 }
 
 QCoro::Task<void> ApiService::markNoticeSeen(qint64 noticeId)

@@ -3,6 +3,7 @@
 #include "app/services/telemetry/attribution_service.h"
 #include "app/services/telemetry/diagnostic_sync_service.h"
 #include "app/services/telemetry/engagement_service.h"
+#include "app/services/telemetry/push_service.h"
 #include "platform/async/spawn.h"
 
 namespace tavoni {
@@ -23,19 +24,25 @@ AppTelemetryServices::AppTelemetryServices(Parts parts)
 {
 }
 
-void AppTelemetryServices::clearPendingNavigation() { }
-
-QCoro::Task<void> AppTelemetryServices::deleteServerToken(std::optional<QString>)
+void AppTelemetryServices::clearPendingNavigation()
 {
-    return nothingToDo();
+    m_parts.push.clearPendingNavigation();
+}
+
+QCoro::Task<void> AppTelemetryServices::deleteServerToken(std::optional<QString> accessToken)
+{
+    return m_parts.push.deleteServerToken(std::move(accessToken));
 }
 
 QCoro::Task<void> AppTelemetryServices::registerToken()
 {
-    return nothingToDo();
+    return m_parts.push.registerToken();
 }
 
-void AppTelemetryServices::unregisterToken() { }
+void AppTelemetryServices::unregisterToken()
+{
+    m_parts.push.unregisterToken();
+}
 
 QCoro::Task<void> AppTelemetryServices::clearWatermarks(std::optional<QString> accountId)
 {
@@ -92,9 +99,12 @@ void AppTelemetryServices::recordRetryCorrect(QString lectureId, QString quizSes
 
 bool AppTelemetryServices::hasPendingNavigation() const
 {
-    return false;
+    return m_parts.push.hasPendingNavigation();
 }
 
-void AppTelemetryServices::consumePendingNavigation() { }
+void AppTelemetryServices::consumePendingNavigation()
+{
+    m_parts.push.consumePendingNavigation();
+}
 
 } // namespace tavoni

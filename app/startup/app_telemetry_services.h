@@ -9,9 +9,9 @@ namespace tavoni {
 class AttributionService;
 class DiagnosticSyncService;
 class EngagementService;
+class PushService;
 
-/// The run's telemetry services: each operation goes to the service that owns it. This build has no push client,
-/// so there is no device token to register or retire and no notification navigation ever waits.
+/// The run's telemetry services: each operation goes to the service that owns it.
 class AppTelemetryServices final : public TelemetryServices
 {
 public:
@@ -20,6 +20,7 @@ public:
         EngagementService &engagement;
         AttributionService &attribution;
         DiagnosticSyncService &diagnostics;
+        PushService &push;
         /// Forgets the list-parse drop records and resets the drop counts of the run's lists.
         std::function<void()> clearListParseDiagnostics;
     };

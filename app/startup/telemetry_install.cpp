@@ -1,6 +1,8 @@
 #include "app/startup/telemetry_install.h"
 
 #include "app/core/list_parse_ledger.h"
+#include "app/navigation/intro_motion_suppression.h"
+#include "app/navigation/root_navigator.h"
 #include "app/services/api/api_service.h"
 #include "app/services/list_parse_diagnostic_service.h"
 #include "app/services/telemetry/review_prompt.h"
@@ -19,6 +21,19 @@ ApiService &backendOf(const std::function<state::Container *()> &run)
     if (!container)
         throw std::runtime_error("no backend client yet");
     return *container->read(apiServiceProvider);
+}
+
+// Navigates only while the root view shows the run's router.
+void navigate(const std::function<state::Container *()> &run, const QString &location, bool push)
+{
+    state::Container *container = run();
+    router::Router *router = container ? container->read(rootNavigatorProvider)->mountedRouter() : nullptr;
+    if (!router)
+        return;
+    if (push)
+        router->pushPage(location);
+    else
+        router->go(location);
 }
 
 } // namespace
@@ -48,9 +63,28 @@ TelemetryInstall::TelemetryInstall(CompositionBasics basics, Neighbours neighbou
               QCoro::Task<bool> sending = backendOf(run).postAcquisition(stamp, std::nullopt, answer, version);
               co_await std::move(sending);
           })
+    , m_push({ .preferences = m_basics.preferences,
+          .client = m_pushClient,
+          .registerOnServer = [run = m_basics.run](QString token) -> QCoro::Task<void> {
+              QCoro::Task<void> sending = backendOf(run).registerPushToken(std::move(token));
+              co_await std::move(sending);
+          },
+          .unregisterOnServer
+          = [run = m_basics.run](QString token, std::optional<QString> accessToken) -> QCoro::Task<void> {
+              QCoro::Task<void> sending = backendOf(run).unregisterPushToken(std::move(token), std::move(accessToken));
+              co_await std::move(sending);
+          },
+          .go = [run = m_basics.run](QString location) { navigate(run, location, false); },
+          .push = [run = m_basics.run](QString location) { navigate(run, location, true); },
+          .suppressIntro =
+              [run = m_basics.run] {
+                  if (state::Container *container = run())
+                      container->read(introMotionSuppressionProvider)->suppress();
+              } })
     , m_services({ .engagement = m_engagement,
           .attribution = m_attribution,
           .diagnostics = m_diagnostics,
+          .push = m_push,
           .clearListParseDiagnostics = [this] { clearListParseDiagnostics(); } })
 {
 }

@@ -5,6 +5,8 @@
 #include "app/services/telemetry/diagnostic_sync_service.h"
 #include "app/services/telemetry/engagement_service.h"
 #include "app/services/telemetry/install_measurement_ledger.h"
+#include "app/services/telemetry/push_client.h"
+#include "app/services/telemetry/push_service.h"
 #include "app/startup/app_telemetry_services.h"
 #include "app/startup/composition_basics.h"
 
@@ -18,9 +20,10 @@ namespace state {
 class Overrides;
 }
 
-/// The reports of one composition: engagement, diagnostics upload, acquisition and install attribution, and the
-/// review prompt, made with the composition and lent to its run's container. They reach the backend through that
-/// container's client once it exists; a report asked for before then fails like one without a network.
+/// The reports of one composition: engagement, diagnostics upload, acquisition and install attribution, push
+/// registration and the review prompt, made with the composition and lent to its run's container. They reach the
+/// backend through that container's client once it exists; a report asked for before then fails like one without a
+/// network.
 class TelemetryInstall
 {
 public:
@@ -49,6 +52,9 @@ private:
     EngagementService m_engagement;
     DiagnosticSyncService m_diagnostics;
     AcquisitionReporter m_acquisition;
+    // This desktop has no push messaging for the app.
+    UnavailablePushClient m_pushClient;
+    PushService m_push;
     AppTelemetryServices m_services;
 };
 

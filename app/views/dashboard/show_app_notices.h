@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/models/app_notice.h"
-#include "app/services/app_notice_service.h"
+#include "app/services/notices/app_notice_service.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,4 +1,4 @@
-#include "app/services/app_notice_service.h"
+#include "app/services/notices/app_notice_service.h"
 
 #include "app/services/api/api_service.h"
 #include "app/services/telemetry/failure_kind.h"

@@ -25,6 +25,11 @@ private:
     bool m_suppressed = false;
 };
 
+class RootOverlayState;
+
+/// Makes the overlays' intro follow `suppression` from now on; the connection ends with either.
+void followIntroSuppression(IntroMotionSuppression &suppression, RootOverlayState &overlays);
+
 /// The run's one suppression.
 extern const state::Provider<IntroMotionSuppression> introMotionSuppressionProvider;
 

@@ -13,11 +13,13 @@
 #include "app/services/telemetry/crash_reporter.h"
 #include "app/services/telemetry/telemetry_sink.h"
 #include "app/shell/error_presenter.h"
+#include "app/shell/notification_server.h"
 #include "app/startup/app_startup.h"
 #include "app/startup/auth_client_setup.h"
 #include "app/startup/book_install.h"
 #include "app/startup/chat_install.h"
 #include "app/startup/composition_basics.h"
+#include "app/startup/desktop_notifications_install.h"
 #include "app/startup/error_hooks.h"
 #include "app/startup/library_install.h"
 #include "app/startup/navigation_install.h"
@@ -80,6 +82,8 @@ public:
         , m_telemetry(basics(), { m_uploads.diagnostics(), [this] { return m_startup.listParseDiagnostics(); } })
         , m_auth(new ManualAuthStateSource(AuthState {}, this))
         , m_lifecycle(new WindowAppLifecycle(this))
+        , m_notificationServer(new FreedesktopNotifications(QDBusConnection::sessionBus(), this))
+        , m_notifications(*m_notificationServer, *m_auth)
         , m_authClient(m_preferences, m_authClientSlot,
               { QUrl(QStringLiteral(TAVONI_AUTH_URL)), QStringLiteral(TAVONI_AUTH_PUBLISHABLE_KEY) })
         , m_authStartup([this] { return initializeAuthClient(); }, m_authClientSlot, m_runtime->links(),
@@ -161,7 +165,7 @@ private:
                     return std::nullopt;
                 return double(window->width());
             },
-            .notifications = m_standIns,
+            .notifications = m_notifications,
             .lifecycle = *m_lifecycle,
             .auth = *m_auth,
             .lifecycleServices = { m_playback.playback(), m_playback.playEvents(), m_playback.sweeps(),
@@ -230,6 +234,8 @@ private:
     async::Promise<void> m_containerMade;
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
+    FreedesktopNotifications *m_notificationServer;
+    DesktopNotificationsInstall m_notifications;
     AuthClientSetup m_authClient;
     // Outlives the container, whose sign-in state attaches it to the client, and goes before the client does.
     SessionOwnerGuard m_ownerGuard;

@@ -20,9 +20,4 @@ void StandInServices::install(state::Overrides &overrides)
     lend<IntroTourCounters>(overrides, introTourCountersProvider, &introTour);
 }
 
-QCoro::Task<void> StandInServices::initialize(state::Container &)
-{
-    co_return;
-}
-
 } // namespace tavoni

@@ -50,13 +50,11 @@ public:
 };
 
 /// Answers for the subsystems that are not built yet, each in the way that subsystem behaves when it has nothing
-/// to do: no notifications. Only what no real service provides stands in:
-/// the composition installs each provider once, so a subsystem that lands takes its stand-in out of this set.
-class StandInServices final : public DesktopNotificationsStartup
+/// to do. Only what no real service provides stands in: the composition installs each provider once, so a
+/// subsystem that lands takes its stand-in out of this set.
+class StandInServices final
 {
 public:
-    QCoro::Task<void> initialize(state::Container &container) override;
-
     /// Lends every stand-in to the run's container through its service provider; they must outlive it.
     void install(state::Overrides &overrides);
 

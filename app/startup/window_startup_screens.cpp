@@ -7,7 +7,6 @@
 #include "app/navigation/root_overlay_state.h"
 #include "app/startup/screen_release.h"
 #include "app/views/boot/plain_boot_failure.h"
-#include "platform/async/guard.h"
 #include "platform/log/log.h"
 #include "platform/memory/heap_retention.h"
 #include "platform/state/container.h"
@@ -54,11 +53,7 @@ void WindowStartupScreens::showRoot(state::Container &container)
     m_navigation = new AppNavigation(m_parts.auth, container.read(rootNavigatorProvider), this);
     m_overlays = new RootOverlayState(m_parts.auth, this);
     // A launch that went straight to a lecture keeps the intro away for the rest of the run.
-    IntroMotionSuppression *suppression = container.read(introMotionSuppressionProvider);
-    m_overlays->setIntroSuppressed(suppression->suppressed());
-    connect(suppression, &IntroMotionSuppression::suppressedChanged, m_overlays,
-        async::guarded(QStringLiteral("[main] "),
-            [overlays = m_overlays, suppression] { overlays->setIntroSuppressed(suppression->suppressed()); }));
+    followIntroSuppression(*container.read(introMotionSuppressionProvider), *m_overlays);
     // A screen left behind keeps nothing: its compiled QML, its scripts' garbage and the heap it freed go back.
     new ScreenRelease(
         *m_navigation->router(),

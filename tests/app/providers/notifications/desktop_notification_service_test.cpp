@@ -69,26 +69,12 @@ AuthState signedIn(const QString &userId, qint64 epoch = 0)
     return state;
 }
 
-class DesktopNotificationServiceTest : public ::testing::Test
+class DesktopNotificationServiceTest : public test::PrivateBusTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        bus = new test::PrivateBus;
-        bus->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete bus;
-        bus = nullptr;
-    }
-
     void SetUp() override
     {
-        serverSide = QDBusConnection::connectToBus(bus->address(), QStringLiteral("fake-server"));
-        appSide = QDBusConnection::connectToBus(bus->address(), QStringLiteral("app"));
-        ASSERT_TRUE(serverSide.isConnected());
-        ASSERT_TRUE(appSide.isConnected());
+        PrivateBusTest::SetUp();
         server = std::make_unique<FreedesktopNotifications>(appSide);
         service = std::make_unique<DesktopNotificationService>(parts());
     }
@@ -96,10 +82,9 @@ protected:
     {
         service.reset();
         server.reset();
-        serverSide.unregisterService(FreedesktopNotifications::serviceName);
-        serverSide.unregisterObject(notificationsPath);
-        QDBusConnection::disconnectFromBus(serverSide.name());
-        QDBusConnection::disconnectFromBus(appSide.name());
+        serviceSide.unregisterService(FreedesktopNotifications::serviceName);
+        serviceSide.unregisterObject(notificationsPath);
+        PrivateBusTest::TearDown();
     }
 
     DesktopNotificationService::Parts parts()
@@ -120,8 +105,8 @@ protected:
 
     void startWithServer()
     {
-        ASSERT_TRUE(serverSide.registerObject(notificationsPath, &fake, QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(serverSide.registerService(FreedesktopNotifications::serviceName));
+        ASSERT_TRUE(serviceSide.registerObject(notificationsPath, &fake, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(serviceSide.registerService(FreedesktopNotifications::serviceName));
         test::await(service->initialize());
         test::drainEvents();
         ASSERT_TRUE(deliver) << "the lecture list is followed once signed in";
@@ -150,9 +135,6 @@ protected:
         ASSERT_TRUE(connection.send(signal));
     }
 
-    static inline test::PrivateBus *bus = nullptr;
-    QDBusConnection serverSide { QString() };
-    QDBusConnection appSide { QString() };
     FakeNotificationServer fake;
     ManualAuthStateSource auth { signedIn(QStringLiteral("user-a")) };
     std::unique_ptr<FreedesktopNotifications> server;
@@ -216,9 +198,9 @@ TEST_F(DesktopNotificationServiceTest, ANotificationCarriesItsTextsAndAClickOpen
     EXPECT_EQ(fake.shown[0].actions, (QStringList { "default", "" }));
 
     statuses = { { taskA, "completed" }, { taskB, "failed" } };
-    clickFrom(serverSide, 101);
+    clickFrom(serviceSide, 101);
     ASSERT_TRUE(test::spinUntil([&] { return navigation.size() == 1; }));
-    clickFrom(serverSide, 102);
+    clickFrom(serviceSide, 102);
     ASSERT_TRUE(test::spinUntil([&] { return navigation.size() == 2; }));
     EXPECT_EQ(navigation, (QStringList { "/detail/" + taskA, "/dashboard" }));
     EXPECT_EQ(introSuppressed, 2);
@@ -234,7 +216,7 @@ TEST_F(DesktopNotificationServiceTest, AForgedOrUnknownClickDoesNothing)
 
     QDBusConnection forger = QDBusConnection::connectToBus(bus->address(), QStringLiteral("forger"));
     clickFrom(forger, 101);
-    clickFrom(serverSide, 999);
+    clickFrom(serviceSide, 999);
     test::drainEvents();
     EXPECT_FALSE(test::spinUntil([&] { return !navigation.isEmpty(); }, std::chrono::milliseconds(300)));
     EXPECT_EQ(introSuppressed, 0);

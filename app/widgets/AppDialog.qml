@@ -133,7 +133,7 @@ T.Popup {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.preferredHeight: contentHeight
-            Layout.maximumHeight: dialog.bodyMaxHeight > 0 ? dialog.bodyMaxHeight : Number.POSITIVE_INFINITY
+            Layout.maximumHeight: dialog.bodyMaxHeight > 0 ? dialog.bodyMaxHeight : Infinity
             Layout.minimumHeight: 0
             contentWidth: width
             contentHeight: bodyColumn.implicitHeight

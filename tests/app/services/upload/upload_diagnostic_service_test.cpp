@@ -303,8 +303,8 @@ TEST_F(UploadDiagnosticServiceTest, EventsAskedForTogetherAreStoredInOneWriteBef
 
 TEST_F(UploadDiagnosticServiceTest, ReadingSkipsEntriesThatAreNotJsonObjects)
 {
-    preferences.setStringList(Service::eventsKey,
-        { storedEvent(1), QStringLiteral("[1]"), QStringLiteral("{broken"), storedEvent(2) });
+    preferences.setStringList(
+        Service::eventsKey, { storedEvent(1), QStringLiteral("[1]"), QStringLiteral("{broken"), storedEvent(2) });
     EXPECT_EQ(sequences(), QList<qint64>({ 1, 2 }));
 }
 

@@ -10,12 +10,16 @@
 #include "app/services/app_runtime.h"
 #include "app/services/session/session_account_boundary.h"
 #include "app/services/session/session_owner_guard.h"
+#include "app/services/telemetry/crash_reporter.h"
+#include "app/services/telemetry/telemetry_sink.h"
 #include "app/shell/error_presenter.h"
+#include "app/shell/notification_server.h"
 #include "app/startup/app_startup.h"
 #include "app/startup/auth_client_setup.h"
 #include "app/startup/book_install.h"
 #include "app/startup/chat_install.h"
 #include "app/startup/composition_basics.h"
+#include "app/startup/desktop_notifications_install.h"
 #include "app/startup/error_hooks.h"
 #include "app/startup/library_install.h"
 #include "app/startup/navigation_install.h"
@@ -24,6 +28,7 @@
 #include "app/startup/recording_install.h"
 #include "app/startup/session_install.h"
 #include "app/startup/standin_services.h"
+#include "app/startup/telemetry_install.h"
 #include "app/startup/upload_install.h"
 #include "app/startup/window_startup_screens.h"
 #include "app/views/books/images/book_image_provider.h"
@@ -74,8 +79,11 @@ public:
                   .accountFiles = m_library.accountFiles(),
                   .usageReports = [this] { return usageReportClient(); } })
         // Booting until the sign-in notifier exists, then following it; without a client, nobody is signed in.
+        , m_telemetry(basics(), { m_uploads.diagnostics(), [this] { return m_startup.listParseDiagnostics(); } })
         , m_auth(new ManualAuthStateSource(AuthState {}, this))
         , m_lifecycle(new WindowAppLifecycle(this))
+        , m_notificationServer(new FreedesktopNotifications(QDBusConnection::sessionBus(), this))
+        , m_notifications(*m_notificationServer, *m_auth)
         , m_authClient(m_preferences, m_authClientSlot,
               { QUrl(QStringLiteral(TAVONI_AUTH_URL)), QStringLiteral(TAVONI_AUTH_PUBLISHABLE_KEY) })
         , m_authStartup([this] { return initializeAuthClient(); }, m_authClientSlot, m_runtime->links(),
@@ -157,7 +165,7 @@ private:
                     return std::nullopt;
                 return double(window->width());
             },
-            .notifications = m_standIns,
+            .notifications = m_notifications,
             .lifecycle = *m_lifecycle,
             .auth = *m_auth,
             .lifecycleServices = { m_playback.playback(), m_playback.playEvents(), m_playback.sweeps(),
@@ -186,6 +194,7 @@ private:
         m_quizzes.install(overrides);
         m_books.install(overrides);
         installNavigationServices(overrides);
+        m_telemetry.install(overrides);
         m_standIns.install(overrides);
     }
 
@@ -221,9 +230,12 @@ private:
     LibraryInstall m_library;
     UploadInstall m_uploads;
     PlaybackInstall m_playback;
+    TelemetryInstall m_telemetry;
     async::Promise<void> m_containerMade;
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;
+    FreedesktopNotifications *m_notificationServer;
+    DesktopNotificationsInstall m_notifications;
     AuthClientSetup m_authClient;
     // Outlives the container, whose sign-in state attaches it to the client, and goes before the client does.
     SessionOwnerGuard m_ownerGuard;
@@ -239,7 +251,10 @@ int startApplication(const TavoniAppContext &context, QStringList arguments)
     // Before anything can fail: Qt's debug lines go nowhere and its warnings become log lines, escaped failures
     // of detached work reach one handler, and QML errors are logged instead of printed.
     installPlatformErrorHook();
-    installZoneErrorHandler();
+    // Crash reports are a build setting, off unless the build asks for them.
+    constexpr bool crashReports = TAVONI_CRASH_REPORTS;
+    installZoneErrorHandler(
+        crashReports ? std::make_shared<ScrubbingCrashReporter>(std::make_shared<LogTelemetrySink>()) : nullptr);
     qml_register_types_Tavoni_App();
     context.engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     installQmlErrorHook(*context.engine);

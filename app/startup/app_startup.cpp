@@ -5,6 +5,7 @@
 #include "app/navigation/root_navigator.h"
 #include "app/providers/layout/layout_state.h"
 #include "app/services/list_parse_diagnostic_service.h"
+#include "app/services/telemetry/telemetry_services.h"
 #include "app/shell/error_presenter.h"
 #include "app/theme/reading_notifiers.h"
 #include "platform/async/guard.h"
@@ -116,9 +117,15 @@ QCoro::Task<StartupOutcome> AppStartup::run()
     try {
         withLoadedLayout(overrides, m_deps.preferences, m_deps.initialWindowWidth())
             // Every list of the run is read through this ledger, so its drops are recorded from the first read on.
-            .install(listParseLedgerProvider, [diagnostics = m_listParseDiagnostics.get()](state::Ref &) {
+            .install(listParseLedgerProvider, [diagnostics = m_listParseDiagnostics.get()](state::Ref &ref) {
                 auto *ledger = new ListParseLedger();
-                ledger->setDropSink([diagnostics](const ListParseDrop &drop) { diagnostics->record(drop); });
+                ledger->setDropSink(
+                    [diagnostics, container = QPointer<state::Container>(ref.container())](const ListParseDrop &drop) {
+                        diagnostics->record(drop);
+                        // The new record goes out with the next diagnostics upload.
+                        if (container)
+                            container->read(telemetryServicesProvider)->get()->notifyNewEvent();
+                    });
                 return ledger;
             });
         if (m_deps.addServices)

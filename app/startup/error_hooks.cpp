@@ -1,5 +1,6 @@
 #include "app/startup/error_hooks.h"
 
+#include "app/services/telemetry/crash_reporter.h"
 #include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 #include "platform/log/log.h"
@@ -52,9 +53,13 @@ void platformHandler(QtMsgType type, const QMessageLogContext &context, const QS
 
 } // namespace
 
-void installZoneErrorHandler()
+void installZoneErrorHandler(std::shared_ptr<ScrubbingCrashReporter> reporter)
 {
-    async::setErrorSink([](const QString &tag, const QString &message) { log::write(zoneTag + tag + message); });
+    async::setErrorSink([reporter](const QString &tag, const QString &message) {
+        log::write(zoneTag + tag + message);
+        if (reporter)
+            reporter->capture(ScrubbingCrashReporter::escapedFailure(tag, message));
+    });
     static const bool terminateInstalled = [] {
         previousTerminate = std::set_terminate(logThenTerminate);
         return true;

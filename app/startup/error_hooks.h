@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
 #include <optional>
 
 class QQmlEngine;
@@ -11,11 +12,13 @@ class QQmlError;
 
 namespace tavoni {
 
+class ScrubbingCrashReporter;
+
 /// The handler of everything that escapes work nobody awaits or a place where Qt calls into the app: each failure
 /// becomes a "[ZoneError] " line and the process goes on. What still ends the process (an exception nothing caught,
-/// a broken noexcept promise) is logged the same way, under "[terminate] ", before it ends. Crash reporting is
-/// switched off in this build, so nothing is sent anywhere.
-void installZoneErrorHandler();
+/// a broken noexcept promise) is logged the same way, under "[terminate] ", before it ends. With a `reporter` (a
+/// build with crash reports switched on), each failure is also captured through it, scrubbed.
+void installZoneErrorHandler(std::shared_ptr<ScrubbingCrashReporter> reporter = nullptr);
 
 /// Turns QML's errors (bindings, component creation, scripts) into "[QmlError] " lines, the error first and
 /// where it happened second, instead of the engine's own printing.

@@ -17,13 +17,7 @@ void StandInServices::install(state::Overrides &overrides)
 {
     lend<ConsentService>(overrides, consentServiceProvider, &consent);
     lend<AiConsentChoice>(overrides, aiConsentChoiceProvider, &aiConsent);
-    lend<TelemetryServices>(overrides, telemetryServicesProvider, &telemetry);
     lend<IntroTourCounters>(overrides, introTourCountersProvider, &introTour);
-}
-
-QCoro::Task<void> StandInServices::initialize(state::Container &)
-{
-    co_return;
 }
 
 } // namespace tavoni

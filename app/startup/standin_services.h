@@ -3,7 +3,6 @@
 #include "app/providers/intro_tour_counters.h"
 #include "app/services/consent/ai_consent_choice.h"
 #include "app/services/consent/consent_service.h"
-#include "app/services/telemetry/telemetry_services.h"
 #include "app/startup/startup_services.h"
 
 #include <QPointer>
@@ -42,28 +41,6 @@ public:
     QCoro::Task<void> declineAiConsent() override { return standin::done(); }
 };
 
-/// No push client, no attribution client, no diagnostics to send.
-class StandInTelemetryServices final : public TelemetryServices
-{
-public:
-    void clearPendingNavigation() override { }
-    QCoro::Task<void> deleteServerToken(std::optional<QString>) override { return standin::done(); }
-    QCoro::Task<void> registerToken() override { return standin::done(); }
-    void unregisterToken() override { }
-    QCoro::Task<void> clearWatermarks(std::optional<QString>) override { return standin::done(); }
-    QCoro::Task<void> triggerSync() override { return standin::done(); }
-    void notifyNewEvent() override { }
-    QCoro::Task<void> clearListParseDiagnostics() override { return standin::done(); }
-    void setConsentedAccount(std::optional<QString>) override { }
-    void recordAppOpen() override { }
-    void recordView(QString) override { }
-    void recordStudyActivity(QString) override { }
-    void recordReview(QString) override { }
-    void recordRetryCorrect(QString, QString, qint64) override { }
-    bool hasPendingNavigation() const override { return false; }
-    void consumePendingNavigation() override { }
-};
-
 /// The tour is not built yet: nothing is counted.
 class StandInIntroTourCounters final : public IntroTourCounters
 {
@@ -73,19 +50,16 @@ public:
 };
 
 /// Answers for the subsystems that are not built yet, each in the way that subsystem behaves when it has nothing
-/// to do: no notifications, no telemetry. Only what no real service provides stands in:
-/// the composition installs each provider once, so a subsystem that lands takes its stand-in out of this set.
-class StandInServices final : public DesktopNotificationsStartup
+/// to do. Only what no real service provides stands in: the composition installs each provider once, so a
+/// subsystem that lands takes its stand-in out of this set.
+class StandInServices final
 {
 public:
-    QCoro::Task<void> initialize(state::Container &container) override;
-
     /// Lends every stand-in to the run's container through its service provider; they must outlive it.
     void install(state::Overrides &overrides);
 
     StandInConsentService consent;
     StandInAiConsentChoice aiConsent;
-    StandInTelemetryServices telemetry;
     StandInIntroTourCounters introTour;
 };
 

@@ -2,12 +2,14 @@
 
 #include "app/navigation/app_navigation.h"
 #include "app/navigation/app_routes.h"
+#include "app/navigation/intro_motion_suppression.h"
 #include "app/navigation/root_navigator.h"
 #include "app/navigation/root_overlay_state.h"
 #include "app/startup/screen_release.h"
 #include "app/views/boot/plain_boot_failure.h"
 #include "platform/log/log.h"
 #include "platform/memory/heap_retention.h"
+#include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
 
 #include <QQmlComponent>
@@ -50,6 +52,8 @@ void WindowStartupScreens::showRoot(state::Container &container)
     state::ProviderHandle::serve(m_parts.engine, container);
     m_navigation = new AppNavigation(m_parts.auth, container.read(rootNavigatorProvider), this);
     m_overlays = new RootOverlayState(m_parts.auth, this);
+    // A launch that went straight to a lecture keeps the intro away for the rest of the run.
+    followIntroSuppression(*container.read(introMotionSuppressionProvider), *m_overlays);
     // A screen left behind keeps nothing: its compiled QML, its scripts' garbage and the heap it freed go back.
     new ScreenRelease(
         *m_navigation->router(),

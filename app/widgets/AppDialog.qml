@@ -24,6 +24,8 @@ T.Popup {
     // The buttons in display order: objects with `label`, `variant` (an AppButtonVariant) and `enabled`.
     property var actions: []
     property real maxWidth: 520
+    // The tallest the body grows before it scrolls; zero or less lets it take what the window leaves.
+    property real bodyMaxHeight: 0
     // A click on the barrier (or Escape) closes the dialog with none.
     property bool barrierDismissible: true
 
@@ -131,6 +133,7 @@ T.Popup {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.preferredHeight: contentHeight
+            Layout.maximumHeight: dialog.bodyMaxHeight > 0 ? dialog.bodyMaxHeight : Infinity
             Layout.minimumHeight: 0
             contentWidth: width
             contentHeight: bodyColumn.implicitHeight

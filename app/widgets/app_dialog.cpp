@@ -104,6 +104,8 @@ async::Future<QVariant> AppDialog::show(
         properties.insert(QStringLiteral("bodyContent"), QVariant::fromValue(options.bodyContent));
     if (options.maxWidth)
         properties.insert(QStringLiteral("maxWidth"), *options.maxWidth);
+    if (options.bodyMaxHeight)
+        properties.insert(QStringLiteral("bodyMaxHeight"), *options.bodyMaxHeight);
     if (options.titleIcon) {
         properties.insert(QStringLiteral("titleIcon"), options.titleIcon->glyph);
         properties.insert(QStringLiteral("titleIconColor"), options.titleIcon->color);

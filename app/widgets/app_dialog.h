@@ -46,6 +46,8 @@ struct AppDialogOptions
     QQmlComponent *bodyContent = nullptr;
     /// None means 520.
     std::optional<double> maxWidth;
+    /// The tallest the body grows before it scrolls; none lets it take what the window leaves.
+    std::optional<double> bodyMaxHeight;
     std::optional<AppDialogIcon> titleIcon;
 };
 

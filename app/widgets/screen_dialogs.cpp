@@ -1,5 +1,7 @@
 #include "app/widgets/screen_dialogs.h"
 
+#include "app/theme/app_icons.h"
+#include "app/theme/palette.h"
 #include "app/widgets/ai_consent_dialog.h"
 #include "app/widgets/app_dialog.h"
 #include "app/widgets/folder_picker_sheet.h"
@@ -108,6 +110,22 @@ QCoro::Task<std::optional<QString>> ModalScreenDialogs::pickFolder()
         co_return std::nullopt;
     async::Future<std::optional<QString>> chosen = showFolderPicker(m_screen);
     co_return co_await chosen;
+}
+
+QCoro::Task<bool> ModalScreenDialogs::showNotice(QString title, QString body)
+{
+    if (!m_screen)
+        co_return false;
+    AppDialogOptions options;
+    options.barrierDismissible = false;
+    options.body = body;
+    options.bodyMaxHeight = 360;
+    options.maxWidth = 440;
+    options.titleIcon = AppDialogIcon { iconGlyph(IconRole::notice), palette::color(palette::accent) };
+    async::Future<QVariant> closed = AppDialog::show(m_screen, title,
+        { AppDialogAction::closing(QStringLiteral("확인"), true, AppDialogActionVariant::Primary) }, options);
+    const QVariant confirmed = co_await closed;
+    co_return confirmed.isValid() && confirmed.toBool();
 }
 
 QCoro::Task<bool> ModalScreenDialogs::askAiConsent()

@@ -86,6 +86,9 @@ public:
     virtual QCoro::Task<std::optional<QString>> pickFolder() = 0;
     /// The question for consent to AI processing; true only when the user agreed.
     virtual QCoro::Task<bool> askAiConsent() = 0;
+    /// A notice from the service with its one button "확인", its body as plain text; true only when confirmed with
+    /// it, since the dialog cannot be dismissed outside it.
+    virtual QCoro::Task<bool> showNotice(QString title, QString body) = 0;
 };
 
 /// The kit's dialogs over the window of one screen item, through `ModalHost`; mounted while that item lives.
@@ -109,6 +112,7 @@ public:
     QCoro::Task<std::optional<LectureSaveResult>> saveLecture(LectureSaveDialogOptions options) override;
     QCoro::Task<std::optional<QString>> pickFolder() override;
     QCoro::Task<bool> askAiConsent() override;
+    QCoro::Task<bool> showNotice(QString title, QString body) override;
 
 private:
     QPointer<QQuickItem> m_screen;

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,8 @@ struct FakeAccountRoutes::State
     std::vector<std::string> required;
     FeatureSwitches switches;
     std::map<std::string, std::set<std::string>> accepted; // user id → document types
+    std::map<std::string, std::vector<FakeNotice>> notices; // user id → notices, in the order added
+    std::map<std::string, std::vector<long long>> seen; // user id → notice ids marked seen
 
     std::optional<std::string> userOf(const RecordedRequest &request) const
     {
@@ -52,6 +55,8 @@ std::string compact(const QJsonObject &object)
 
 // The backend refuses a report of more play events than this.
 constexpr qsizetype maxPlayEventsPerReport = 200;
+// The backend refuses a diagnostics batch of more items than this.
+constexpr qsizetype maxDiagnosticsPerBatch = 200;
 
 QJsonObject bodyOf(const RecordedRequest &request)
 {
@@ -109,8 +114,56 @@ FakeAccountRoutes::FakeAccountRoutes(FakeBackend &backend, const FakeAuthService
             state.accepted[user].insert(item.toObject().value("type").toString().toStdString());
         return Reply::json(200, "{}");
     });
-    route("GET", "/api/v1/notices",
-        [](State &, const std::string &, const RecordedRequest &) { return Reply::json(200, R"({"notices":[]})"); });
+    route("GET", "/api/v1/notices", [](State &state, const std::string &user, const RecordedRequest &) {
+        QJsonArray unseen;
+        const std::vector<long long> &seen = state.seen[user];
+        for (const FakeNotice &notice : state.notices[user]) {
+            if (std::find(seen.begin(), seen.end(), notice.id) == seen.end())
+                unseen.append(QJsonObject { { "id", notice.id }, { "title", QString::fromStdString(notice.title) },
+                    { "body", QString::fromStdString(notice.body) } });
+        }
+        return Reply::json(200, compact({ { "notices", unseen } }));
+    });
+    route(
+        "POST", "/api/v1/notices/:id/seen", [](State &state, const std::string &user, const RecordedRequest &request) {
+            const auto found = request.params.find("id");
+            const std::string id = found == request.params.end() ? std::string() : found->second;
+            const bool digits = !id.empty() && id.find_first_not_of("0123456789") == std::string::npos;
+            if (!digits)
+                return Reply::json(404, R"({"error":"NOT_FOUND"})");
+            state.seen[user].push_back(std::stoll(id));
+            return Reply::json(200, "{}");
+        });
+    route("POST", "/api/v1/metrics/engagement-batch", [](State &, const std::string &, const RecordedRequest &request) {
+        const QJsonValue events = bodyOf(request).value("events");
+        if (!events.isArray() || events.toArray().isEmpty())
+            return Reply::json(400, R"({"error":"INVALID_BODY"})");
+        for (const QJsonValue &event : events.toArray()) {
+            const QJsonObject fields = event.toObject();
+            if (!fields.value("event_type").isString() || !fields.value("occurred_at").isString())
+                return Reply::json(400, R"({"error":"INVALID_BODY"})");
+        }
+        return Reply::json(200, "{}");
+    });
+    route(
+        "POST", "/api/v1/metrics/diagnostics-batch", [](State &, const std::string &, const RecordedRequest &request) {
+            const QJsonValue events = bodyOf(request).value("events");
+            if (!events.isArray() || events.toArray().isEmpty() || events.toArray().size() > maxDiagnosticsPerBatch)
+                return Reply::json(400, R"({"error":"INVALID_BODY"})");
+            for (const QJsonValue &item : events.toArray()) {
+                const QJsonObject fields = item.toObject();
+                const QString kind = fields.value("kind").toString();
+                if ((kind != "upload" && kind != "list_parse") || !fields.value("event").isObject())
+                    return Reply::json(400, R"({"error":"INVALID_BODY"})");
+            }
+            return Reply::json(200, "{}");
+        });
+    route("POST", "/api/v1/user/acquisition", [](State &, const std::string &, const RecordedRequest &request) {
+        const QJsonObject survey = bodyOf(request).value("survey").toObject();
+        if (!survey.value("answer").isString() || !survey.value("version").isDouble())
+            return Reply::json(400, R"({"error":"INVALID_BODY"})");
+        return Reply::json(200, R"({"accepted":true})");
+    });
     route("GET", "/api/v1/capabilities", [](State &state, const std::string &, const RecordedRequest &) {
         return Reply::json(200,
             compact(
@@ -150,6 +203,24 @@ void FakeAccountRoutes::setRequiredConsents(std::vector<std::string> types)
 {
     std::lock_guard lock(m_state->mutex);
     m_state->required = std::move(types);
+}
+
+void FakeAccountRoutes::addNotice(const std::string &user, FakeNotice notice)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->notices[user].push_back(std::move(notice));
+}
+
+void FakeAccountRoutes::markNoticeSeen(const std::string &user, long long id)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->seen[user].push_back(id);
+}
+
+std::vector<long long> FakeAccountRoutes::seenNotices(const std::string &user) const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->seen[user];
 }
 
 void FakeAccountRoutes::setFeatureSwitches(FeatureSwitches switches)

@@ -17,9 +17,18 @@ struct FeatureSwitches
     bool pdfIngest = true;
 };
 
-/// The backend's account, consent, notice, feature-switch and usage-report routes for local runs and integration
-/// tests: every route wants a bearer token the fake authentication service issued (401 otherwise), and consents are
-/// kept per user in memory. Thread-safe, like the backend.
+/// A notice as the backend keeps it.
+struct FakeNotice
+{
+    long long id = 0;
+    std::string title;
+    std::string body;
+};
+
+/// The backend's account, consent, notice, feature-switch, usage-report, engagement, diagnostics and acquisition
+/// routes for local runs and integration tests: every route wants a bearer token the fake authentication service
+/// issued (401 otherwise); consents and notices are kept per user in memory, and what was reported is read from the
+/// backend's request log. Thread-safe, like the backend.
 class FakeAccountRoutes
 {
 public:
@@ -30,6 +39,12 @@ public:
 
     /// The document types every user must accept (again) until they record a consent for each; none by default.
     void setRequiredConsents(std::vector<std::string> types);
+    /// Adds a notice `user` has not seen; the list answers them in the order added.
+    void addNotice(const std::string &user, FakeNotice notice);
+    /// Marks the notice seen as another device of `user` would.
+    void markNoticeSeen(const std::string &user, long long id);
+    /// The ids of the notices `user` has marked seen, in the order marked.
+    std::vector<long long> seenNotices(const std::string &user) const;
     /// The switches the capability probe answers from now on; both on by default.
     void setFeatureSwitches(FeatureSwitches switches);
     /// Reads the switches as they stand at each call, from any thread; once this object is gone, the defaults.

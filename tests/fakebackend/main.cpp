@@ -88,6 +88,9 @@ int main(int argc, char **argv)
     tavoni::fakebackend::FakeBookRoutes books(backend, auth);
     account.setFeatureSwitches({ .youtubeIngest = true, .pdfIngest = true });
     tavoni::fakebackend::seedDemoLibrary(library, auth.demoUser().id);
+    account.addNotice(auth.demoUser().id,
+        { 1, "서비스 점검 안내",
+            "12월 20일 새벽 2시부터 4시까지 서비스 점검이 있어요.\n점검 중에는 강의 목록을 새로 받을 수 없어요." });
     books.addBook(tavoni::fakebackend::demoBookId, tavoni::fakebackend::demoBook());
     tavoni::fakebackend::FakeChatRoutes chats(backend, auth);
     tavoni::fakebackend::seedDemoChats(chats, library, auth.demoUser().id);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QProcess>
 #include <QString>
 
@@ -32,6 +33,40 @@ public:
 private:
     QProcess m_daemon;
     QString m_address;
+};
+
+/// A suite whose tests share one private bus, on which each test puts a fake service (`serviceSide`) and the app's
+/// end (`appSide`); the ends go at the end of each test.
+class PrivateBusTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        bus = new PrivateBus;
+        bus->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete bus;
+        bus = nullptr;
+    }
+
+    void SetUp() override
+    {
+        serviceSide = QDBusConnection::connectToBus(bus->address(), QStringLiteral("fake-service"));
+        appSide = QDBusConnection::connectToBus(bus->address(), QStringLiteral("app"));
+        ASSERT_TRUE(serviceSide.isConnected());
+        ASSERT_TRUE(appSide.isConnected());
+    }
+    void TearDown() override
+    {
+        QDBusConnection::disconnectFromBus(serviceSide.name());
+        QDBusConnection::disconnectFromBus(appSide.name());
+    }
+
+    static inline PrivateBus *bus = nullptr;
+    QDBusConnection serviceSide { QString() };
+    QDBusConnection appSide { QString() };
 };
 
 } // namespace tavoni::test

@@ -29,6 +29,8 @@ const char *kindName(AskedDialog::Kind kind)
         return "pickFolder";
     case AskedDialog::Kind::aiConsent:
         return "aiConsent";
+    case AskedDialog::Kind::notice:
+        return "notice";
     }
     return "?";
 }
@@ -146,6 +148,13 @@ QCoro::Task<std::optional<QString>> ScriptedScreenDialogs::pickFolder()
 QCoro::Task<bool> ScriptedScreenDialogs::askAiConsent()
 {
     const AskedDialog dialog { AskedDialog::Kind::aiConsent, QStringLiteral("AI 기능 이용 동의"), {}, {}, std::nullopt,
+        std::nullopt, {} };
+    co_return answerAs<bool>(ask(dialog), dialog).value_or(false);
+}
+
+QCoro::Task<bool> ScriptedScreenDialogs::showNotice(QString title, QString body)
+{
+    const AskedDialog dialog { AskedDialog::Kind::notice, title, body, QStringLiteral("확인"), std::nullopt,
         std::nullopt, {} };
     co_return answerAs<bool>(ask(dialog), dialog).value_or(false);
 }

@@ -17,7 +17,18 @@ namespace tavoni::test {
 /// One question a flow asked, with every text it showed.
 struct AskedDialog
 {
-    enum class Kind { confirm, danger, textInput, actionSheet, actionMenu, alert, saveLecture, pickFolder, aiConsent };
+    enum class Kind {
+        confirm,
+        danger,
+        textInput,
+        actionSheet,
+        actionMenu,
+        alert,
+        saveLecture,
+        pickFolder,
+        aiConsent,
+        notice
+    };
 
     Kind kind;
     QString title;
@@ -83,6 +94,8 @@ public:
     QCoro::Task<std::optional<LectureSaveResult>> saveLecture(LectureSaveDialogOptions options) override;
     QCoro::Task<std::optional<QString>> pickFolder() override;
     QCoro::Task<bool> askAiConsent() override;
+    /// Confirmed with "확인" when the next answer is true; without one, closed otherwise.
+    QCoro::Task<bool> showNotice(QString title, QString body) override;
 
 private:
     /// Records the question and takes the next answer; none when the screen is gone or the script ran out.

@@ -15,13 +15,6 @@ UploadContract uploadContractOf(const QVariantMap &contract)
         .version = isJsonNumber(version) ? std::optional(version.toDouble()) : std::nullopt };
 }
 
-/// A non-empty text of the item, else none.
-std::optional<QString> filledText(const QVariantMap &item, const QString &key)
-{
-    const std::optional<QString> text = jsonTextAt(item, key);
-    return text && !text->isEmpty() ? text : std::nullopt;
-}
-
 } // namespace
 
 QString versionText(const QVariant &value)
@@ -72,20 +65,6 @@ QList<ConsentRecord> ConsentRecord::listFromReply(const QVariantList &items)
             .revokedAt = jsonTextAt(fields, QStringLiteral("revoked_at")) });
     }
     return consents;
-}
-
-QList<Notice> Notice::listFromReply(const QVariantList &items)
-{
-    QList<Notice> notices;
-    for (const QVariant &item : items) {
-        const QVariantMap fields = item.toMap();
-        const std::optional<qint64> id = jsonIntegral(fields.value(QStringLiteral("id")));
-        const std::optional<QString> title = filledText(fields, QStringLiteral("title"));
-        const std::optional<QString> body = filledText(fields, QStringLiteral("body"));
-        if (id && title && body)
-            notices.append({ .id = *id, .title = *title, .body = *body });
-    }
-    return notices;
 }
 
 } // namespace tavoni

@@ -2,9 +2,12 @@
 
 // moc cannot parse the C++20 standard headers that instant.h pulls in; it needs none of its types.
 #ifndef Q_MOC_RUN
+#include "app/models/app_notice.h"
 #include "platform/time/instant.h"
 #endif
 
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -85,16 +88,7 @@ struct ConsentRecord
 };
 
 /// A notice the user has not seen.
-struct Notice
-{
-    qint64 id = 0;
-    QString title;
-    QString body;
-
-    /// The notices of a reply's list, in its order; an item without an integer id and a non-empty title and body is
-    /// left out.
-    static QList<Notice> listFromReply(const QVariantList &items);
-};
+using Notice = AppNotice;
 
 /// One run of the storage saver, as the backend hears of it.
 struct StorageSaverReport
@@ -115,6 +109,19 @@ struct DeviceSessionReport
     /// Every lecture item the download received, unreadable ones included.
     qint64 lectureCount = 0;
     bool isPowerUser = false;
+};
+
+/// One stored diagnostic record as the diagnostics batch carries it.
+struct DiagnosticBatchItem
+{
+    /// "upload" or "list_parse".
+    QString kind;
+    /// The stored record, unchanged.
+    QJsonObject event;
+    /// The record's time written again in ISO-8601; none when it has no readable time.
+    std::optional<QString> eventAt;
+    /// The record's sequence number as stored; undefined when it has none.
+    QJsonValue seq;
 };
 
 } // namespace tavoni

@@ -97,6 +97,9 @@ public:
     QCoro::Task<void> postStorageSaver(StorageSaverReport report);
     /// The body keeps the key order the server reads; this device sends no device id and no text size.
     QCoro::Task<void> postDeviceSession(DeviceSessionReport report);
+    /// True when the backend took the batch (a 2xx answer), false when it answered with an error status; fails
+    /// when no answer came.
+    QCoro::Task<bool> postDiagnosticsBatch(QList<DiagnosticBatchItem> items);
     /// True only when the server answered {"accepted": true}.
     QCoro::Task<bool> postAcquisition(
         AccountStamp account, std::optional<QVariantMap> install, std::optional<QString> answer, int surveyVersion);

@@ -128,7 +128,12 @@ QCoro::Task<QList<Notice>> ApiService::getUnseenNotices()
     const QVariant notices = reply.value(QStringLiteral("notices"));
     if (notices.typeId() != QMetaType::QVariantList)
         throw FormatError(QStringLiteral("응답 형식이 올바르지 않습니다: notices"));
-    co_return Notice::listFromReply(notices.toList());
+    QList<Notice> parsed;
+    for (const QVariant &item : notices.toList()) {
+        if (const std::optional<AppNotice> notice = AppNotice::tryParse(item))
+            parsed.append(*notice);
+    }
+    co_return parsed;
 }
 
 QCoro::Task<void> ApiService::markNoticeSeen(qint64 noticeId)
@@ -200,6 +205,28 @@ QCoro::Task<void> ApiService::postDeviceSession(DeviceSessionReport report)
     http::Request request = api::request("POST", { "metrics", "device-session" });
     api::setBody(request, body);
     co_await send(std::move(request));
+}
+
+QCoro::Task<bool> ApiService::postDiagnosticsBatch(QList<DiagnosticBatchItem> items)
+{
+    QList<JsonBody> events;
+    for (const DiagnosticBatchItem &item : items) {
+        events.append(JsonBody::object(
+            { { QStringLiteral("kind"), item.kind }, { QStringLiteral("event"), JsonBody(QJsonValue(item.event)) },
+                { QStringLiteral("event_at"), item.eventAt ? JsonBody(*item.eventAt) : JsonBody(QJsonValue()) },
+                { QStringLiteral("seq"), JsonBody(item.seq.isUndefined() ? QJsonValue() : item.seq) } }));
+    }
+    http::Request request = api::request("POST", { "metrics", "diagnostics-batch" });
+    api::setBody(request, JsonBody::object({ { QStringLiteral("events"), JsonBody::array(events) } }));
+    try {
+        QCoro::Task<QVariant> sending = send(std::move(request));
+        co_await std::move(sending);
+    } catch (const http::RequestFailure &failure) {
+        if (failure.kind() != http::RequestFailure::Kind::BadResponse)
+            throw;
+        co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<bool> ApiService::postAcquisition(

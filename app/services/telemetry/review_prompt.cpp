@@ -52,8 +52,13 @@ QCoro::Task<void> InAppReviewPrompt::maybeAsk(ReviewPromptMaterials materials, s
         co_return;
     m_asking = true;
     const auto done = qScopeGuard([this] { m_asking = false; });
-    QCoro::Task<void> asking = m_client->requestReview();
-    co_await std::move(asking);
+    // A request that fails leaves the question open, so a later good moment asks again; nobody is told.
+    try {
+        QCoro::Task<void> asking = m_client->requestReview();
+        co_await std::move(asking);
+    } catch (...) {
+        co_return;
+    }
     if (m_preferences)
         m_preferences->setBool(kAskedKey, true);
 }

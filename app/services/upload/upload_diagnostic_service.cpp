@@ -151,9 +151,8 @@ QCoro::Task<QList<QJsonObject>> UploadDiagnosticService::readRecentEventsForTest
     for (const QString &entry : stored) {
         QJsonParseError error {};
         const QJsonDocument document = QJsonDocument::fromJson(entry.toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError)
-            throw std::runtime_error("stored upload event is not JSON: " + error.errorString().toStdString());
-        if (document.isObject())
+        // One damaged entry must not hold back every event after it until the ring pushes it out.
+        if (error.error == QJsonParseError::NoError && document.isObject())
             events.append(document.object());
     }
     co_return events;

@@ -56,8 +56,8 @@ public:
     /// The same with only a result.
     QCoro::Task<void> record(QString eventName, QString sourceKind, QString result) override;
 
-    /// The stored events, oldest first, once every write queued before has run; an entry that is not JSON fails
-    /// the read, one that is JSON but no object is left out.
+    /// The stored events, oldest first, once every write queued before has run; an entry that is not a JSON object
+    /// is left out.
     QCoro::Task<QList<QJsonObject>> readRecentEventsForTest();
     /// Hands the stored events on for the active account, in the write order; nothing on this platform takes them
     /// one by one, so it completes once every earlier write ran. Never fails.

@@ -7,10 +7,12 @@
 #include "app/providers/layout/pane_notifiers.h"
 #include "app/providers/lecture_list_provider.h"
 #include "app/providers/lecture_list_view.h"
+#include "app/services/api/api_service.h"
 #include "app/services/consent/consent_service.h"
 #include "app/services/library/folder_repository.h"
 #include "app/services/library/lecture_repository.h"
 #include "app/services/library/lecture_sync.h"
+#include "app/services/notices/app_notice_service.h"
 #include "app/services/recording/native_recording_service.h"
 #include "app/services/telemetry/telemetry_services.h"
 #include "app/services/upload/upload_ledger_queries.h"
@@ -21,6 +23,7 @@
 #include "app/views/dashboard/actions/lecture_refresh.h"
 #include "app/views/dashboard/dashboard_controller.h"
 #include "app/views/dashboard/folders/folder_dialogs.h"
+#include "app/views/dashboard/show_app_notices.h"
 #include "app/views/root/logout_flow.h"
 #include "app/widgets/file_pick_folder.h"
 #include "app/widgets/file_picker_dialog.h"
@@ -205,11 +208,6 @@ template<class T> QCoro::Task<T> answered(T value)
     co_return value;
 }
 
-QCoro::Task<void> noNotices(std::function<QCoro::Task<bool>()>)
-{
-    co_return;
-}
-
 QCoro::Task<TourResult> noTour(TourRequest, std::function<QCoro::Task<bool>()>)
 {
     co_return TourResult {};
@@ -253,8 +251,7 @@ DashboardScreenParts dashboardScreenPartsFor(DashboardController &controller)
     parts.recordAppOpen = [telemetry] { telemetry->recordAppOpen(); };
     parts.hasPendingNavigation = [telemetry] { return telemetry->hasPendingNavigation(); };
     parts.consumePendingNavigation = [telemetry] { telemetry->consumePendingNavigation(); };
-    // No notices service and no guided tour on this platform yet: nothing unseen, no tour to show.
-    parts.showUnseenNotices = noNotices;
+    // No guided tour on this platform yet.
     parts.tutorialShouldShow = [] { return answered(false); };
     parts.startTour = noTour;
     parts.youtubeEnabled = [services] { return services && services->youtubeEnabled(); };
@@ -307,6 +304,10 @@ DashboardScreenParts dashboardScreenPartsFor(DashboardController &controller)
             if (folder.id == folderId)
                 async::spawn(showFolderActionsSheet(folderContext(), folder), dashboardScreenPartsTag);
         }
+    };
+    parts.showUnseenNotices = [run, screenDialogs](std::function<QCoro::Task<bool>()> untilFront) {
+        return showUnseenAppNotices(
+            screenDialogs, AppNoticeService(run ? run->read(apiServiceProvider) : nullptr), std::move(untilFront));
     };
     parts.dialogs = dialogs;
     parts.files = new DialogFilePicker(

@@ -29,39 +29,20 @@ public:
     double percentage = 0;
 };
 
-class UPowerBatteryTest : public ::testing::Test
+class UPowerBatteryTest : public test::PrivateBusTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        bus = new test::PrivateBus;
-        bus->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete bus;
-        bus = nullptr;
-    }
-
-    void SetUp() override
-    {
-        fakeSide = QDBusConnection::connectToBus(bus->address(), QStringLiteral("fake-upower"));
-        appSide = QDBusConnection::connectToBus(bus->address(), QStringLiteral("app"));
-        ASSERT_TRUE(fakeSide.isConnected());
-        ASSERT_TRUE(appSide.isConnected());
-    }
     void TearDown() override
     {
-        fakeSide.unregisterService(upowerService);
-        fakeSide.unregisterObject(displayDevicePath);
-        QDBusConnection::disconnectFromBus(fakeSide.name());
-        QDBusConnection::disconnectFromBus(appSide.name());
+        serviceSide.unregisterService(upowerService);
+        serviceSide.unregisterObject(displayDevicePath);
+        PrivateBusTest::TearDown();
     }
 
     void publish()
     {
-        ASSERT_TRUE(fakeSide.registerObject(displayDevicePath, &device, QDBusConnection::ExportAllProperties));
-        ASSERT_TRUE(fakeSide.registerService(upowerService));
+        ASSERT_TRUE(serviceSide.registerObject(displayDevicePath, &device, QDBusConnection::ExportAllProperties));
+        ASSERT_TRUE(serviceSide.registerService(upowerService));
     }
 
     std::optional<BatteryStatus> read(QDBusConnection connection)
@@ -70,9 +51,6 @@ protected:
         return test::await(battery.status());
     }
 
-    static inline test::PrivateBus *bus = nullptr;
-    QDBusConnection fakeSide { QString() };
-    QDBusConnection appSide { QString() };
     FakeDisplayDevice device;
 };
 

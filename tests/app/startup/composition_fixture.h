@@ -10,6 +10,7 @@
 #include "app/startup/quiz_install.h"
 #include "app/startup/recording_install.h"
 #include "app/startup/standin_services.h"
+#include "app/startup/telemetry_install.h"
 #include "app/startup/upload_install.h"
 #include "platform/auth/auth_client.h"
 #include "platform/ids/random_source.h"
@@ -41,6 +42,7 @@ struct Composition
         quizzes.install(overrides);
         books.install(overrides);
         installNavigationServices(overrides);
+        telemetry.install(overrides);
         standIns.install(overrides);
         return overrides;
     }
@@ -62,6 +64,7 @@ struct Composition
         { .originals = uploads.audioOriginals(),
             .accountFiles = library.accountFiles(),
             .usageReports = []() -> QCoro::Task<ApiService *> { co_return nullptr; } } };
+    TelemetryInstall telemetry { basics(), { uploads.diagnostics(), [] { return nullptr; } } };
     std::unique_ptr<state::Container> container;
 };
 

@@ -36,7 +36,6 @@ TEST_F(StandInServicesTest, the_run_container_serves_a_stand_in_for_every_subsys
 
     EXPECT_EQ(served(container, consentServiceProvider), &standIns.consent);
     EXPECT_EQ(served(container, aiConsentChoiceProvider), &standIns.aiConsent);
-    EXPECT_EQ(served(container, telemetryServicesProvider), &standIns.telemetry);
 }
 
 TEST_F(StandInServicesTest, a_container_without_them_refuses_to_make_them_up)

@@ -301,13 +301,11 @@ TEST_F(UploadDiagnosticServiceTest, EventsAskedForTogetherAreStoredInOneWriteBef
     EXPECT_EQ(sequences(), QList<qint64>({ 1, 2, 3, 4 }));
 }
 
-TEST_F(UploadDiagnosticServiceTest, ReadingFailsOnAnEntryThatIsNotJsonAndSkipsOtherValues)
+TEST_F(UploadDiagnosticServiceTest, ReadingSkipsEntriesThatAreNotJsonObjects)
 {
-    preferences.setStringList(Service::eventsKey, { storedEvent(1), QStringLiteral("[1]"), storedEvent(2) });
+    preferences.setStringList(
+        Service::eventsKey, { storedEvent(1), QStringLiteral("[1]"), QStringLiteral("{broken"), storedEvent(2) });
     EXPECT_EQ(sequences(), QList<qint64>({ 1, 2 }));
-
-    preferences.setStringList(Service::eventsKey, { storedEvent(1), QStringLiteral("{broken") });
-    EXPECT_THROW(events(), std::runtime_error);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "app/views/chat/pane/study_chat_controller.h"
 #include "tests/app/views/detail/detail_screen_fixture.h"
 #include "tests/support/chat_test_bed.h"
+#include "tests/support/recording_neighbours.h"
 
 #include <QInputMethodEvent>
 
@@ -189,7 +190,8 @@ protected:
     std::unique_ptr<FolderRepository> folders;
     FakeAudioPlayers players;
     FakeClipboard clipboard;
-    StandInTelemetryServices telemetry;
+    test::NeighbourJournal telemetryJournal;
+    test::RecordingTelemetry telemetry { telemetryJournal };
     StandInIntroTourCounters tour;
     LectureOpenRecorder recordView = [](const QString &) {};
     router::Router router { detailRoutes() };

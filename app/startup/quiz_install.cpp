@@ -1,6 +1,8 @@
 #include "app/startup/quiz_install.h"
 
 #include "app/core/list_parse_ledger.h"
+#include "app/providers/auth_notifier.h"
+#include "app/providers/quiz/quiz_create_count.h"
 #include "app/services/api/api_service.h"
 #include "app/services/library/library_services.h"
 #include "app/services/library/queued_quiz_edits.h"
@@ -63,6 +65,17 @@ void QuizInstall::install(state::Overrides &overrides)
         quizServicesProvider, [this](state::Ref &) { return state::Service<QuizServices>::borrowing(&m_services); });
     overrides.install(
         quizPresenceProvider, [this](state::Ref &) { return state::Service<QuizPresence>::borrowing(&m_presence); });
+    overrides.install(quizCreateCountProvider, [this](state::Ref &) {
+        // The user is asked at every read and write, so the count follows the account signed in at the time.
+        std::function<state::Container *()> run = m_basics.run;
+        return new state::Service<QuizCreateCount>(
+            std::make_unique<QuizCreateCount>(&m_basics.preferences, [run]() -> std::optional<QString> {
+                state::Container *container = run();
+                if (!container)
+                    return std::nullopt;
+                return container->read(authProvider)->state().userId;
+            }));
+    });
 }
 
 } // namespace tavoni

@@ -28,7 +28,7 @@ public:
 
     QuizServices &services() { return m_services; }
 
-    /// Lends the repository, the presence and the quiz services to the run's container.
+    /// Lends the repository, the presence, the quiz services and the remembered creation count to the run's container.
     void install(state::Overrides &overrides);
 
 private:

@@ -1,6 +1,7 @@
 #include "platform/http/client.h"
 
 #include "platform/http/transfer.h"
+#include "platform/http/transport.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -59,6 +60,10 @@ using Outcome = std::variant<Response, RequestFailure>;
 QCoro::Task<Outcome> transport(QPointer<QNetworkAccessManager> manager, Request request)
 {
     try {
+        if (request.transport) {
+            const async::Future<Response> sent = request.transport->send(request);
+            co_return co_await sent;
+        }
         co_return co_await detail::startTransfer(manager ? *manager : threadNetworkManager(), request);
     } catch (const RequestFailure &failure) {
         co_return failure;

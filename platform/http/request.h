@@ -11,9 +11,12 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tavoni::http {
+
+class Transport;
 
 using time::Micros;
 
@@ -53,7 +56,7 @@ inline constexpr qint64 defaultMaxResponseBytes = qint64(256) * 1024 * 1024;
 qint64 effectiveMaxResponseBytes(const RequestOptions &options);
 
 /// One HTTP request as it travels through the interceptors and the transport. Copies are independent, except the
-/// cancel token, which is a shared handle.
+/// cancel token and the transport, which are shared handles.
 struct Request
 {
     QByteArray method = "GET";
@@ -65,6 +68,8 @@ struct Request
     std::optional<async::CancelToken> cancelToken;
     /// State of this request that interceptors keep between its sends; never sent to the server.
     QVariantMap extras;
+    /// Puts the request on the wire instead of the thread's network manager; none for that manager.
+    std::shared_ptr<Transport> transport;
 
     /// Uses `document` in compact form as the body and marks it as JSON unless a content type is already set.
     void setJson(const QJsonDocument &document);

@@ -64,6 +64,15 @@ std::optional<QVariant> decodeJson(const QByteArray &bytes)
     return document.array().first().toVariant();
 }
 
+std::variant<Response, RequestFailure> statusOutcome(Response response, const QByteArray &method, const QString &path)
+{
+    if (response.status >= 200 && response.status < 300)
+        return response;
+    const int status = response.status;
+    return RequestFailure(
+        Kind::BadResponse, describeRequest(QStringLiteral("HTTP %1").arg(status), method, path), std::move(response));
+}
+
 class Transfer : public QObject
 {
 public:
@@ -105,11 +114,6 @@ public:
 
     async::Future<Response> future() const { return m_promise.future(); }
 
-    static QString cancelMessage(const async::CancelToken &token)
-    {
-        return token.reason().isEmpty() ? QStringLiteral("cancelled") : token.reason();
-    }
-
 private:
     enum class Phase { Connecting, Sending, Receiving };
 
@@ -130,11 +134,7 @@ private:
         return out;
     }
 
-    QString describe(const QString &what) const
-    {
-        // Method and path only: a query or header may carry secrets.
-        return QStringLiteral("%1 (%2 %3)").arg(what, QString::fromLatin1(m_method), m_path);
-    }
+    QString describe(const QString &what) const { return describeRequest(what, m_method, m_path); }
 
     void arm(Kind kind, Micros limit)
     {
@@ -299,33 +299,13 @@ private:
                 std::make_exception_ptr(RequestFailure(Kind::Unknown, describe(QStringLiteral("no HTTP answer")))));
             return;
         }
-        const QByteArray bytes = std::exchange(m_body, {});
-        if (m_options.responseKind == ResponseKind::Stream) {
-            BodyStream stream([] {});
-            BodyStreamWriter writer(stream);
-            writer.push(bytes);
-            writer.finish();
-            settle(responseOrFailure(status.toInt(), QVariant::fromValue(stream)));
-        } else if (m_options.responseKind == ResponseKind::Bytes) {
-            settle(responseOrFailure(status.toInt(), bytes));
-        } else if (const auto body = decodeJson(bytes)) {
-            settle(responseOrFailure(status.toInt(), *body));
-        } else if (status.toInt() >= 200 && status.toInt() < 300) {
-            // A success whose body is not JSON is a broken answer, not a success the reader would choke on later.
-            m_promise.setException(std::make_exception_ptr(
-                RequestFailure(Kind::Unknown, describe(QStringLiteral("the answer is not valid JSON")),
-                    Response { status.toInt(), QString::fromUtf8(bytes), headers() })));
-        } else {
-            settle(responseOrFailure(status.toInt(), QString::fromUtf8(bytes)));
-        }
+        settle(
+            readAnswer(status.toInt(), std::exchange(m_body, {}), headers(), m_options.responseKind, m_method, m_path));
     }
 
     std::variant<Response, RequestFailure> responseOrFailure(int status, QVariant body) const
     {
-        Response response { status, std::move(body), headers() };
-        if (status >= 200 && status < 300)
-            return response;
-        return RequestFailure(Kind::BadResponse, describe(QStringLiteral("HTTP %1").arg(status)), std::move(response));
+        return statusOutcome(Response { status, std::move(body), headers() }, m_method, m_path);
     }
 
     void settle(std::variant<Response, RequestFailure> outcome)
@@ -371,11 +351,44 @@ private:
 
 } // namespace
 
+QString cancelMessage(const async::CancelToken &token)
+{
+    return token.reason().isEmpty() ? QStringLiteral("cancelled") : token.reason();
+}
+
+QString describeRequest(const QString &what, const QByteArray &method, const QString &path)
+{
+    return QStringLiteral("%1 (%2 %3)").arg(what, QString::fromLatin1(method), path);
+}
+
+std::variant<Response, RequestFailure> readAnswer(int status, const QByteArray &body, Headers headers,
+    ResponseKind kind, const QByteArray &method, const QString &path)
+{
+    if (kind == ResponseKind::Stream) {
+        BodyStream stream([] {});
+        BodyStreamWriter writer(stream);
+        writer.push(body);
+        writer.finish();
+        return statusOutcome(Response { status, QVariant::fromValue(stream), std::move(headers) }, method, path);
+    }
+    if (kind == ResponseKind::Bytes)
+        return statusOutcome(Response { status, body, std::move(headers) }, method, path);
+    if (const auto decoded = decodeJson(body))
+        return statusOutcome(Response { status, *decoded, std::move(headers) }, method, path);
+    if (status >= 200 && status < 300) {
+        // A success whose body is not JSON is a broken answer, not a success the reader would choke on later.
+        return RequestFailure(Kind::Unknown,
+            describeRequest(QStringLiteral("the answer is not valid JSON"), method, path),
+            Response { status, QString::fromUtf8(body), std::move(headers) });
+    }
+    return statusOutcome(Response { status, QString::fromUtf8(body), std::move(headers) }, method, path);
+}
+
 async::Future<Response> startTransfer(QNetworkAccessManager &manager, const Request &request)
 {
     if (request.cancelToken && request.cancelToken->isCancelled()) {
         return async::Future<Response>::failed(
-            std::make_exception_ptr(RequestFailure(Kind::Cancelled, Transfer::cancelMessage(*request.cancelToken))));
+            std::make_exception_ptr(RequestFailure(Kind::Cancelled, cancelMessage(*request.cancelToken))));
     }
     auto *transfer = new Transfer(manager, request);
     return transfer->future();

@@ -99,8 +99,22 @@ bool FilePreferences::remove(const QString &key)
     return persist(key);
 }
 
+bool FilePreferences::endBatch()
+{
+    if (m_batchDepth == 0 || --m_batchDepth > 0 || m_batchKeys.isEmpty())
+        return true;
+    const QString keys = m_batchKeys.join(QStringLiteral("\", \""));
+    m_batchKeys.clear();
+    return persist(keys);
+}
+
 bool FilePreferences::persist(const QString &key)
 {
+    if (m_batchDepth > 0) {
+        if (!m_batchKeys.contains(key))
+            m_batchKeys.append(key);
+        return true;
+    }
     QString error = m_readError;
     if (error.isEmpty() && paths::ensureDir(m_folder, &error)
         && paths::writeFileAtomically(m_path, encodePreferences(m_file), &error))

@@ -5,7 +5,8 @@
 
 namespace tavoni::prefs {
 
-/// Preferences in one JSON file, read once when opened and rewritten atomically (0600) on every change.
+/// Preferences in one JSON file, read once when opened and rewritten atomically (0600) on every change, or once
+/// at the end of a batch of changes.
 /// Entries this build does not read (a later build's) are written back as they were. A file that is not a
 /// preference file at all is moved aside as "<name>.corrupt-<UTC time>" and logged, and the store starts empty: a
 /// damaged settings file never stops the app. A file that exists but cannot be read (no permission, no file handle
@@ -30,6 +31,8 @@ public:
     bool remove(const QString &key) override;
     /// The keys this build reads; entries it does not read are kept out of sight (and out of prefix removals).
     QStringList keys() const override { return m_file.values.keys(); }
+    void beginBatch() override { ++m_batchDepth; }
+    bool endBatch() override;
 
 private:
     void load();
@@ -40,6 +43,9 @@ private:
     QString m_path;
     PreferenceFile m_file;
     QString m_readError;
+    int m_batchDepth = 0;
+    /// The keys changed within the open batch, for the log line of a write that fails.
+    QStringList m_batchKeys;
 };
 
 } // namespace tavoni::prefs

@@ -29,6 +29,12 @@ public:
 
     bool contains(const QString &key) const { return value(key).has_value(); }
 
+    /// Holds back the writes of the changes made until the matching `endBatch`, which persists them together: keys
+    /// changed as one cost one write. Batches nest; the outermost end persists. A change inside a batch reports
+    /// success; `endBatch` reports whether the batch was persisted. A store that persists nothing ignores batches.
+    virtual void beginBatch() { }
+    virtual bool endBatch() { return true; }
+
     std::optional<bool> getBool(const QString &key) const { return get<bool>(key); }
     std::optional<qint64> getInt(const QString &key) const { return get<qint64>(key); }
     std::optional<double> getDouble(const QString &key) const { return get<double>(key); }
@@ -51,6 +57,23 @@ private:
             return *typed;
         return std::nullopt;
     }
+};
+
+/// A batch of `preferences` for as long as it lives.
+class WriteBatch
+{
+public:
+    explicit WriteBatch(Preferences &preferences)
+        : m_preferences(preferences)
+    {
+        m_preferences.beginBatch();
+    }
+    ~WriteBatch() { m_preferences.endBatch(); }
+    WriteBatch(const WriteBatch &) = delete;
+    WriteBatch &operator=(const WriteBatch &) = delete;
+
+private:
+    Preferences &m_preferences;
 };
 
 } // namespace tavoni::prefs

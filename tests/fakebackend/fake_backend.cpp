@@ -767,6 +767,11 @@ FakeBackend::~FakeBackend()
     stop();
 }
 
+void FakeBackend::setRequestsPerConnection(std::size_t count)
+{
+    d->server.set_keep_alive_max_count(count);
+}
+
 int FakeBackend::start(int port)
 {
     if (d->thread.joinable())

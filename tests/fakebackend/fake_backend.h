@@ -219,6 +219,9 @@ public:
 
     /// Starts listening on `port` (0: a free one) and returns the port; throws std::runtime_error when it cannot.
     int start(int port = 0);
+    /// How many requests one connection may carry before the server closes it; 1 unless set. A client that keeps
+    /// an idle connection open must close it before `stop`, which otherwise waits out the keep-alive time-out.
+    void setRequestsPerConnection(std::size_t count);
     /// Stops listening, cuts short every delay and pause in progress, and waits for the server thread.
     void stop();
     int port() const;

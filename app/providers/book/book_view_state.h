@@ -15,7 +15,17 @@ Q_NAMESPACE
 QML_NAMED_ELEMENT(BookView)
 
 /// The reading tabs of a book, in the order the tab bar lists them.
-enum class BookReadTab { glance, keyPoints, notes, source };
+enum class BookReadTab {
+    glance,
+    keyPoints,
+    notes,
+    source,
+    // QML reads only keys that start upper-case.
+    Glance = glance,
+    KeyPoints = keyPoints,
+    Notes = notes,
+    Source = source
+};
 Q_ENUM_NS(BookReadTab)
 
 /// The phone's pills: the four reading tabs by position, then the chat.

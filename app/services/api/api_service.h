@@ -200,10 +200,11 @@ public:
     QCoro::Task<UploadIntakeAnswer> initUpload(
         UploadIntake intake, std::optional<async::CancelToken> cancel = std::nullopt);
     /// Sends one chunk: 300 s for each pause while sending, 15 minutes for the whole exchange, never retried here.
-    /// `progress` hears (bytes sent, bytes in all).
+    /// `progress` hears (bytes sent, bytes in all). `transport` puts it on the wire when given, else the client's own.
     QCoro::Task<UploadAcknowledgement> uploadChunk(std::optional<async::CancelToken> cancel, qint64 chunkIndex,
         QString chunkSha256, QByteArray bytes, std::function<void(qint64, qint64)> progress,
-        std::optional<qint64> sessionGeneration, QString uploadId);
+        std::optional<qint64> sessionGeneration, QString uploadId,
+        std::shared_ptr<http::Transport> transport = nullptr);
     /// The chunks the server holds of the session. `retry` false: sent once, outside the read budget.
     QCoro::Task<UploadStatusAnswer> getUploadStatus(QString uploadId, std::optional<qint64> sessionGeneration,
         std::optional<async::CancelToken> cancel = std::nullopt, bool retry = true);

@@ -4,6 +4,7 @@
 #include "app/services/api/json_body.h"
 #include "app/services/api/request_extras.h"
 #include "app/services/session/refresh_guard.h"
+#include "platform/http/transport.h"
 #include "platform/ids/ids.h"
 
 #include <chrono>
@@ -124,7 +125,7 @@ QCoro::Task<UploadIntakeAnswer> ApiService::initUpload(UploadIntake intake, std:
 
 QCoro::Task<UploadAcknowledgement> ApiService::uploadChunk(std::optional<async::CancelToken> cancel, qint64 chunkIndex,
     QString chunkSha256, QByteArray bytes, std::function<void(qint64, qint64)> progress,
-    std::optional<qint64> sessionGeneration, QString uploadId)
+    std::optional<qint64> sessionGeneration, QString uploadId, std::shared_ptr<http::Transport> transport)
 {
     http::Request request
         = api::request("PUT", { "upload", uploadSegment(uploadId, "upload_id"), QString::number(chunkIndex) });
@@ -137,6 +138,7 @@ QCoro::Task<UploadAcknowledgement> ApiService::uploadChunk(std::optional<async::
     request.options.deadline = chunkDeadline;
     request.options.uploadProgress = std::move(progress);
     request.cancelToken = std::move(cancel);
+    request.transport = std::move(transport);
     const QString requestId = ids::newHexId12();
     co_return UploadAcknowledgement::fromReply(
         co_await sendUpload(std::move(request), requestId, "upload/{id}/{index}"));

@@ -47,15 +47,29 @@ QCoro::Task<void> UploadDiagnosticService::record(QString eventName, QString sou
         .eventName = std::move(eventName), .sourceKind = std::move(sourceKind), .result = std::move(result) });
 }
 
+UploadDiagnosticService::~UploadDiagnosticService()
+{
+    storeBurst();
+}
+
 QCoro::Task<void> UploadDiagnosticService::record(UploadDiagnosticEvent event)
 {
     // The account is the one active when the event happened, not when its turn in the chain comes.
     const std::optional<UploadAccountScopeToken> token = m_scope.captureActive();
     if (!token)
         co_return;
+    ++m_recordsWaiting;
+    auto written = std::make_shared<std::optional<async::Future<void>>>();
     async::Future<void> handled = m_writes.enqueue(
-        [this, token = *token, event = std::move(event)]() -> QCoro::Task<void> {
-            recordSerialized(token, event);
+        [this, alive = std::weak_ptr<const int>(m_lifetime), token = *token, event = std::move(event),
+            written]() -> QCoro::Task<void> {
+            if (alive.expired())
+                co_return;
+            --m_recordsWaiting;
+            *written = recordSerialized(token, event);
+            // The last record asked for ends the burst; one asked for meanwhile joins it.
+            if (m_recordsWaiting == 0)
+                storeBurst();
             co_return;
         },
         uploadDiagnosticServiceTag);
@@ -66,31 +80,52 @@ QCoro::Task<void> UploadDiagnosticService::record(UploadDiagnosticEvent event)
         async::reportError(uploadDiagnosticServiceTag, async::describeFailure(std::current_exception()));
     }
     co_await handled;
+    if (*written) {
+        const async::Future<void> stored = **written;
+        co_await stored;
+    }
 }
 
-void UploadDiagnosticService::recordSerialized(const UploadAccountScopeToken &token, const UploadDiagnosticEvent &event)
+std::optional<async::Future<void>> UploadDiagnosticService::recordSerialized(
+    const UploadAccountScopeToken &token, const UploadDiagnosticEvent &event)
 {
     if (!m_scope.isCurrent(token))
-        return;
-    QStringList stored = m_preferences.getStringList(eventsKey).value_or(QStringList());
-    const qint64 sequence = latestStoredSequence(stored, m_preferences.getInt(sequenceKey).value_or(0)) + 1;
+        return std::nullopt;
+    // A burst of an account that is no longer current is dropped here, before this one starts.
+    if (m_burst && !m_scope.isCurrent(m_burst->token))
+        storeBurst();
+    if (!m_burst) {
+        QStringList stored = m_preferences.getStringList(eventsKey).value_or(QStringList());
+        const qint64 sequence = latestStoredSequence(stored, m_preferences.getInt(sequenceKey).value_or(0));
+        m_burst.emplace(Burst { token, std::move(stored), sequence, {} });
+    }
+    const qint64 sequence = ++m_burst->sequence;
 
     DiagnosticFields fields { { QStringLiteral("timestamp"), time::formatIso(m_clock.now()) },
         { QStringLiteral("sequence"), QJsonValue(sequence) } };
     fields.append(buildEvent(event));
-    stored.append(encodeDiagnosticFields(fields));
-    if (stored.size() > capacity)
-        stored.remove(0, stored.size() - capacity);
+    m_burst->stored.append(encodeDiagnosticFields(fields));
+    if (m_burst->stored.size() > capacity)
+        m_burst->stored.remove(0, m_burst->stored.size() - capacity);
+    return m_burst->written.future();
+}
 
+void UploadDiagnosticService::storeBurst()
+{
+    if (!m_burst)
+        return;
+    Burst burst = std::move(*m_burst);
+    m_burst.reset();
     // Each write is checked right before it, so the list never takes an event of an account that stopped being
     // current, even while the counter was being written. A number used up by such a counter is harmless: the next
     // event takes the one after it.
-    if (!m_scope.isCurrent(token))
-        return;
-    m_preferences.setInt(sequenceKey, sequence);
-    if (!m_scope.isCurrent(token))
-        return;
-    m_preferences.setStringList(eventsKey, stored);
+    if (m_scope.isCurrent(burst.token)) {
+        const prefs::WriteBatch oneWrite(m_preferences);
+        m_preferences.setInt(sequenceKey, burst.sequence);
+        if (m_scope.isCurrent(burst.token))
+            m_preferences.setStringList(eventsKey, burst.stored);
+    }
+    burst.written.setValue();
 }
 
 qint64 UploadDiagnosticService::latestStoredSequence(const QStringList &stored, qint64 counter) const
@@ -130,15 +165,23 @@ QCoro::Task<void> UploadDiagnosticService::replayRecentEvents()
         co_return;
     // No receiver takes the events one by one on this platform; the step keeps the replay in the chain's order,
     // so it ends after every write queued before it.
-    async::Future<void> replayed
-        = m_writes.enqueue([]() -> QCoro::Task<void> { co_return; }, uploadDiagnosticServiceTag);
+    async::Future<void> replayed = m_writes.enqueue(
+        [this, alive = std::weak_ptr<const int>(m_lifetime)]() -> QCoro::Task<void> {
+            if (!alive.expired())
+                storeBurst();
+            co_return;
+        },
+        uploadDiagnosticServiceTag);
     co_await replayed;
 }
 
 QCoro::Task<void> UploadDiagnosticService::clearRecentEvents()
 {
     async::Future<void> cleared = m_writes.enqueue(
-        [this]() -> QCoro::Task<void> {
+        [this, alive = std::weak_ptr<const int>(m_lifetime)]() -> QCoro::Task<void> {
+            if (alive.expired())
+                co_return;
+            storeBurst();
             m_preferences.remove(eventsKey);
             m_preferences.remove(sequenceKey);
             co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_diagnostic_redaction.h"
 #include "app/services/upload/upload_records.h"
 #include "app/services/upload/upload_services.h"
@@ -14,6 +15,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace tavoni {
 
@@ -23,12 +26,13 @@ class Preferences;
 namespace time {
 class Clock;
 }
-class UploadAccountScope;
 
 /// The ring of the most recent upload events of the active upload account, kept in the preference store for the
 /// diagnostics upload. Values are reduced before they are stored. All writes, replays and clears run one after
 /// another in call order, and each write checks the account right before it, so no event of an account is stored
-/// once the upload scope has moved on. UI thread only.
+/// once the upload scope has moved on. Events asked for together (a transfer reports two per chunk) are stored
+/// in one write once the last of them had its turn, so a burst costs the preference file one rewrite. UI thread
+/// only.
 class UploadDiagnosticService final : public UploadDiagnosticRecorder
 {
 public:
@@ -43,6 +47,8 @@ public:
     /// The preferences, the scope and the clock must outlive the service.
     UploadDiagnosticService(
         prefs::Preferences &preferences, UploadAccountScope &scope, time::Clock &clock, NewEventNotice notifyNewEvent);
+    /// Stores the events of a burst still held.
+    ~UploadDiagnosticService() override;
 
     /// Stores the event for the active account and tells the diagnostics sync; completes when the event was
     /// handled. Without an active account nothing is stored or told. Never fails.
@@ -63,7 +69,19 @@ public:
     static DiagnosticFields buildEvent(const UploadDiagnosticEvent &event) { return buildUploadDiagnosticEvent(event); }
 
 private:
-    void recordSerialized(const UploadAccountScopeToken &token, const UploadDiagnosticEvent &event);
+    /// Events taken in but not stored yet: the ring and the counter as they will be written.
+    struct Burst
+    {
+        UploadAccountScopeToken token;
+        QStringList stored;
+        qint64 sequence = 0;
+        async::Promise<void> written;
+    };
+
+    /// Adds the event to the burst; the burst's completion, or none when the event was not taken.
+    std::optional<async::Future<void>> recordSerialized(
+        const UploadAccountScopeToken &token, const UploadDiagnosticEvent &event);
+    void storeBurst();
     qint64 latestStoredSequence(const QStringList &stored, qint64 counter) const;
 
     prefs::Preferences &m_preferences;
@@ -71,6 +89,11 @@ private:
     time::Clock &m_clock;
     NewEventNotice m_notifyNewEvent;
     async::SerialChain m_writes;
+    /// Records asked for whose turn has not come yet.
+    int m_recordsWaiting = 0;
+    std::optional<Burst> m_burst;
+    /// Steps still queued when the service goes find it expired and do nothing.
+    std::shared_ptr<const int> m_lifetime = std::make_shared<const int>(0);
 };
 
 /// The run's upload diagnostics; the composition root installs them (reading them from a container without them

@@ -11,6 +11,7 @@
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_cancellation.h"
 #include "app/services/upload/upload_chunk_reader.h"
+#include "app/services/upload/upload_chunk_sender.h"
 #include "app/services/upload/upload_failure_decision.h"
 #include "app/services/upload/upload_folders.h"
 #include "app/services/upload/upload_protocol.h"
@@ -145,6 +146,7 @@ UploadService::UploadService(ApiService &api, UploadAccountScope &scope, UploadF
     , m_folders(folders)
     , m_extract(extract)
     , m_probe(std::move(probe))
+    , m_chunkTransport(std::make_shared<UploadChunkSender>())
 {
 }
 
@@ -375,18 +377,19 @@ QCoro::Task<UploadOutcome> UploadService::transferSession(
             if (const qint64 next = nextMissing(i); next < total)
                 reader.readAhead(uploadChunkSpan(size, next));
             const auto onProgress = request.onProgress;
-            auto send = [this, cancel, i, &chunk, onProgress, total, sentGeneration, uploadId] {
-                return m_api.uploadChunk(
-                    cancel, i, chunk.sha256, chunk.bytes,
-                    [onProgress, i, total](qint64 bytesSent, qint64 bytesAll) {
-                        if (onProgress && bytesAll > 0)
-                            onProgress({ .phase = UploadPhase::uploading,
-                                .fraction = (double(i) + double(bytesSent) / double(bytesAll)) / double(total),
-                                .uploadedChunks = i,
-                                .totalChunks = total });
-                    },
-                    sentGeneration, uploadId);
-            };
+            auto send
+                = [this, cancel, i, &chunk, onProgress, total, sentGeneration, uploadId, transport = m_chunkTransport] {
+                      return m_api.uploadChunk(
+                          cancel, i, chunk.sha256, chunk.bytes,
+                          [onProgress, i, total](qint64 bytesSent, qint64 bytesAll) {
+                              if (onProgress && bytesAll > 0)
+                                  onProgress({ .phase = UploadPhase::uploading,
+                                      .fraction = (double(i) + double(bytesSent) / double(bytesAll)) / double(total),
+                                      .uploadedChunks = i,
+                                      .totalChunks = total });
+                          },
+                          sentGeneration, uploadId, transport);
+                  };
             QCoro::Task<UploadAcknowledgement> sending = sendChunkWithRetry(cancel, i, send, uploadId);
             const UploadAcknowledgement taken = co_await std::move(sending);
             reportAnswer(request, QStringLiteral("chunk"), taken.requestId, uploadId);

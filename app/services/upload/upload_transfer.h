@@ -10,10 +10,14 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tavoni {
 
+namespace http {
+class Transport;
+}
 class ApiService;
 class AudioExtractService;
 class UploadAccountScope;
@@ -93,6 +97,9 @@ public:
     /// path only for an audio file this transfer extracted and left on disk.
     QCoro::Task<UploadOutcome> uploadFile(UploadFileRequest request);
 
+    /// What puts chunk bodies on the wire: an UploadChunkSender unless set, null for the backend client's own.
+    void setChunkTransport(std::shared_ptr<http::Transport> transport) { m_chunkTransport = std::move(transport); }
+
 private:
     QCoro::Task<UploadOutcome> transferSession(
         const UploadFileRequest &request, QString source, QString serverFilename, std::optional<QString> userName);
@@ -103,6 +110,7 @@ private:
     UploadFolders &m_folders;
     AudioExtractService *m_extract;
     DurationProbe m_probe;
+    std::shared_ptr<http::Transport> m_chunkTransport;
 };
 
 /// The one transfer service of the app; the composition root installs it.

@@ -327,4 +327,40 @@ TEST_F(FilePreferencesTest, TheFirstWriteCreatesAMissingDataFolderPrivate)
     EXPECT_EQ(FilePreferences(folder).getDouble(QStringLiteral("pane_width_v1")), 320.5);
 }
 
+TEST_F(FilePreferencesTest, ChangesMadeInABatchReachTheFileTogetherWhenTheOutermostBatchEnds)
+{
+    FilePreferences store(root());
+    ASSERT_TRUE(store.setInt(QStringLiteral("counter_v1"), 1));
+    const auto onDisk = [this] { return FilePreferences(root()); };
+    {
+        const WriteBatch outer(store);
+        EXPECT_TRUE(store.setInt(QStringLiteral("counter_v1"), 2));
+        {
+            const WriteBatch inner(store);
+            EXPECT_TRUE(store.setStringList(QStringLiteral("ring_v1"), { QStringLiteral("a") }));
+            EXPECT_TRUE(store.remove(QStringLiteral("missing_v1")));
+        }
+        EXPECT_EQ(onDisk().getInt(QStringLiteral("counter_v1")), 1) << "only the outermost end writes";
+        EXPECT_FALSE(onDisk().contains(QStringLiteral("ring_v1")));
+        EXPECT_EQ(store.getInt(QStringLiteral("counter_v1")), 2);
+    }
+    EXPECT_EQ(onDisk().getInt(QStringLiteral("counter_v1")), 2);
+    EXPECT_EQ(onDisk().getStringList(QStringLiteral("ring_v1")), QStringList { QStringLiteral("a") });
+    EXPECT_TRUE(m_log.isEmpty());
+
+    // A batch that cannot be written says so once, naming every key it held.
+    const QString blocked = m_dir.filePath(QStringLiteral("data"));
+    QFile blocker(blocked);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    FilePreferences unwritable(blocked);
+    unwritable.beginBatch();
+    EXPECT_TRUE(unwritable.setInt(QStringLiteral("counter_v1"), 3));
+    EXPECT_TRUE(unwritable.setInt(QStringLiteral("other_v1"), 4));
+    EXPECT_FALSE(unwritable.endBatch());
+    ASSERT_EQ(m_log.size(), 1);
+    EXPECT_TRUE(m_log.first().contains(QStringLiteral("\"counter_v1\", \"other_v1\""))) << m_log.first().toStdString();
+    EXPECT_EQ(unwritable.getInt(QStringLiteral("other_v1")), 4);
+}
+
 } // namespace

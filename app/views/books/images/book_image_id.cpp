@@ -13,6 +13,11 @@ namespace tavoni {
 
 namespace {
 
+QString segment(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
 std::optional<int> numberOf(const QString &text)
 {
     bool ok = false;
@@ -67,6 +72,21 @@ QString BookImageId::cacheKey() const
 QString BookImageId::memoryKey() const
 {
     return cacheKey() + u'@' + QString::number(decodeWidth);
+}
+
+// Joined, not formatted: an encoded id holds "%2F" and the like, which a format would take for its own places.
+QUrl bookPageImageUrl(const QString &bookId, int pageNo, const QString &kind, int width, int retry)
+{
+    return QUrl(QStringLiteral("image://book/page/") + segment(bookId) + u'/' + QString::number(pageNo) + u'/'
+        + segment(kind) + u'/' + QString::number(width) + u'/' + QString::number(retry));
+}
+
+QUrl bookFigureImageUrl(
+    const QString &bookId, int chapterNo, const QString &attemptId, const QString &figureId, int width, int retry)
+{
+    return QUrl(QStringLiteral("image://book/figure/") + segment(bookId) + u'/' + QString::number(chapterNo) + u'/'
+        + segment(attemptId) + u'/' + segment(figureId) + u'/' + QString::number(width) + u'/'
+        + QString::number(retry));
 }
 
 } // namespace tavoni

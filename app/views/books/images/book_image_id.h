@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -30,5 +31,11 @@ struct BookImageId
     /// What equal requests share in memory: everything but the retry count.
     QString memoryKey() const;
 };
+
+/// The address of a page image shown `width` pixels wide; a new `retry` makes it a new address.
+QUrl bookPageImageUrl(const QString &bookId, int pageNo, const QString &kind, int width, int retry);
+/// The address of a figure's crop image.
+QUrl bookFigureImageUrl(
+    const QString &bookId, int chapterNo, const QString &attemptId, const QString &figureId, int width, int retry);
 
 } // namespace tavoni

@@ -65,6 +65,7 @@ protected:
             [this](state::Ref &) { return state::Service<IntroTourCounters>::borrowing(&tour); });
         overrides.install(libraryServicesProvider,
             [this](state::Ref &) { return state::Service<LibraryServices>::borrowing(&library); });
+        installMore(overrides);
         served = std::make_unique<ServedContainer>(std::move(overrides));
     }
     void TearDown() override
@@ -75,6 +76,9 @@ protected:
         setAccountBoundary(nullptr);
         LocalDatabaseTest::TearDown();
     }
+
+    /// What a fixture built on this one adds to the container.
+    virtual void installMore(state::Overrides &) { }
 
     QuizNotifier &quiz() { return *served->container.read(quizProvider); }
     const QuizState &state() { return quiz().state(); }

@@ -29,6 +29,8 @@ public:
     std::optional<prefs::PrefValue> value(const QString &key) const override { return m_inner.value(key); }
     bool setValue(const QString &key, const prefs::PrefValue &value) override
     {
+        if (m_batchDepth == 0)
+            ++writes;
         const bool written = m_inner.setValue(key, value);
         if (afterWrite)
             afterWrite(key);
@@ -36,8 +38,19 @@ public:
     }
     bool remove(const QString &key) override { return m_inner.remove(key); }
     QStringList keys() const override { return m_inner.keys(); }
+    void beginBatch() override { ++m_batchDepth; }
+    bool endBatch() override
+    {
+        if (--m_batchDepth == 0)
+            ++writes;
+        return true;
+    }
+
+    /// Writes of the store as a file would do them: each change outside a batch, each batch once.
+    int writes = 0;
 
 private:
+    int m_batchDepth = 0;
     prefs::MemoryPreferences m_inner;
 };
 
@@ -267,6 +280,25 @@ TEST_F(UploadDiagnosticServiceTest, WritesClearsAndReplaysRunInCallOrder)
         for (QCoro::Task<void> &task : running)
             test::await(std::move(task));
     }
+}
+
+TEST_F(UploadDiagnosticServiceTest, EventsAskedForTogetherAreStoredInOneWriteBeforeAnyOfThemCompletes)
+{
+    givenActiveAccount();
+    std::vector<QCoro::Task<void>> running;
+    for (const char *name : { "upload_chunk_response", "upload_chunk_completed", "upload_phase_changed" })
+        running.push_back(service.record(QString::fromLatin1(name), QStringLiteral("app"), {}));
+
+    test::await(std::move(running.front()));
+    EXPECT_EQ(preferences.writes, 1);
+    EXPECT_EQ(preferences.getStringList(Service::eventsKey).value_or(QStringList()).size(), 3);
+    EXPECT_EQ(preferences.getInt(Service::sequenceKey), 3);
+    for (std::size_t i = 1; i < running.size(); ++i)
+        test::await(std::move(running[i]));
+
+    record(QStringLiteral("upload_completed"));
+    EXPECT_EQ(preferences.writes, 2);
+    EXPECT_EQ(sequences(), QList<qint64>({ 1, 2, 3, 4 }));
 }
 
 TEST_F(UploadDiagnosticServiceTest, ReadingFailsOnAnEntryThatIsNotJsonAndSkipsOtherValues)

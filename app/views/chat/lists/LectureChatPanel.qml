@@ -1,36 +1,38 @@
 import QtQuick
 import Tavoni.App
+import Tavoni.Platform
 
-// The lecture's past chats in the study side's drawer. Stands in until the chat screens land: the list's title and
-// its close button.
-Rectangle {
-    id: panel
+// The lecture's past chats in the study side's drawer: its conversations with the one it shows marked, "새 채팅",
+// and the way to all chats.
+ChatListPanel {
+    id: lecturePanel
 
     required property string lectureId
-
-    signal closeRequested
+    // The wording says "PDF" instead of "강의".
+    property bool isBook: false
+    // The page the drawer is on; all chats open over it or in its place.
+    property RoutePage route: null
 
     objectName: "lectureChatPanel"
-    color: AppColors.surface
+    title: controller.title
+    emptyText: controller.emptyText
+    model: controller.conversations
+    body: controller.body
+    newChatCurrent: controller.newChatCurrent
+    dropSite: "lectureChats"
+    dropScope: lecturePanel.lectureId
 
-    Text {
-        x: 16
-        y: 16
-        width: parent.width - 32 - closeButton.width
-        text: "이 강의의 채팅"
-        elide: Text.ElideRight
-        font: AppTypography.titleMedium.font
-        color: AppColors.textPrimary
-    }
+    onRetryRequested: controller.retry()
+    onNewChatRequested: controller.startNewChat()
+    onOpenRequested: conversationId => controller.open(conversationId)
+    onMenuRequested: conversationId => controller.showActions(conversationId)
+    onAllChatsRequested: controller.openAllChats()
 
-    AppIconButton {
-        id: closeButton
-        objectName: "closePastChats"
-        anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.margins: 6
-        icon: AppIcons.clear
-        tooltip: "닫기"
-        onClicked: panel.closeRequested()
+    LectureChatPanelController {
+        id: controller
+        lectureId: lecturePanel.lectureId
+        isBook: lecturePanel.isBook
+        pane: lecturePanel
+        route: lecturePanel.route
     }
 }

@@ -123,9 +123,9 @@ TEST_F(DashboardScreenUiTest, EverySidebarEntryShowsItsOwnPaneOnTheFirstTap)
         { "sidebarFolder_f1", [&] { return lecturesShown(1); } },
         { "sidebarEntry_trash", [&] { return shown() == QStringLiteral("panePlaceholder"); } },
         { "sidebarEntry_allLectures", [&] { return lecturesShown(2); } },
-        { "sidebarEntry_allChats", [&] { return shown() == QStringLiteral("panePlaceholder"); } },
+        { "sidebarEntry_allChats", [&] { return shown() == QStringLiteral("allChatsPane"); } },
         { "sidebarFolder_f1", [&] { return lecturesShown(1); } },
-        { "sidebarEntry_unifiedChat", [&] { return shown() == QStringLiteral("panePlaceholder"); } },
+        { "sidebarEntry_unifiedChat", [&] { return shown() == QStringLiteral("unifiedPane"); } },
         { "sidebarEntry_trash", [&] { return shown() == QStringLiteral("panePlaceholder"); } },
         { "sidebarEntry_allLectures", [&] { return lecturesShown(2); } },
     };
@@ -133,7 +133,7 @@ TEST_F(DashboardScreenUiTest, EverySidebarEntryShowsItsOwnPaneOnTheFirstTap)
         SCOPED_TRACE(tap.entry);
         QMetaObject::invokeMethod(item(tap.entry), "tapped");
         EXPECT_TRUE(spinUntil(tap.showsIt));
-        EXPECT_EQ(item("paneHeader")->isVisible(), shown() == QStringLiteral("panePlaceholder"));
+        EXPECT_EQ(item("paneHeader")->isVisible(), shown() != QStringLiteral("lecturesPane"));
     }
 }
 

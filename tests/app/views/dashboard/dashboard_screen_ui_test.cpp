@@ -137,6 +137,28 @@ TEST_F(DashboardScreenUiTest, EverySidebarEntryShowsItsOwnPaneOnTheFirstTap)
     }
 }
 
+TEST_F(DashboardScreenUiTest, AChatOpenedFromAllChatsShowsInThePaneAndTheHeadersBackButtonReturnsToTheList)
+{
+    showScreen(QSize(1000, 700));
+    hand.show({ card("a", "f1") });
+    QQuickItem *content = item("paneContent");
+    const auto shown = [content] {
+        auto *current = content->property("currentItem").value<QQuickItem *>();
+        return current ? current->objectName() : QString();
+    };
+    read(dashboardPaneProvider)->open(DashboardPane::allChats);
+    ASSERT_TRUE(spinUntil([&] { return shown() == QStringLiteral("allChatsPane"); }));
+    EXPECT_FALSE(item("backToAllChats")->isVisible());
+
+    read(dashboardPaneProvider)->openUnifiedFromList(QStringLiteral("c1"));
+    ASSERT_TRUE(spinUntil([&] { return shown() == QStringLiteral("openedChatPane"); }));
+    EXPECT_EQ(item("paneHeaderTitle")->property("text").toString(), QStringLiteral("통합 채팅"));
+    ASSERT_TRUE(item("backToAllChats")->isVisible());
+    QMetaObject::invokeMethod(item("backToAllChats"), "clicked");
+    ASSERT_TRUE(spinUntil([&] { return shown() == QStringLiteral("allChatsPane"); }));
+    EXPECT_EQ(item("paneHeaderTitle")->property("text").toString(), QStringLiteral("전체 채팅"));
+}
+
 TEST_F(DashboardScreenUiTest, TheAddMenuDimsTheScreenAndTheBackActionClosesIt)
 {
     showScreen(QSize(1000, 700));

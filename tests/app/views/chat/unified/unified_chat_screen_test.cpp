@@ -1,8 +1,11 @@
 #include "app/views/chat/unified/unified_chat_screen_controller.h"
 
 #include "app/providers/chat/chat_list_providers.h"
+#include "app/providers/chat/unified_chat_scope.h"
 #include "app/services/chat/chat_store.h"
 #include "app/views/chat/unified_chat_route.h"
+#include "platform/router/route_page.h"
+#include "platform/router/router.h"
 #include "tests/app/providers/chat/chat_notifier_fixture.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +82,34 @@ protected:
         .id = QStringLiteral("u2"), .kind = QStringLiteral("unified") } };
     int unifiedFetches = 0;
 };
+
+TEST_F(UnifiedChatScreenTest, ThePageReadsTheChatOrTheFolderFromItsQuery)
+{
+    router::RouterConfig config;
+    config.routes = { { QStringLiteral("/unified-chat"), QStringLiteral("unifiedChat"),
+        QUrl(QStringLiteral("data:text/plain,")) } };
+    config.initialLocation = QStringLiteral("/unified-chat?chat=u9");
+    config.homeLocation = config.initialLocation;
+    router::Router router(config);
+    folders.known = QSet<QString> { QStringLiteral("f 1") };
+
+    const auto page = [&](const QString &location) -> UnifiedChatScreenController & {
+        router.go(location);
+        screen = std::make_unique<UnifiedChatScreenController>();
+        screen->setProperty("readsRoute", true);
+        screen->setRoute(router.top());
+        screen->attach(*run);
+        settle();
+        return *screen;
+    };
+    EXPECT_EQ(page(UnifiedChatScreen::route(QStringLiteral("u9"))).conversationId(), QStringLiteral("u9"));
+
+    UnifiedChatScreenController &scoped = page(UnifiedChatScreen::route(std::nullopt, QStringLiteral("f 1")));
+    EXPECT_TRUE(scoped.fresh());
+    EXPECT_EQ(state().unifiedViewFor(scoped.conversationId()).chosenScope,
+        initialUnifiedScope(QStringLiteral("f 1"), QString(), folders.known));
+    EXPECT_NE(state().unifiedViewFor(scoped.conversationId()).chosenScope, ChatScope::all());
+}
 
 TEST_F(UnifiedChatScreenTest, PastChatsSwitchFollowingTheNextBeforeLettingTheLastGo)
 {

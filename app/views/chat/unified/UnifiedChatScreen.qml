@@ -109,7 +109,7 @@ Item {
             objectName: "pastUnifiedChatsDrawer"
             anchors.fill: parent
             open: screenState.panel !== null && screenState.panel.open
-            panelWidth: screenState.drawerWidth(body.width)
+            panelWidth: screenState.drawerWidthFor(body.width)
             onCloseRequested: screenState.closePanel()
 
             // Made at the drawer's first opening, and kept.

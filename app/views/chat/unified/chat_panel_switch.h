@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/async/guard.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -23,7 +25,10 @@ public:
         m_open = open;
         Q_EMIT openChanged();
     }
-    Q_INVOKABLE void toggle() { setOpen(!m_open); }
+    Q_INVOKABLE void toggle()
+    {
+        async::guard(QStringLiteral("[ChatPanelSwitch] "), [&] { setOpen(!m_open); });
+    }
 
 Q_SIGNALS:
     void openChanged();

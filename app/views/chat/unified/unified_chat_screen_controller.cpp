@@ -49,6 +49,11 @@ qreal UnifiedChatScreenController::drawerWidth(qreal bodyWidth)
     return std::min(bodyWidth * drawerShare, drawerMaxWidth);
 }
 
+qreal UnifiedChatScreenController::drawerWidthFor(qreal bodyWidth) const
+{
+    return async::guard(unifiedChatScreenTag, [&] { return drawerWidth(bodyWidth); });
+}
+
 void UnifiedChatScreenController::setDialogs(ScreenDialogs *dialogs)
 {
     m_dialogs = dialogs;

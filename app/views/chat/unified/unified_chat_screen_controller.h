@@ -94,7 +94,8 @@ public:
     QString note() const { return m_note; }
 
     /// The drawer's width on a body `bodyWidth` wide.
-    Q_INVOKABLE static qreal drawerWidth(qreal bodyWidth);
+    static qreal drawerWidth(qreal bodyWidth);
+    Q_INVOKABLE qreal drawerWidthFor(qreal bodyWidth) const;
 
     void classBegin() override { }
     void componentComplete() override;

@@ -29,8 +29,10 @@ router::RouterConfig appRouterConfig(router::Redirect redirect)
         { QStringLiteral("/settings"), QStringLiteral("settings"), placeholder },
         { QStringLiteral("/legal/:type"), QStringLiteral("legal"), placeholder },
         { QStringLiteral("/trash"), QStringLiteral("trash"), placeholder },
-        { QStringLiteral("/chats"), QStringLiteral("chats"), placeholder },
-        { QStringLiteral("/unified-chat"), QStringLiteral("unifiedChat"), placeholder },
+        { QStringLiteral("/chats"), QStringLiteral("chats"),
+            appViewUrl(QStringLiteral("views/chat/lists/AllChatsScreen.qml")) },
+        { QStringLiteral("/unified-chat"), QStringLiteral("unifiedChat"),
+            appViewUrl(QStringLiteral("views/chat/unified/UnifiedChatScreen.qml")) },
     };
     config.notFound
         = { QString(), QStringLiteral("notFound"), appViewUrl(QStringLiteral("views/root/NotFoundPage.qml")) };

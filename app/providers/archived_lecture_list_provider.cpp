@@ -4,6 +4,7 @@
 #include "app/navigation/auth_state_source.h"
 #include "app/providers/auth_notifier.h"
 #include "app/providers/rebuild_on.h"
+#include "app/providers/rebuild_on_sign_in.h"
 #include "app/services/api/api_service.h"
 #include "app/services/library/lecture_repository.h"
 #include "platform/async/guard.h"
@@ -36,14 +37,8 @@ ArchivedLectureListNotifier::ArchivedLectureListNotifier(
     : m_api(&api)
     , m_ledger(&ledger)
 {
-    const AuthState at = auth.current();
-    // Only the sign-in triple rebuilds the list; other changes of the sign-in state leave it be.
-    connect(&auth, &AuthStateSource::changed, this,
-        async::guarded(archivedLectureListProviderTag, [ref, at](const AuthState &now) mutable {
-            if (now.phase != at.phase || now.userId != at.userId || now.refreshEpoch != at.refreshEpoch)
-                ref.invalidateSelf();
-        }));
-    if (!showsTrash(at)) {
+    rebuildOnSignInChange(ref, this, auth);
+    if (!showsTrash(auth.current())) {
         m_hasValue = true;
         return;
     }

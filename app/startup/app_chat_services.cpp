@@ -1,5 +1,6 @@
 #include "app/startup/app_chat_services.h"
 
+#include "app/providers/chat/chat_list_refresh.h"
 #include "app/providers/chat/chat_presence.h"
 #include "app/providers/chat/chat_providers.h"
 #include "app/services/chat/chat_store.h"
@@ -17,6 +18,12 @@ void AppChatServices::invalidateChatProvider()
     // A chat state nobody made is empty already; the next read makes it over the new account.
     if (ChatNotifier *notifier = m_presence.notifier())
         notifier->rebuild();
+}
+
+void AppChatServices::invalidateLectureChats(QString lectureId)
+{
+    if (state::Container *container = m_run ? m_run() : nullptr)
+        container->read(chatListRefreshProvider)->get()->invalidateLectureChats(lectureId);
 }
 
 QCoro::Task<bool> AppChatServices::openConversation(QString lectureId, QString conversationId)

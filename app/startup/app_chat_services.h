@@ -28,7 +28,7 @@ public:
     QCoro::Task<void> clearLecture(QString lectureId) override;
     void invalidateChatProvider() override;
     QCoro::Task<bool> openConversation(QString lectureId, QString conversationId) override;
-    void invalidateLectureChats(QString) override { }
+    void invalidateLectureChats(QString lectureId) override;
 
 private:
     ChatStore &m_store;

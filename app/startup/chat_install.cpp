@@ -1,6 +1,8 @@
 #include "app/startup/chat_install.h"
 
 #include "app/data/local_data_wipe_service.h"
+#include "app/providers/chat/chat_list_providers.h"
+#include "app/services/chat/all_chats_summary.h"
 #include "app/services/chat/database_chat_disk.h"
 #include "platform/state/overrides.h"
 
@@ -27,6 +29,9 @@ void ChatInstall::install(state::Overrides &overrides)
         chatPresenceProvider, [this](state::Ref &) { return state::Service<ChatPresence>::borrowing(&m_presence); });
     overrides.install(
         chatServicesProvider, [this](state::Ref &) { return state::Service<ChatServices>::borrowing(&m_services); });
+    // The sidebar counts the chats of the list of all chats.
+    overrides.install(allChatsSummaryProvider,
+        [](state::Ref &ref) -> AllChatsSummary * { return new AllChatsCount(*ref.watch(allChatsProvider)); });
 }
 
 } // namespace tavoni

@@ -117,6 +117,10 @@ char32_t iconCodePoint(IconRole role)
         return 0xE415; // picture_as_pdf
     case IconRole::markdownFile:
         return 0xEF42; // article
+    case IconRole::pin:
+        return 0xF10D; // push_pin
+    case IconRole::unpin:
+        return 0xE888; // highlight_off
     }
     return 0xE001;
 }

@@ -68,6 +68,8 @@ enum class IconRole {
     glance, ///< the at-a-glance summary of a lecture
     pdfFile, ///< a PDF document
     markdownFile, ///< a text document written in Markdown
+    pin, ///< keep an item at the top of its list
+    unpin, ///< let a kept item go back to its place
 };
 
 /// The code point of `role` in the icon font.
@@ -127,6 +129,7 @@ class AppIcons : public QObject
     Q_PROPERTY(QString notes READ notes CONSTANT)
     Q_PROPERTY(QString toc READ toc CONSTANT)
     Q_PROPERTY(QString more READ more CONSTANT)
+    Q_PROPERTY(QString pin READ pin CONSTANT)
     Q_PROPERTY(QString send READ send CONSTANT)
     Q_PROPERTY(QString info READ info CONSTANT)
     Q_PROPERTY(QString arrowForward READ arrowForward CONSTANT)
@@ -183,6 +186,7 @@ public:
     static QString notes() { return iconGlyph(IconRole::notes); }
     static QString toc() { return iconGlyph(IconRole::toc); }
     static QString more() { return iconGlyph(IconRole::more); }
+    static QString pin() { return iconGlyph(IconRole::pin); }
     static QString send() { return iconGlyph(IconRole::send); }
     static QString info() { return iconGlyph(IconRole::info); }
     static QString arrowForward() { return iconGlyph(IconRole::arrowForward); }

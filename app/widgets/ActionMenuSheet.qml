@@ -7,7 +7,8 @@ import Tavoni.App
 AppBottomSheet {
     id: sheet
 
-    // Objects with `icon`, `label`, `destructive`, `dividerBefore`, `hasState`, `selected` and `detail`.
+    // Objects with `icon`, `label`, `destructive`, `dividerBefore`, `hasState`, `selected`, `detail`, `disabled` and
+    // `subtitle`.
     property var entries: []
     // A small grey text above the rows, such as the question a choice is for.
     property string lead
@@ -48,12 +49,19 @@ AppBottomSheet {
                 }
 
                 Item {
+                    id: entryRow
+
+                    readonly property bool disabled: entryBlock.modelData.disabled ?? false
+                    readonly property string subtitle: entryBlock.modelData.subtitle ?? ""
+
                     objectName: "sheetEntry" + entryBlock.index
                     width: parent.width
-                    height: 48
+                    height: subtitle === "" ? 48 : 60
+                    enabled: !disabled
 
                     Accessible.role: Accessible.MenuItem
                     Accessible.name: entryBlock.modelData.label
+                    Accessible.description: subtitle
 
                     Text {
                         id: icon
@@ -62,16 +70,19 @@ AppBottomSheet {
                         text: entryBlock.modelData.icon
                         font.family: AppIcons.family
                         font.pixelSize: 18
-                        color: entryBlock.modelData.destructive ? AppColors.danger : AppColors.textSecondary
+                        color: entryRow.disabled ? AppColors.textHint
+                               : entryBlock.modelData.destructive ? AppColors.danger : AppColors.textSecondary
                         Accessible.name: entryBlock.modelData.label
                     }
                     Text {
+                        id: label
                         objectName: "sheetEntryLabel"
                         anchors.left: icon.right
                         anchors.leftMargin: 16
                         anchors.right: detail.left
                         anchors.rightMargin: 16
                         anchors.verticalCenter: parent.verticalCenter
+                        anchors.verticalCenterOffset: entryRow.subtitle === "" ? 0 : -9
                         text: entryBlock.modelData.label
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
@@ -79,8 +90,22 @@ AppBottomSheet {
                         font.pixelSize: AppTypography.bodyMedium.font.pixelSize
                         // The chosen one of a set of states stands out.
                         font.weight: entryBlock.modelData.selected ? Font.DemiBold : AppTypography.bodyMedium.font.weight
-                        color: entryBlock.modelData.destructive ? AppColors.danger
+                        color: entryRow.disabled ? AppColors.textHint
+                               : entryBlock.modelData.destructive ? AppColors.danger
                                : entryBlock.modelData.selected ? AppColors.accent : AppColors.textPrimary
+                    }
+                    Text {
+                        objectName: "sheetEntrySubtitle"
+                        visible: entryRow.subtitle !== ""
+                        anchors.left: label.left
+                        anchors.right: label.right
+                        anchors.top: label.bottom
+                        anchors.topMargin: 2
+                        text: entryRow.subtitle
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font: AppTypography.caption.font
+                        color: AppColors.textHint
                     }
                     Text {
                         id: detail

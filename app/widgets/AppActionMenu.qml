@@ -109,6 +109,7 @@ T.Menu {
             // Icon, gap, label, and for an on/off entry the gap and the mark, inside the row's 8 px insets.
             implicitWidth: 8 + 14 + 8 + labelText.implicitWidth + (entry.hasState ? 8 + 8 + 13 : 0) + 8
             padding: 0
+            enabled: !(entry.disabled ?? false)
             onClicked: menu.closedWith = entryIndex
             // Declared below rather than in place, so the label keeps an id the row's width can read.
             contentItem: rowContent
@@ -126,7 +127,8 @@ T.Menu {
                         text: item.entry.icon
                         font.family: AppIcons.family
                         font.pixelSize: 14
-                        color: item.entry.destructive ? AppColors.danger : AppColors.textSecondary
+                        color: !item.enabled ? AppColors.textHint
+                               : item.entry.destructive ? AppColors.danger : AppColors.textSecondary
                         Accessible.name: item.entry.label
                     }
                     Text {
@@ -138,7 +140,8 @@ T.Menu {
                         font: AppTypography.reweighted(AppTypography.smallLabel, 400).font
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 10
-                        color: item.entry.destructive ? AppColors.danger : AppColors.textPrimary
+                        color: !item.enabled ? AppColors.textHint
+                               : item.entry.destructive ? AppColors.danger : AppColors.textPrimary
                     }
                 }
 

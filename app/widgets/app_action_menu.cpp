@@ -27,6 +27,8 @@ QVariantList describe(const QList<AppMenuEntry> &entries)
             { QStringLiteral("hasState"), entry.selected.has_value() },
             { QStringLiteral("selected"), entry.selected.value_or(false) },
             { QStringLiteral("detail"), entry.detail },
+            { QStringLiteral("disabled"), entry.disabled },
+            { QStringLiteral("subtitle"), entry.subtitle },
         });
     }
     return described;
@@ -37,7 +39,7 @@ QVariant valueOfChoice(const QList<AppMenuEntry> &entries, const QVariant &close
 {
     bool isIndex = false;
     const int index = closedWith.toInt(&isIndex);
-    if (!closedWith.isValid() || !isIndex || index < 0 || index >= entries.size())
+    if (!closedWith.isValid() || !isIndex || index < 0 || index >= entries.size() || entries[index].disabled)
         return QVariant();
     return entries[index].value;
 }

@@ -28,6 +28,8 @@ struct AppMenuEntry
     /// False for an entry without a state.
     Q_PROPERTY(bool selected READ isSelected)
     Q_PROPERTY(QString detail MEMBER detail)
+    Q_PROPERTY(bool disabled MEMBER disabled)
+    Q_PROPERTY(QString subtitle MEMBER subtitle)
 
 public:
     /// A glyph of the icon font; its accessible name is the label.
@@ -43,6 +45,10 @@ public:
     std::optional<bool> selected;
     /// A short grey text at the right of the row, such as a count; the sheet form draws it.
     QString detail;
+    /// Drawn grey and not choosable, for an action that cannot be taken now.
+    bool disabled = false;
+    /// A second, smaller line below the label (the sheet form draws it), such as why the entry is disabled.
+    QString subtitle;
 
     bool hasState() const { return selected.has_value(); }
     bool isSelected() const { return selected.value_or(false); }

@@ -78,7 +78,8 @@ QCoro::Task<std::optional<QString>> ModalScreenDialogs::actionSheet(QString titl
         co_return std::nullopt;
     QList<AppMenuEntry> entries;
     for (const ActionSheetRow &row : rows)
-        entries.append(AppMenuEntry { row.icon, row.label, row.key, row.destructive, false, std::nullopt });
+        entries.append(AppMenuEntry {
+            row.icon, row.label, row.key, row.destructive, false, std::nullopt, {}, row.disabled, row.subtitle });
     // The sheet form of the action menu: rows with icons and red destructive labels, as the kit draws them.
     async::Future<QVariant> chosen = showAppActionMenu(nullptr, m_screen, entries, nullptr, title, false);
     const QVariant key = co_await chosen;

@@ -37,6 +37,10 @@ struct ActionSheetRow
     bool destructive = false;
     /// A glyph of the icon font; empty shows none.
     QString icon;
+    /// Drawn grey and not choosable.
+    bool disabled = false;
+    /// A second line below the label, such as why the row is disabled.
+    QString subtitle;
 };
 
 /// One button of an alert; the alert answers its key.

@@ -61,6 +61,29 @@ void Container::invalidateAny(const ProviderBase &provider, const QVariant &key)
         invalidateSlot(slot);
 }
 
+QObject *Container::existingAny(const ProviderBase &provider, const QVariant &key) const
+{
+    assertOwnThread();
+    const Slot *slot = findSlot(provider, key);
+    return slot && slot->build ? slot->build->instance : nullptr;
+}
+
+void Container::invalidateEveryAny(const ProviderBase &provider)
+{
+    assertOwnThread();
+    const auto found = m_slots.find(&provider);
+    if (found == m_slots.end())
+        return;
+    // Invalidating may add or drop slots of the family, so the keys are taken first and looked up again.
+    QList<QVariant> keys;
+    for (const auto &slot : found->second) {
+        if (slot->build)
+            keys.append(slot->key);
+    }
+    for (const QVariant &key : std::as_const(keys))
+        invalidateAny(provider, key);
+}
+
 Slot *Container::findSlot(const ProviderBase &provider, const QVariant &key) const
 {
     const auto found = m_slots.find(&provider);

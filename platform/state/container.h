@@ -71,10 +71,20 @@ public:
         invalidateAny(family, Family<N, K>::wrap(key));
     }
 
+    /// The instance built now, or null; never builds one. For work that only concerns an instance someone made.
+    template<class N> N *existing(const Provider<N> &provider) const
+    {
+        return static_cast<N *>(existingAny(provider, QVariant()));
+    }
+    /// Invalidates every instance of the family built now.
+    template<class N, class K> void invalidateEvery(const Family<N, K> &family) { invalidateEveryAny(family); }
+
     /// The untyped forms, for the QML handle; `key` must have passed `ProviderBase::adoptKey`.
     QObject *readAny(const ProviderBase &provider, const QVariant &key);
     Subscription listenAny(const ProviderBase &provider, const QVariant &key, std::function<void()> onReplaced);
     void invalidateAny(const ProviderBase &provider, const QVariant &key);
+    QObject *existingAny(const ProviderBase &provider, const QVariant &key) const;
+    void invalidateEveryAny(const ProviderBase &provider);
 
 private:
     friend class Ref;

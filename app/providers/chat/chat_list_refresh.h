@@ -8,8 +8,7 @@
 
 namespace tavoni {
 
-/// The chat lists the chat state reloads after its own changes. The lists answer it once they exist; until then it
-/// does nothing.
+/// The chat lists the chat state reloads after its own changes.
 class ChatListRefresh
 {
 public:
@@ -21,7 +20,7 @@ public:
     virtual void invalidateTrashedChats() = 0;
 };
 
-/// The run's chat lists; a container without them reloads nothing.
+/// The run's chat lists; only lists someone made are reloaded.
 extern const state::ServiceProvider<ChatListRefresh> chatListRefreshProvider;
 
 } // namespace tavoni

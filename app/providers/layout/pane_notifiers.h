@@ -75,8 +75,25 @@ private:
     prefs::Preferences *m_preferences;
 };
 
+namespace dashboard_pane {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(DashboardPane)
 /// The panes the wide home screen shows beside its sidebar.
-enum class DashboardPane { lectures, allChats, unifiedChat, trash };
+enum class DashboardPane {
+    lectures,
+    allChats,
+    unifiedChat,
+    trash,
+    // QML reads only keys that start upper-case.
+    Lectures = lectures,
+    AllChats = allChats,
+    UnifiedChat = unifiedChat,
+    Trash = trash
+};
+Q_ENUM_NS(DashboardPane)
+} // namespace dashboard_pane
+
+using dashboard_pane::DashboardPane;
 
 /// The pane header's title; the lecture list has its own header and none.
 QString dashboardPaneTitle(DashboardPane pane);
@@ -110,7 +127,11 @@ public:
 
     const DashboardPaneState &state() const { return m_state; }
     int paneIndex() const { return int(m_state.pane); }
-    QString title() const { return dashboardPaneTitle(m_state.pane); }
+    /// The pane's title; a unified chat opened from the all-chats list is titled as the unified chat.
+    QString title() const
+    {
+        return m_state.openedChatId ? dashboardPaneTitle(DashboardPane::unifiedChat) : dashboardPaneTitle(m_state.pane);
+    }
     int nonce() const { return m_state.nonce; }
     QString unifiedFolderId() const { return m_state.unifiedFolderId.value_or(QString()); }
     QString openedChatId() const { return m_state.openedChatId.value_or(QString()); }
@@ -122,7 +143,7 @@ public:
     /// Opens a unified chat inside the all-chats pane.
     void openUnifiedFromList(const QString &chatId);
     /// Back from an opened chat to the all-chats list; nothing when no chat is open.
-    void closeOpenedChat();
+    Q_INVOKABLE void closeOpenedChat();
 
 Q_SIGNALS:
     void stateChanged();

@@ -41,6 +41,19 @@ Rectangle {
     }
     readonly property DashboardPaneNotifier paneNotifier: paneState.notifier as DashboardPaneNotifier
     readonly property SidebarViewNotifier viewNotifier: sidebarView.notifier as SidebarViewNotifier
+    readonly property string openedChatId: paneNotifier ? paneNotifier.openedChatId : ""
+
+    // The unified pane's drawer, shared by the pane and the button in its header; the screen's state closes it when
+    // another pane comes.
+    ChatPanelSwitch {
+        id: unifiedPanel
+        onOpenChanged: flow.unifiedPanelOpen = unifiedPanel.open
+    }
+    Binding {
+        target: unifiedPanel
+        property: "open"
+        value: flow.unifiedPanelOpen
+    }
 
     Column {
         id: frame
@@ -114,7 +127,21 @@ Rectangle {
                         objectName: "paneHeader"
                         visible: !screen.onLectures
                         width: parent.width
-                        title: screen.paneNotifier ? (screen.paneNotifier.openedChatId !== "" ? "통합 채팅" : screen.paneNotifier.title) : ""
+                        title: screen.paneNotifier ? screen.paneNotifier.title : ""
+
+                        AppIconButton {
+                            objectName: "backToAllChats"
+                            visible: flow.pane === DashboardPane.AllChats && screen.openedChatId !== ""
+                            icon: AppIcons.back
+                            tooltip: "전체 채팅으로"
+                            tint: AppColors.textPrimary
+                            onClicked: if (screen.paneNotifier)
+                                screen.paneNotifier.closeOpenedChat()
+                        }
+                        UnifiedChatPanelButton {
+                            visible: flow.pane === DashboardPane.UnifiedChat
+                            panel: unifiedPanel
+                        }
                     }
                 }
             }
@@ -158,7 +185,9 @@ Rectangle {
                 height: parent.height
                 duration: 280
                 key: screen.onLectures ? "lectures:" + (screen.viewNotifier ? screen.viewNotifier.view : "all") : "pane" + flow.pane + ":" + (screen.paneNotifier ? screen.paneNotifier.nonce : 0)
-                content: screen.onLectures ? lecturesPane : otherPane
+                content: screen.onLectures ? lecturesPane
+                         : flow.pane === DashboardPane.AllChats ? (screen.openedChatId !== "" ? openedChatPane : allChatsPane)
+                         : flow.pane === DashboardPane.UnifiedChat ? unifiedPane : trashPane
             }
         }
     }
@@ -265,9 +294,39 @@ Rectangle {
         }
     }
 
-    // The chat and trash panes come with their own screens; until then a pane says what it will hold.
+    // The chat panes; the trash comes with its own screen, and until then its pane says what it will hold.
     Component {
-        id: otherPane
+        id: allChatsPane
+
+        AllChatsScreen {
+            objectName: "allChatsPane"
+            route: screen.route
+            embedded: true
+        }
+    }
+    Component {
+        id: openedChatPane
+
+        UnifiedChatScreen {
+            objectName: "openedChatPane"
+            route: screen.route
+            embedded: true
+            chatId: screen.openedChatId
+        }
+    }
+    Component {
+        id: unifiedPane
+
+        UnifiedChatScreen {
+            objectName: "unifiedPane"
+            route: screen.route
+            embedded: true
+            folderId: screen.paneNotifier ? screen.paneNotifier.unifiedFolderId : ""
+            panel: unifiedPanel
+        }
+    }
+    Component {
+        id: trashPane
 
         AppEmptyState {
             objectName: "panePlaceholder"
@@ -276,7 +335,6 @@ Rectangle {
             message: "이 화면은 준비 중이에요"
         }
     }
-
     // Dims the screen while the add menu is open; a tap on it closes the menu.
     Rectangle {
         objectName: "addMenuDimming"

@@ -76,6 +76,7 @@ Item {
     ChatThreadKeeper {
         anchors.fill: parent
         lectureId: screenState.lectureId
+        route: screen.route
 
         DetailLayoutScope {
             anchors.fill: parent

@@ -58,6 +58,7 @@ Item {
             LectureChatPanel {
                 anchors.fill: parent
                 lectureId: study.detail.lectureId
+                route: study.detail.route
                 onCloseRequested: study.detail.closePastChats()
             }
         }

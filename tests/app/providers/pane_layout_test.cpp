@@ -162,6 +162,9 @@ TEST(DashboardPaneNotifierTest, OnlyEffectiveChangesMoveTheNonce)
         EXPECT_EQ(panes.state().openedChatId, step.chat);
         EXPECT_EQ(panes.state().nonce, nonce);
         EXPECT_EQ(notified.count(), step.changed ? 1 : 0);
+        // A chat opened from the list is titled as the unified chat, the list as all chats.
+        if (step.pane == P::allChats)
+            EXPECT_EQ(panes.title(), step.chat ? QStringLiteral("통합 채팅") : QStringLiteral("전체 채팅"));
     }
     EXPECT_EQ(panes.title(), QStringLiteral("휴지통"));
 }

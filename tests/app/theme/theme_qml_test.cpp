@@ -107,7 +107,7 @@ TEST_F(ThemeQmlTest, EveryIconRoleHasAGlyphInTheIconFont)
     font.setPixelSize(24);
     const QRawFont raw = QRawFont::fromFont(font);
     // Every role from the first to the last one declared.
-    for (int value = int(IconRole::alert); value <= int(IconRole::markdownFile); ++value) {
+    for (int value = int(IconRole::alert); value <= int(IconRole::unpin); ++value) {
         const auto role = IconRole(value);
         EXPECT_TRUE(raw.supportsCharacter(uint(iconCodePoint(role)))) << value;
     }

@@ -73,6 +73,29 @@ TEST_F(ScreenDialogsUiTest, aSheetDrawsTheDestructiveRowRedAndAnswersTheTappedRo
     EXPECT_EQ(chosen, QStringLiteral("delete"));
 }
 
+TEST_F(ScreenDialogsUiTest, aDisabledSheetRowSaysWhyAndCannotBeChosen)
+{
+    const QString why = QStringLiteral("답을 받는 중에는 지울 수 없어요.");
+    const std::optional<QString> chosen
+        = answered(dialogs->actionSheet(QStringLiteral("채팅"),
+                       {
+                           { QStringLiteral("pin"), QStringLiteral("고정") },
+                           { QStringLiteral("delete"), QStringLiteral("삭제"), false, QString(), true, why },
+                       }),
+            [&] {
+                QQuickItem *disabled = openedPopupItem("sheetEntry1");
+                ASSERT_TRUE(disabled);
+                QQuickItem *subtitle = findIn(disabled, "sheetEntrySubtitle");
+                EXPECT_TRUE(subtitle->isVisible());
+                EXPECT_EQ(subtitle->property("text").toString(), why);
+                EXPECT_FALSE(findIn(findInWindow("sheetEntry0"), "sheetEntrySubtitle")->isVisible());
+                click(disabled);
+                spinUntil([] { return false; }, std::chrono::milliseconds(50));
+                click(findInWindow("sheetEntry0"));
+            });
+    EXPECT_EQ(chosen, QStringLiteral("pin"));
+}
+
 TEST_F(ScreenDialogsUiTest, onceTheScreenIsGoneNoQuestionOpensAndEachAnswersAsDismissed)
 {
     delete find("screen");

@@ -187,6 +187,23 @@ TEST_F(ContainerTest, InvalidateTouchesOnlyTheGivenKeyAndIgnoresWhatWasNeverBuil
     EXPECT_EQ(b.get(), bInstance);
 }
 
+TEST_F(ContainerTest, ExistingNeverBuildsAndInvalidateEveryTouchesOnlyThatFamily)
+{
+    Container container;
+    EXPECT_EQ(container.existing(keptCounter), nullptr);
+    EXPECT_TRUE(journal.isEmpty()) << "asking builds nothing";
+    CounterNotifier *kept = container.read(keptCounter);
+    EXPECT_EQ(container.existing(keptCounter), kept);
+
+    Listener<CounterNotifier> a = container.listen(counterByName, "a");
+    Listener<CounterNotifier> b = container.listen(counterByName, "b");
+    Listener<CounterNotifier> one = container.listen(counterByNumber, 1);
+    journal.clear();
+    container.invalidateEvery(counterByName);
+    EXPECT_EQ(journal, QStringList({ "dispose a", "dispose b" }));
+    EXPECT_EQ(container.existing(keptCounter), kept);
+}
+
 TEST_F(ContainerTest, AnInstanceMayInvalidateItselfFromItsOwnMethod)
 {
     Container container;

@@ -1,30 +1,30 @@
 import QtQuick
 import Tavoni.App
 
-// The header of a pane other than the lecture list: an optional leading element, then the title in bold on one
-// line. The row is the window's drag area.
+// The header of a pane other than the lecture list: the leading items given to it (a back button, a panel
+// button), then the title in bold on one line. The row is the window's drag area.
 MacWindowDragArea {
     id: paneHeader
 
     property string title
-    // Made before the title when given.
-    property Component leading: null
+    // Laid out in a row before the title; only the visible ones take room.
+    default property alias leading: leadingRow.data
 
     Rectangle {
         anchors.fill: parent
         color: AppColors.surface
 
-        Loader {
-            id: leadingSlot
+        Row {
+            id: leadingRow
             x: 16
             anchors.verticalCenter: parent.verticalCenter
-            sourceComponent: paneHeader.leading
+            spacing: 4
         }
 
         Text {
             objectName: "paneHeaderTitle"
-            anchors.left: leadingSlot.right
-            anchors.leftMargin: leadingSlot.item ? 8 : 0
+            anchors.left: leadingRow.right
+            anchors.leftMargin: leadingRow.width > 0 ? 8 : 0
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter

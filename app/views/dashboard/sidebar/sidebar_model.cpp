@@ -6,6 +6,7 @@
 #include "app/providers/lecture_list_view.h"
 #include "app/services/chat/all_chats_summary.h"
 #include "app/services/library/folder_repository.h"
+#include "app/views/chat/unified_chat_route.h"
 #include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 #include "platform/router/router.h"
@@ -13,7 +14,6 @@
 #include "platform/state/provider_handle.h"
 
 #include <QSet>
-#include <QUrl>
 
 namespace tavoni {
 
@@ -340,18 +340,9 @@ void SidebarModel::openAllChats()
 void SidebarModel::openUnifiedChat()
 {
     async::guard(sidebarModelTag, [&] {
-        SidebarViewNotifier *view = m_view.get();
-        // The unified chat opened from a folder's list is scoped to that folder.
-        const std::optional<QString> folderId = folderOfView(view ? view->view() : QString());
-        if (m_usePanes) {
-            if (DashboardPaneNotifier *pane = m_pane.get())
-                pane->open(DashboardPane::unifiedChat, folderId);
+        if (!m_container)
             return;
-        }
-        Q_EMIT closeRequested();
-        push(folderId
-                ? QStringLiteral("/unified-chat?folderId=") + QString::fromLatin1(QUrl::toPercentEncoding(*folderId))
-                : QStringLiteral("/unified-chat"));
+        openUnifiedChatFromMenu(*m_container, m_router, m_usePanes, [this] { Q_EMIT closeRequested(); });
     });
 }
 

@@ -145,11 +145,18 @@ public:
         co_return;
     }
     QCoro::Task<ChatConversation> updateConversation(
-        QString conversationId, std::optional<bool>, std::optional<QString>) override
+        QString conversationId, std::optional<bool> pinned, std::optional<QString> title) override
     {
         calls.append(QStringLiteral("update ") + conversationId);
+        if (pinned)
+            updates.append(QStringLiteral("pinned=") + (*pinned ? QStringLiteral("true") : QStringLiteral("false")));
+        if (title)
+            updates.append(QStringLiteral("title=") + *title);
+        if (failUpdates)
+            throw std::runtime_error("the server refused the change");
         co_return ChatConversation { .id = conversationId };
     }
+
     QCoro::Task<void> purgeConversation(QString conversationId) override
     {
         calls.append(QStringLiteral("purge ") + conversationId);
@@ -166,6 +173,9 @@ public:
         co_return;
     }
 
+    /// What the updates asked for, in order: "pinned=<true|false>" and "title=<title>".
+    QStringList updates;
+    bool failUpdates = false;
     /// The server's list of each lecture's conversations; none: the request fails.
     std::optional<LectureChats> serverList = LectureChats {};
     std::optional<async::Promise<void>> listGate;

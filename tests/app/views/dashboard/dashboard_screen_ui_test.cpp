@@ -123,9 +123,9 @@ TEST_F(DashboardScreenUiTest, EverySidebarEntryShowsItsOwnPaneOnTheFirstTap)
         { "sidebarFolder_f1", [&] { return lecturesShown(1); } },
         { "sidebarEntry_trash", [&] { return shown() == QStringLiteral("panePlaceholder"); } },
         { "sidebarEntry_allLectures", [&] { return lecturesShown(2); } },
-        { "sidebarEntry_allChats", [&] { return shown() == QStringLiteral("panePlaceholder"); } },
+        { "sidebarEntry_allChats", [&] { return shown() == QStringLiteral("allChatsPane"); } },
         { "sidebarFolder_f1", [&] { return lecturesShown(1); } },
-        { "sidebarEntry_unifiedChat", [&] { return shown() == QStringLiteral("panePlaceholder"); } },
+        { "sidebarEntry_unifiedChat", [&] { return shown() == QStringLiteral("unifiedPane"); } },
         { "sidebarEntry_trash", [&] { return shown() == QStringLiteral("panePlaceholder"); } },
         { "sidebarEntry_allLectures", [&] { return lecturesShown(2); } },
     };
@@ -133,8 +133,30 @@ TEST_F(DashboardScreenUiTest, EverySidebarEntryShowsItsOwnPaneOnTheFirstTap)
         SCOPED_TRACE(tap.entry);
         QMetaObject::invokeMethod(item(tap.entry), "tapped");
         EXPECT_TRUE(spinUntil(tap.showsIt));
-        EXPECT_EQ(item("paneHeader")->isVisible(), shown() == QStringLiteral("panePlaceholder"));
+        EXPECT_EQ(item("paneHeader")->isVisible(), shown() != QStringLiteral("lecturesPane"));
     }
+}
+
+TEST_F(DashboardScreenUiTest, AChatOpenedFromAllChatsShowsInThePaneAndTheHeadersBackButtonReturnsToTheList)
+{
+    showScreen(QSize(1000, 700));
+    hand.show({ card("a", "f1") });
+    QQuickItem *content = item("paneContent");
+    const auto shown = [content] {
+        auto *current = content->property("currentItem").value<QQuickItem *>();
+        return current ? current->objectName() : QString();
+    };
+    read(dashboardPaneProvider)->open(DashboardPane::allChats);
+    ASSERT_TRUE(spinUntil([&] { return shown() == QStringLiteral("allChatsPane"); }));
+    EXPECT_FALSE(item("backToAllChats")->isVisible());
+
+    read(dashboardPaneProvider)->openUnifiedFromList(QStringLiteral("c1"));
+    ASSERT_TRUE(spinUntil([&] { return shown() == QStringLiteral("openedChatPane"); }));
+    EXPECT_EQ(item("paneHeaderTitle")->property("text").toString(), QStringLiteral("통합 채팅"));
+    ASSERT_TRUE(item("backToAllChats")->isVisible());
+    QMetaObject::invokeMethod(item("backToAllChats"), "clicked");
+    ASSERT_TRUE(spinUntil([&] { return shown() == QStringLiteral("allChatsPane"); }));
+    EXPECT_EQ(item("paneHeaderTitle")->property("text").toString(), QStringLiteral("전체 채팅"));
 }
 
 TEST_F(DashboardScreenUiTest, TheAddMenuDimsTheScreenAndTheBackActionClosesIt)

@@ -140,7 +140,7 @@ TEST_F(DashboardSidebarUiTest, aTapSwitchesThePaneInTheWideFormAndPushesAScreenI
         { "drawer: all chats", false, "all", [](SidebarModel &m) { m.openAllChats(); }, DashboardPane::lectures, "",
             "all", "/chats", true },
         { "drawer: the unified chat of the folder shown", false, "f 1/2", [](SidebarModel &m) { m.openUnifiedChat(); },
-            DashboardPane::lectures, "", "f 1/2", "/unified-chat?folderId=f%201%2F2", true },
+            DashboardPane::lectures, "", "f 1/2", "/unified-chat?folder=f%201%2F2", true },
         { "drawer: the unified chat from the trash view", false, "trash", [](SidebarModel &m) { m.openUnifiedChat(); },
             DashboardPane::lectures, "", "trash", "/unified-chat", true },
         { "drawer: the trash", false, "all", [](SidebarModel &m) { m.openTrash(); }, DashboardPane::lectures, "", "all",

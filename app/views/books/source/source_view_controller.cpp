@@ -167,7 +167,7 @@ void SourceViewController::prefetchAhead(int page)
 
 void SourceViewController::jumpTyped(const QString &text)
 {
-    async::startGuarded(sourceViewControllerTag, [&] { return goTyped(text); });
+    async::guard(sourceViewControllerTag, [&] { async::spawn(goTyped(text), sourceViewControllerTag); });
 }
 
 QCoro::Task<void> SourceViewController::goTyped(QString text)

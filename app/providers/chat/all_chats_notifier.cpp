@@ -26,6 +26,21 @@ void logFailure(const QString &what, const std::exception_ptr &failure)
     log::write(allChatsNotifierTag + what + async::describeFailure(failure));
 }
 
+/// Reads the device's unified chats once; a failed read is logged and answers false.
+QCoro::Task<bool> deviceChatsLoaded(LocalUnifiedChats &local)
+{
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> loading = local.ensureLoaded();
+        co_await std::move(loading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        logFailure(QStringLiteral("폰의 통합 대화 읽기 실패: "), failure);
+    co_return !failure;
+}
+
 /// The lines differ only in what a list row shows: id, title, time and message count.
 bool sameLines(const QList<ChatConversation> &a, const QList<ChatConversation> &b)
 {
@@ -187,18 +202,9 @@ QCoro::Task<void> AllChatsNotifier::openOfflineDoor()
 {
     const QPointer<AllChatsNotifier> self(this);
     const CycleToken token = m_cycle.token();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> loading = m_parts.local.ensureLoaded();
-        co_await std::move(loading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        logFailure(QStringLiteral("폰의 통합 대화 읽기 실패: "), failure);
-        co_return;
-    }
-    if (!self || m_cycle.isStale(token) || (m_state.loaded && !m_state.offline))
+    QCoro::Task<bool> reading = deviceChatsLoaded(m_parts.local);
+    const bool loaded = co_await std::move(reading);
+    if (!loaded || !self || m_cycle.isStale(token) || (m_state.loaded && !m_state.offline))
         co_return;
     const QList<ChatConversation> lines = localLines(true);
     if (lines.isEmpty())
@@ -233,18 +239,9 @@ QCoro::Task<void> AllChatsNotifier::watchLocal()
 {
     const QPointer<AllChatsNotifier> self(this);
     const CycleToken token = m_cycle.token();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> loading = m_parts.local.ensureLoaded();
-        co_await std::move(loading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        logFailure(QStringLiteral("폰의 통합 대화 읽기 실패: "), failure);
-        co_return;
-    }
-    if (self && !m_cycle.isStale(token))
+    QCoro::Task<bool> reading = deviceChatsLoaded(m_parts.local);
+    const bool loaded = co_await std::move(reading);
+    if (loaded && self && !m_cycle.isStale(token))
         applyLocal();
 }
 

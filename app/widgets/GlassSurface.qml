@@ -46,14 +46,14 @@ Item {
             sourceRect: glass.blurred ? glass.mapToItem(glass.backdrop, 0, 0, glass.width, glass.height)
                                       : Qt.rect(0, 0, 0, 0)
         }
-        GaussianBlur {
+        // The fast blur's shaders come precompiled; a Gaussian one is baked at run time and keeps the shader
+        // compiler's state alive for the rest of the run.
+        FastBlur {
             objectName: "glassBlur"
             anchors.fill: parent
             visible: glass.blurred
             source: behind
-            deviation: 4
             radius: 8
-            samples: 17
         }
 
         Rectangle {

@@ -299,6 +299,9 @@ std::optional<Use> walkThrough(const QProcessEnvironment &environment, const QSt
         || !shown(QStringLiteral("dashboard"), from))
         return fail("the demo account did not reach the dashboard");
     launch.settle(kSettleMs);
+    // The fake backend greets the demo account with a notice; a user closes it before going on.
+    launch.command("answer-dialogs");
+    launch.settle(1'000);
     use.dashboardMb = residentMb(launch.pid());
 
     from = launch.log().size();

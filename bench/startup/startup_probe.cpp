@@ -7,6 +7,7 @@
 //   push <location>               a page pushed on the router, as a tap on a lecture card does
 //   back                          the user's back
 //   play | pause                  the audio player of the screen shown, when it has one
+//   answer-dialogs                the last button of every open dialog, as a user closes a notice with "확인"
 // Each is answered "startup-probe: done <command>" or "startup-probe: failed <command>: <why>".
 
 #include <QCoreApplication>
@@ -171,6 +172,16 @@ private:
                 return QStringLiteral("no audio player on this screen");
             return QMetaObject::invokeMethod(audio, verb.toLatin1().constData()) ? QString()
                                                                                  : QStringLiteral("not invokable");
+        }
+        if (verb == u"answer-dialogs") {
+            for (QObject *object : objectsUnder(root)) {
+                if (object->metaObject()->indexOfSignal("actionTriggered(int)") < 0)
+                    continue;
+                const qsizetype actions = object->property("actions").toList().size();
+                if (actions > 0)
+                    QMetaObject::invokeMethod(object, "actionTriggered", Q_ARG(int, int(actions - 1)));
+            }
+            return QString();
         }
         return QStringLiteral("unknown command");
     }

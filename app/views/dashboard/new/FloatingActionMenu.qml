@@ -105,6 +105,18 @@ Item {
                 Accessible.role: Accessible.Button
                 Accessible.name: modelData.label
 
+                // A glow's shader comes precompiled; a drop shadow's blur is baked at run time, which alone kept
+                // several megabytes of shader compiler state alive for the rest of the run.
+                RectangularGlow {
+                    anchors.fill: chip
+                    anchors.topMargin: 1
+                    anchors.bottomMargin: -1
+                    glowRadius: 6
+                    spread: 0
+                    cornerRadius: chip.radius + glowRadius
+                    color: "#22000000"
+                }
+
                 Rectangle {
                     id: chip
                     anchors.verticalCenter: parent.verticalCenter
@@ -112,13 +124,6 @@ Item {
                     height: chipText.implicitHeight + 12
                     radius: 8
                     color: "white"
-                    layer.enabled: true
-                    layer.effect: DropShadow {
-                        radius: 6
-                        samples: 13
-                        verticalOffset: 1
-                        color: "#22000000"
-                    }
 
                     Text {
                         id: chipText

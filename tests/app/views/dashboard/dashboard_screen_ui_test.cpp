@@ -121,12 +121,12 @@ TEST_F(DashboardScreenUiTest, EverySidebarEntryShowsItsOwnPaneOnTheFirstTap)
         std::function<bool()> showsIt;
     } taps[] = {
         { "sidebarFolder_f1", [&] { return lecturesShown(1); } },
-        { "sidebarEntry_trash", [&] { return shown() == QStringLiteral("panePlaceholder"); } },
+        { "sidebarEntry_trash", [&] { return shown() == QStringLiteral("trashPane"); } },
         { "sidebarEntry_allLectures", [&] { return lecturesShown(2); } },
         { "sidebarEntry_allChats", [&] { return shown() == QStringLiteral("allChatsPane"); } },
         { "sidebarFolder_f1", [&] { return lecturesShown(1); } },
         { "sidebarEntry_unifiedChat", [&] { return shown() == QStringLiteral("unifiedPane"); } },
-        { "sidebarEntry_trash", [&] { return shown() == QStringLiteral("panePlaceholder"); } },
+        { "sidebarEntry_trash", [&] { return shown() == QStringLiteral("trashPane"); } },
         { "sidebarEntry_allLectures", [&] { return lecturesShown(2); } },
     };
     for (const auto &tap : taps) {

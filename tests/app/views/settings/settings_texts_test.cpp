@@ -1,3 +1,4 @@
+#include "app/core/app_exception.h"
 #include "app/views/settings/settings_texts.h"
 #include "platform/http/request_failure.h"
 #include "platform/time/iso8601.h"
@@ -71,6 +72,11 @@ TEST(SettingsTexts, AFailureIsToldByItsMappedSentenceNeverByItsOwnText)
     const QString sentence = settings_texts::failureSentence(std::make_exception_ptr(offline));
     EXPECT_FALSE(sentence.isEmpty());
     EXPECT_FALSE(sentence.contains(QStringLiteral("10.0.0.1")));
+    const ServerException server(QStringLiteral("서버에 잠시 문제가 있어요."),
+        QStringLiteral("500 DELETE /api/v1/user"),
+        http::RequestFailure(http::RequestFailure::Kind::BadResponse, QStringLiteral("500")));
+    EXPECT_EQ(
+        settings_texts::failureSentence(std::make_exception_ptr(server)), QStringLiteral("서버에 잠시 문제가 있어요."));
     EXPECT_EQ(settings_texts::failureSentence(std::make_exception_ptr(std::runtime_error("/home/user/secret"))),
         QStringLiteral("잠시 후 다시 시도해주세요."));
     EXPECT_EQ(settings_texts::statusOf(std::make_exception_ptr(std::runtime_error("x"))), 0);

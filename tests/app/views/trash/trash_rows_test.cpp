@@ -40,6 +40,7 @@ TEST_F(TrashRowsTest, ALectureCountsWholeDaysFromItsDeletionAndTurnsRedBelowFour
         bool urgent;
     } cases[] = {
         { "2.5 days ago", 60h, "27일 후 삭제", false },
+        { "25.5 days ago", 612h, "4일 후 삭제", false },
         { "26.5 days ago", 636h, "3일 후 삭제", true },
         { "29.5 days ago", 708h, "오늘 영구 삭제 예정", true },
         { "31 days ago", 744h, "오늘 영구 삭제 예정", true },

@@ -13,7 +13,10 @@ AppDialog {
     titleIcon: AppIcons.warning
     barrierDismissible: false
 
-    onOpened: field.text = ""
+    onOpened: {
+        field.text = "";
+        field.input.forceActiveFocus();
+    }
 
     bodyItems: Column {
         width: parent ? parent.width : 0

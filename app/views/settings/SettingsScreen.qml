@@ -13,6 +13,8 @@ Rectangle {
     readonly property SettingsController controller: screenState
     readonly property SettingsAccountFlows account: screenState.account
     readonly property StorageSettingsModel storage: screenState.storage
+    // The reading scale notifier, whose label the text size item shows.
+    readonly property var readingScale: scaleHandle.notifier
 
     objectName: "settingsScreen"
     // Sized by binding, not anchors: the router's page stack animates its pages and refuses anchored ones.
@@ -114,7 +116,7 @@ Rectangle {
                     width: parent.width
                     icon: "\ue245"
                     title: "글자 크기"
-                    trailing: scaleHandle.notifier ? scaleHandle.notifier.label : ""
+                    trailing: screen.readingScale ? screen.readingScale.label : ""
                     onTapped: screenState.openReadingScale()
                 }
             }

@@ -110,10 +110,15 @@ TEST_F(SettingsFlowsTest, TheSecondDialogTellsTheServersGracePeriodOrThirtyDays)
         ASSERT_TRUE(account().scheduledDialogOpen());
         EXPECT_TRUE(account().scheduledText().contains(QStringLiteral("%1일 후 영구히 삭제되며").arg(c.shown)));
         EXPECT_TRUE(accountRoutes.deletionScheduledFor(backend.demoUserId));
+        const SessionStatus session = await(backend.api->getSessionStatus(false));
+        EXPECT_EQ(session.accountStatus, QStringLiteral("deletion_pending"));
+        EXPECT_EQ(session.deletionScheduledAt,
+            QString::fromStdString(*accountRoutes.deletionScheduledFor(backend.demoUserId)));
 
         account().cancelScheduledDeletion();
         ASSERT_TRUE(spinUntil([&] { return !account().scheduledDialogOpen(); }));
         EXPECT_FALSE(accountRoutes.deletionScheduledFor(backend.demoUserId));
+        EXPECT_EQ(await(backend.api->getSessionStatus(false)).accountStatus, QStringLiteral("active"));
     }
     EXPECT_EQ(snacks, QStringList(2, settings_texts::deletionCancelled));
     EXPECT_TRUE(told.isEmpty());

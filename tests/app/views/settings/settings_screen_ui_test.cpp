@@ -169,7 +169,8 @@ TEST_F(SettingsScreenUiTest, TheDeleteButtonWaitsForTheWordAndWaitingForUploadsK
 
     // A tap outside does not close it.
     click(QPoint(5, 5));
-    test::drainEvents();
+    // Past the dialog's closing fade, had it begun one.
+    spinUntil([] { return false; }, std::chrono::milliseconds(500));
     EXPECT_TRUE(shows("scheduledLogout"));
 
     click(logout);

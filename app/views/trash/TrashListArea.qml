@@ -55,4 +55,15 @@ Item {
                 area.reload();
         }
     }
+    // Shown while the list is pulled down; letting go far enough reloads the list.
+    AppSpinner {
+        objectName: "trashPullIndicator"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: Math.min(area.refreshPull, -list.verticalOvershoot) / 2
+        width: 24
+        height: 24
+        color: "#10B981"
+        strokeWidth: 2.5
+        visible: list.visible && list.verticalOvershoot < -8
+    }
 }

@@ -4,6 +4,7 @@
 #include "tests/support/event_loop.h"
 
 #include <QColor>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,19 @@ TEST_F(TrashScreenUiTest, TheEmbeddedFormHasNoHeaderButTheSameTabsAndLists)
     EXPECT_FALSE(ui->find("trashBack")->isVisible());
     EXPECT_TRUE(ui->find("trashTabs")->isVisible());
     EXPECT_DOUBLE_EQ(ui->find("trashTabs")->mapToScene(QPointF(0, 0)).y(), 0);
+
+    // A pull on the top of the list reloads it.
+    const int fetched = server->library.requestCount("GET", "/api/v1/tasks/archived");
+    QPoint at(640, 200);
+    QTest::mousePress(&ui->window, Qt::LeftButton, {}, at);
+    for (int step = 0; step < 20; ++step) {
+        at.ry() += 12;
+        QTest::mouseMove(&ui->window, at, 16);
+    }
+    EXPECT_TRUE(ui->find("trashPullIndicator")->isVisible());
+    QTest::mouseRelease(&ui->window, Qt::LeftButton, {}, at, 16);
+    EXPECT_TRUE(spinUntil([&] { return server->library.requestCount("GET", "/api/v1/tasks/archived") > fetched; }));
+    EXPECT_TRUE(spinUntil([&] { return ui->findAllVisible("trashItem").size() == 1; }));
 }
 
 } // namespace

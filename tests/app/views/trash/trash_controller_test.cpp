@@ -100,7 +100,8 @@ TEST_F(TrashControllerTest, ListsBothTabsWithTheirDaysAndStartsOnLectures)
 
 TEST_F(TrashControllerTest, EmptyListsAndAFailedLoadSayWhatTheyAreAndARetryLoadsAgain)
 {
-    server->library.failNext("GET", "/api/v1/tasks/archived", 500, 4);
+    // A refusal the client does not retry, so the failure shows at once.
+    server->library.failNext("GET", "/api/v1/tasks/archived", 400);
     TrashController &trash = open();
     EXPECT_EQ(trash.lectureBody(), TrashBody::failed);
     EXPECT_EQ(trash.chatBody(), TrashBody::empty);

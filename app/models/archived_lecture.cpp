@@ -24,8 +24,12 @@ ArchivedLecture ArchivedLecture::fromMap(const QVariant &json, time::Instant rea
     const std::optional<QString> deletedAt = v.nullableString(QStringLiteral("deleted_at"));
     const std::optional<QString> updatedAt = v.nullableString(QStringLiteral("updated_at"));
 
+    // Restore and purge address the lecture by its id: without one, the row could only send a request for no
+    // lecture, and a purge answered 404 would pass for done while the row stayed.
+    if (!id || id->isEmpty())
+        throw FormatError(QStringLiteral("an archived lecture has no id"));
     ArchivedLecture lecture;
-    lecture.id = id.value_or(QString());
+    lecture.id = *id;
     lecture.title = lectureTitle ? *lectureTitle : filename.value_or(QStringLiteral("제목 없음"));
     // Only an absent deletion time falls back to the last change; one that does not read is the time of reading.
     const std::optional<QString> stamp = deletedAt ? deletedAt : updatedAt;

@@ -28,7 +28,7 @@ public:
     /// The days a trashed lecture is kept before the server deletes it for good.
     static constexpr int keptDays = 30;
 
-    /// Empty when the server sent none.
+    /// Never empty.
     QString id;
     QString title;
     time::Instant deletedAt;
@@ -38,7 +38,7 @@ public:
     /// Reads one item of the archived list. A missing or null key takes its fallback: the title the file name and
     /// then "제목 없음", the deletion time the last change and then `readAt` (also when the chosen text is empty or
     /// no date). A key present with another value than a text fails the item (throws), except the failure message,
-    /// which is then just left out; so does an item that is not an object.
+    /// which is then just left out; so do an item that is not an object and one without a non-empty text "id".
     static ArchivedLecture fromMap(const QVariant &json, time::Instant readAt);
 
     /// Whole days (24-hour periods, cut toward zero) from `now` until the lecture is deleted for good, 0..30.

@@ -66,6 +66,8 @@ void PlaybackInstall::install(state::Overrides &overrides)
             })
         .install(
             storageSweepsProvider, [this](state::Ref &) { return state::Service<StorageSweeps>::borrowing(&m_sweeps); })
+        .install(storageSaverServiceProvider,
+            [this](state::Ref &) { return state::Service<StorageSaverService>::borrowing(&m_storageSaver); })
         // The host of a build with the web view started its engine before anything else.
         .install(youtubePlayerSettingsProvider, [](state::Ref &) {
             return new state::Service<YoutubePlayerSettings>(

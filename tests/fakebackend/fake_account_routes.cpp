@@ -1,5 +1,6 @@
 #include "tests/fakebackend/fake_account_routes.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,6 +27,8 @@ struct FakeAccountRoutes::State
     std::map<std::string, std::set<std::string>> accepted; // user id → document types
     std::map<std::string, std::vector<FakeNotice>> notices; // user id → notices, in the order added
     std::map<std::string, std::vector<long long>> seen; // user id → notice ids marked seen
+    std::optional<int> deletionGraceDays = 30;
+    std::map<std::string, std::string> deletions; // user id → when the account is deleted, ISO 8601
 
     std::optional<std::string> userOf(const RecordedRequest &request) const
     {
@@ -88,7 +91,29 @@ FakeAccountRoutes::FakeAccountRoutes(FakeBackend &backend, const FakeAuthService
         });
     };
 
-    route("GET", "/api/v1/user/session", [](State &, const std::string &, const RecordedRequest &) {
+    // The account's deletion: scheduled by a request, reported by the session check, withdrawn by a cancellation.
+    route("GET", "/api/v1/user/session", [](State &state, const std::string &user, const RecordedRequest &) {
+        const auto scheduled = state.deletions.find(user);
+        if (scheduled == state.deletions.end())
+            return Reply::json(200, R"({"account_status":"active"})");
+        return Reply::json(200,
+            compact({ { "account_status", "deletion_pending" },
+                { "deletion_scheduled_at", QString::fromStdString(scheduled->second) } }));
+    });
+    route("DELETE", "/api/v1/user", [](State &state, const std::string &user, const RecordedRequest &request) {
+        if (bodyOf(request).value("confirm") != QJsonValue(true))
+            return Reply::json(400, R"({"error":"CONFIRMATION_REQUIRED"})");
+        const int days = state.deletionGraceDays.value_or(30);
+        const QString at = QDateTime::currentDateTimeUtc().addDays(days).toString(Qt::ISODateWithMs);
+        state.deletions[user] = at.toStdString();
+        QJsonObject answer { { "deletion_scheduled_at", at } };
+        if (state.deletionGraceDays)
+            answer.insert("grace_period_days", *state.deletionGraceDays);
+        return Reply::json(200, compact(answer));
+    });
+    route("POST", "/api/v1/user/cancel-deletion", [](State &state, const std::string &user, const RecordedRequest &) {
+        if (!state.deletions.erase(user))
+            return Reply::json(404, R"({"error":"NO_DELETION_PENDING"})");
         return Reply::json(200, R"({"account_status":"active"})");
     });
     route(
@@ -238,6 +263,25 @@ std::function<FeatureSwitches()> FakeAccountRoutes::featureSwitches() const
         std::lock_guard lock(state->mutex);
         return state->switches;
     };
+}
+
+void FakeAccountRoutes::setDeletionGraceDays(std::optional<int> days)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->deletionGraceDays = days;
+}
+
+void FakeAccountRoutes::scheduleDeletion(const std::string &user, const std::string &at)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->deletions[user] = at;
+}
+
+std::optional<std::string> FakeAccountRoutes::deletionScheduledFor(const std::string &user) const
+{
+    std::lock_guard lock(m_state->mutex);
+    const auto scheduled = m_state->deletions.find(user);
+    return scheduled == m_state->deletions.end() ? std::nullopt : std::optional(scheduled->second);
 }
 
 } // namespace tavoni::fakebackend

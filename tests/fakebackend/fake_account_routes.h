@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,14 @@ public:
     /// Reads the switches as they stand at each call, from any thread; once this object is gone, the defaults.
     /// Routes that answer the probe in place of these hold it.
     std::function<FeatureSwitches()> featureSwitches() const;
+
+    /// The grace period a deletion request answers from now on (30 by default); none leaves "grace_period_days" out
+    /// of the answer.
+    void setDeletionGraceDays(std::optional<int> days);
+    /// Schedules the deletion of `user`'s account for `at` (ISO 8601), as a request from another device would.
+    void scheduleDeletion(const std::string &user, const std::string &at);
+    /// When `user`'s account is to be deleted; none while no deletion is scheduled.
+    std::optional<std::string> deletionScheduledFor(const std::string &user) const;
 
 private:
     struct State;

@@ -112,6 +112,15 @@ int main(int argc, char **argv)
         reply.headers.push_back({ "Location", "com.tavoni.app://login-callback?" + request.query });
         return reply;
     });
+    // The help chat page the settings open in the browser: a stand-in that says where the conversation would be.
+    backend.on("GET", "/help/chat", [](const tavoni::fakebackend::RecordedRequest &) {
+        tavoni::fakebackend::Reply reply;
+        reply.contentType = "text/html; charset=utf-8";
+        reply.body
+            = "<!doctype html><html lang=\"ko\"><meta charset=\"utf-8\"><title>1:1 채팅 문의</title>"
+              "<body><h1>1:1 채팅 문의</h1><p>로컬 실행에서는 상담 채팅 대신 이 안내만 보여요.</p></body></html>";
+        return reply;
+    });
     try {
         backend.start(TAVONI_FAKEBACKEND_PORT);
     } catch (const std::exception &e) {

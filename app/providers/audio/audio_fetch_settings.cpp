@@ -1,8 +1,8 @@
 #include "app/providers/audio/audio_fetch_settings.h"
 
-#include "platform/state/ref.h"
-
+#include "app/core/preference_write_error.h"
 #include "platform/prefs/preferences.h"
+#include "platform/state/ref.h"
 
 #include <QNetworkInformation>
 
@@ -70,8 +70,8 @@ bool AudioFetchSettings::isWifiOnly() const
 void AudioFetchSettings::setWifiOnly(bool value)
 {
     m_wifiOnlyInMemory = value;
-    if (m_preferences)
-        m_preferences->setBool(wifiOnlyKey, value);
+    if (m_preferences && !m_preferences->setBool(wifiOnlyKey, value))
+        throw PreferenceWriteError(wifiOnlyKey);
 }
 
 bool systemConnectionMetered()

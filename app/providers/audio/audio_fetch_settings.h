@@ -43,6 +43,7 @@ public:
         QPointer<ConnectivityClient> client, bool wifiOnly, std::function<bool()> metered);
     QCoro::Task<bool> canFetchNow();
     bool isWifiOnly() const;
+    /// Throws `PreferenceWriteError` when the preference store could not keep it (the rule follows it meanwhile).
     void setWifiOnly(bool value);
 
 private:

@@ -1,9 +1,11 @@
 #include "app/services/audio/storage_saver_service.h"
 
 #include "app/core/exception_type_name.h"
+#include "app/core/preference_write_error.h"
 #include "app/data/lecture_entity.h"
 #include "app/data/local_database.h"
 #include "app/services/api/api_service.h"
+#include "app/services/installed_service.h"
 #include "platform/async/spawn.h"
 #include "platform/db/query.h"
 #include "platform/log/log.h"
@@ -34,7 +36,8 @@ bool StorageSaverService::isEnabled() const
 
 void StorageSaverService::setEnabled(bool enabled)
 {
-    m_parts.preferences.setBool(enabledKey, enabled);
+    if (!m_parts.preferences.setBool(enabledKey, enabled))
+        throw PreferenceWriteError(enabledKey);
 }
 
 QCoro::Task<void> StorageSaverService::sweep()
@@ -104,5 +107,8 @@ QCoro::Task<void> StorageSaverService::report(StorageSaverReport sweep)
             + async::describeFailure(std::current_exception()));
     }
 }
+
+const state::ServiceProvider<StorageSaverService> storageSaverServiceProvider { QStringLiteral("storageSaverService"),
+    state::Lifetime::KeepAlive, requireInstalled<StorageSaverService>("the storage saver") };
 
 } // namespace tavoni

@@ -3,6 +3,7 @@
 #include "app/services/api/account_records.h"
 #include "app/services/audio/usage_report_client.h"
 #include "platform/async/single_runner.h"
+#include "platform/state/service.h"
 #include "platform/time/instant.h"
 
 #include <qcoro/qcorotask.h>
@@ -47,6 +48,7 @@ public:
 
     /// Off unless the user switched it on.
     bool isEnabled() const;
+    /// Throws `PreferenceWriteError` when the preference store could not keep it.
     void setEnabled(bool enabled);
 
     /// One run of the saver, when six hours have passed since the last one (or its time cannot be read). Sweeps
@@ -60,5 +62,8 @@ private:
     Parts m_parts;
     async::SingleRunner m_sweeps;
 };
+
+/// The run's storage saver, made with the composition and lent to the container.
+extern const state::ServiceProvider<StorageSaverService> storageSaverServiceProvider;
 
 } // namespace tavoni

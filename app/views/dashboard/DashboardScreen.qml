@@ -294,7 +294,7 @@ Rectangle {
         }
     }
 
-    // The chat panes; the trash comes with its own screen, and until then its pane says what it will hold.
+    // The chat panes and the trash, each a screen of its own shown without its header.
     Component {
         id: allChatsPane
 
@@ -328,11 +328,10 @@ Rectangle {
     Component {
         id: trashPane
 
-        AppEmptyState {
-            objectName: "panePlaceholder"
-            icon: "\ue88e"
-            title: screen.paneNotifier ? screen.paneNotifier.title : ""
-            message: "이 화면은 준비 중이에요"
+        TrashScreen {
+            objectName: "trashPane"
+            route: screen.route
+            embedded: true
         }
     }
     // Dims the screen while the add menu is open; a tap on it closes the menu.

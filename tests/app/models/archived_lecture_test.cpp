@@ -37,11 +37,11 @@ TEST(ArchivedLectureFromMap, ReadsEachFieldWithItsFallbacks)
         { R"({"id":"a","lecture_title":"세포","filename":"cell.m4a","deleted_at":"2026-04-02T03:04:05Z",
               "updated_at":"2026-04-09T00:00:00Z","failure_message":"  변환 실패 "})",
             { "a", "세포", at("2026-04-02T03:04:05Z"), QStringLiteral("변환 실패") } },
-        // Nothing but nulls: every fallback at once.
-        { R"({"id":null,"lecture_title":null,"filename":null,"deleted_at":null,"updated_at":null,
+        // Nothing but nulls besides the id: every fallback at once.
+        { R"({"id":"z","lecture_title":null,"filename":null,"deleted_at":null,"updated_at":null,
               "failure_message":null})",
-            { "", "제목 없음", readAt, std::nullopt } },
-        { R"({})", { "", "제목 없음", readAt, std::nullopt } },
+            { "z", "제목 없음", readAt, std::nullopt } },
+        { R"({"id":"y"})", { "y", "제목 없음", readAt, std::nullopt } },
         { R"({"id":"b","filename":"cell.m4a","updated_at":"2026-04-09T00:00:00Z"})",
             { "b", "cell.m4a", at("2026-04-09T00:00:00Z"), std::nullopt } },
         // An empty title is a title; only a missing one falls back.
@@ -61,9 +61,13 @@ TEST(ArchivedLectureFromMap, ReadsEachFieldWithItsFallbacks)
         EXPECT_EQ(ArchivedLecture::fromMap(item(c.json), readAt), c.expected) << c.json;
 }
 
-TEST(ArchivedLectureFromMap, AKeyOfAnotherTypeThanTextFailsTheItem)
+TEST(ArchivedLectureFromMap, AKeyOfAnotherTypeThanTextOrNoIdFailsTheItem)
 {
     const char *bad[] = {
+        // Without an id the row could only ask the server about no lecture at all.
+        R"({"lecture_title":"세포"})",
+        R"({"id":null,"lecture_title":"세포"})",
+        R"({"id":"","lecture_title":"세포"})",
         R"({"id":7,"lecture_title":"세포"})",
         R"({"id":"a","lecture_title":["세포"]})",
         // Checked even where the title of the lecture would win over it.

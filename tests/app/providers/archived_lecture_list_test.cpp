@@ -157,6 +157,8 @@ TEST_F(ArchivedLectureListTest, ABadItemOnlyShortensTheListWhichComesNewestDelet
             R"({"tasks":[
                 {"id":"T-old","deleted_at":"2026-02-01T00:00:00Z"},
                 {"id":42,"deleted_at":"2026-02-05T00:00:00Z"},
+                {"deleted_at":"2026-02-06T00:00:00Z"},
+                {"id":"","deleted_at":"2026-02-07T00:00:00Z"},
                 {"id":"T-new","updated_at":"2026-02-03T00:00:00Z"},
                 {"id":"T-mid","deleted_at":"2026-02-02T09:00:00+09:00"}]})"));
 
@@ -164,7 +166,7 @@ TEST_F(ArchivedLectureListTest, ABadItemOnlyShortensTheListWhichComesNewestDelet
     EXPECT_EQ(
         idsOf(notifier), (QStringList { QStringLiteral("T-new"), QStringLiteral("T-mid"), QStringLiteral("T-old") }));
     EXPECT_TRUE(notifier.error().isEmpty());
-    EXPECT_EQ(ledger.droppedFor(ListParseSite::archivedLectures), 1);
+    EXPECT_EQ(ledger.droppedFor(ListParseSite::archivedLectures), 3);
 }
 
 TEST_F(ArchivedLectureListTest, AServerFailureIsTheErrorStateAndInvalidatingFetchesAgain)

@@ -1,3 +1,4 @@
+#include "app/core/preference_write_error.h"
 #include "app/data/lecture_entity.h"
 #include "app/services/audio/storage_saver_service.h"
 #include "platform/async/future.h"
@@ -218,6 +219,16 @@ TEST_F(StorageSaverServiceTest, AFailedReportStillCountsAsASweep)
     EXPECT_TRUE(lines[0].startsWith(u"[StorageSaver] 정리 보고 실패(무시): ")) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].contains(u"400")) << lines[0].toStdString();
     EXPECT_FALSE(lines[0].contains(u"tavoni::")) << lines[0].toStdString();
+}
+
+TEST_F(StorageSaverServiceTest, ASwitchTheStoreCannotKeepIsReportedToTheCaller)
+{
+    preferences.setWritesFail(true);
+    EXPECT_THROW(saver.setEnabled(true), PreferenceWriteError);
+
+    preferences.setWritesFail(false);
+    EXPECT_NO_THROW(saver.setEnabled(true));
+    EXPECT_TRUE(saver.isEnabled());
 }
 
 } // namespace

@@ -1,8 +1,15 @@
+#include "app/providers/archived_lecture_list_provider.h"
+#include "app/providers/chat/chat_list_providers.h"
 #include "app/providers/layout/pane_notifiers.h"
 #include "app/providers/lecture_list_view.h"
 #include "app/views/dashboard/dashboard_controller.h"
 #include "app/views/dashboard/dashboard_screen_parts.h"
+#include "platform/time/clock.h"
+#include "platform/time/iso8601.h"
 #include "tests/app/views/dashboard/dashboard_frame_fixture.h"
+
+#include <QDir>
+#include <QQuickWindow>
 
 #include <gtest/gtest.h>
 
@@ -121,12 +128,12 @@ TEST_F(DashboardScreenUiTest, EverySidebarEntryShowsItsOwnPaneOnTheFirstTap)
         std::function<bool()> showsIt;
     } taps[] = {
         { "sidebarFolder_f1", [&] { return lecturesShown(1); } },
-        { "sidebarEntry_trash", [&] { return shown() == QStringLiteral("panePlaceholder"); } },
+        { "sidebarEntry_trash", [&] { return shown() == QStringLiteral("trashPane"); } },
         { "sidebarEntry_allLectures", [&] { return lecturesShown(2); } },
         { "sidebarEntry_allChats", [&] { return shown() == QStringLiteral("allChatsPane"); } },
         { "sidebarFolder_f1", [&] { return lecturesShown(1); } },
         { "sidebarEntry_unifiedChat", [&] { return shown() == QStringLiteral("unifiedPane"); } },
-        { "sidebarEntry_trash", [&] { return shown() == QStringLiteral("panePlaceholder"); } },
+        { "sidebarEntry_trash", [&] { return shown() == QStringLiteral("trashPane"); } },
         { "sidebarEntry_allLectures", [&] { return lecturesShown(2); } },
     };
     for (const auto &tap : taps) {
@@ -178,6 +185,50 @@ TEST_F(DashboardScreenUiTest, TheAddMenuDimsTheScreenAndTheBackActionClosesIt)
     QMetaObject::invokeMethod(menu, "choose", Q_ARG(QString, QStringLiteral("record")));
     EXPECT_FALSE(controller()->menuOpen()) << "an item closes the menu first";
     EXPECT_EQ(journal, QStringList { QStringLiteral("push /recording") });
+}
+
+TEST_F(DashboardScreenUiTest, TheTrashPaneShowsTheTrashWithoutItsHeader)
+{
+    fakebackend::FakeTask task;
+    task.id = "T1";
+    task.title = "지난 학기 세포 생물학";
+    task.status = "completed";
+    task.createdAt = "2026-01-01T00:00:00Z";
+    // Four and a half days before the clock the screen reads, which a test may have set.
+    task.deletedAt = time::formatIso(time::clock().now() - std::chrono::hours(108)).toStdString();
+    server->library.addTask(server->user, task);
+    hand.auth.set(AuthPhase::authenticated, QString::fromStdString(server->user));
+    extra
+        .with(archivedLectureListProvider,
+            [this](state::Ref &ref) {
+                return new ArchivedLectureListNotifier(ref, hand.auth, *lectures, *server->api, ledger);
+            })
+        .with(trashedChatsProvider, [](state::Ref &) {
+            auto *load = new ConversationsLoad;
+            load->start([]() -> QCoro::Task<std::optional<QList<ChatConversation>>> {
+                co_return QList<ChatConversation> {};
+            }());
+            return load;
+        });
+    showScreen(QSize(1280, 800));
+    hand.show({ card("a", "f1") });
+    QMetaObject::invokeMethod(item("sidebarEntry_trash"), "tapped");
+    ASSERT_TRUE(spinUntil([this] { return item("trashItem") && item("trashItem")->isVisible(); }));
+    EXPECT_FALSE(item("trashHeader")->isVisible());
+    EXPECT_TRUE(item("paneHeader")->isVisible());
+    EXPECT_EQ(item("trashDays")->property("text").toString(), QStringLiteral("25일 후 삭제"));
+
+    // For a person to look at: the scene has no window of its own, so it is shown in one for the picture.
+    if (const QByteArray dir = qgetenv("TAVONI_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QQuickWindow window;
+        window.resize(1280, 800);
+        scene->root->setParentItem(window.contentItem());
+        window.show();
+        spinUntil([] { return false; }, std::chrono::milliseconds(600));
+        QDir().mkpath(QString::fromUtf8(dir));
+        window.grabWindow().save(QDir(QString::fromUtf8(dir)).filePath(QStringLiteral("dashboard_trash_pane.png")));
+        scene->root->setParentItem(nullptr);
+    }
 }
 
 } // namespace

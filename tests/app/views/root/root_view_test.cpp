@@ -80,7 +80,7 @@ TEST_F(RootViewTest, ShowsTheRoutedPagesAsTheRouterGoesPushesAndPops)
     router.go(QStringLiteral("/settings"));
     EXPECT_EQ(depth(), 1);
     RoutePage *settings = shownRoute();
-    EXPECT_EQ(textOf(shownPage(), "routeName"), QStringLiteral("settings"));
+    EXPECT_EQ(shownPage()->objectName(), QStringLiteral("settingsScreen"));
     EXPECT_EQ(settings->name(), QStringLiteral("settings"));
 
     const async::Future<QVariant> result
@@ -269,7 +269,7 @@ TEST_F(RootViewTest, EveryPushedPageAnswersTheBackKeysAndOffersAWayBack)
         { "Escape", [&] { QTest::keyClick(&window, Qt::Key_Escape); } },
         { "Alt+Left", [&] { QTest::keyClick(&window, Qt::Key_Left, Qt::AltModifier); } },
         { "the mouse's back button", [&] { QTest::mouseClick(&window, Qt::BackButton, {}, QPoint(320, 240)); } },
-        { "the page's back control", [&] { QMetaObject::invokeMethod(find(shownPage(), "pageBack"), "clicked"); } },
+        { "the page's back control", [&] { QMetaObject::invokeMethod(find(shownPage(), "settingsBack"), "clicked"); } },
     };
     for (const auto &way : ways) {
         SCOPED_TRACE(way.name);
@@ -277,7 +277,7 @@ TEST_F(RootViewTest, EveryPushedPageAnswersTheBackKeysAndOffersAWayBack)
         ASSERT_EQ(depth(), 2);
         // A page still fading in takes no clicks, as any stack in motion.
         ASSERT_TRUE(test::spinUntil([&] { return !stack()->property("busy").toBool(); }));
-        QQuickItem *back = find(shownPage(), "pageBack");
+        QQuickItem *back = find(shownPage(), "settingsBack");
         ASSERT_NE(back, nullptr);
         EXPECT_TRUE(back->isVisible());
         way.goBack();

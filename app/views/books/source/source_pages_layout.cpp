@@ -146,6 +146,52 @@ QVariant SourcePagesLayout::keyZoom(int key, int modifiers) const
     });
 }
 
+double SourcePagesLayout::maxScrollX() const
+{
+    const double play = m_geometry.maxScrollX();
+    return play > 0.5 ? play : 0;
+}
+
+double SourcePagesLayout::toggledZoom() const
+{
+    return ZoomSteps::toggled(m_zoom);
+}
+
+QVariant SourcePagesLayout::takeFirstOffset()
+{
+    return async::guard(sourcePagesLayoutTag, [&]() -> QVariant {
+        if (m_placed || m_pageCount < 1 || m_viewport.width() <= 0 || m_viewport.height() <= 0)
+            return {};
+        m_placed = true;
+        return m_geometry.offsetOfPage(m_initialPage);
+    });
+}
+
+void SourcePagesLayout::beginPinch(int points)
+{
+    async::guard(
+        sourcePagesLayoutTag, [&] { m_pinchBase = points >= 2 ? std::optional<double>(m_zoom) : std::nullopt; });
+}
+
+QVariant SourcePagesLayout::pinchTo(double scale, QPointF anchor, QPointF offset)
+{
+    return async::guard(sourcePagesLayoutTag, [&]() -> QVariant {
+        if (!m_pinchBase || std::abs(scale - 1) < 0.001)
+            return {};
+        return zoomTo(*m_pinchBase * scale, anchor, offset);
+    });
+}
+
+void SourcePagesLayout::endPinch()
+{
+    async::guard(sourcePagesLayoutTag, [&] { m_pinchBase.reset(); });
+}
+
+QPointF SourcePagesLayout::wheelZoom(double angleDelta, QPointF anchor, QPointF offset)
+{
+    return zoomTo(m_zoom * std::pow(1.2, angleDelta / 120), anchor, offset);
+}
+
 void SourcePagesLayout::aspectStored(int page)
 {
     Q_UNUSED(page);

@@ -37,6 +37,9 @@ class SourcePagesLayout : public QObject
     Q_PROPERTY(double pageWidth READ pageWidth NOTIFY geometryChanged)
     Q_PROPERTY(double contentWidth READ contentWidth NOTIFY geometryChanged)
     Q_PROPERTY(double totalHeight READ totalHeight NOTIFY geometryChanged)
+    Q_PROPERTY(double maxScroll READ maxScroll NOTIFY geometryChanged)
+    /// How far the pages scroll sideways; 0 unless the column is wider than the view by more than half a pixel.
+    Q_PROPERTY(double maxScrollX READ maxScrollX NOTIFY geometryChanged)
     /// Zoomed in far enough for the large page images.
     Q_PROPERTY(bool showLarge READ showLarge NOTIFY geometryChanged)
     /// The logical width the large images decode at.
@@ -60,6 +63,8 @@ public:
     double pageWidth() const { return m_geometry.pageWidth(); }
     double contentWidth() const { return m_geometry.contentWidth(); }
     double totalHeight() const { return m_geometry.totalHeight(); }
+    double maxScroll() const { return m_geometry.maxScroll(); }
+    double maxScrollX() const;
     bool showLarge() const { return m_zoom > 1.15; }
     int largeWidth() const;
     const SourceGeometry &geometry() const { return m_geometry; }
@@ -76,6 +81,20 @@ public:
     Q_INVOKABLE QPointF zoomTo(double value, QPointF anchor, QPointF offset);
     /// A zoom key with Control or Meta held: the zoom it leads to from now; none for any other key.
     Q_INVOKABLE QVariant keyZoom(int key, int modifiers) const;
+    /// Where a double tap takes the zoom from now.
+    Q_INVOKABLE double toggledZoom() const;
+    /// The offset the view opens at, once: none until the view has a size and pages, and none after it was taken.
+    Q_INVOKABLE QVariant takeFirstOffset();
+
+    /// A pinch began with `points` fingers down, or a touchpad zoom (`points` 2): later steps scale from the zoom
+    /// of now. With fewer than two fingers nothing scales.
+    Q_INVOKABLE void beginPinch(int points);
+    /// A step of the pinch, `scale` from its start: the offsets to scroll to, or none when nothing zoomed. Steps
+    /// within a thousandth of the start are the jitter of a resting hand and zoom nothing.
+    Q_INVOKABLE QVariant pinchTo(double scale, QPointF anchor, QPointF offset);
+    Q_INVOKABLE void endPinch();
+    /// A wheel turned by `angleDelta` eighths of a degree with Control held: a notch (120) zooms by a fifth.
+    Q_INVOKABLE QPointF wheelZoom(double angleDelta, QPointF anchor, QPointF offset);
 
 Q_SIGNALS:
     void geometryChanged();
@@ -97,6 +116,8 @@ private:
     double m_scrollY = 0;
     double m_zoom = 1.0;
     std::optional<double> m_fitAspect;
+    std::optional<double> m_pinchBase;
+    bool m_placed = false;
     SourceGeometry m_geometry;
 };
 

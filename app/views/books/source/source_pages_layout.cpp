@@ -90,27 +90,30 @@ void SourcePagesLayout::relayout()
 
 double SourcePagesLayout::topOf(int index) const
 {
-    return index >= 0 && index < m_geometry.pageCount() ? m_geometry.tops()[std::size_t(index)] : 0;
+    return async::guard(sourcePagesLayoutTag,
+        [&] { return index >= 0 && index < m_geometry.pageCount() ? m_geometry.tops()[std::size_t(index)] : 0.0; });
 }
 
 double SourcePagesLayout::spanOf(int index) const
 {
-    return index >= 0 && index < m_geometry.pageCount() ? m_geometry.spanOf(index) : 0;
+    return async::guard(sourcePagesLayoutTag,
+        [&] { return index >= 0 && index < m_geometry.pageCount() ? m_geometry.spanOf(index) : 0.0; });
 }
 
 double SourcePagesLayout::pageHeightOf(int index) const
 {
-    return index >= 0 && index < m_geometry.pageCount() ? m_geometry.bottomOf(index) - topOf(index) : 0;
+    return async::guard(sourcePagesLayoutTag,
+        [&] { return index >= 0 && index < m_geometry.pageCount() ? m_geometry.bottomOf(index) - topOf(index) : 0.0; });
 }
 
 int SourcePagesLayout::mostVisible(int currentPage, double y) const
 {
-    return m_geometry.mostVisible(currentPage, y);
+    return async::guard(sourcePagesLayoutTag, [&] { return m_geometry.mostVisible(currentPage, y); });
 }
 
 double SourcePagesLayout::offsetOfPage(int page) const
 {
-    return m_geometry.offsetOfPage(page);
+    return async::guard(sourcePagesLayoutTag, [&] { return m_geometry.offsetOfPage(page); });
 }
 
 QPointF SourcePagesLayout::zoomTo(double value, QPointF anchor, QPointF offset)
@@ -154,7 +157,7 @@ double SourcePagesLayout::maxScrollX() const
 
 double SourcePagesLayout::toggledZoom() const
 {
-    return ZoomSteps::toggled(m_zoom);
+    return async::guard(sourcePagesLayoutTag, [&] { return ZoomSteps::toggled(m_zoom); });
 }
 
 QVariant SourcePagesLayout::takeFirstOffset()
@@ -189,7 +192,8 @@ void SourcePagesLayout::endPinch()
 
 QPointF SourcePagesLayout::wheelZoom(double angleDelta, QPointF anchor, QPointF offset)
 {
-    return zoomTo(m_zoom * std::pow(1.2, angleDelta / 120), anchor, offset);
+    return async::guard(
+        sourcePagesLayoutTag, [&] { return zoomTo(m_zoom * std::pow(1.2, angleDelta / 120), anchor, offset); });
 }
 
 void SourcePagesLayout::aspectStored(int page)

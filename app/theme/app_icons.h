@@ -133,6 +133,7 @@ class AppIcons : public QObject
     Q_PROPERTY(QString send READ send CONSTANT)
     Q_PROPERTY(QString info READ info CONSTANT)
     Q_PROPERTY(QString arrowForward READ arrowForward CONSTANT)
+    Q_PROPERTY(QString pdfFile READ pdfFile CONSTANT)
     /// The apple silhouette of the Apple sign-in button, white, as an image source.
     Q_PROPERTY(QUrl appleLogo READ appleLogo CONSTANT)
 
@@ -190,6 +191,7 @@ public:
     static QString send() { return iconGlyph(IconRole::send); }
     static QString info() { return iconGlyph(IconRole::info); }
     static QString arrowForward() { return iconGlyph(IconRole::arrowForward); }
+    static QString pdfFile() { return iconGlyph(IconRole::pdfFile); }
     static QUrl appleLogo() { return QUrl(QStringLiteral("qrc:/tavoni/theme/apple_logo.svg")); }
 };
 

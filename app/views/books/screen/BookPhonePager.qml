@@ -1,0 +1,142 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Tavoni.App
+
+// A book's pills as pages side by side, swiped one at a time. A page builds when it comes into sight and its pill
+// was current, or while the user swipes to it; a jump the pager makes itself builds none of the pages it passes.
+// The pager follows the current pill, and a swipe that comes to rest on another page chooses that pill.
+Flickable {
+    id: pager
+
+    required property BookPillHandler handler
+    // One per pill (a BookPhonePill value: glance 0 … chat 4), the page's content.
+    property list<Component> pages
+    // The source page, whose sideways drags must not turn the pager.
+    property int sourcePill: 3
+
+    readonly property var pills: handler.pills
+    readonly property int pillCount: handler.pillItems.length
+    readonly property int position: handler.pillIndex
+    // The page the pager stands on or is heading for.
+    property int page: position
+
+    function moveTo(target, animated) {
+        glide.stop();
+        settle.stop();
+        pager.page = target;
+        if (!animated || width <= 0 || AppMotion.reduced) {
+            contentX = target * width;
+            return;
+        }
+        policy.beginSelfMove();
+        glide.to = target * width;
+        glide.start();
+    }
+
+    function follow() {
+        policy.markCurrent(pager.handler.pill);
+        if (policy.listChanged || width <= 0)
+            return;
+        const resting = !moving && Math.round(contentX / width) === pager.position && contentX === pager.position * width;
+        if (!resting || pager.page !== pager.position)
+            moveTo(pager.position, true);
+    }
+
+    objectName: "bookPhonePager"
+    contentWidth: width * pillCount
+    contentHeight: height
+    flickableDirection: Flickable.HorizontalFlick
+    boundsBehavior: Flickable.StopAtBounds
+    pressDelay: 0
+    clip: true
+    flickDeceleration: 20000
+
+    Component.onCompleted: {
+        policy.markCurrent(handler.pill);
+        contentX = position * width;
+    }
+    onWidthChanged: {
+        if (moving)
+            return;
+        glide.stop();
+        settle.stop();
+        contentX = page * width;
+    }
+    onPositionChanged: follow()
+    // Another list of pills (key points came or went): straight to the current pill's new place, after the frame.
+    onPillsChanged: {
+        policy.markListChanged();
+        Qt.callLater(() => {
+            pager.moveTo(pager.position, false);
+            policy.listSettled();
+        });
+    }
+    // A swipe moves one page at most: past a fifth of a page it goes on to the next, else it goes back.
+    onDraggingChanged: {
+        if (dragging) {
+            glide.stop();
+            settle.stop();
+            return;
+        }
+        const moved = contentX - page * width;
+        const step = Math.abs(moved) > width / 5 ? (moved > 0 ? 1 : -1) : 0;
+        page = Math.max(0, Math.min(pillCount - 1, page + step));
+        settle.to = page * width;
+        settle.start();
+    }
+    onMovementEnded: {
+        if (!settle.running && !glide.running && contentX !== page * width) {
+            settle.to = page * width;
+            settle.start();
+        }
+    }
+
+    PagerBuildPolicy {
+        id: policy
+    }
+
+    NumberAnimation {
+        id: glide
+        target: pager
+        property: "contentX"
+        duration: 350
+        easing.type: Easing.OutCubic
+        onStopped: policy.endSelfMove()
+    }
+
+    NumberAnimation {
+        id: settle
+        target: pager
+        property: "contentX"
+        duration: 200
+        easing.type: Easing.OutCubic
+        onStopped: {
+            const pill = pager.handler.pillAt(pager.page);
+            if (policy.swipeChooses(pill, pager.handler.pill))
+                pager.handler.tapPill(pill);
+        }
+    }
+
+    Row {
+        Repeater {
+            model: pager.pills
+
+            delegate: BookPhonePage {
+                required property int modelData
+                required property int index
+
+                pill: modelData
+                objectName: "book-phone-page-" + pager.handler.key(modelData).replace("book_pill_", "")
+                width: pager.width
+                height: pager.height
+                // By its index: the row places its pages only after they are made.
+                inView: pager.width > 0 && index * pager.width < pager.contentX + pager.width
+                        && (index + 1) * pager.width > pager.contentX
+                mayBuild: policy.revision >= 0 && policy.mayBuild(modelData)
+                current: modelData === pager.handler.pill
+                sinksSideways: modelData === pager.sourcePill
+                content: pager.pages[modelData] ?? null
+            }
+        }
+    }
+}

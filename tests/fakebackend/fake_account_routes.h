@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,15 @@ struct FakeNotice
     long long id = 0;
     std::string title;
     std::string body;
+};
+
+/// A consent as the backend keeps it.
+struct FakeConsentRecord
+{
+    std::string type;
+    std::string version;
+    /// When the consent was withdrawn; none while it holds.
+    std::optional<std::string> revokedAt;
 };
 
 /// The backend's account, consent, notice, feature-switch, usage-report, engagement, diagnostics and acquisition
@@ -50,6 +60,17 @@ public:
     /// Reads the switches as they stand at each call, from any thread; once this object is gone, the defaults.
     /// Routes that answer the probe in place of these hold it.
     std::function<FeatureSwitches()> featureSwitches() const;
+
+    /// Puts a consent on record for `user`, as an earlier device would have.
+    void addConsentRecord(const std::string &user, FakeConsentRecord record);
+    /// The consents on record for `user`, in the order recorded.
+    std::vector<FakeConsentRecord> consentRecords(const std::string &user) const;
+    /// Whether `user`'s last consent post confirmed the age; none before any.
+    std::optional<bool> ageConfirmed(const std::string &user) const;
+    /// The last acquisition survey answer `user` reported; none before any.
+    std::optional<std::string> surveyAnswer(const std::string &user) const;
+    /// While set, a consent post answers 410 "ACCOUNT_GONE", as for an account deleted meanwhile.
+    void setAccountGone(bool gone);
 
 private:
     struct State;

@@ -57,7 +57,7 @@ QCoro::Task<bool> AppConsentService::hasAiConsent()
         || store.getInt(ai_consent_keys::policyVersion).value_or(0) < aiConsentPolicyVersion)
         co_return false;
     const std::optional<QString> user = m_parts.currentUserId();
-    co_return user &&store.getString(ai_consent_keys::userId) == user;
+    co_return user.has_value() && store.getString(ai_consent_keys::userId) == user;
 }
 
 QCoro::Task<void> AppConsentService::setAiConsent()

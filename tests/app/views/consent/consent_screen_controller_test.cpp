@@ -238,13 +238,23 @@ TEST_F(ConsentScreenControllerTest, a_late_result_after_an_account_change_is_dro
     {
         const char *name;
         bool whileSending;
+        bool fails;
     };
-    for (const Case &c : { Case { "a load", false }, Case { "a send", true } }) {
+    const QList<Case> cases {
+        { "a load", false, false },
+        { "a failing load", false, true },
+        { "a send", true, false },
+        { "a failing send", true, true },
+    };
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         user = alice;
         satisfied = 0;
         messages.clear();
-        sendFailure = std::make_exception_ptr(std::runtime_error("late"));
+        surveyRecorded.clear();
+        records.clear();
+        loadFails = false;
+        sendFailure = nullptr;
         renew();
         if (c.whileSending) {
             start();
@@ -259,13 +269,18 @@ TEST_F(ConsentScreenControllerTest, a_late_result_after_an_account_change_is_dro
         ASSERT_TRUE(test::spinUntil([this] { return waiting == 1; }));
 
         user = bob;
+        if (c.fails) {
+            loadFails = true;
+            sendFailure = std::make_exception_ptr(std::runtime_error("late"));
+        }
         held = false;
         test::spinUntil([this] { return waiting == 0; });
         test::drainEvents();
 
         EXPECT_TRUE(messages.isEmpty());
         EXPECT_EQ(satisfied, 0);
-        EXPECT_NE(screen->state(), ConsentScreenState::failed);
+        EXPECT_TRUE(surveyRecorded.isEmpty());
+        EXPECT_EQ(screen->state(), c.whileSending ? ConsentScreenState::ready : ConsentScreenState::loading);
     }
 }
 

@@ -16,7 +16,7 @@ Item {
     LegalScreenController {
         id: legal
         objectName: "legalState"
-        type: screen.route.params.type !== undefined ? screen.route.params.type : ""
+        type: screen.route && screen.route.params.type !== undefined ? screen.route.params.type : ""
     }
 
     Rectangle {
@@ -46,7 +46,7 @@ Item {
                 iconSize: 24
                 tooltip: "뒤로가기"
                 tint: AppColors.textPrimary
-                onClicked: if (screen.route.router)
+                onClicked: if (screen.route && screen.route.router)
                     screen.route.router.popOrGoHome()
             }
             Text {

@@ -34,7 +34,9 @@ T.Popup {
         color: AppColors.background
     }
 
-    contentItem: Flickable {
+    // The popup's own content item holds the layout, so nothing with an id sits in a deferred property.
+    Flickable {
+        anchors.fill: parent
         contentWidth: width
         contentHeight: Math.max(height, column.implicitHeight + 96)
         boundsBehavior: Flickable.StopAtBounds

@@ -22,11 +22,11 @@ Item {
     Accessible.checked: checked
     Accessible.onPressAction: row.toggled(!row.checked)
 
-    TapHandler {
-        onTapped: row.toggled(!row.checked)
-    }
-    HoverHandler {
+    // A mouse area, not a tap handler: it takes the press for itself, so only the row under the pointer answers.
+    MouseArea {
+        anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
+        onClicked: row.toggled(!row.checked)
     }
 
     Text {
@@ -65,8 +65,11 @@ Item {
         font.underline: true
         color: AppColors.textSecondary
 
-        TapHandler {
-            onTapped: row.viewRequested(row.viewerType)
+        MouseArea {
+            anchors.fill: parent
+            anchors.margins: -8
+            cursorShape: Qt.PointingHandCursor
+            onClicked: row.viewRequested(row.viewerType)
         }
     }
 }

@@ -16,7 +16,7 @@ Item {
     LegalScreenController {
         id: legal
         objectName: "legalState"
-        type: screen.route && screen.route.params.type !== undefined ? screen.route.params.type : ""
+        route: screen.route
     }
 
     Rectangle {

@@ -3,6 +3,7 @@
 #include "app/services/legal/legal_document_service.h"
 #include "platform/async/guard.h"
 #include "platform/async/spawn.h"
+#include "platform/router/router.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
 
@@ -32,6 +33,23 @@ void LegalScreenController::setLoader(Loader loader)
 {
     m_loader = std::move(loader);
     load();
+}
+
+router::RoutePage *LegalScreenController::route() const
+{
+    return m_route;
+}
+
+void LegalScreenController::setRoute(router::RoutePage *route)
+{
+    async::guard(legalScreenControllerTag, [&] {
+        if (route == m_route)
+            return;
+        m_route = route;
+        Q_EMIT routeChanged();
+        if (route)
+            setType(route->params().value(QStringLiteral("type")).toString());
+    });
 }
 
 void LegalScreenController::setType(const QString &type)

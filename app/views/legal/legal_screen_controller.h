@@ -10,7 +10,13 @@
 
 #include <functional>
 
+Q_MOC_INCLUDE("platform/router/route_page.h")
+
 namespace tavoni {
+
+namespace router {
+class RoutePage;
+}
 
 struct LegalDocument;
 
@@ -41,7 +47,9 @@ class LegalScreenController : public QObject, public QQmlParserStatus
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    /// The document type of the route.
+    /// The page of "/legal/:type"; its path parameter sets `type`.
+    Q_PROPERTY(tavoni::router::RoutePage *route READ route WRITE setRoute NOTIFY routeChanged)
+    /// The document type.
     Q_PROPERTY(QString type READ type WRITE setType NOTIFY typeChanged)
     Q_PROPERTY(QString title READ title NOTIFY typeChanged)
     /// A `LegalScreenState`.
@@ -59,6 +67,8 @@ public:
     /// Loads through `loader` from now on; the screen takes the run's legal documents when it completes.
     void setLoader(Loader loader);
 
+    router::RoutePage *route() const;
+    void setRoute(router::RoutePage *route);
     QString type() const { return m_type; }
     void setType(const QString &type);
     QString title() const { return legalScreenTitle(m_type); }
@@ -73,6 +83,7 @@ public:
     Q_INVOKABLE void retry();
 
 Q_SIGNALS:
+    void routeChanged();
     void typeChanged();
     void documentChanged();
 
@@ -82,6 +93,7 @@ private:
         QPointer<LegalScreenController> self, int generation, QCoro::Task<LegalDocument> loading);
 
     Loader m_loader;
+    QPointer<router::RoutePage> m_route;
     QString m_type;
     int m_generation = 0;
     LegalScreenState m_state = LegalScreenState::loading;

@@ -81,10 +81,19 @@ TEST_F(AccountScreensUiTest, the_consent_screen_of_a_new_member_shows_every_owed
     ASSERT_TRUE(spinUntil([&] { return find("consentRow_youth") != nullptr; }));
 
     EXPECT_TRUE(find("consentAgeRow")->isVisible());
-    QList<qreal> rowsTopDown;
-    for (const char *row : { "consentRow_terms", "consentRow_privacy", "consentRow_youth", "consentAgeRow" })
-        rowsTopDown.append(find(row)->mapToScene(QPointF()).y());
-    EXPECT_TRUE(std::is_sorted(rowsTopDown.begin(), rowsTopDown.end()));
+    // The rows stand in this order, one under the other, once the column has laid them out.
+    const auto rowsInOrder = [this] {
+        qreal above = -1;
+        for (const char *row :
+            { "consentAllRow", "consentRow_terms", "consentRow_privacy", "consentRow_youth", "consentAgeRow" }) {
+            const qreal top = find(row)->mapToScene(QPointF()).y();
+            if (top <= above)
+                return false;
+            above = top;
+        }
+        return true;
+    };
+    EXPECT_TRUE(spinUntil(rowsInOrder));
     EXPECT_FALSE(find("consentSubmit")->isEnabled());
     saveScreenshot("consent_new_member");
 

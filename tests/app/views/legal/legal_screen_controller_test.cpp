@@ -1,5 +1,6 @@
 #include "app/services/legal/legal_document_service.h"
 #include "app/views/legal/legal_screen_controller.h"
+#include "platform/router/router.h"
 #include "tests/fakebackend/fake_backend.h"
 #include "tests/fakebackend/fake_legal_pages.h"
 #include "tests/support/event_loop.h"
@@ -57,7 +58,12 @@ TEST_F(LegalScreenControllerTest, each_document_has_its_title_and_others_are_leg
 
 TEST_F(LegalScreenControllerTest, a_type_outside_the_table_shows_the_terms_under_legal_notices)
 {
-    open(QStringLiteral("cookies"));
+    router::RouterConfig config;
+    config.routes = { { QStringLiteral("/legal/:type"), QStringLiteral("legal"), {} } };
+    config.initialLocation = QStringLiteral("/legal/cookies");
+    router::Router router(config);
+    screen.setRoute(router.top());
+    open(screen.type());
 
     ASSERT_TRUE(test::spinUntil([this] { return settled(); }));
     EXPECT_EQ(screen.title(), QStringLiteral("법적 고지"));

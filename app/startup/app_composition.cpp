@@ -14,6 +14,7 @@
 #include "app/services/telemetry/telemetry_sink.h"
 #include "app/shell/error_presenter.h"
 #include "app/shell/notification_server.h"
+#include "app/startup/account_install.h"
 #include "app/startup/app_startup.h"
 #include "app/startup/auth_client_setup.h"
 #include "app/startup/book_install.h"
@@ -36,6 +37,7 @@
 #include "platform/async/guard.h"
 #include "platform/async/next_turn.h"
 #include "platform/async/spawn.h"
+#include "platform/auth/auth_client.h"
 #include "platform/embedding/app_context.h"
 #include "platform/ids/random_source.h"
 #include "platform/log/timing_mark.h"
@@ -80,6 +82,7 @@ public:
                   .usageReports = [this] { return usageReportClient(); } })
         // Booting until the sign-in notifier exists, then following it; without a client, nobody is signed in.
         , m_telemetry(basics(), { m_uploads.diagnostics(), [this] { return m_startup.listParseDiagnostics(); } })
+        , m_account(basics(), [this] { return sessionUserId(); })
         , m_auth(new ManualAuthStateSource(AuthState {}, this))
         , m_lifecycle(new WindowAppLifecycle(this))
         , m_notificationServer(new FreedesktopNotifications(QDBusConnection::sessionBus(), this))
@@ -195,6 +198,7 @@ private:
         m_books.install(overrides);
         installNavigationServices(overrides);
         m_telemetry.install(overrides);
+        m_account.install(overrides);
         m_standIns.install(overrides);
     }
 
@@ -211,6 +215,18 @@ private:
         if (!co_await std::move(settling))
             co_return nullptr;
         co_return m_startup.container()->read(apiServiceProvider);
+    }
+
+    // The user of the authentication client's own session, as the consent checks compare it.
+    std::optional<QString> sessionUserId() const
+    {
+        try {
+            const auth::AuthClient *client = m_authClientSlot.get();
+            const std::optional<auth::Session> session = client ? client->currentSession() : std::nullopt;
+            return session ? std::optional<QString>(session->user.id) : std::nullopt;
+        } catch (...) {
+            return std::nullopt;
+        }
     }
 
     QQuickWindow *m_window;
@@ -231,6 +247,7 @@ private:
     UploadInstall m_uploads;
     PlaybackInstall m_playback;
     TelemetryInstall m_telemetry;
+    AccountInstall m_account;
     async::Promise<void> m_containerMade;
     ManualAuthStateSource *m_auth;
     WindowAppLifecycle *m_lifecycle;

@@ -15,8 +15,6 @@ template<class T> void lend(state::Overrides &overrides, const state::ServicePro
 
 void StandInServices::install(state::Overrides &overrides)
 {
-    lend<ConsentService>(overrides, consentServiceProvider, &consent);
-    lend<AiConsentChoice>(overrides, aiConsentChoiceProvider, &aiConsent);
     lend<IntroTourCounters>(overrides, introTourCountersProvider, &introTour);
 }
 

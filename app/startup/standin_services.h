@@ -1,8 +1,6 @@
 #pragma once
 
 #include "app/providers/intro_tour_counters.h"
-#include "app/services/consent/ai_consent_choice.h"
-#include "app/services/consent/consent_service.h"
 #include "app/startup/startup_services.h"
 
 #include <QPointer>
@@ -24,23 +22,6 @@ template<class T> QCoro::Task<T> answer(T value)
 }
 } // namespace standin
 
-/// Consent that keeps nothing on the device and never asks the server.
-class StandInConsentService final : public ConsentService
-{
-public:
-    void clearLocal() override { }
-    QCoro::Task<void> syncFromServer() override { return standin::done(); }
-};
-
-/// No consent is ever held and no answer kept, so the recording screen asks every time.
-class StandInAiConsentChoice final : public AiConsentChoice
-{
-public:
-    QCoro::Task<bool> hasAiConsent() override { return standin::answer(false); }
-    QCoro::Task<void> setAiConsent() override { return standin::done(); }
-    QCoro::Task<void> declineAiConsent() override { return standin::done(); }
-};
-
 /// The tour is not built yet: nothing is counted.
 class StandInIntroTourCounters final : public IntroTourCounters
 {
@@ -58,8 +39,6 @@ public:
     /// Lends every stand-in to the run's container through its service provider; they must outlive it.
     void install(state::Overrides &overrides);
 
-    StandInConsentService consent;
-    StandInAiConsentChoice aiConsent;
     StandInIntroTourCounters introTour;
 };
 

@@ -39,7 +39,13 @@ T.Popup {
         closedWith = value;
         close();
     }
-    onClosed: finished(closedWith)
+    // Set before closing, the dialog steps aside unanswered (a page opened from it lies above every popup only
+    // while the popup is shut) and `open()` brings it back.
+    property bool suspended: false
+    onClosed: {
+        if (!suspended)
+            finished(closedWith);
+    }
 
     readonly property bool hasCustomBody: bodyContent !== null || bodyHolder.children.length > 0
     readonly property bool hasBody: hasCustomBody || body !== ""

@@ -53,7 +53,7 @@ private:
 
 // The router whose pages a surface opened from `context` lies over: the one of the page `context` is part of, else
 // the app's router while it is on screen.
-router::Router *routerUnder(QQuickItem *context)
+router::Router *routerOf(QQuickItem *context)
 {
     for (QQuickItem *item = context; item; item = item->parentItem()) {
         if (auto *page = item->property("route").value<router::RoutePage *>())
@@ -91,13 +91,18 @@ async::Future<QVariant> ModalHost::openAt(QQuickItem *context, const QString &pa
         return async::Future<QVariant>::ready(QVariant());
     }
     surface->setParent(window->contentItem());
-    router::Router *router = routerUnder(context);
+    router::Router *router = routerOf(context);
     auto *result = new ModalResult(surface, router ? router->coverWithDialog() : router::DialogCover());
     QObject::connect(surface, SIGNAL(finished(QVariant)), result, SLOT(finish(QVariant)));
     if (wire)
         wire(surface);
     QMetaObject::invokeMethod(surface, "open");
     return result->future();
+}
+
+router::Router *ModalHost::routerUnder(QQuickItem *context)
+{
+    return routerOf(context);
 }
 
 } // namespace tavoni

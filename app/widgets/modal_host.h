@@ -13,6 +13,10 @@ class QQuickItem;
 
 namespace tavoni {
 
+namespace router {
+class Router;
+}
+
 /// Opens the kit's modal surfaces (dialogs, sheets, the action menu) over the window of the item that asks.
 ///
 /// A surface is a QML popup of this folder with a `finished(var value)` signal that it emits once, when it has
@@ -33,6 +37,8 @@ public:
     /// the app ("views/…/SomeDialog.qml").
     static async::Future<QVariant> openAt(QQuickItem *context, const QString &pathInApp, const QVariantMap &properties,
         const std::function<void(QObject *surface)> &wire = {});
+    /// The router whose top page a surface opened from `context` covers; null when there is none.
+    static router::Router *routerUnder(QQuickItem *context);
 };
 
 } // namespace tavoni

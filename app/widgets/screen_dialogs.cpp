@@ -5,6 +5,7 @@
 #include "app/widgets/ai_consent_dialog.h"
 #include "app/widgets/app_dialog.h"
 #include "app/widgets/folder_picker_sheet.h"
+#include "app/widgets/modal_host.h"
 
 #include <QQuickItem>
 
@@ -135,6 +136,23 @@ QCoro::Task<bool> ModalScreenDialogs::askAiConsent()
         co_return false;
     async::Future<bool> answer = showAiConsentDialog(m_screen);
     co_return co_await answer;
+}
+
+QCoro::Task<QString> ModalScreenDialogs::acquisitionSurvey(QList<SurveyChoice> choices)
+{
+    const QString skipped = QStringLiteral("skipped");
+    if (!m_screen)
+        co_return skipped;
+    QVariantList buttons;
+    for (const SurveyChoice &choice : choices)
+        buttons.append(
+            QVariantMap { { QStringLiteral("key"), choice.key }, { QStringLiteral("label"), choice.label } });
+    // The survey sits beside the consent screen it belongs to.
+    async::Future<QVariant> closed = ModalHost::openAt(m_screen,
+        QStringLiteral("views/consent/AcquisitionSurveyScreen.qml"), { { QStringLiteral("choices"), buttons } });
+    const QVariant key = co_await closed;
+    const QString answer = key.toString();
+    co_return answer.isEmpty() ? skipped : answer;
 }
 
 } // namespace tavoni

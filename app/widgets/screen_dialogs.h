@@ -52,6 +52,13 @@ struct AlertButton
     bool emphasised = false;
 };
 
+/// One answer of the acquisition survey: the key it reports and its button's label.
+struct SurveyChoice
+{
+    QString key;
+    QString label;
+};
+
 /// The dialogs one screen asks its questions with, so that a flow runs the same over the kit's modal surfaces and
 /// over a script in tests. Every question completes when it is answered; once the screen is gone none opens and
 /// each answers as if dismissed. A flow checks `isMounted` after every await and ends quietly when it is false.
@@ -93,6 +100,10 @@ public:
     /// A notice from the service with its one button "확인", its body as plain text; true only when confirmed with
     /// it, since the dialog cannot be dismissed outside it.
     virtual QCoro::Task<bool> showNotice(QString title, QString body) = 0;
+
+    /// The full-window survey "Tavoni을 처음 알게 된 곳은 어디인가요?" with one button per choice, in order;
+    /// the pressed choice's key, or "skipped" when it closed without one.
+    virtual QCoro::Task<QString> acquisitionSurvey(QList<SurveyChoice> choices) = 0;
 };
 
 /// The kit's dialogs over the window of one screen item, through `ModalHost`; mounted while that item lives.
@@ -117,6 +128,7 @@ public:
     QCoro::Task<std::optional<QString>> pickFolder() override;
     QCoro::Task<bool> askAiConsent() override;
     QCoro::Task<bool> showNotice(QString title, QString body) override;
+    QCoro::Task<QString> acquisitionSurvey(QList<SurveyChoice> choices) override;
 
 private:
     QPointer<QQuickItem> m_screen;

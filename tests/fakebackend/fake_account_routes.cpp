@@ -29,6 +29,10 @@ struct FakeAccountRoutes::State
     std::map<std::string, std::vector<long long>> seen; // user id → notice ids marked seen
     std::optional<int> deletionGraceDays = 30;
     std::map<std::string, std::string> deletions; // user id → when the account is deleted, ISO 8601
+    std::map<std::string, std::vector<FakeConsentRecord>> records; // user id → consents, in the order recorded
+    std::map<std::string, bool> ageConfirmed; // user id → the age flag of the last consent post
+    std::map<std::string, std::string> surveyAnswers; // user id → the last acquisition survey answer
+    bool accountGone = false;
 
     std::optional<std::string> userOf(const RecordedRequest &request) const
     {
@@ -123,20 +127,36 @@ FakeAccountRoutes::FakeAccountRoutes(FakeBackend &backend, const FakeAuthService
                 pending.append(QString::fromStdString(type));
             return Reply::json(200, compact({ { "required_reconsents", pending } }));
         });
-    route("GET", "/api/v1/legal/versions", [](State &, const std::string &, const RecordedRequest &) {
-        return Reply::json(200, R"({"terms":"1","privacy":"1","ai_processing":"1"})");
+    // Every document a user may owe has a version; the AI-processing record is of version 3.
+    route("GET", "/api/v1/legal/versions", [](State &state, const std::string &, const RecordedRequest &) {
+        QJsonObject versions { { "terms", "1" }, { "privacy", "1" }, { "ai_processing", "3" } };
+        for (const std::string &type : state.required) {
+            if (!versions.contains(QString::fromStdString(type)))
+                versions.insert(QString::fromStdString(type), "1");
+        }
+        return Reply::json(200, compact(versions));
     });
     route("GET", "/api/v1/consents", [](State &state, const std::string &user, const RecordedRequest &) {
         QJsonArray consents;
-        for (const std::string &type : state.accepted[user])
-            consents.append(QJsonObject { { "type", QString::fromStdString(type) }, { "version", "1" } });
+        for (const FakeConsentRecord &record : state.records[user]) {
+            consents.append(QJsonObject { { "type", QString::fromStdString(record.type) },
+                { "version", QString::fromStdString(record.version) },
+                { "revoked_at",
+                    record.revokedAt ? QJsonValue(QString::fromStdString(*record.revokedAt)) : QJsonValue() } });
+        }
         return Reply::json(200, compact({ { "consents", consents } }));
     });
     route("POST", "/api/v1/consents", [](State &state, const std::string &user, const RecordedRequest &request) {
-        const QJsonArray items
-            = QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object().value("items").toArray();
-        for (const QJsonValue &item : items)
-            state.accepted[user].insert(item.toObject().value("type").toString().toStdString());
+        if (state.accountGone)
+            return Reply::json(410, R"({"error":"ACCOUNT_GONE"})");
+        const QJsonObject body = bodyOf(request);
+        for (const QJsonValue &item : body.value("items").toArray()) {
+            const std::string type = item.toObject().value("type").toString().toStdString();
+            state.accepted[user].insert(type);
+            state.records[user].push_back(
+                { type, item.toObject().value("version").toString().toStdString(), std::nullopt });
+        }
+        state.ageConfirmed[user] = body.value("age_14_confirmed").toBool(false);
         return Reply::json(200, "{}");
     });
     route("GET", "/api/v1/notices", [](State &state, const std::string &user, const RecordedRequest &) {
@@ -183,12 +203,14 @@ FakeAccountRoutes::FakeAccountRoutes(FakeBackend &backend, const FakeAuthService
             }
             return Reply::json(200, "{}");
         });
-    route("POST", "/api/v1/user/acquisition", [](State &, const std::string &, const RecordedRequest &request) {
-        const QJsonObject survey = bodyOf(request).value("survey").toObject();
-        if (!survey.value("answer").isString() || !survey.value("version").isDouble())
-            return Reply::json(400, R"({"error":"INVALID_BODY"})");
-        return Reply::json(200, R"({"accepted":true})");
-    });
+    route(
+        "POST", "/api/v1/user/acquisition", [](State &state, const std::string &user, const RecordedRequest &request) {
+            const QJsonObject survey = bodyOf(request).value("survey").toObject();
+            if (!survey.value("answer").isString() || !survey.value("version").isDouble())
+                return Reply::json(400, R"({"error":"INVALID_BODY"})");
+            state.surveyAnswers[user] = survey.value("answer").toString().toStdString();
+            return Reply::json(200, R"({"accepted":true})");
+        });
     route("GET", "/api/v1/capabilities", [](State &state, const std::string &, const RecordedRequest &) {
         return Reply::json(200,
             compact(
@@ -282,6 +304,40 @@ std::optional<std::string> FakeAccountRoutes::deletionScheduledFor(const std::st
     std::lock_guard lock(m_state->mutex);
     const auto scheduled = m_state->deletions.find(user);
     return scheduled == m_state->deletions.end() ? std::nullopt : std::optional(scheduled->second);
+}
+
+void FakeAccountRoutes::addConsentRecord(const std::string &user, FakeConsentRecord record)
+{
+    std::lock_guard lock(m_state->mutex);
+    if (!record.revokedAt)
+        m_state->accepted[user].insert(record.type);
+    m_state->records[user].push_back(std::move(record));
+}
+
+std::vector<FakeConsentRecord> FakeAccountRoutes::consentRecords(const std::string &user) const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->records[user];
+}
+
+std::optional<bool> FakeAccountRoutes::ageConfirmed(const std::string &user) const
+{
+    std::lock_guard lock(m_state->mutex);
+    const auto found = m_state->ageConfirmed.find(user);
+    return found == m_state->ageConfirmed.end() ? std::nullopt : std::optional<bool>(found->second);
+}
+
+std::optional<std::string> FakeAccountRoutes::surveyAnswer(const std::string &user) const
+{
+    std::lock_guard lock(m_state->mutex);
+    const auto found = m_state->surveyAnswers.find(user);
+    return found == m_state->surveyAnswers.end() ? std::nullopt : std::optional<std::string>(found->second);
+}
+
+void FakeAccountRoutes::setAccountGone(bool gone)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->accountGone = gone;
 }
 
 } // namespace tavoni::fakebackend

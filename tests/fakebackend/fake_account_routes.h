@@ -26,6 +26,15 @@ struct FakeNotice
     std::string body;
 };
 
+/// A consent as the backend keeps it.
+struct FakeConsentRecord
+{
+    std::string type;
+    std::string version;
+    /// When the consent was withdrawn; none while it holds.
+    std::optional<std::string> revokedAt;
+};
+
 /// The backend's account, consent, notice, feature-switch, usage-report, engagement, diagnostics and acquisition
 /// routes for local runs and integration tests: every route wants a bearer token the fake authentication service
 /// issued (401 otherwise); consents and notices are kept per user in memory, and what was reported is read from the
@@ -59,6 +68,16 @@ public:
     void scheduleDeletion(const std::string &user, const std::string &at);
     /// When `user`'s account is to be deleted; none while no deletion is scheduled.
     std::optional<std::string> deletionScheduledFor(const std::string &user) const;
+    /// Puts a consent on record for `user`, as an earlier device would have.
+    void addConsentRecord(const std::string &user, FakeConsentRecord record);
+    /// The consents on record for `user`, in the order recorded.
+    std::vector<FakeConsentRecord> consentRecords(const std::string &user) const;
+    /// Whether `user`'s last consent post confirmed the age; none before any.
+    std::optional<bool> ageConfirmed(const std::string &user) const;
+    /// The last acquisition survey answer `user` reported; none before any.
+    std::optional<std::string> surveyAnswer(const std::string &user) const;
+    /// While set, a consent post answers 410 "ACCOUNT_GONE", as for an account deleted meanwhile.
+    void setAccountGone(bool gone);
 
 private:
     struct State;

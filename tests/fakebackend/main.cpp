@@ -2,7 +2,8 @@
 // the fake authentication service on the same port. The demo account's password comes from TAVONI_DEMO_PASSWORD or
 // is made fresh at every start; the app itself holds none. Faults on the wire come from "--faults RULES" or
 // TAVONI_FAKE_FAULTS (rules as FaultScenario::parse reads them, e.g. "PUT /api/v1/upload/:uploadId/:chunkIndex ~0.2
-// 503"), chances drawn from "--fault-seed N" or TAVONI_FAKE_FAULT_SEED.
+// 503"), chances drawn from "--fault-seed N" or TAVONI_FAKE_FAULT_SEED. "--owe-consent TYPES" (comma-separated, e.g.
+// "terms,privacy,youth") makes every account owe consent to those documents until it records them.
 #include "tests/fakebackend/demo_chats.h"
 #include "tests/fakebackend/demo_library.h"
 #include "tests/fakebackend/fake_account_routes.h"
@@ -11,6 +12,7 @@
 #include "tests/fakebackend/fake_backend.h"
 #include "tests/fakebackend/fake_book_routes.h"
 #include "tests/fakebackend/fake_chat_routes.h"
+#include "tests/fakebackend/fake_legal_pages.h"
 #include "tests/fakebackend/fake_library_routes.h"
 #include "tests/fakebackend/fake_quiz_routes.h"
 #include "tests/fakebackend/fake_upload_routes.h"
@@ -19,11 +21,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,12 +51,39 @@ void serveDemoAudio(tavoni::fakebackend::FakeAudioFiles &audio)
         audio.add(tavoni::fakebackend::demoAudioName, file.readAll().toStdString());
 }
 
+/// The document types of "--owe-consent", in order.
+std::vector<std::string> owedConsents(const std::string &list)
+{
+    std::vector<std::string> types;
+    std::string::size_type start = 0;
+    while (start <= list.size()) {
+        const std::string::size_type end = std::min(list.find(',', start), list.size());
+        if (end > start)
+            types.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return types;
+}
+
+/// What the demo account recorded, told when the backend stops, so a run by hand can be checked.
+void reportDemoConsents(const tavoni::fakebackend::FakeAccountRoutes &account, const std::string &user)
+{
+    for (const tavoni::fakebackend::FakeConsentRecord &record : account.consentRecords(user))
+        std::printf("fakebackend: demo consent %s version %s\n", record.type.c_str(), record.version.c_str());
+    const std::optional<bool> age = account.ageConfirmed(user);
+    std::printf("fakebackend: demo age_14_confirmed %s\n", age ? (*age ? "true" : "false") : "never sent");
+    const std::optional<std::string> answer = account.surveyAnswer(user);
+    std::printf("fakebackend: demo survey answer %s\n", answer ? answer->c_str() : "none");
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     std::string faults;
     std::string seed;
+    std::string oweConsent;
     if (const char *text = std::getenv("TAVONI_FAKE_FAULTS"))
         faults = text;
     if (const char *text = std::getenv("TAVONI_FAKE_FAULT_SEED"))
@@ -62,6 +94,8 @@ int main(int argc, char **argv)
             faults = argv[i + 1];
         } else if (option == "--fault-seed") {
             seed = argv[i + 1];
+        } else if (option == "--owe-consent") {
+            oweConsent = argv[i + 1];
         } else {
             std::fprintf(stderr, "fakebackend: unknown option %s\n", argv[i]);
             return 2;
@@ -94,6 +128,8 @@ int main(int argc, char **argv)
     books.addBook(tavoni::fakebackend::demoBookId, tavoni::fakebackend::demoBook());
     tavoni::fakebackend::FakeChatRoutes chats(backend, auth);
     tavoni::fakebackend::seedDemoChats(chats, library, auth.demoUser().id);
+    account.setRequiredConsents(owedConsents(oweConsent));
+    tavoni::fakebackend::FakeLegalPages legalPages(backend);
     tavoni::fakebackend::FakeAudioFiles audio(backend);
     serveDemoAudio(audio);
     // The lecture videos' player loads its API script from here in local runs; it shows a clock, not the video.
@@ -136,5 +172,6 @@ int main(int argc, char **argv)
     int received = 0;
     sigwait(&signals, &received);
     backend.stop();
+    reportDemoConsents(account, demo.id);
     return 0;
 }

@@ -358,6 +358,12 @@ public:
 
     void clearLocal() override { j.note(QStringLiteral("Consent.clearLocal")); }
     QCoro::Task<void> syncFromServer() override { return j.step(QStringLiteral("Consent.syncFromServer")); }
+    QCoro::Task<bool> confirmAiConsent(AccountStamp) override
+    {
+        QCoro::Task<void> step = j.step(QStringLiteral("Consent.confirmAiConsent"));
+        co_await std::move(step);
+        co_return true;
+    }
 
 private:
     NeighbourJournal &j;

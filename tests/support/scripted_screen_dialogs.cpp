@@ -29,6 +29,8 @@ const char *kindName(AskedDialog::Kind kind)
         return "pickFolder";
     case AskedDialog::Kind::aiConsent:
         return "aiConsent";
+    case AskedDialog::Kind::acquisitionSurvey:
+        return "acquisitionSurvey";
     case AskedDialog::Kind::notice:
         return "notice";
     }
@@ -157,6 +159,16 @@ QCoro::Task<bool> ScriptedScreenDialogs::showNotice(QString title, QString body)
     const AskedDialog dialog { AskedDialog::Kind::notice, title, body, QStringLiteral("확인"), std::nullopt,
         std::nullopt, {} };
     co_return answerAs<bool>(ask(dialog), dialog).value_or(false);
+}
+
+QCoro::Task<QString> ScriptedScreenDialogs::acquisitionSurvey(QList<SurveyChoice> choices)
+{
+    AskedDialog dialog { AskedDialog::Kind::acquisitionSurvey, QStringLiteral("Tavoni을 처음 알게 된 곳은 어디인가요?"),
+        {}, {}, std::nullopt, std::nullopt, {} };
+    for (const SurveyChoice &choice : choices)
+        dialog.rows.append(ActionSheetRow { choice.key, choice.label });
+    const std::optional<QString> chosen = answerAs<std::optional<QString>>(ask(dialog), dialog).value_or(std::nullopt);
+    co_return chosen.value_or(QStringLiteral("skipped"));
 }
 
 } // namespace tavoni::test

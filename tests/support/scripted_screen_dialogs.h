@@ -27,7 +27,8 @@ struct AskedDialog
         saveLecture,
         pickFolder,
         aiConsent,
-        notice
+        notice,
+        acquisitionSurvey
     };
 
     Kind kind;
@@ -96,6 +97,8 @@ public:
     QCoro::Task<bool> askAiConsent() override;
     /// Confirmed with "확인" when the next answer is true; without one, closed otherwise.
     QCoro::Task<bool> showNotice(QString title, QString body) override;
+    /// The survey's choices are recorded as rows; the next answer is the chosen key (`typeNext`), none closes it.
+    QCoro::Task<QString> acquisitionSurvey(QList<SurveyChoice> choices) override;
 
 private:
     /// Records the question and takes the next answer; none when the screen is gone or the script ran out.

@@ -6,9 +6,7 @@
 
 namespace tavoni {
 
-/// The signed-in user's answer to AI processing as the recording screen asks it before a recording starts. Until
-/// the consent subsystem lands, the composition root's stand-in holds no consent and keeps no answer, so the
-/// question comes every time.
+/// The signed-in user's answer to AI processing, as every flow that hands work to the AI asks it first.
 class AiConsentChoice
 {
 public:
@@ -16,9 +14,9 @@ public:
 
     /// True only when the current user consented to the current policy version and did not decline it since.
     virtual QCoro::Task<bool> hasAiConsent() = 0;
-    /// Keeps the current user's consent to the current policy version.
+    /// Keeps the current user's consent to the current policy version. A failed local write reaches the caller.
     virtual QCoro::Task<void> setAiConsent() = 0;
-    /// Keeps a decline of the current policy version and forgets the consent.
+    /// Keeps a decline of the current policy version and forgets the consent. A failed write reaches the caller.
     virtual QCoro::Task<void> declineAiConsent() = 0;
 };
 

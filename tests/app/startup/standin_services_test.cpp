@@ -34,8 +34,7 @@ TEST_F(StandInServicesTest, the_run_container_serves_a_stand_in_for_every_subsys
 {
     state::Container container(standInOverrides());
 
-    EXPECT_EQ(served(container, consentServiceProvider), &standIns.consent);
-    EXPECT_EQ(served(container, aiConsentChoiceProvider), &standIns.aiConsent);
+    EXPECT_EQ(served(container, introTourCountersProvider), &standIns.introTour);
 }
 
 TEST_F(StandInServicesTest, a_container_without_them_refuses_to_make_them_up)
@@ -43,13 +42,6 @@ TEST_F(StandInServicesTest, a_container_without_them_refuses_to_make_them_up)
     state::Container bare;
     EXPECT_THROW(bare.read(chatServicesProvider), std::logic_error);
     EXPECT_THROW(bare.read(studyServicesProvider), std::logic_error);
-}
-
-TEST_F(StandInServicesTest, the_stand_ins_answer_as_subsystems_with_nothing_to_do)
-{
-    state::Container container(standInOverrides());
-
-    EXPECT_FALSE(test::await(served(container, aiConsentChoiceProvider)->hasAiConsent()));
 }
 
 /// Overrides of a test replace the stand-ins with the recording neighbours, whose one journal shows the calls of

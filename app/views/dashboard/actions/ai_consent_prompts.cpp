@@ -1,8 +1,9 @@
 #include "app/views/dashboard/actions/ai_consent_prompts.h"
 
 #include "app/services/consent/ai_consent_choice.h"
+#include "app/services/consent/consent_service.h"
+#include "app/services/session/refresh_guard.h"
 #include "app/shell/error_presenter.h"
-#include "app/views/root/logout_flow.h"
 #include "app/widgets/screen_dialogs.h"
 #include "platform/async/spawn.h"
 #include "platform/log/log.h"
@@ -14,30 +15,26 @@ namespace {
 
 const QString aiConsentPromptsTag = QStringLiteral("[AiConsent] ");
 
-std::optional<QString> signedInUser(const QPointer<state::Container> &run)
-{
-    return run ? run->read(sessionExitProvider)->get()->signedInUserId() : std::nullopt;
-}
-
 } // namespace
 
 QCoro::Task<bool> openAiConsentRecovery(QPointer<ScreenDialogs> dialogs, QPointer<state::Container> run)
 {
     if (!dialogs || !dialogs->isMounted() || !run)
         co_return false;
-    const std::optional<QString> asker = signedInUser(run);
+    // Taken before the question: an answer given while another account signed in must not count for it.
+    const AccountStamp stamp = RefreshGuard::captureAccount();
     QCoro::Task<bool> asked = dialogs->askAiConsent();
     const bool agreed = co_await std::move(asked);
-    if (!agreed || !run || signedInUser(run) != asker)
+    if (!agreed || !dialogs || !dialogs->isMounted() || !run || !RefreshGuard::isCurrentAccount(stamp))
         co_return false;
     try {
-        QCoro::Task<void> kept = run->read(aiConsentChoiceProvider)->get()->setAiConsent();
-        co_await std::move(kept);
-        co_return true;
+        QCoro::Task<bool> confirming = run->read(consentServiceProvider)->get()->confirmAiConsent(stamp);
+        const bool confirmed = co_await std::move(confirming);
+        co_return confirmed &&dialogs && dialogs->isMounted();
     } catch (const std::exception &error) {
         log::write(aiConsentPromptsTag + QStringLiteral("동의 저장 실패: ") + QString::fromUtf8(error.what()));
     }
-    if (dialogs && dialogs->isMounted())
+    if (dialogs && dialogs->isMounted() && RefreshGuard::isCurrentAccount(stamp))
         ErrorPresenter::show(dialogs->context(), QStringLiteral("동의 저장에 실패했어요. 다시 시도해 주세요."));
     co_return false;
 }

@@ -15,8 +15,9 @@ class Container;
 class ScreenDialogs;
 
 /// Asks for consent to AI processing again after the backend refused work for want of it: the consent dialog,
-/// then, when agreed and the same account is still signed in, the consent is kept. True when it was kept; a
-/// failure to keep it says so on the screen and answers false.
+/// then, when agreed and the account that was signed in when it opened still is, the consent is recorded on the
+/// server and on the device. True when it was recorded and the screen is still there; a refusal writes nothing; a
+/// failure to record it says so on the screen and answers false.
 QCoro::Task<bool> openAiConsentRecovery(QPointer<ScreenDialogs> dialogs, QPointer<state::Container> run);
 
 /// The snack bar "AI 처리 동의가 필요해요", which stays until dismissed, with the action "동의하기" that opens the

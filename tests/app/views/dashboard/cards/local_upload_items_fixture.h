@@ -9,6 +9,7 @@
 #include "app/services/audio/audio_storage.h"
 #include "app/services/book/book_services.h"
 #include "app/services/consent/ai_consent_choice.h"
+#include "app/services/consent/consent_service.h"
 #include "app/services/library/folder_repository.h"
 #include "app/services/library/lecture_repository.h"
 #include "app/services/upload/audio_asset_store.h"
@@ -76,8 +77,8 @@ public:
     }
 };
 
-/// The consent answers; remembers a kept consent.
-class RecordedConsent final : public AiConsentChoice
+/// The consent answers; remembers a kept consent, whether given at a gate or confirmed by the recovery.
+class RecordedConsent final : public AiConsentChoice, public ConsentService
 {
 public:
     int kept = 0;
@@ -88,6 +89,13 @@ public:
         co_return;
     }
     QCoro::Task<void> declineAiConsent() override { co_return; }
+    void clearLocal() override { }
+    QCoro::Task<void> syncFromServer() override { co_return; }
+    QCoro::Task<bool> confirmAiConsent(AccountStamp) override
+    {
+        ++kept;
+        co_return true;
+    }
 };
 
 /// Book picks that answer the queued PDF; counts the picks.
@@ -170,6 +178,7 @@ protected:
         lend(overrides, sessionExitProvider, static_cast<SessionExit *>(&signedIn));
         lend(overrides, uploadSignInProvider, static_cast<UploadSignIn *>(&session));
         lend(overrides, aiConsentChoiceProvider, static_cast<AiConsentChoice *>(&consent));
+        lend(overrides, consentServiceProvider, static_cast<ConsentService *>(&consent));
         lend(overrides, bookServicesProvider, static_cast<BookServices *>(&books));
         lend(overrides, uploadLedgerQueriesProvider, &queries);
         lend(overrides, mediaUploadJobRecoveryTransitionsProvider, &transitions);

@@ -24,15 +24,22 @@ Item {
     // A subheading the kind of text hides takes no room.
     required property bool hidden
     required property real gapBelow
+    required property bool endsText
     required property inlineText content
 
     readonly property bool isHeading: kind === "heading"
     readonly property textStyle style: isHeading ? ReadingTypography.scaledStyle(headingRole, readingFactor) : baseStyle
     // The height of the drawn first line; read again whenever the text lays out anew.
     readonly property real lineExtent: text.contentHeight > 0 ? text.positionToRectangle(0).height : style.size * 1.2
+    // A taller line keeps its extra room under the text; half of it goes above instead, so a block's first line
+    // sits as far from what is above as its last line from what is below.
+    readonly property real halfLeading: style.hasLineHeight && style.lineHeight > 1
+                                        ? lineMetrics.height * (style.lineHeight - 1) / 2 : 0
     readonly property real quoteInset: quoteDepth * 14
     readonly property real topSpace: isHeading ? 8 : 0
-    readonly property real bottomSpace: isHeading ? 8 : kind === "paragraph" ? 8 : kind === "bullet" ? gapBelow : 4
+    // Spacing parts blocks from the next one: after the last, the host's own padding is all that lies below.
+    readonly property real bottomSpace: endsText ? 0 : isHeading ? 8 : kind === "paragraph" ? 8
+                                                  : kind === "bullet" ? gapBelow : 4
 
     visible: !hidden
     implicitHeight: hidden ? 0 : topSpace + Math.max(text.implicitHeight, markerColumn.implicitHeight) + bottomSpace
@@ -52,17 +59,24 @@ Item {
         }
     }
 
+    FontMetrics {
+        id: lineMetrics
+        font: block.style.font
+    }
+
     Item {
         id: markerColumn
         x: block.indent + block.quoteInset + (block.kind === "numbered" && block.ownNumber ? 2 : 0)
-        y: block.topSpace
+        y: block.topSpace + block.halfLeading
         implicitWidth: block.headingBar ? 4 : block.kind === "bullet" ? bulletDot.width
                        : block.kind === "numbered" ? numberText.implicitWidth : 0
         implicitHeight: block.headingBar ? text.implicitHeight : 0
         width: implicitWidth
 
+        // Spans the heading's lines with their leading above and below alike.
         Rectangle {
             visible: block.headingBar
+            y: -block.halfLeading
             width: 4
             height: text.implicitHeight
             color: AppColors.accent
@@ -97,7 +111,7 @@ Item {
         objectName: "markdownText"
         readonly property real gap: block.headingBar || block.kind === "bullet" ? 8 : block.kind === "numbered" ? 6 : 0
         x: markerColumn.x + markerColumn.width + gap
-        y: block.topSpace
+        y: block.topSpace + block.halfLeading
         width: Math.max(0, block.width - x)
         content: block.content
         // The text was joined when it was prepared.

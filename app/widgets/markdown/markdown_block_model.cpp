@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavoni {
@@ -274,6 +275,9 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
         return alignments(block);
     case TableRowsRole:
         return tableRows(block);
+    case EndsTextRole:
+        return std::none_of(m_blocks.cbegin() + index.row() + 1, m_blocks.cend(),
+            [&parts](const MarkdownBlock &later) { return !(parts.ownHeadings && later.hidden); });
     default:
         return {};
     }
@@ -298,6 +302,7 @@ QHash<int, QByteArray> MarkdownBlockModel::roleNames() const
         { CodeRole, "code" },
         { ColumnAlignmentsRole, "columnAlignments" },
         { TableRowsRole, "tableRows" },
+        { EndsTextRole, "endsText" },
     };
 }
 

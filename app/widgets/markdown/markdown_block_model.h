@@ -48,6 +48,8 @@ public:
         CodeRole,
         ColumnAlignmentsRole,
         TableRowsRole,
+        /// No drawn block follows: the text's own spacing ends with it, so its host's padding alone lies below.
+        EndsTextRole,
     };
 
     explicit MarkdownBlockModel(QObject *parent = nullptr);

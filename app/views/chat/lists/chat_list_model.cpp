@@ -8,19 +8,29 @@ namespace tavoni {
 
 void ChatListModel::setEntries(QList<ChatListEntry> entries)
 {
-    const bool sameRows = std::equal(m_entries.cbegin(), m_entries.cend(), entries.cbegin(), entries.cend(),
-        [](const ChatListEntry &a, const ChatListEntry &b) { return a.conversation.id == b.conversation.id; });
-    if (!sameRows) {
+    const auto sameConversation
+        = [](const ChatListEntry &a, const ChatListEntry &b) { return a.conversation.id == b.conversation.id; };
+    const qsizetype kept = std::min(m_entries.size(), entries.size());
+    const bool sameStart
+        = std::equal(m_entries.cbegin(), m_entries.cbegin() + kept, entries.cbegin(), sameConversation);
+    // A further page adds rows after the ones shown: they are inserted, so the list keeps its place and its height
+    // instead of starting over, which would also look like the end of the list to the paging.
+    if (!sameStart || entries.size() < m_entries.size()) {
         beginResetModel();
         m_entries = std::move(entries);
         endResetModel();
         return;
     }
-    for (qsizetype row = 0; row < entries.size(); ++row) {
+    for (qsizetype row = 0; row < kept; ++row) {
         if (m_entries[row] == entries[row])
             continue;
         m_entries[row] = entries[row];
         Q_EMIT dataChanged(index(int(row)), index(int(row)));
+    }
+    if (entries.size() > kept) {
+        beginInsertRows({}, int(kept), int(entries.size()) - 1);
+        m_entries.append(entries.mid(kept));
+        endInsertRows();
     }
 }
 

@@ -24,7 +24,8 @@ struct ChatListEntry
 };
 
 /// The rows of a chat list for QML, with an optional extra entry after them. A change that keeps the conversations and
-/// their order updates rows in place, so the view keeps its scroll position and its delegates.
+/// their order updates rows in place, and one that adds conversations after them inserts them, so the view keeps its
+/// scroll position and its delegates.
 class ChatListModel : public QAbstractListModel
 {
     Q_OBJECT

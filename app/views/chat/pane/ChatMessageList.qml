@@ -3,15 +3,13 @@ import QtQuick
 import Tavoni.App
 import Tavoni.Platform
 
-// The messages from the bottom up: row 0, the newest, sits at the bottom, and the list shrinks to its content so a
-// short conversation starts at the top. While the reader is scrolled up, the message read stays in place as answers
-// below it grow.
+// The messages from the bottom up: row 0, the newest, sits at the bottom, and a short conversation starts at the
+// top. While the reader is scrolled up, the message read stays in place as answers below it grow.
 ListView {
     id: list
 
     required property StudyChatController controller
     property real gutter: 0
-    property real maxHeight: 0
     property BookPageLinks pageLinks: null
     property Router router: null
 
@@ -28,11 +26,9 @@ ListView {
     }
 
     objectName: "chatMessages"
-    height: Math.min(maxHeight, contentHeight + topMargin + bottomMargin)
     clip: true
     verticalLayoutDirection: ListView.BottomToTop
     topMargin: 16
-    bottomMargin: 16
     boundsBehavior: Flickable.StopAtBounds
     model: controller.bubbles
     reuseItems: false
@@ -56,5 +52,10 @@ ListView {
     KeepReadingPosition {
         list: list
         slack: 48
+    }
+
+    ShortListAtTop {
+        list: list
+        margin: 16
     }
 }

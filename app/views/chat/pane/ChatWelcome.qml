@@ -20,6 +20,7 @@ Item {
         width: welcome.width
         height: welcome.height - welcome.bottomReserve
         visible: !welcome.hasSuggestions
+        icon: welcome.controller.unified ? AppIcons.unifiedChat : AppIcons.chats
         title: "무엇이든 물어보세요"
         message: welcome.controller.welcomeMessage
     }

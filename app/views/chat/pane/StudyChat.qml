@@ -73,7 +73,7 @@ Item {
         ChatMessageList {
             id: messages
             width: mainArea.width
-            maxHeight: mainArea.height - inputBar.height
+            height: mainArea.height - inputBar.height
             visible: paneState.body === ChatPaneBody.List
             controller: paneState
             gutter: chat.gutter

@@ -293,5 +293,46 @@ TEST_F(MarkdownViewTest, ChatAnswersHoldBackAGrowingNoticeAndOpenOnlyWebLinks)
     EXPECT_TRUE(test::spinUntil([&] { return textHolding(chat, QStringLiteral("다루지")) != nullptr; }));
 }
 
+/// Rows of `shot` between `top` and `bottom` that hold ink (any pixel much darker than the white ground).
+std::pair<int, int> inkRows(const QImage &shot, int top, int bottom)
+{
+    int first = -1;
+    int last = -1;
+    for (int y = top; y < bottom && y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (qGray(shot.pixel(x, y)) < 160) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+        }
+    }
+    return { first, last };
+}
+
+TEST_F(MarkdownViewTest, AnAnswerKeepsAsMuchRoomAboveItsFirstLineAsBelowItsLast)
+{
+    load(R"(
+        Rectangle {
+            color: "white"; width: 600; height: 400
+            ChatMarkdown { objectName: "chat"; width: 600 }
+        }
+    )");
+    QQuickItem *chat = find("chat");
+    const char *answers[] = { "한 줄짜리 답이에요.", "첫 문단이에요.\n\n둘째 문단이에요.", "- 첫째 항목\n- 둘째 항목" };
+    for (const char *answer : answers) {
+        SCOPED_TRACE(answer);
+        chat->setProperty("text", QString::fromUtf8(answer));
+        ASSERT_TRUE(test::spinUntil([&] { return chat->height() > 10; }));
+        test::drainEvents();
+        const QImage shot = window.grabWindow();
+        const int height = qRound(chat->height());
+        const auto [first, last] = inkRows(shot, 0, height);
+        ASSERT_GE(first, 0);
+        EXPECT_NEAR(first, height - 1 - last, 3) << "room above " << first << ", below " << height - 1 - last;
+    }
+}
+
 } // namespace
 } // namespace tavoni

@@ -116,5 +116,59 @@ TEST_F(KeepReadingPositionTest, WithinTheSlackTheListFollowsTheGrowingAnswer)
     EXPECT_LE(chat->height() - screenBottom("message0"), 48) << "the end of the answer stays in view";
 }
 
+// A short chat in a list 600 px high, laid out as the chat pane's: the two messages start at the top. The question (row
+// 1) sits above the answer (row 0), which grows by `grownBy` in one step, as when the sources appear under a finished
+// answer.
+const QByteArray shortChat = R"(
+    Item {
+        width: 300; height: 600
+        ListView {
+            id: chat
+            objectName: "chat"
+            property int growing: 0
+            property real grownBy: 0
+            width: parent.width
+            height: parent.height
+            topMargin: 16
+            model: 2
+            verticalLayoutDirection: ListView.BottomToTop
+            delegate: Rectangle {
+                objectName: "message" + index
+                width: ListView.view.width
+                height: (index === 0 ? 80 : 40) + (index === ListView.view.growing ? ListView.view.grownBy : 0)
+            }
+            KeepReadingPosition { list: chat; slack: 48 }
+            ShortListAtTop { list: chat; margin: 16 }
+        }
+    })";
+
+TEST_F(KeepReadingPositionTest, AShortChatStartsAtTheTopAndTheNewestEndTakesOverOnceItFillsTheList)
+{
+    const struct
+    {
+        double growth;
+        double answerTop;
+        double answerBottom;
+    } cases[] = {
+        { 20, 56, 156 },
+        { 130, 56, 266 },
+        { 400, 56, 536 },
+        // Grown past the list, the answer's end keeps to the bottom margin, the newest end.
+        { 600, -96, 584 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.growth);
+        ASSERT_TRUE(WidgetWindow::load(shortChat));
+        chat = find("chat");
+        drawFrame();
+        ASSERT_NEAR(screenTop("message1"), 16, 0.5);
+
+        grow(0, c.growth);
+
+        EXPECT_NEAR(screenTop("message0"), c.answerTop, 0.5);
+        EXPECT_NEAR(screenBottom("message0"), c.answerBottom, 0.5);
+    }
+}
+
 } // namespace
 } // namespace tavoni

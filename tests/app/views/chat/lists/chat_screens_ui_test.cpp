@@ -1,10 +1,14 @@
 #include "app/providers/chat/chat_list_providers.h"
 #include "app/services/chat/chat_repository.h"
 #include "app/services/chat/local_unified_chats.h"
+#include "app/shell/snack_bar_host.h"
 #include "app/views/chat/lists/all_chats_controller.h"
 #include "app/views/chat/unified/unified_chat_screen_controller.h"
 #include "tests/app/views/chat/pane/study_chat_screen_fixture.h"
 
+#include <QDateTime>
+#include <QTest>
+#include <QTimeZone>
 #include <QUuid>
 
 namespace tavoni::test {
@@ -85,6 +89,52 @@ protected:
         return {};
     }
 
+    /// How often the list of all chats was asked for: its first page (a load or a refresh), or a later one (asked
+    /// for what comes before a conversation).
+    std::size_t listRequests(bool later) const
+    {
+        std::size_t asked = 0;
+        for (const fakebackend::RecordedRequest &request : bed.backend.requests()) {
+            const bool listed = request.method == "GET" && request.path == "/api/v1/chat/conversations";
+            asked += listed && (request.query.find("before=") != std::string::npos) == later ? 1 : 0;
+        }
+        return asked;
+    }
+    /// The list scrolled so that `remaining` px of it lie below the view.
+    static void scrollTo(QQuickItem *list, double remaining)
+    {
+        const double end = list->property("originY").toDouble() + list->property("contentHeight").toDouble()
+            + list->property("bottomMargin").toDouble() - list->height();
+        list->setProperty("contentY", end - remaining);
+    }
+    /// A finger pulls the middle of `item` down by `distance` px in small steps and lets go.
+    void pullDown(const QQuickItem *item, int distance)
+    {
+        const QPoint from = ui->centreOf(item);
+        QTest::mousePress(&ui->window, Qt::LeftButton, Qt::NoModifier, from);
+        for (int moved = 10; moved <= distance; moved += 10) {
+            spinUntil([] { return false; }, std::chrono::milliseconds(16));
+            QTest::mouseMove(&ui->window, from + QPoint(0, moved));
+        }
+        QTest::mouseRelease(&ui->window, Qt::LeftButton, Qt::NoModifier, from + QPoint(0, distance));
+    }
+    void addUnified(const char *id, const char *question)
+    {
+        FakeChatConversation unified;
+        unified.id = id;
+        unified.title = question;
+        unified.kind = "unified";
+        unified.scopeJson = R"({"kind":"all"})";
+        unified.updatedAt = "2026-12-17T10:00:00Z";
+        FakeChatRow asked;
+        asked.content = question;
+        FakeChatRow answer;
+        answer.role = "assistant";
+        answer.content = "두 강의 모두 기본 정의부터 차근차근 다뤄요.";
+        unified.rows = { asked, answer };
+        bed.chats.addConversation(bed.user, unified);
+    }
+
     ChatRepository repository { *bed.api, ledger };
     LocalUnifiedChats local { *bed.store };
 };
@@ -128,6 +178,8 @@ TEST_F(ChatScreensUiTest, AUnifiedChatStartsAtTheTopAndItsDrawerListsThePastOnes
     ASSERT_TRUE(state);
     findPane();
     ASSERT_TRUE(spinUntil([&] { return controller->sendEnabled(); }));
+    EXPECT_FALSE(ui->find("chatWelcomeEmpty")->property("icon").toString().isEmpty())
+        << "the welcome disc has its icon";
     ask(QStringLiteral("강의들에 공통으로 나오는 개념이 있어?"));
     ASSERT_TRUE(spinUntil([&] { return !lastAnswer().growing && lastAnswer().showsFooter; }));
     spinUntil([] { return false; }, std::chrono::milliseconds(300));
@@ -145,6 +197,116 @@ TEST_F(ChatScreensUiTest, AUnifiedChatStartsAtTheTopAndItsDrawerListsThePastOnes
     EXPECT_DOUBLE_EQ(ui->find("pastUnifiedChatsDrawer")->property("panelWidth").toDouble(), 340);
     spinUntil([] { return false; }, std::chrono::milliseconds(400));
     ui->saveScreenshot("unified_chat_drawer");
+}
+
+TEST_F(ChatScreensUiTest, AllChatsAskForTheNextPageWithin400PxOfTheEndAndRefreshOnAPull)
+{
+    bed.chats.setListPageSize(10);
+    for (int n = 0; n < 120; ++n) {
+        FakeChatConversation more;
+        more.title = "강의 채팅 " + std::to_string(n);
+        more.lectureIds = { kLecture.toStdString() };
+        more.updatedAt = QDateTime(QDate(2026, 12, 14), QTime(0, 0), QTimeZone::utc())
+                             .addSecs(-60 * n)
+                             .toString(Qt::ISODate)
+                             .toStdString();
+        bed.chats.addConversation(bed.user, more);
+    }
+    router.pushPage(QStringLiteral("/chats"));
+    showAt(R"(AllChatsScreen { objectName: "screen"; anchors.fill: parent; route: testRoute })", QSize(480, 800));
+    QQuickItem *list = ui->find("allChatsList");
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(spinUntil([&] { return ui->findAllVisible("allChatsRow").size() >= 8; }));
+    // The first load (a hundred conversations, ten to a server page) leaves far more than 400 px below the view.
+    ASSERT_TRUE(spinUntil([&] { return list->property("count").toInt() >= 100; }));
+    spinUntil([] { return false; }, std::chrono::milliseconds(300));
+    const std::size_t pages = listRequests(true);
+
+    // Near the end first, so the rows there are made and the distances below are measured, not estimated.
+    scrollTo(list, 1200);
+    spinUntil([] { return false; }, std::chrono::milliseconds(300));
+    scrollTo(list, 450);
+    spinUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(listRequests(true), pages) << "450 px from the end asks for nothing";
+    scrollTo(list, 350);
+    EXPECT_TRUE(spinUntil([&] { return listRequests(true) == pages + 1; })) << "350 px from the end asks for more";
+
+    // Back at the top, a pull past the threshold refreshes from the server.
+    spinUntil([] { return false; }, std::chrono::milliseconds(300));
+    list->setProperty("contentY", list->property("originY"));
+    const std::size_t firstPages = listRequests(false);
+    pullDown(list, 30);
+    spinUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(listRequests(false), firstPages) << "a short pull does nothing";
+    pullDown(list, 300);
+    EXPECT_TRUE(spinUntil([&] { return listRequests(false) == firstPages + 1; }));
+}
+
+TEST_F(ChatScreensUiTest, ALectureChatWithoutItsLectureSaysSoAndStays)
+{
+    FakeChatConversation orphan;
+    orphan.title = "강의 없는 채팅";
+    orphan.updatedAt = "2026-12-17T08:00:00Z";
+    bed.chats.addConversation(bed.user, orphan);
+    router.pushPage(QStringLiteral("/chats"));
+    showAt(R"(AllChatsScreen { objectName: "screen"; anchors.fill: parent; route: testRoute })", QSize(480, 800));
+    ASSERT_TRUE(spinUntil([&] { return shown("allChatsRow", QStringLiteral("강의 없는 채팅"), "title"); }));
+
+    ui->click(shown("allChatsRow", QStringLiteral("강의 없는 채팅"), "title"));
+    SnackBarHost *bars = ui->container.read(snackBarHostProvider);
+    ASSERT_TRUE(spinUntil([&] { return bars->visible(); }));
+    EXPECT_EQ(bars->message(), QStringLiteral("강의가 휴지통에 있거나 삭제돼 열 수 없어요."));
+    EXPECT_EQ(router.locationText(), QStringLiteral("/chats"));
+}
+
+TEST_F(ChatScreensUiTest, AUnifiedChatOpenedInTheDashboardPaneShowsItsConversationUnderThePaneHeader)
+{
+    addUnified("unified-2", "강의들에 공통으로 나오는 개념이 있어?");
+    router.pushPage(QStringLiteral("/dashboard"));
+    showAt(R"(UnifiedChatScreen {
+            objectName: "screen"; anchors.fill: parent; route: testRoute; embedded: true; chatId: "unified-2" })",
+        QSize(1000, 700));
+    findPane();
+    QQuickItem *question = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        question = shown("questionText", QStringLiteral("강의들에 공통으로 나오는 개념이 있어?"), "plainText");
+        return question != nullptr;
+    }));
+    spinUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_FALSE(ui->find("unifiedChatBack")->isVisible()) << "the pane's own header stands above it";
+    EXPECT_LT(question->mapToScene(QPointF(0, 0)).y(), 80) << "the conversation starts at the top of the pane";
+    EXPECT_EQ(controller->unifiedId(), QStringLiteral("unified-2"));
+    ui->saveScreenshot("unified_chat_in_pane");
+}
+
+TEST_F(ChatScreensUiTest, TheDashboardsUnifiedDrawerOpensFromItsSharedSwitchAndClosesIt)
+{
+    router.pushPage(QStringLiteral("/dashboard"));
+    showAt(R"(Item {
+            anchors.fill: parent
+            ChatPanelSwitch { id: shared; objectName: "sharedPanel" }
+            UnifiedChatScreen {
+                objectName: "screen"; anchors.fill: parent; route: testRoute; embedded: true; panel: shared }
+        })",
+        QSize(1000, 700));
+    auto *state = qobject_cast<UnifiedChatScreenController *>(ui->findObject("unifiedChatState"));
+    ASSERT_TRUE(state);
+    QObject *shared = ui->findObject("sharedPanel");
+    ASSERT_TRUE(shared);
+    QQuickItem *drawer = ui->find("pastUnifiedChatsDrawer");
+    EXPECT_FALSE(drawer->property("open").toBool());
+
+    shared->setProperty("open", true);
+    EXPECT_TRUE(drawer->property("open").toBool());
+    ASSERT_TRUE(spinUntil([&] { return state->body() == ChatPanelBody::list; }));
+    ASSERT_TRUE(spinUntil([&] { return shown("chatRowTitle", QStringLiteral("모든 강의에 묻기"), "plainText"); }));
+    EXPECT_DOUBLE_EQ(ui->find("pastUnifiedChatsDrawer")->property("panelWidth").toDouble(), 340);
+    spinUntil([] { return false; }, std::chrono::milliseconds(400));
+    ui->saveScreenshot("unified_drawer_in_pane");
+
+    ui->click(ui->find("closePastChats"));
+    EXPECT_TRUE(spinUntil([&] { return !shared->property("open").toBool(); }));
+    EXPECT_FALSE(drawer->property("open").toBool());
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "app/startup/error_hooks.h"
 #include "app/startup/library_install.h"
 #include "app/startup/navigation_install.h"
+#include "app/startup/onboarding_install.h"
 #include "app/startup/playback_install.h"
 #include "app/startup/quiz_install.h"
 #include "app/startup/recording_install.h"
@@ -194,6 +195,7 @@ private:
         m_quizzes.install(overrides);
         m_books.install(overrides);
         installNavigationServices(overrides);
+        installOnboardingServices(overrides, m_preferences);
         m_telemetry.install(overrides);
         m_standIns.install(overrides);
     }

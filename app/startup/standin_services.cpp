@@ -17,7 +17,6 @@ void StandInServices::install(state::Overrides &overrides)
 {
     lend<ConsentService>(overrides, consentServiceProvider, &consent);
     lend<AiConsentChoice>(overrides, aiConsentChoiceProvider, &aiConsent);
-    lend<IntroTourCounters>(overrides, introTourCountersProvider, &introTour);
 }
 
 } // namespace tavoni

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/providers/intro_tour_counters.h"
 #include "app/services/consent/ai_consent_choice.h"
 #include "app/services/consent/consent_service.h"
 #include "app/startup/startup_services.h"
@@ -41,14 +40,6 @@ public:
     QCoro::Task<void> declineAiConsent() override { return standin::done(); }
 };
 
-/// The tour is not built yet: nothing is counted.
-class StandInIntroTourCounters final : public IntroTourCounters
-{
-public:
-    void recordChatSend(const QString &) override { }
-    void recordQuizAnswer(const QString &) override { }
-};
-
 /// Answers for the subsystems that are not built yet, each in the way that subsystem behaves when it has nothing
 /// to do. Only what no real service provides stands in: the composition installs each provider once, so a
 /// subsystem that lands takes its stand-in out of this set.
@@ -60,7 +51,6 @@ public:
 
     StandInConsentService consent;
     StandInAiConsentChoice aiConsent;
-    StandInIntroTourCounters introTour;
 };
 
 } // namespace tavoni

@@ -24,11 +24,11 @@
 #include "app/startup/error_hooks.h"
 #include "app/startup/library_install.h"
 #include "app/startup/navigation_install.h"
+#include "app/startup/onboarding_install.h"
 #include "app/startup/playback_install.h"
 #include "app/startup/quiz_install.h"
 #include "app/startup/recording_install.h"
 #include "app/startup/session_install.h"
-#include "app/startup/standin_services.h"
 #include "app/startup/telemetry_install.h"
 #include "app/startup/upload_install.h"
 #include "app/startup/window_startup_screens.h"
@@ -197,9 +197,9 @@ private:
         m_quizzes.install(overrides);
         m_books.install(overrides);
         installNavigationServices(overrides);
+        installOnboardingServices(overrides, m_preferences);
         m_telemetry.install(overrides);
         m_account.install(overrides);
-        m_standIns.install(overrides);
     }
 
     // The usage reports of the recorder and the saver go through the container's backend client, and only with a
@@ -233,7 +233,6 @@ private:
     auth::AuthClientSlot m_authClientSlot;
     SessionAccountBoundary m_boundary;
     // The subsystems that are not built yet.
-    StandInServices m_standIns;
     AppRuntime *m_runtime;
     prefs::FilePreferences m_preferences;
     // The chat store and the book caches register on it; the wipe of a departing account runs it.

@@ -9,8 +9,7 @@ class Container;
 }
 
 // What the start-up asks of subsystems that arrive later and have no folder of their own yet; the interfaces of
-// the others live beside their subsystem. Until a subsystem lands the stand-ins of standin_services.h answer, and
-// tests hand recording fakes.
+// the others live beside their subsystem. Tests hand recording fakes.
 
 /// Desktop notifications on finished lectures.
 class DesktopNotificationsStartup

@@ -5,8 +5,10 @@
 #include "app/navigation/intro_motion_suppression.h"
 #include "app/navigation/root_navigator.h"
 #include "app/navigation/root_overlay_state.h"
+#include "app/providers/intro_motion_notifier.h"
 #include "app/startup/screen_release.h"
 #include "app/views/boot/plain_boot_failure.h"
+#include "platform/async/guard.h"
 #include "platform/log/log.h"
 #include "platform/memory/heap_retention.h"
 #include "platform/state/container.h"
@@ -17,6 +19,21 @@
 #include <QQuickWindow>
 
 namespace tavoni {
+
+namespace {
+
+const QString windowStartupScreensTag = QStringLiteral("[main] ");
+
+// The root's intro layer shows while the intro is due; the phase and the suppression decide the rest.
+void followIntroDue(IntroMotionNotifier &intro, RootOverlayState &overlays)
+{
+    overlays.setIntroDue(intro.due());
+    QObject::connect(&intro, &IntroMotionNotifier::dueChanged, &overlays,
+        async::guarded(
+            windowStartupScreensTag, [source = &intro, target = &overlays] { target->setIntroDue(source->due()); }));
+}
+
+} // namespace
 
 WindowStartupScreens::WindowStartupScreens(Parts parts, QObject *parent)
     : QObject(parent)
@@ -76,7 +93,15 @@ void WindowStartupScreens::showRoot(state::Container &container)
         properties.insert(QStringLiteral("uploadFolderNoticeHost"), QVariant::fromValue(folderNotice));
     if (QQmlComponent *forceUpdate = slotComponent(QStringLiteral("views/update/ForceUpdateOverlay.qml")))
         properties.insert(QStringLiteral("forceUpdateHost"), QVariant::fromValue(forceUpdate));
-    replaceContent(create(QStringLiteral("views/root/RootView.qml"), properties));
+    IntroMotionNotifier *intro = container.read(introMotionProvider);
+    followIntroDue(*intro, *m_overlays);
+    if (QQmlComponent *introView = slotComponent(QStringLiteral("views/onboarding/intro/IntroMotionView.qml")))
+        properties.insert(QStringLiteral("introMotion"), QVariant::fromValue(introView));
+    QQuickItem *root = create(QStringLiteral("views/root/RootView.qml"), properties);
+    // Started or skipped: the flag is stored, and the layer goes as the intro stops being due.
+    if (root)
+        QObject::connect(root, SIGNAL(introFinished()), intro, SLOT(markSeen()));
+    replaceContent(root);
 }
 
 QQuickItem *WindowStartupScreens::create(const QString &view, const QVariantMap &properties)

@@ -127,9 +127,10 @@ Item {
                         readonly property bool docked: screenState.tourOn && !screenState.tourFloats
                         readonly property bool beside: screenState.tourPlacement === IntroTourPlacement.Side
 
-                        anchors.fill: parent
-                        anchors.rightMargin: docked && beside ? tourPanel.width : 0
-                        anchors.bottomMargin: docked && !beside ? tourPanel.height : 0
+                        x: tourSlots.body.x
+                        y: tourSlots.body.y
+                        width: tourSlots.body.width
+                        height: tourSlots.body.height
 
                         Repeater {
                             objectName: "phoneLayout"
@@ -156,13 +157,23 @@ Item {
                         }
                     }
 
+                    // The content and the docked card share the area; a floating card takes none of it.
+                    IntroTourLayout {
+                        id: tourSlots
+                        placement: framed.docked && tourPanel.visible ? screenState.tourPlacement
+                                                                      : IntroTourPlacement.Floating
+                        areaWidth: tourPanel.parent.width
+                        areaHeight: tourPanel.parent.height
+                        naturalCardHeight: tourPanel.implicitHeight
+                    }
+
                     IntroTourPanel {
                         id: tourPanel
                         visible: framed.docked && screenState.content === DetailContent.Ready
-                        x: framed.beside ? parent.width - width : 0
-                        y: framed.beside ? 0 : parent.height - height
-                        width: framed.beside ? Math.min(360, parent.width * 0.4) : parent.width
-                        height: framed.beside ? parent.height : implicitHeight
+                        x: tourSlots.card.x
+                        y: tourSlots.card.y
+                        width: tourSlots.card.width
+                        height: tourSlots.card.height
                         request: screenState.tourRequest
                         placement: screenState.tourPlacement
                         onClosed: screenState.closeTour()

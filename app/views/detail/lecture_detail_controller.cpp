@@ -5,6 +5,7 @@
 #include "app/navigation/front_route.h"
 #include "app/providers/audio/audio_notifier.h"
 #include "app/providers/audio/audio_providers.h"
+#include "app/providers/intro_motion_notifier.h"
 #include "app/providers/layout/pane_notifiers.h"
 #include "app/providers/lecture_list_provider.h"
 #include "app/providers/navigation_state.h"
@@ -388,7 +389,8 @@ bool LectureDetailController::canRequestReview() const
         return false;
     AppLifecycleSource *lifecycle = m_run->read(appLifecycleProvider)->get();
     const bool resumed = !lifecycle || lifecycle->state() == AppLifecycleState::resumed;
-    return resumed && (!m_route || m_route->isCurrent());
+    // A prompt under the first-launch intro would ask about a screen the user cannot see.
+    return resumed && (!m_route || m_route->isCurrent()) && !introMotionOnScreen(*m_run);
 }
 
 void LectureDetailController::askForReviewIfEarned()

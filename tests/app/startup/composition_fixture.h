@@ -6,6 +6,7 @@
 #include "app/startup/chat_install.h"
 #include "app/startup/library_install.h"
 #include "app/startup/navigation_install.h"
+#include "app/startup/onboarding_install.h"
 #include "app/startup/playback_install.h"
 #include "app/startup/quiz_install.h"
 #include "app/startup/recording_install.h"
@@ -42,6 +43,7 @@ struct Composition
         quizzes.install(overrides);
         books.install(overrides);
         installNavigationServices(overrides);
+        installOnboardingServices(overrides, preferences);
         telemetry.install(overrides);
         standIns.install(overrides);
         return overrides;

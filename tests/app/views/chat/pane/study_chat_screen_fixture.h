@@ -6,7 +6,7 @@
 #include "app/providers/chat/chat_providers.h"
 #include "app/providers/chat/suggested_questions.h"
 #include "app/providers/chat/unified_chat_ops.h"
-#include "app/providers/intro_tour_counters.h"
+#include "app/providers/intro_tour_notifier.h"
 #include "app/services/telemetry/telemetry_services.h"
 #include "app/startup/standin_services.h"
 #include "app/views/chat/pane/study_chat_controller.h"
@@ -192,7 +192,7 @@ protected:
     FakeClipboard clipboard;
     test::NeighbourJournal telemetryJournal;
     test::RecordingTelemetry telemetry { telemetryJournal };
-    StandInIntroTourCounters tour;
+    IntroTourNotifier tour;
     LectureOpenRecorder recordView = [](const QString &) {};
     router::Router router { detailRoutes() };
     QList<Lecture> cards { card(kLecture, QStringLiteral("세포 분열의 원리"), QStringLiteral("f0")),

@@ -1,4 +1,4 @@
-#include "app/startup/standin_services.h"
+#include "app/startup/startup_services.h"
 #include "platform/state/container.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/recording_neighbours.h"
@@ -16,40 +16,19 @@ template<class T> T *served(state::Container &container, const state::ServicePro
     return container.read(provider)->get();
 }
 
-/// The container of a run as the composition root makes it, with the stand-ins lent to it.
-class StandInServicesTest : public ::testing::Test
-{
-protected:
-    state::Overrides standInOverrides()
-    {
-        state::Overrides overrides;
-        standIns.install(overrides);
-        return overrides;
-    }
-
-    StandInServices standIns;
-};
-
-TEST_F(StandInServicesTest, the_run_container_serves_a_stand_in_for_every_subsystem_not_built_yet)
-{
-    state::Container container(standInOverrides());
-
-    EXPECT_EQ(served(container, introTourCountersProvider), &standIns.introTour);
-}
-
-TEST_F(StandInServicesTest, a_container_without_them_refuses_to_make_them_up)
+TEST(RunContainerTest, a_container_without_services_refuses_to_make_them_up)
 {
     state::Container bare;
     EXPECT_THROW(bare.read(chatServicesProvider), std::logic_error);
     EXPECT_THROW(bare.read(studyServicesProvider), std::logic_error);
 }
 
-/// Overrides of a test replace the stand-ins with the recording neighbours, whose one journal shows the calls of
+/// Overrides of a test hand the recording neighbours, whose one journal shows the calls of
 /// every subsystem in order.
-TEST_F(StandInServicesTest, overrides_swap_in_the_recording_neighbours_and_their_journal_keeps_the_order)
+TEST(RunContainerTest, overrides_swap_in_the_recording_neighbours_and_their_journal_keeps_the_order)
 {
     test::RecordingNeighbours neighbours;
-    state::Overrides overrides = standInOverrides();
+    state::Overrides overrides;
     neighbours.addTo(overrides);
     state::Container container(std::move(overrides));
     ASSERT_EQ(served(container, uploadServicesProvider), &neighbours.uploads);

@@ -1,0 +1,167 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Tavoni.App
+
+// The guided tour's card on the detail screen: docked below or beside the content (it fades in once), or floating
+// over the reading side. It shows the step's counter, "건너뛰기", the title and the text, with the step's buttons
+// under it; each step starts scrolled to the top. While an on-screen keyboard is up it takes no room.
+Item {
+    id: panel
+
+    // The tour's ask, as the screen got it with its route.
+    property var request
+    // An IntroTourPlacement.
+    property int placement: IntroTourPlacement.Bottom
+    // The step shown: its counter ("1 / 5"), title and text, in which "{menu}" stands for the more menu's icon.
+    property int step: 0
+    property string counter
+    property string title: "둘러보기"
+    property string text
+    // The step's buttons, under the text.
+    default property alias actions: actionColumn.data
+
+    // The browse callback: the screen hides the tour for the rest of its life.
+    signal closed
+    signal skipped
+
+    readonly property bool floats: placement === IntroTourPlacement.Floating
+    readonly property bool beside: placement === IntroTourPlacement.Side
+    readonly property bool hidden: keyboard.isUp
+    // Outer margins of the card in its slot.
+    readonly property real marginLeft: beside ? 0 : floats ? 0 : 16
+    readonly property real marginTop: beside ? 8 : floats ? 0 : 16
+    readonly property real marginRight: beside ? 16 : floats ? 0 : 16
+    readonly property real marginBottom: beside ? 8 : floats ? 0 : 16
+
+    objectName: "introTourPanel"
+    implicitHeight: hidden ? 0 : marginTop + Math.min(box.naturalHeight, box.heightCap) + marginBottom
+
+    IntroTourKeyboardScope {
+        id: keyboard
+    }
+
+    IntroTourStepText {
+        id: stepText
+        text: panel.text
+        glyph: AppIcons.more
+        family: AppIcons.family
+    }
+
+    AppFadeIn {
+        id: fade
+        visible: !panel.hidden
+        x: panel.marginLeft
+        y: panel.marginTop
+        width: panel.width - panel.marginLeft - panel.marginRight
+        height: panel.height - panel.marginTop - panel.marginBottom
+
+        // Thrown toward the content when docked, below the card when it floats.
+        DropShadow {
+            anchors.fill: box
+            source: box
+            radius: 24
+            samples: 49
+            transparentBorder: true
+            horizontalOffset: panel.beside ? -4 : 0
+            verticalOffset: panel.floats ? 8 : panel.beside ? 0 : -4
+            color: panel.floats ? Qt.rgba(0, 0, 0, 0.14) : Qt.rgba(0, 0, 0, 0.10)
+        }
+
+        Rectangle {
+            id: box
+            objectName: panel.floats ? "intro-tour-floating-card" : "introTourDockedCard"
+            readonly property real naturalHeight: content.implicitHeight + 48
+            // Docked below or floating, the card takes its own height up to the room it is given.
+            readonly property real heightCap: panel.beside ? fade.height : 1e9
+            width: fade.width
+            height: fade.height
+            radius: 10
+            color: AppColors.surface
+            border.width: panel.floats ? 0 : 1
+            border.color: AppColors.border
+            Flickable {
+                id: scroller
+                objectName: "introTourScroll"
+                x: 24
+                y: 24
+                width: box.width - 48
+                height: box.height - 48
+                clip: true
+                contentWidth: width
+                contentHeight: content.implicitHeight
+                boundsBehavior: Flickable.StopAtBounds
+
+                Column {
+                    id: content
+                    width: scroller.width
+
+                    Item {
+                        width: content.width
+                        height: skip.implicitHeight
+
+                        Text {
+                            objectName: "introTourCounter"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: panel.counter
+                            textFormat: Text.PlainText
+                            font: AppTypography.smallLabel.font
+                            color: AppColors.accent
+                        }
+                        AppButton {
+                            id: skip
+                            objectName: "introTourSkip"
+                            anchors.right: parent.right
+                            text: "건너뛰기"
+                            variant: AppButtonVariant.Ghost
+                            textColor: AppColors.textSecondary
+                            onClicked: panel.skipped()
+                        }
+                    }
+                    Item {
+                        width: 1
+                        height: 4
+                    }
+                    Text {
+                        objectName: "introTourTitle"
+                        width: content.width
+                        wrapMode: Text.Wrap
+                        text: panel.title
+                        textFormat: Text.PlainText
+                        font.family: AppTypography.title.font.family
+                        font.pixelSize: 18
+                        font.weight: Font.Bold
+                        color: AppColors.textPrimary
+                    }
+                    Item {
+                        width: 1
+                        height: 4
+                    }
+                    Text {
+                        objectName: "introTourText"
+                        width: content.width
+                        wrapMode: Text.Wrap
+                        text: stepText.richText
+                        textFormat: Text.StyledText
+                        font.family: AppTypography.bodyMedium.font.family
+                        font.pixelSize: 14
+                        lineHeight: 1.5
+                        color: AppColors.textSecondary
+                        Accessible.name: stepText.spokenText
+                    }
+                    Item {
+                        width: 1
+                        height: actionColumn.children.length > 0 ? 16 : 0
+                    }
+                    Column {
+                        id: actionColumn
+                        width: content.width
+                        spacing: 8
+                    }
+                }
+            }
+        }
+    }
+
+    // Each step starts at its top.
+    onStepChanged: scroller.contentY = 0
+}

@@ -131,8 +131,9 @@ QCoro::Task<void> SettingsController::runTour(QPointer<SettingsController> self)
     const auto snack = self->m_parts->snack;
     const QPointer<SettingsController> screen = self;
     // The settings screen offers only the recording as the way out of the tour.
-    QCoro::Task<IntroTourResult> touring = self->m_parts->startTour(
-        IntroTourRequest { .exits = { IntroTourExit::record } }, [screen]() -> QCoro::Task<bool> { co_return bool(screen); });
+    QCoro::Task<IntroTourResult> touring
+        = self->m_parts->startTour(IntroTourRequest { .exits = { IntroTourExit::record } },
+            [screen]() -> QCoro::Task<bool> { co_return bool(screen); });
     const IntroTourResult result = co_await std::move(touring);
     if (!self)
         co_return;

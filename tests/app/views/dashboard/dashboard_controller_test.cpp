@@ -152,7 +152,8 @@ protected:
             journal << QStringLiteral("tutorialShouldShow");
             co_return tutorial;
         };
-        parts.startTour = [this](IntroTourRequest request, std::function<QCoro::Task<bool>()>) -> QCoro::Task<IntroTourResult> {
+        parts.startTour
+            = [this](IntroTourRequest request, std::function<QCoro::Task<bool>()>) -> QCoro::Task<IntroTourResult> {
             journal << QStringLiteral("tour %1 exits").arg(request.exits.size());
             co_return tourResult;
         };

@@ -6,6 +6,8 @@
 #include <QSizeF>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 namespace tavoni {
 
 /// What the user may go on to at the end of the guided tour.
@@ -41,6 +43,16 @@ public:
     int nonce = 0;
 
     friend bool operator==(const IntroTourRequest &, const IntroTourRequest &) = default;
+};
+
+/// How a guided tour ended, for the screen that started it: whether it started at all, and the exit the user chose
+/// to go on to (none when the tour ended any other way or never started).
+struct IntroTourResult
+{
+    bool started = false;
+    std::optional<IntroTourExit> exit;
+
+    friend bool operator==(const IntroTourResult &, const IntroTourResult &) = default;
 };
 
 /// Beside the content on a low, wide screen (wider than high, under 600 high, at least 560 wide); below otherwise.

@@ -27,6 +27,7 @@ struct FakeAccountRoutes::State
     std::map<std::string, std::set<std::string>> accepted; // user id → document types
     std::map<std::string, std::vector<FakeNotice>> notices; // user id → notices, in the order added
     std::map<std::string, std::vector<long long>> seen; // user id → notice ids marked seen
+    std::map<std::string, std::vector<FakeSeenMarker>> markers; // user id → seen markers, in the order recorded
     std::optional<int> deletionGraceDays = 30;
     std::map<std::string, std::string> deletions; // user id → when the account is deleted, ISO 8601
     std::map<std::string, std::vector<FakeConsentRecord>> records; // user id → consents, in the order recorded
@@ -73,6 +74,36 @@ QJsonObject bodyOf(const RecordedRequest &request)
 Reply unauthorized()
 {
     return Reply::json(401, R"({"error":"UNAUTHORIZED"})");
+}
+
+std::string markerOf(const RecordedRequest &request)
+{
+    const auto found = request.params.find("marker");
+    return found == request.params.end() ? std::string() : found->second;
+}
+
+// Per-account markers of what the user has seen: a GET answers whether the marker was ever recorded.
+template<class State, class Route> void addSeenMarkerRoutes(const Route &route)
+{
+    route(
+        "GET", "/api/v1/user/seen/:marker", [](State &state, const std::string &user, const RecordedRequest &request) {
+            const std::string marker = markerOf(request);
+            const std::vector<FakeSeenMarker> &recorded = state.markers[user];
+            const bool seen = std::any_of(recorded.begin(), recorded.end(),
+                [&marker](const FakeSeenMarker &each) { return each.marker == marker; });
+            return Reply::json(200, seen ? R"({"seen":true})" : R"({"seen":false})");
+        });
+    route(
+        "POST", "/api/v1/user/seen/:marker", [](State &state, const std::string &user, const RecordedRequest &request) {
+            const std::string marker = markerOf(request);
+            if (marker.empty())
+                return Reply::json(404, R"({"error":"NOT_FOUND"})");
+            const std::string body = request.body.empty() ? std::string("{}") : request.body;
+            if (!QJsonDocument::fromJson(QByteArray::fromStdString(body)).isObject())
+                return Reply::json(400, R"({"error":"INVALID_BODY"})");
+            state.markers[user].push_back({ marker, body });
+            return Reply::json(200, "{}");
+        });
 }
 
 } // namespace
@@ -179,6 +210,7 @@ FakeAccountRoutes::FakeAccountRoutes(FakeBackend &backend, const FakeAuthService
             state.seen[user].push_back(std::stoll(id));
             return Reply::json(200, "{}");
         });
+    addSeenMarkerRoutes<State>(route);
     route("POST", "/api/v1/metrics/engagement-batch", [](State &, const std::string &, const RecordedRequest &request) {
         const QJsonValue events = bodyOf(request).value("events");
         if (!events.isArray() || events.toArray().isEmpty())
@@ -268,6 +300,18 @@ std::vector<long long> FakeAccountRoutes::seenNotices(const std::string &user) c
 {
     std::lock_guard lock(m_state->mutex);
     return m_state->seen[user];
+}
+
+void FakeAccountRoutes::markSeen(const std::string &user, const std::string &marker)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->markers[user].push_back({ marker, "{}" });
+}
+
+std::vector<FakeSeenMarker> FakeAccountRoutes::seenMarkers(const std::string &user) const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->markers[user];
 }
 
 void FakeAccountRoutes::setFeatureSwitches(FeatureSwitches switches)

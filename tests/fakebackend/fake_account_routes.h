@@ -35,10 +35,17 @@ struct FakeConsentRecord
     std::optional<std::string> revokedAt;
 };
 
-/// The backend's account, consent, notice, feature-switch, usage-report, engagement, diagnostics and acquisition
-/// routes for local runs and integration tests: every route wants a bearer token the fake authentication service
-/// issued (401 otherwise); consents and notices are kept per user in memory, and what was reported is read from the
-/// backend's request log. Thread-safe, like the backend.
+/// One "seen" marker as an account recorded it: the marker and the JSON body it was sent with.
+struct FakeSeenMarker
+{
+    std::string marker;
+    std::string body;
+};
+
+/// The backend's account, consent, notice, seen-marker, feature-switch, usage-report, engagement, diagnostics and
+/// acquisition routes for local runs and integration tests: every route wants a bearer token the fake authentication
+/// service issued (401 otherwise); consents, notices and seen markers are kept per user in memory, and what was
+/// reported is read from the backend's request log. Thread-safe, like the backend.
 class FakeAccountRoutes
 {
 public:
@@ -55,6 +62,10 @@ public:
     void markNoticeSeen(const std::string &user, long long id);
     /// The ids of the notices `user` has marked seen, in the order marked.
     std::vector<long long> seenNotices(const std::string &user) const;
+    /// Records `marker` for `user` as another device would, with an empty body.
+    void markSeen(const std::string &user, const std::string &marker);
+    /// The markers `user` has recorded, in the order they came, each with its body.
+    std::vector<FakeSeenMarker> seenMarkers(const std::string &user) const;
     /// The switches the capability probe answers from now on; both on by default.
     void setFeatureSwitches(FeatureSwitches switches);
     /// Reads the switches as they stand at each call, from any thread; once this object is gone, the defaults.

@@ -246,15 +246,15 @@ bool DashboardController::lectureLooksStuck(const Lecture &lecture) const
     return age.count() > kStuckAfterSeconds;
 }
 
-TourRequest DashboardController::tourRequest() const
+IntroTourRequest DashboardController::tourRequest() const
 {
-    TourRequest request;
+    IntroTourRequest request;
     if (youtubeEnabled())
-        request.exits.append(TourExit::youtube);
-    request.exits.append(TourExit::file);
+        request.exits.append(IntroTourExit::youtube);
+    request.exits.append(IntroTourExit::file);
     if (pdfEnabled())
-        request.exits.append(TourExit::pdf);
-    request.exits.append(TourExit::record);
+        request.exits.append(IntroTourExit::pdf);
+    request.exits.append(IntroTourExit::record);
     return request;
 }
 
@@ -337,7 +337,7 @@ QCoro::Task<void> DashboardController::runFirstFrameGates()
     QCoro::Task<bool> front = untilFrontmost();
     if (!co_await std::move(front) || !self)
         co_return;
-    QCoro::Task<TourResult> tour = runTour();
+    QCoro::Task<IntroTourResult> tour = runTour();
     co_await std::move(tour);
 }
 
@@ -390,11 +390,11 @@ void DashboardController::wakeFrontWaiter()
     waiter.setValue();
 }
 
-QCoro::Task<TourResult> DashboardController::runTour()
+QCoro::Task<IntroTourResult> DashboardController::runTour()
 {
     QPointer<DashboardController> self(this);
-    QCoro::Task<TourResult> tour = m_parts.startTour(tourRequest(), untilFrontCallback(this));
-    const TourResult result = co_await std::move(tour);
+    QCoro::Task<IntroTourResult> tour = m_parts.startTour(tourRequest(), untilFrontCallback(this));
+    const IntroTourResult result = co_await std::move(tour);
     if (!result.exit || !self)
         co_return result;
     QCoro::Task<bool> front = untilFrontmost();
@@ -403,19 +403,19 @@ QCoro::Task<TourResult> DashboardController::runTour()
     co_return result;
 }
 
-void DashboardController::runTourExit(TourExit exit)
+void DashboardController::runTourExit(IntroTourExit exit)
 {
     switch (exit) {
-    case TourExit::youtube:
+    case IntroTourExit::youtube:
         addYoutubeLink();
         return;
-    case TourExit::file:
+    case IntroTourExit::file:
         uploadMediaFile();
         return;
-    case TourExit::pdf:
+    case IntroTourExit::pdf:
         uploadPdf();
         return;
-    case TourExit::record:
+    case IntroTourExit::record:
         record();
         return;
     }
@@ -429,8 +429,8 @@ void DashboardController::replayTutorial()
 QCoro::Task<void> DashboardController::runReplayTutorial()
 {
     QPointer<DashboardController> self(this);
-    QCoro::Task<TourResult> tour = runTour();
-    const TourResult result = co_await std::move(tour);
+    QCoro::Task<IntroTourResult> tour = runTour();
+    const IntroTourResult result = co_await std::move(tour);
     if (!result.started && self)
         m_parts.snack(samplePreparingMessage);
 }

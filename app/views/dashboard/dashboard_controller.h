@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/models/intro_tour.h"
 #include "app/models/lecture.h"
 #include "app/providers/layout/pane_notifiers.h"
 #include "app/services/recording/native_recording_snapshot.h"
@@ -31,21 +32,6 @@ class RoutePage;
 
 class FrameScheduler;
 class JitteredTicker;
-
-/// The exits the guided tour may end with, each one of the dashboard's ways to bring a lecture in.
-enum class TourExit { youtube, file, pdf, record };
-
-/// What the guided tour asks for and how it ended.
-struct TourRequest
-{
-    QList<TourExit> exits;
-    int nonce = 0;
-};
-struct TourResult
-{
-    bool started = false;
-    std::optional<TourExit> exit;
-};
 
 /// The lecture list as the dashboard reads it: the whole list (its last value while it reloads or failed) and
 /// what the view shows of it.
@@ -94,7 +80,7 @@ struct DashboardScreenParts
     /// Shows the notices the user has not seen; `untilFront` waits until the screen is in front again.
     std::function<QCoro::Task<void>(std::function<QCoro::Task<bool>()> untilFront)> showUnseenNotices;
     std::function<QCoro::Task<bool>()> tutorialShouldShow;
-    std::function<QCoro::Task<TourResult>(TourRequest request, std::function<QCoro::Task<bool>()> untilFront)>
+    std::function<QCoro::Task<IntroTourResult>(IntroTourRequest request, std::function<QCoro::Task<bool>()> untilFront)>
         startTour;
     std::function<bool()> youtubeEnabled;
     std::function<bool()> pdfEnabled;
@@ -202,7 +188,7 @@ public:
     QList<Lecture> selectedLectures() const;
     /// True when the lecture is in flight (not importing or preparing) for more than an hour.
     bool lectureLooksStuck(const Lecture &lecture) const;
-    TourRequest tourRequest() const;
+    IntroTourRequest tourRequest() const;
 
     /// A new state of the lecture list; selection upkeep and prefetches follow it.
     void setLists(DashboardLists lists);
@@ -247,7 +233,7 @@ public:
     QCoro::Task<bool> openRecordingIfLive(bool requireFrontmost);
     /// Waits until nothing covers the screen; true when the screen is still there then.
     QCoro::Task<bool> untilFrontmost();
-    QCoro::Task<TourResult> runTour();
+    QCoro::Task<IntroTourResult> runTour();
     QCoro::Task<void> prefetchResult(QString lectureId);
 
     void classBegin() override { }
@@ -279,7 +265,7 @@ private:
     QCoro::Task<void> runAction(std::function<QCoro::Task<void>(DashboardScope, DashboardActions &)> action);
     QCoro::Task<void> runReplayTutorial();
     QCoro::Task<void> runRefresh();
-    void runTourExit(TourExit exit);
+    void runTourExit(IntroTourExit exit);
 
     DashboardScreenParts m_parts;
     bool m_started = false;

@@ -24,6 +24,7 @@
 #include "app/views/dashboard/dashboard_controller.h"
 #include "app/views/dashboard/folders/folder_dialogs.h"
 #include "app/views/dashboard/show_app_notices.h"
+#include "app/views/onboarding/tour/start_intro_tutorial.h"
 #include "app/views/root/logout_flow.h"
 #include "app/widgets/file_pick_folder.h"
 #include "app/widgets/file_picker_dialog.h"
@@ -203,16 +204,6 @@ QCoro::Task<void> prefetch(QPointer<state::Container> run, QString lectureId)
     co_await std::move(fetch);
 }
 
-template<class T> QCoro::Task<T> answered(T value)
-{
-    co_return value;
-}
-
-QCoro::Task<TourResult> noTour(TourRequest, std::function<QCoro::Task<bool>()>)
-{
-    co_return TourResult {};
-}
-
 } // namespace
 
 DashboardStateSources *followDashboardState(state::Container &container, DashboardController &controller)
@@ -251,9 +242,9 @@ DashboardScreenParts dashboardScreenPartsFor(DashboardController &controller)
     parts.recordAppOpen = [telemetry] { telemetry->recordAppOpen(); };
     parts.hasPendingNavigation = [telemetry] { return telemetry->hasPendingNavigation(); };
     parts.consumePendingNavigation = [telemetry] { telemetry->consumePendingNavigation(); };
-    // No guided tour on this platform yet.
-    parts.tutorialShouldShow = [] { return answered(false); };
-    parts.startTour = noTour;
+    parts.tutorialShouldShow = [run] { return introTourDue(run); };
+    parts.startTour = introTourStarterFor(
+        screen.data(), [screen] { return screen && screen->route() ? screen->route()->router() : nullptr; }, run);
     parts.youtubeEnabled = [services] { return services && services->youtubeEnabled(); };
     parts.pdfEnabled = [services] { return services && services->pdfEnabled(); };
 

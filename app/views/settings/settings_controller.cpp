@@ -131,14 +131,15 @@ QCoro::Task<void> SettingsController::runTour(QPointer<SettingsController> self)
     const auto snack = self->m_parts->snack;
     const QPointer<SettingsController> screen = self;
     // The settings screen offers only the recording as the way out of the tour.
-    QCoro::Task<TourResult> touring = self->m_parts->startTour(
-        TourRequest { .exits = { TourExit::record } }, [screen]() -> QCoro::Task<bool> { co_return bool(screen); });
-    const TourResult result = co_await std::move(touring);
+    QCoro::Task<IntroTourResult> touring
+        = self->m_parts->startTour(IntroTourRequest { .exits = { IntroTourExit::record } },
+            [screen]() -> QCoro::Task<bool> { co_return bool(screen); });
+    const IntroTourResult result = co_await std::move(touring);
     if (!self)
         co_return;
     if (!result.started)
         snack(settings_texts::samplePreparing);
-    else if (result.exit == TourExit::record)
+    else if (result.exit == IntroTourExit::record)
         push(QStringLiteral("/recording"));
 }
 

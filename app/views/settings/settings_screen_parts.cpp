@@ -9,6 +9,7 @@
 #include "app/shell/error_presenter.h"
 #include "app/shell/snack_bar_host.h"
 #include "app/shell/url_launcher.h"
+#include "app/views/onboarding/tour/start_intro_tutorial.h"
 #include "app/views/root/logout_flow.h"
 #include "app/views/settings/settings_controller.h"
 #include "app/widgets/reading/reading_scale_sheet.h"
@@ -72,11 +73,6 @@ QCoro::Task<void> awaitedVoid(async::Future<void> future)
     co_await future;
 }
 
-QCoro::Task<TourResult> noTour(TourRequest, std::function<QCoro::Task<bool>()>)
-{
-    co_return TourResult {};
-}
-
 router::Router *routerOf(const QPointer<SettingsController> &screen)
 {
     return screen && screen->route() ? screen->route()->router() : nullptr;
@@ -127,8 +123,8 @@ SettingsScreenParts settingsScreenPartsFor(SettingsController &controller)
     parts.helpChatUrl = QStringLiteral(TAVONI_HELP_CHAT_URL);
     parts.supportEmail = QStringLiteral(TAVONI_SUPPORT_EMAIL);
     parts.version = AppVersion::version();
-    // The guided tour is not on this platform yet.
-    parts.startTour = noTour;
+    parts.startTour = introTourStarterFor(
+        screen.data(), [screen] { return routerOf(screen); }, run);
     parts.showReadingScale = [item] {
         if (item)
             showReadingScaleSheet(item);

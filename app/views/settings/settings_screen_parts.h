@@ -42,7 +42,7 @@ struct SettingsScreenParts
     QString supportEmail;
     std::optional<QString> version;
 
-    std::function<QCoro::Task<TourResult>(TourRequest request, std::function<QCoro::Task<bool>()> untilFront)>
+    std::function<QCoro::Task<IntroTourResult>(IntroTourRequest request, std::function<QCoro::Task<bool>()> untilFront)>
         startTour;
     std::function<void()> showReadingScale;
 

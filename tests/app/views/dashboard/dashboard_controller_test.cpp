@@ -152,7 +152,8 @@ protected:
             journal << QStringLiteral("tutorialShouldShow");
             co_return tutorial;
         };
-        parts.startTour = [this](TourRequest request, std::function<QCoro::Task<bool>()>) -> QCoro::Task<TourResult> {
+        parts.startTour
+            = [this](IntroTourRequest request, std::function<QCoro::Task<bool>()>) -> QCoro::Task<IntroTourResult> {
             journal << QStringLiteral("tour %1 exits").arg(request.exits.size());
             co_return tourResult;
         };
@@ -218,7 +219,7 @@ protected:
     async::Promise<void> consentGate;
     bool pendingNavigation = false;
     bool tutorial = false;
-    TourResult tourResult;
+    IntroTourResult tourResult;
     bool youtube = true;
     bool pdf = true;
 };
@@ -574,10 +575,10 @@ TEST_F(DashboardControllerTest, TheContentAndTheTourFollowTheListAndTheCapabilit
     EXPECT_TRUE(controller->showHintBanner());
 
     pdf = false;
-    const QList<TourExit> withoutPdf { TourExit::youtube, TourExit::file, TourExit::record };
+    const QList<IntroTourExit> withoutPdf { IntroTourExit::youtube, IntroTourExit::file, IntroTourExit::record };
     EXPECT_EQ(controller->tourRequest().exits, withoutPdf);
 
-    tourResult = { true, TourExit::file };
+    tourResult = { true, IntroTourExit::file };
     test::await(controller->runTour());
     settle();
     EXPECT_TRUE(journal.contains(QStringLiteral("uploadMediaFile")));

@@ -60,7 +60,7 @@ protected:
         };
         parts.helpChatUrl = QStringLiteral("http://127.0.0.1:8787/help/chat");
         parts.supportEmail = QStringLiteral("help@example.org");
-        parts.startTour = [this](TourRequest request, std::function<QCoro::Task<bool>()>) {
+        parts.startTour = [this](IntroTourRequest request, std::function<QCoro::Task<bool>()>) {
             tours << request;
             return answer(tourResult);
         };
@@ -88,9 +88,9 @@ protected:
     std::deque<bool> logoutAnswers;
     bool logoutFails = false;
     bool launcherAccepts = true;
-    TourResult tourResult;
+    IntroTourResult tourResult;
     QList<bool> logouts;
-    QList<TourRequest> tours;
+    QList<IntroTourRequest> tours;
     QStringList opened, pushed, went, told, snacks;
     std::unique_ptr<SettingsController> controller;
 };
@@ -241,9 +241,9 @@ TEST_F(SettingsFlowsTest, TheTourOffersOnlyTheRecordingAndSaysWhenTheSampleIsNot
     ASSERT_TRUE(spinUntil([&] { return !snacks.isEmpty(); }));
     EXPECT_EQ(snacks, QStringList { settings_texts::samplePreparing });
     ASSERT_EQ(tours.size(), 1);
-    EXPECT_EQ(tours.first().exits, QList<TourExit> { TourExit::record });
+    EXPECT_EQ(tours.first().exits, QList<IntroTourExit> { IntroTourExit::record });
 
-    tourResult = { .started = true, .exit = TourExit::record };
+    tourResult = { .started = true, .exit = IntroTourExit::record };
     controller->replayTutorial();
     ASSERT_TRUE(spinUntil([&] { return !pushed.isEmpty(); }));
     EXPECT_EQ(pushed, QStringList { QStringLiteral("/recording") });

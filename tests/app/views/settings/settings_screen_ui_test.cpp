@@ -75,7 +75,8 @@ protected:
         parts.checkForUpdates = [] {};
         parts.openExternal = [](QUrl) { return true; };
         parts.version = QStringLiteral("1.4.0");
-        parts.startTour = [](TourRequest, std::function<QCoro::Task<bool>()>) { return given(TourResult {}); };
+        parts.startTour
+            = [](IntroTourRequest, std::function<QCoro::Task<bool>()>) { return given(IntroTourResult {}); };
         parts.showReadingScale = [this] { showReadingScaleSheet(find("screen")); };
         parts.push = [](QString) {};
         parts.go = [](QString) {};

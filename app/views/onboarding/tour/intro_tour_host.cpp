@@ -1,0 +1,113 @@
+#include "app/views/onboarding/tour/intro_tour_host.h"
+
+#include "app/navigation/front_route.h"
+#include "app/providers/intro_tour_notifier.h"
+#include "app/services/api/api_service.h"
+#include "app/views/onboarding/tour/intro_tour_controller.h"
+#include "app/widgets/frame_scheduler.h"
+#include "platform/async/guard.h"
+#include "platform/async/spawn.h"
+#include "platform/router/route_page.h"
+#include "platform/router/router.h"
+#include "platform/state/container.h"
+#include "platform/state/provider_handle.h"
+
+namespace tavoni {
+
+namespace {
+
+const QString introTourHostTag = QStringLiteral("[튜토리얼] ");
+
+QCoro::Task<void> markTourTried(QPointer<ApiService> api, TourTry tried)
+{
+    TutorialGateService gate(api);
+    QCoro::Task<void> marking = gate.markTried(tried);
+    co_await std::move(marking);
+}
+
+QCoro::Task<void> markTourCompleted(QPointer<ApiService> api, int step, QString exit)
+{
+    TutorialGateService gate(api);
+    QCoro::Task<void> marking = gate.markCompleted(step, std::move(exit));
+    co_await std::move(marking);
+}
+
+} // namespace
+
+IntroTourHost::IntroTourHost(QQuickItem *parent)
+    : QQuickItem(parent)
+{
+}
+
+IntroTourHost::~IntroTourHost() = default;
+
+void IntroTourHost::setRequest(const QVariant &request)
+{
+    if (m_request == request)
+        return;
+    m_request = request;
+    Q_EMIT requestChanged();
+}
+
+void IntroTourHost::componentComplete()
+{
+    QQuickItem::componentComplete();
+    async::guard(introTourHostTag, [this] { build(); });
+}
+
+void IntroTourHost::build()
+{
+    state::Container *container = state::containerServing(this);
+    if (!container || m_request.metaType() != QMetaType::fromType<IntroTourRequest>())
+        return;
+    QPointer<state::Container> run(container);
+    QPointer<IntroTourHost> self(this);
+    QPointer<ApiService> api = container->read(apiServiceProvider);
+    FrameScheduler *frames = container->read(frameSchedulerProvider)->get();
+
+    QPointer<IntroTourNotifier> counters = container->read(introTourProvider);
+
+    IntroTourParts parts {
+        .counts =
+            [counters] {
+                if (!counters)
+                    return TourCounts {};
+                const IntroTourState counted = counters->state();
+                return TourCounts { counted.chatSends, counted.quizAnswers };
+            },
+        .navigation = [run] { return run ? run->read(navigationProvider) : nullptr; },
+        .quiz = tourQuizPartsOf(*container),
+        .markTried = [api](TourTry tried) { async::spawn(markTourTried(api, tried), introTourHostTag); },
+        .markCompleted
+        = [api](int step, const QString &exit) { async::spawn(markTourCompleted(api, step, exit), introTourHostTag); },
+        .inFront = [self] { return self && isFrontRoute(self); },
+        .pop =
+            [self](std::optional<IntroTourExit> exit) {
+                router::RoutePage *page = self ? routePageOf(self) : nullptr;
+                if (page && page->router())
+                    page->router()->pop(exit ? QVariant::fromValue(*exit) : QVariant());
+            },
+        .browse =
+            [self] {
+                if (self)
+                    Q_EMIT self->browseRequested();
+            },
+        .afterFrame =
+            [self, frames](std::function<void()> action) {
+                if (self)
+                    frames->afterNextFrame(self, async::guarded(introTourHostTag, std::move(action)));
+            },
+    };
+    m_tour = new IntroTourController(m_request.value<IntroTourRequest>(), std::move(parts), this);
+    if (counters) {
+        connect(counters, &IntroTourNotifier::stateChanged, m_tour,
+            async::guarded(introTourHostTag, [tour = m_tour] { tour->countsChanged(); }));
+    }
+    Q_EMIT tourChanged();
+    frames->afterNextFrame(this, async::guarded(introTourHostTag, [self] {
+        if (self && self->m_tour && self->isVisible())
+            self->m_tour->start();
+    }));
+}
+
+} // namespace tavoni

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+Q_MOC_INCLUDE("app/views/onboarding/tour/intro_tour_controller.h")
+
+namespace tavoni {
+
+class IntroTourController;
+
+/// Puts the tour's steps into the panel: made by the panel inside the detail screen, it builds the controller over
+/// the run serving it and the screen's page, and hands the panel the controller to bind to.
+class IntroTourHost : public QQuickItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    /// The route's `IntroTourRequest`; read once when the host is complete.
+    Q_PROPERTY(QVariant request READ request WRITE setRequest NOTIFY requestChanged)
+    Q_PROPERTY(tavoni::IntroTourController *tour READ tour NOTIFY tourChanged)
+
+public:
+    explicit IntroTourHost(QQuickItem *parent = nullptr);
+    ~IntroTourHost() override;
+
+    QVariant request() const { return m_request; }
+    void setRequest(const QVariant &request);
+    IntroTourController *tour() const { return m_tour; }
+
+Q_SIGNALS:
+    void requestChanged();
+    void tourChanged();
+    /// "샘플 더 둘러보기": the screen hides the panel and leaves the user on the sample lecture.
+    void browseRequested();
+
+protected:
+    void componentComplete() override;
+
+private:
+    void build();
+
+    QVariant m_request;
+    QPointer<IntroTourController> m_tour;
+};
+
+} // namespace tavoni

@@ -2,6 +2,7 @@
 
 #include "app/data/local_data_wipe_service.h"
 #include "app/services/api/api_service.h"
+#include "app/startup/account_install.h"
 #include "app/startup/book_install.h"
 #include "app/startup/chat_install.h"
 #include "app/startup/library_install.h"
@@ -10,7 +11,6 @@
 #include "app/startup/playback_install.h"
 #include "app/startup/quiz_install.h"
 #include "app/startup/recording_install.h"
-#include "app/startup/standin_services.h"
 #include "app/startup/telemetry_install.h"
 #include "app/startup/upload_install.h"
 #include "platform/auth/auth_client.h"
@@ -45,7 +45,7 @@ struct Composition
         installNavigationServices(overrides);
         installOnboardingServices(overrides, preferences);
         telemetry.install(overrides);
-        standIns.install(overrides);
+        account.install(overrides);
         return overrides;
     }
 
@@ -55,7 +55,6 @@ struct Composition
     time::SystemClock clock;
     ids::SystemRandomSource random;
     auth::AuthClientSlot authClient;
-    StandInServices standIns;
     LocalDataWipeService localData;
     ChatInstall chat { localData, [this] { return container.get(); } };
     QuizInstall quizzes { basics(), [this]() -> SyncQueueSnapshot & { return library.queueSnapshot(); } };
@@ -67,6 +66,7 @@ struct Composition
             .accountFiles = library.accountFiles(),
             .usageReports = []() -> QCoro::Task<ApiService *> { co_return nullptr; } } };
     TelemetryInstall telemetry { basics(), { uploads.diagnostics(), [] { return nullptr; } } };
+    AccountInstall account { basics(), [] { return std::optional<QString>(); } };
     std::unique_ptr<state::Container> container;
 };
 

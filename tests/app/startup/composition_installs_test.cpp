@@ -17,7 +17,6 @@
 #include "app/startup/playback_install.h"
 #include "app/startup/quiz_install.h"
 #include "app/startup/recording_install.h"
-#include "app/startup/standin_services.h"
 #include "app/startup/upload_install.h"
 #include "app/theme/reading_notifiers.h"
 #include "platform/auth/auth_client.h"

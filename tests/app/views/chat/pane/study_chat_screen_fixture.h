@@ -8,7 +8,6 @@
 #include "app/providers/chat/unified_chat_ops.h"
 #include "app/providers/intro_tour_notifier.h"
 #include "app/services/telemetry/telemetry_services.h"
-#include "app/startup/standin_services.h"
 #include "app/views/chat/pane/study_chat_controller.h"
 #include "tests/app/views/detail/detail_screen_fixture.h"
 #include "tests/support/chat_test_bed.h"

@@ -106,10 +106,11 @@ protected:
         longestMs += stretch.elapsed();
         EXPECT_EQ(done.stringAt(u"state"), u"completed") << done.stringAt(u"error").toStdString();
         // The pause is not among it; whole AAC frames add about 50 ms. A stop reads what the server still held,
-        // and late first audio is placed at its capture time; under load a stretch still came out up to about
-        // 120 ms short, which is not yet explained.
+        // and late first audio is placed at its capture time. A loaded machine's sound server runs behind the wall
+        // clock (the two stretches came out up to about 340 ms short under a full parallel test run), so the lower
+        // bound only catches audio the recorder lost: a stretch is 1,200 ms.
         EXPECT_LT(done.intAt(u"durationMs").value_or(0), longestMs + 100);
-        EXPECT_GT(done.intAt(u"durationMs").value_or(0), shortestMs - 300);
+        EXPECT_GT(done.intAt(u"durationMs").value_or(0), shortestMs - 600);
         return decodeCapture(done.stringAt(u"filePath").toStdString()).samples;
     }
     /// The level of each tone in the recording: the median over 100 ms windows, so the phase jump of a pause

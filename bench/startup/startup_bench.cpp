@@ -294,19 +294,29 @@ std::optional<Use> walkThrough(const QProcessEnvironment &environment, const QSt
     use.loginMb = residentMb(launch.pid());
     use.loginOwners = residentByOwner(launch.pid());
 
+    // A fresh data root shows the intro over the first screen; a user skips it before signing in.
+    launch.command("skip-intro");
+    launch.settle(1'000);
+
     qsizetype from = launch.log().size();
     if (!launch.command("sign-in " + kDemoEmail.toUtf8() + ' ' + password.toUtf8())
         || !shown(QStringLiteral("dashboard"), from))
         return fail("the demo account did not reach the dashboard");
     launch.settle(kSettleMs);
     // The fake backend greets the demo account with a notice; a user closes it before going on.
+    from = launch.log().size();
     launch.command("answer-dialogs");
     launch.settle(1'000);
     use.dashboardMb = residentMb(launch.pid());
 
-    from = launch.log().size();
-    if (!launch.command("push /detail/sample_lecture") || !shown(QStringLiteral("detail"), from))
-        return fail("the sample lecture did not open");
+    // A new account's first visit opens the guided tour on the sample lecture by itself once the notice is closed;
+    // otherwise the walk opens the lecture as a tap on its card does.
+    launch.settle(kSettleMs);
+    if (launch.log().indexOf(QStringLiteral("[nav] 보이는 화면: detail"), from) < 0) {
+        from = launch.log().size();
+        if (!launch.command("push /detail/sample_lecture") || !shown(QStringLiteral("detail"), from))
+            return fail("the sample lecture did not open");
+    }
     launch.settle(kSettleMs);
     const std::optional<QString> played = launch.command("play");
     use.played = played.value_or(QStringLiteral("no answer to play"));

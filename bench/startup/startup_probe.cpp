@@ -8,6 +8,7 @@
 //   back                          the user's back
 //   play | pause                  the audio player of the screen shown, when it has one
 //   answer-dialogs                the last button of every open dialog, as a user closes a notice with "확인"
+//   skip-intro                    the first launch's intro ended, as its "건너뛰기" does
 // Each is answered "startup-probe: done <command>" or "startup-probe: failed <command>: <why>".
 
 #include <QCoreApplication>
@@ -172,6 +173,12 @@ private:
                 return QStringLiteral("no audio player on this screen");
             return QMetaObject::invokeMethod(audio, verb.toLatin1().constData()) ? QString()
                                                                                  : QStringLiteral("not invokable");
+        }
+        if (verb == u"skip-intro") {
+            QObject *intro = namedUnder(root, QStringLiteral("introMotionState"));
+            if (!intro)
+                return QStringLiteral("no intro shown");
+            return QMetaObject::invokeMethod(intro, "finish") ? QString() : QStringLiteral("not invokable");
         }
         if (verb == u"answer-dialogs") {
             for (QObject *object : objectsUnder(root)) {

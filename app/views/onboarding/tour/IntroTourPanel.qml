@@ -55,15 +55,16 @@ Item {
         width: panel.width - panel.marginLeft - panel.marginRight
         height: panel.height - panel.marginTop - panel.marginBottom
 
-        // Thrown toward the content when docked, below the card when it floats.
-        DropShadow {
-            anchors.fill: box
-            source: box
-            radius: 24
-            samples: 49
-            transparentBorder: true
-            horizontalOffset: panel.beside ? -4 : 0
-            verticalOffset: panel.floats ? 8 : panel.beside ? 0 : -4
+        // Thrown toward the content when docked, below the card when it floats. A glow's shader comes
+        // precompiled; a drop shadow's blur would be baked at run time and keep the shader compiler alive.
+        RectangularGlow {
+            x: box.x + (panel.beside ? -4 : 0)
+            y: box.y + (panel.floats ? 8 : panel.beside ? 0 : -4)
+            width: box.width
+            height: box.height
+            glowRadius: 12
+            spread: 0
+            cornerRadius: box.radius + glowRadius
             color: panel.floats ? Qt.rgba(0, 0, 0, 0.14) : Qt.rgba(0, 0, 0, 0.10)
         }
 

@@ -370,8 +370,12 @@ TEST_F(ChatSenderTest, aSilentStreamEndsAtTheSendersWaitOrTheClientsReceiveTimeO
         });
         const ChatSendRequest r = request();
         auto sending = async::toFuture(sender.send(r));
-        ASSERT_TRUE(
-            test::spinUntil([&] { return bed.time->timers.nextDueIn() == std::optional<time::Micros>(c.silence); }));
+        // The stream reaches the sender through a real server: on a loaded machine its first event can take a
+        // while, so the wait for the sender's timer is generous.
+        ASSERT_TRUE(test::spinUntil(
+            [&] { return bed.time->timers.nextDueIn() == std::optional<time::Micros>(c.silence); }, 30s))
+            << "next timer due in " << (bed.time->timers.nextDueIn() ? bed.time->timers.nextDueIn()->count() : -1)
+            << " µs";
         bed.time->advance(c.silence - 1s);
         test::drainEvents();
         EXPECT_FALSE(sending.isFinished());

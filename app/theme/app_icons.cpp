@@ -117,6 +117,12 @@ char32_t iconCodePoint(IconRole role)
         return 0xE415; // picture_as_pdf
     case IconRole::markdownFile:
         return 0xEF42; // article
+    case IconRole::videoLink:
+        return 0xF06A; // smart_display
+    case IconRole::fileUpload:
+        return 0xE2C6; // file_upload
+    case IconRole::microphone:
+        return 0xE029; // mic
     case IconRole::pin:
         return 0xF10D; // push_pin
     case IconRole::unpin:

@@ -68,6 +68,9 @@ enum class IconRole {
     glance, ///< the at-a-glance summary of a lecture
     pdfFile, ///< a PDF document
     markdownFile, ///< a text document written in Markdown
+    videoLink, ///< a link to an online video
+    fileUpload, ///< send a file from the device
+    microphone, ///< record sound
     pin, ///< keep an item at the top of its list
     unpin, ///< let a kept item go back to its place
 };

@@ -21,6 +21,7 @@ IntroTourController::IntroTourController(IntroTourRequest request, IntroTourPart
     : QObject(parent)
     , m_request(std::move(request))
     , m_parts(std::move(parts))
+    , m_exits(new IntroTourExitButtons(m_request, this))
     , m_question(m_parts.quiz)
 {
 }
@@ -70,15 +71,6 @@ bool IntroTourController::pending() const
     return current().action != TourAction::none && !m_tried;
 }
 
-QVariantList IntroTourController::exits() const
-{
-    QVariantList buttons;
-    for (IntroTourExit exit : offeredIntroTourExits(m_request))
-        buttons.append(QVariantMap { { QStringLiteral("exit"), int(exit) },
-            { QStringLiteral("label"), introTourExitLabel(exit) }, { QStringLiteral("primary"), buttons.isEmpty() } });
-    return buttons;
-}
-
 int IntroTourController::countFor(TourAction action) const
 {
     const TourCounts counts = m_parts.counts();
@@ -104,6 +96,8 @@ void IntroTourController::enter()
     const TourStep &step = current();
     m_baseline = countFor(step.action);
     m_tried = false;
+    // Told once the step's own state is in place: a view reading "다음" earlier would see the last step's try.
+    Q_EMIT changed();
     m_question.close();
     if (step.enter) {
         if (NavigationNotifier *navigation = m_parts.navigation())
@@ -138,7 +132,6 @@ void IntroTourController::next()
         if (m_finished || isLast())
             return;
         ++m_index;
-        Q_EMIT changed();
         enter();
     });
 }

@@ -2,11 +2,11 @@
 
 #include "app/models/intro_tour.h"
 #include "app/services/onboarding/tutorial_gate_service.h"
+#include "app/views/onboarding/tour/intro_tour_exit_buttons.h"
 #include "app/views/onboarding/tour/intro_tour_steps.h"
 #include "app/views/onboarding/tour/tour_question.h"
 
 #include <QObject>
-#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -62,8 +62,8 @@ class IntroTourController : public QObject
     /// The step waits for the user to act; "다음" is off and "넘어가기" shows.
     Q_PROPERTY(bool pending READ pending NOTIFY changed)
     Q_PROPERTY(bool nextEnabled READ nextEnabled NOTIFY changed)
-    /// The last step's buttons, in order: maps of "exit" (an `IntroTourExit`), "label" and "primary".
-    Q_PROPERTY(QVariantList exits READ exits CONSTANT)
+    /// The last step's buttons, in order.
+    Q_PROPERTY(tavoni::IntroTourExitButtons *exits READ exits CONSTANT)
     Q_PROPERTY(bool finished READ finished NOTIFY changed)
 
 public:
@@ -78,7 +78,7 @@ public:
     bool isLast() const;
     bool pending() const;
     bool nextEnabled() const { return !pending(); }
-    QVariantList exits() const;
+    IntroTourExitButtons *exits() const { return m_exits; }
     bool finished() const { return m_finished; }
     /// The tour's own quiz question, for the screen's tests.
     const TourQuestion &question() const { return m_question; }
@@ -105,6 +105,7 @@ private:
 
     IntroTourRequest m_request;
     IntroTourParts m_parts;
+    IntroTourExitButtons *m_exits;
     TourQuestion m_question;
     int m_index = 0;
     int m_baseline = 0;

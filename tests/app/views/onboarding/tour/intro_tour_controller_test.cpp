@@ -1,5 +1,6 @@
 #include "app/providers/navigation_state.h"
 #include "app/views/onboarding/tour/intro_tour_controller.h"
+#include "app/views/onboarding/tour/intro_tour_exits.h"
 #include "platform/async/manual_timers.h"
 #include "platform/async/next_turn.h"
 #include "tests/app/views/onboarding/tour/tour_fakes.h"
@@ -66,6 +67,19 @@ protected:
 
     LectureViewState view() const { return navigation.state().forLecture("sample_lecture"); }
 
+    /// The last step's buttons by label, the primary one marked "*".
+    static QStringList buttonsOf(const IntroTourController &tour)
+    {
+        QStringList labels;
+        const QAbstractItemModel &buttons = *tour.exits();
+        for (int row = 0; row < buttons.rowCount(); ++row) {
+            const QModelIndex at = buttons.index(row, 0);
+            labels << at.data(IntroTourExitButtons::LabelRole).toString()
+                    + (at.data(IntroTourExitButtons::PrimaryRole).toBool() ? "*" : "");
+        }
+        return labels;
+    }
+
     async::ManualTime time;
     NavigationNotifier navigation;
     test::FakeTourQuiz quiz;
@@ -128,8 +142,12 @@ TEST_F(IntroTourControllerTest, OnlyAnActionAfterEnteringTheStepCountsAndIsRecor
     EXPECT_EQ(tries, std::vector<TourTry> { TourTry::chat });
 
     counts.quizAnswers = 7;
+    // What a view bound to the tour reads at the last change it was told of.
+    bool toldPending = false;
+    QObject::connect(tour.get(), &IntroTourController::changed, [&] { toldPending = tour->pending(); });
     tour->next();
     EXPECT_TRUE(tour->pending());
+    EXPECT_TRUE(toldPending) << "the view is told of the new step's wait, not the last step's try";
     counts.chatSends = 5;
     tour->countsChanged();
     EXPECT_TRUE(tour->pending()) << "a chat send does not answer the quiz step";
@@ -197,17 +215,18 @@ TEST_F(IntroTourControllerTest, TheLastStepOffersTheRequestedExitsInTheirOrder)
         = make({ IntroTourExit::record, IntroTourExit::pdf, IntroTourExit::file, IntroTourExit::youtube });
     goTo(*everything, 5);
     EXPECT_EQ(everything->text(), "강의 녹음, 유튜브 링크, 강의교안·책 PDF — 무엇이든 넣으면 이렇게 정리해 드려요.");
-    QStringList labels;
-    for (const QVariant &button : everything->exits())
-        labels << button.toMap().value("label").toString() + (button.toMap().value("primary").toBool() ? "*" : "");
-    EXPECT_EQ(labels, (QStringList { "유튜브 링크로 시작*", "파일 올리기", "PDF 올리기", "녹음하기" }));
+    EXPECT_EQ(buttonsOf(*everything), (QStringList { "유튜브 링크로 시작*", "파일 올리기", "PDF 올리기", "녹음하기" }));
+    const QAbstractItemModel &buttons = *everything->exits();
+    for (int row = 0; row < buttons.rowCount(); ++row) {
+        const auto exit = IntroTourExit(buttons.index(row, 0).data(IntroTourExitButtons::ExitRole).toInt());
+        EXPECT_EQ(introTourExitLabel(exit), buttons.index(row, 0).data(IntroTourExitButtons::LabelRole)) << row;
+        EXPECT_FALSE(buttons.index(row, 0).data(IntroTourExitButtons::GlyphRole).toString().isEmpty()) << row;
+    }
 
     const auto settings = make({ IntroTourExit::record });
     goTo(*settings, 5);
     EXPECT_EQ(settings->text(), "강의 녹음, 유튜브 링크 — 무엇이든 넣으면 이렇게 정리해 드려요.");
-    ASSERT_EQ(settings->exits().size(), 1);
-    EXPECT_EQ(settings->exits().first().toMap().value("label").toString(), "녹음하기");
-    EXPECT_TRUE(settings->exits().first().toMap().value("primary").toBool());
+    EXPECT_EQ(buttonsOf(*settings), QStringList { "녹음하기*" });
     settings->chooseExit(int(IntroTourExit::file));
     EXPECT_TRUE(endings.empty()) << "an exit not offered is no ending";
 }

@@ -14,6 +14,7 @@ Item {
     property bool fullWidth: false
     // A glyph of the icon font shown before the label when not loading; empty for none.
     property string leadingIcon
+    property real leadingIconSize: 18
     // Overrides the text and spinner colour in every state; undefined for none.
     property var textColor: undefined
     readonly property bool pressed: d.pressed
@@ -107,7 +108,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.leadingIcon
                 font.family: AppIcons.family
-                font.pixelSize: 18
+                font.pixelSize: button.leadingIconSize
                 color: button.contentColor
             }
 

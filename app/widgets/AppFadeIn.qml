@@ -7,6 +7,8 @@ Item {
     id: fade
 
     default property alias content: holder.data
+    // False shows the content at once.
+    property bool fades: true
 
     implicitWidth: holder.childrenRect.width
     implicitHeight: holder.childrenRect.height
@@ -38,7 +40,7 @@ Item {
 
     // Judged on the next turn, once the page holding this has been placed on its stack.
     Component.onCompleted: Qt.callLater(() => {
-        if (AppMotion.reduced || fade.pageArriving())
+        if (!fade.fades || AppMotion.reduced || fade.pageArriving())
             holder.opacity = 1;
         else
             reveal.start();

@@ -84,7 +84,7 @@ class LectureDetailController : public QQuickItem
     Q_PROPERTY(tavoni::YoutubeSlotController *youtube READ youtube CONSTANT)
 
     Q_PROPERTY(bool tourOn READ tourOn NOTIFY tourChanged)
-    Q_PROPERTY(QVariant tourRequest READ tourRequestValue CONSTANT)
+    Q_PROPERTY(QVariant tourRequest READ tourRequestValue NOTIFY routeChanged)
     /// An `IntroTourPlacement` for the tour's layout: floating while the card floats.
     Q_PROPERTY(int tourPlacement READ tourPlacementValue NOTIFY tourChanged)
     Q_PROPERTY(bool tourFloats READ tourFloats NOTIFY tourChanged)

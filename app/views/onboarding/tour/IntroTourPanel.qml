@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Qt5Compat.GraphicalEffects
 import Tavoni.App
@@ -12,17 +14,12 @@ Item {
     property var request
     // An IntroTourPlacement.
     property int placement: IntroTourPlacement.Bottom
-    // The step shown: its counter ("1 / 5"), title and text, in which "{menu}" stands for the more menu's icon.
-    property int step: 0
-    property string counter
-    property string title: "둘러보기"
-    property string text
-    // The step's buttons, under the text.
-    default property alias actions: actionColumn.data
+    // The steps, while the panel is shown; null otherwise.
+    readonly property IntroTourController tour: host.tour
+    readonly property int step: tour ? tour.step : 0
 
     // The browse callback: the screen hides the tour for the rest of its life.
     signal closed
-    signal skipped
 
     readonly property bool floats: placement === IntroTourPlacement.Floating
     readonly property bool beside: placement === IntroTourPlacement.Side
@@ -40,15 +37,24 @@ Item {
         id: keyboard
     }
 
+    IntroTourHost {
+        id: host
+        request: panel.request
+        onBrowseRequested: panel.closed()
+    }
+
     IntroTourStepText {
         id: stepText
-        text: panel.text
+        text: panel.tour ? panel.tour.text : ""
         glyph: AppIcons.more
         family: AppIcons.family
+        iconColor: AppColors.textPrimary
     }
 
     AppFadeIn {
         id: fade
+        // Only the docked card fades in.
+        fades: !panel.floats
         visible: !panel.hidden
         x: panel.marginLeft
         y: panel.marginTop
@@ -103,7 +109,7 @@ Item {
                         Text {
                             objectName: "introTourCounter"
                             anchors.verticalCenter: parent.verticalCenter
-                            text: panel.counter
+                            text: panel.tour ? panel.tour.counter : ""
                             textFormat: Text.PlainText
                             font: AppTypography.smallLabel.font
                             color: AppColors.accent
@@ -115,7 +121,7 @@ Item {
                             text: "건너뛰기"
                             variant: AppButtonVariant.Ghost
                             textColor: AppColors.textSecondary
-                            onClicked: panel.skipped()
+                            onClicked: panel.tour.skip()
                         }
                     }
                     Item {
@@ -126,7 +132,7 @@ Item {
                         objectName: "introTourTitle"
                         width: content.width
                         wrapMode: Text.Wrap
-                        text: panel.title
+                        text: panel.tour ? panel.tour.title : ""
                         textFormat: Text.PlainText
                         font.family: AppTypography.title.font.family
                         font.pixelSize: 18
@@ -151,12 +157,61 @@ Item {
                     }
                     Item {
                         width: 1
-                        height: actionColumn.children.length > 0 ? 16 : 0
+                        height: 16
                     }
                     Column {
                         id: actionColumn
                         width: content.width
                         spacing: 8
+                        visible: panel.tour !== null
+
+                        AppButton {
+                            objectName: "introTourNext"
+                            visible: !(panel.tour && panel.tour.isLast)
+                            enabled: panel.tour !== null && panel.tour.nextEnabled
+                            width: actionColumn.width
+                            fullWidth: true
+                            text: "다음"
+                            leadingIcon: AppIcons.arrowForward
+                            leadingIconSize: 16
+                            onClicked: panel.tour.next()
+                        }
+                        AppButton {
+                            objectName: "introTourPass"
+                            visible: panel.tour !== null && !panel.tour.isLast && panel.tour.pending
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: "넘어가기"
+                            variant: AppButtonVariant.Ghost
+                            onClicked: panel.tour.next()
+                        }
+                        Repeater {
+                            objectName: "introTourExits"
+                            model: panel.tour && panel.tour.isLast ? panel.tour.exits : null
+
+                            AppButton {
+                                required property int exit
+                                required property string label
+                                required property string glyph
+                                required property bool primary
+
+                                objectName: "introTourExit"
+                                width: actionColumn.width
+                                fullWidth: true
+                                text: label
+                                variant: primary ? AppButtonVariant.Primary : AppButtonVariant.Outlined
+                                leadingIcon: glyph
+                                leadingIconSize: 16
+                                onClicked: panel.tour.chooseExit(exit)
+                            }
+                        }
+                        AppButton {
+                            objectName: "introTourBrowse"
+                            visible: panel.tour !== null && panel.tour.isLast
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: "샘플 더 둘러보기"
+                            variant: AppButtonVariant.Ghost
+                            onClicked: panel.tour.browse()
+                        }
                     }
                 }
             }

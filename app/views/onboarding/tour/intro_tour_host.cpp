@@ -47,12 +47,40 @@ void IntroTourHost::setRequest(const QVariant &request)
         return;
     m_request = request;
     Q_EMIT requestChanged();
+    follow();
 }
 
 void IntroTourHost::componentComplete()
 {
     QQuickItem::componentComplete();
-    async::guard(introTourHostTag, [this] { build(); });
+    follow();
+}
+
+void IntroTourHost::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemVisibleHasChanged || change == ItemSceneChange)
+        follow();
+}
+
+void IntroTourHost::follow()
+{
+    async::guard(introTourHostTag, [this] {
+        const bool shown = isComponentComplete() && window() && isVisible();
+        if (shown && !m_tour)
+            build();
+        else if (!shown && m_tour)
+            drop();
+    });
+}
+
+void IntroTourHost::drop()
+{
+    // Later: the panel may be hidden by the controller's own ending (browse), still on the stack.
+    IntroTourController *tour = m_tour;
+    m_tour = nullptr;
+    Q_EMIT tourChanged();
+    tour->deleteLater();
 }
 
 void IntroTourHost::build()
@@ -104,9 +132,9 @@ void IntroTourHost::build()
             async::guarded(introTourHostTag, [tour = m_tour] { tour->countsChanged(); }));
     }
     Q_EMIT tourChanged();
-    frames->afterNextFrame(this, async::guarded(introTourHostTag, [self] {
-        if (self && self->m_tour && self->isVisible())
-            self->m_tour->start();
+    frames->afterNextFrame(this, async::guarded(introTourHostTag, [self, tour = m_tour] {
+        if (self && tour && self->m_tour == tour && self->isVisible())
+            tour->start();
     }));
 }
 

@@ -12,7 +12,9 @@ namespace tavoni {
 class IntroTourController;
 
 /// Puts the tour's steps into the panel: made by the panel inside the detail screen, it builds the controller over
-/// the run serving it and the screen's page, and hands the panel the controller to bind to.
+/// the run serving it and the screen's page while the panel is shown, and hands the panel the controller to bind
+/// to. A panel that is hidden (the screen moved its card between docked and floating, or closed the tour) drops
+/// its controller, which ends the tour's own question; shown again, it starts afresh from the first step.
 class IntroTourHost : public QQuickItem
 {
     Q_OBJECT
@@ -37,9 +39,13 @@ Q_SIGNALS:
 
 protected:
     void componentComplete() override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
+    /// Builds or drops the controller as the panel is shown or hidden.
+    void follow();
     void build();
+    void drop();
 
     QVariant m_request;
     QPointer<IntroTourController> m_tour;

@@ -10,10 +10,11 @@ const QString introTourMenuMark = QStringLiteral("{menu}");
 
 } // namespace
 
-QString introTourRichText(const QString &text, const QString &menuGlyph, const QString &iconFamily)
+QString introTourRichText(
+    const QString &text, const QString &menuGlyph, const QString &iconFamily, const QColor &iconColor)
 {
-    const QString glyph
-        = QStringLiteral("<font face=\"%1\">%2</font>").arg(iconFamily.toHtmlEscaped(), menuGlyph.toHtmlEscaped());
+    const QString glyph = QStringLiteral("<font face=\"%1\" color=\"%2\">%3</font>")
+                              .arg(iconFamily.toHtmlEscaped(), iconColor.name(), menuGlyph.toHtmlEscaped());
     QStringList pieces;
     for (const QString &piece : text.split(introTourMenuMark))
         pieces.append(piece.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));

@@ -32,6 +32,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 namespace tavoni::test {
 
@@ -120,7 +121,7 @@ protected:
         audio = ui->container.listen(audioProvider);
         if (before)
             before(*navigation());
-        router.pushPage(QStringLiteral("/detail/") + kSampleLectureId);
+        popped = router.push(QStringLiteral("/detail/") + kSampleLectureId, routeExtra);
         ui->engine.rootContext()->setContextProperty(QStringLiteral("testRoute"), router.top());
         ASSERT_TRUE(
             ui->load(QStringLiteral(R"(
@@ -171,6 +172,10 @@ protected:
     test::HandLectureList hand;
     test::FakeClipboard clipboard;
     router::Router router { detailRoutes() };
+    /// What the screen's route carries; none unless a test sets it before `open`.
+    QVariant routeExtra;
+    /// What the screen's route is popped with, once `open` pushed it.
+    std::optional<async::Future<QVariant>> popped;
     std::function<void(NavigationNotifier &)> before;
     /// What the lecture list says of the lecture; the sample's card unless a test changes it before `open`.
     Lecture card = sampleCard();

@@ -69,9 +69,9 @@ TEST(IntroTourLayoutTest, the_slots_share_the_area_as_the_placement_asks)
 TEST(IntroTourLayoutTest, the_menu_mark_becomes_the_icon_on_screen_and_words_for_a_screen_reader)
 {
     const QString step = QStringLiteral("오른쪽 위 {menu}에서 <다시 보기>를\n고를 수 있어요 {menu}");
-    EXPECT_EQ(introTourRichText(step, QStringLiteral("M"), QStringLiteral("Icons")),
-        QStringLiteral("오른쪽 위 <font face=\"Icons\">M</font>에서 &lt;다시 보기&gt;를<br>고를 수 있어요 "
-                       "<font face=\"Icons\">M</font>"));
+    EXPECT_EQ(introTourRichText(step, QStringLiteral("M"), QStringLiteral("Icons"), QColor(0x11, 0x18, 0x27)),
+        QStringLiteral("오른쪽 위 <font face=\"Icons\" color=\"#111827\">M</font>에서 &lt;다시 보기&gt;를<br>"
+                       "고를 수 있어요 <font face=\"Icons\" color=\"#111827\">M</font>"));
     EXPECT_EQ(introTourSpokenText(step), QStringLiteral("오른쪽 위 더 보기에서 <다시 보기>를\n고를 수 있어요 더 보기"));
 }
 

@@ -65,7 +65,8 @@ std::vector<std::string> owedConsents(const std::string &list)
     return types;
 }
 
-/// What the demo account recorded, told when the backend stops, so a run by hand can be checked.
+/// What the demo account recorded (consents, the survey, seen markers), told when the backend stops, so a run by
+/// hand can be checked.
 void reportDemoConsents(const tavoni::fakebackend::FakeAccountRoutes &account, const std::string &user)
 {
     for (const tavoni::fakebackend::FakeConsentRecord &record : account.consentRecords(user))
@@ -74,6 +75,8 @@ void reportDemoConsents(const tavoni::fakebackend::FakeAccountRoutes &account, c
     std::printf("fakebackend: demo age_14_confirmed %s\n", age ? (*age ? "true" : "false") : "never sent");
     const std::optional<std::string> answer = account.surveyAnswer(user);
     std::printf("fakebackend: demo survey answer %s\n", answer ? answer->c_str() : "none");
+    for (const tavoni::fakebackend::FakeSeenMarker &marker : account.seenMarkers(user))
+        std::printf("fakebackend: demo seen %s %s\n", marker.marker.c_str(), marker.body.c_str());
     std::fflush(stdout);
 }
 

@@ -31,7 +31,8 @@ Item {
     readonly property real marginBottom: beside ? 8 : floats ? 0 : 16
 
     objectName: "introTourPanel"
-    implicitHeight: hidden ? 0 : marginTop + Math.min(box.naturalHeight, box.heightCap) + marginBottom
+    // Its own height; the slot it is laid out in caps it (the whole height beside, 0.6 of it below).
+    implicitHeight: hidden ? 0 : marginTop + box.naturalHeight + marginBottom
 
     IntroTourKeyboardScope {
         id: keyboard
@@ -78,8 +79,6 @@ Item {
             id: box
             objectName: panel.floats ? "intro-tour-floating-card" : "introTourDockedCard"
             readonly property real naturalHeight: content.implicitHeight + 48
-            // Docked below or floating, the card takes its own height up to the room it is given.
-            readonly property real heightCap: panel.beside ? fade.height : 1e9
             width: fade.width
             height: fade.height
             radius: 10

@@ -261,5 +261,48 @@ TEST_F(IntroTourPanelTest, OnlyTheCardOnScreenRunsTheTourAndAMovedCardStartsAfre
     EXPECT_EQ(view().readTab, ReadTab::glance);
 }
 
+/// Qt's warnings while it lives, such as the engine's binding loops.
+class QtWarnings
+{
+public:
+    QtWarnings() { m_previous = qInstallMessageHandler(&QtWarnings::hear); }
+    ~QtWarnings() { qInstallMessageHandler(m_previous); }
+    QtWarnings(const QtWarnings &) = delete;
+    QtWarnings &operator=(const QtWarnings &) = delete;
+
+    static QStringList &heard()
+    {
+        static QStringList lines;
+        return lines;
+    }
+
+private:
+    static void hear(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            heard() << message;
+    }
+
+    QtMessageHandler m_previous = nullptr;
+};
+
+TEST_F(IntroTourPanelTest, BesideTheScreenTheCardTakesTheFullHeightOfItsSlot)
+{
+    QtWarnings warnings;
+    QtWarnings::heard().clear();
+    openTour(QSize(1000, 560));
+    awaitStep(1);
+    ASSERT_EQ(detail->tourPlacement(), IntroTourPlacement::side);
+    press("introTourNext");
+    awaitStep(2);
+    settle();
+    QQuickItem *docked = ui->find("introTourDockedCard");
+    ASSERT_TRUE(docked && docked->isVisible());
+    EXPECT_EQ(docked->height(), 560 - 8 - 8);
+    EXPECT_EQ(docked->width(), 360 - 16);
+    const QStringList loops = QtWarnings::heard().filter("Binding loop");
+    EXPECT_TRUE(loops.isEmpty()) << loops.join('\n').toStdString();
+}
+
 } // namespace
 } // namespace tavoni

@@ -160,7 +160,7 @@ Item {
                     // The content and the docked card share the area; a floating card takes none of it.
                     IntroTourLayout {
                         id: tourSlots
-                        placement: framed.docked && tourPanel.visible ? screenState.tourPlacement
+                        placement: framed.docked && tourPanel.shown ? screenState.tourPlacement
                                                                       : IntroTourPlacement.Floating
                         areaWidth: tourPanel.parent.width
                         areaHeight: tourPanel.parent.height
@@ -169,7 +169,7 @@ Item {
 
                     IntroTourPanel {
                         id: tourPanel
-                        visible: framed.docked && screenState.content === DetailContent.Ready
+                        shown: framed.docked && screenState.content === DetailContent.Ready
                         x: tourSlots.card.x
                         y: tourSlots.card.y
                         width: tourSlots.card.width

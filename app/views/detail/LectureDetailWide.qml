@@ -142,7 +142,7 @@ Column {
                     // The guided tour's card, floating over the reading side above the player.
                     IntroTourPanel {
                         id: floatingTour
-                        visible: wide.detail.tourFloats
+                        shown: wide.detail.tourFloats
                         anchors.horizontalCenter: parent.horizontalCenter
                         anchors.bottom: parent.bottom
                         anchors.bottomMargin: wide.detail.tourCardBottom

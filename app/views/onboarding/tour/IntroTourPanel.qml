@@ -14,6 +14,8 @@ Item {
     property var request
     // An IntroTourPlacement.
     property int placement: IntroTourPlacement.Bottom
+    // Whether the screen shows the panel; a page laid over the screen leaves the tour running where it was.
+    property bool shown: true
     // The steps, while the panel is shown; null otherwise.
     readonly property IntroTourController tour: host.tour
     readonly property int step: tour ? tour.step : 0
@@ -31,6 +33,7 @@ Item {
     readonly property real marginBottom: beside ? 8 : floats ? 0 : 16
 
     objectName: "introTourPanel"
+    visible: shown
     // Its own height; the slot it is laid out in caps it (the whole height beside, 0.6 of it below).
     implicitHeight: hidden ? 0 : marginTop + box.naturalHeight + marginBottom
 
@@ -41,6 +44,7 @@ Item {
     IntroTourHost {
         id: host
         request: panel.request
+        active: panel.shown
         onBrowseRequested: panel.closed()
     }
 

@@ -50,6 +50,15 @@ void IntroTourHost::setRequest(const QVariant &request)
     follow();
 }
 
+void IntroTourHost::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    Q_EMIT activeChanged();
+    follow();
+}
+
 void IntroTourHost::componentComplete()
 {
     QQuickItem::componentComplete();
@@ -59,14 +68,14 @@ void IntroTourHost::componentComplete()
 void IntroTourHost::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
-    if (change == ItemVisibleHasChanged || change == ItemSceneChange)
+    if (change == ItemSceneChange)
         follow();
 }
 
 void IntroTourHost::follow()
 {
     async::guard(introTourHostTag, [this] {
-        const bool shown = isComponentComplete() && window() && isVisible();
+        const bool shown = isComponentComplete() && window() && m_active;
         if (shown && !m_tour)
             build();
         else if (!shown && m_tour)
@@ -133,7 +142,7 @@ void IntroTourHost::build()
     }
     Q_EMIT tourChanged();
     frames->afterNextFrame(this, async::guarded(introTourHostTag, [self, tour = m_tour] {
-        if (self && tour && self->m_tour == tour && self->isVisible())
+        if (self && tour && self->m_tour == tour)
             tour->start();
     }));
 }

@@ -232,7 +232,7 @@ TEST_F(IntroTourPanelTest, APressUnderADialogDoesNothing)
     EXPECT_TRUE(test::spinUntil([&] { return popped->isFinished(); }));
 }
 
-TEST_F(IntroTourPanelTest, OnlyTheCardOnScreenRunsTheTourAndAMovedCardStartsAfresh)
+TEST_F(IntroTourPanelTest, OnlyTheCardShownRunsTheTourAndAMovedCardStartsAfresh)
 {
     openTour(QSize(1280, 800));
     awaitStep(1);
@@ -253,6 +253,16 @@ TEST_F(IntroTourPanelTest, OnlyTheCardOnScreenRunsTheTourAndAMovedCardStartsAfre
     ui->saveScreenshot("intro_tour_floating_card");
     press("introTourNext");
     awaitStep(2);
+
+    // A page laid over the screen hides it, as the stack of pages does; the tour waits where it was.
+    IntroTourController *before = tour();
+    QQuickItem *screen = ui->find("screen");
+    screen->setVisible(false);
+    test::drainEvents();
+    screen->setVisible(true);
+    settle();
+    EXPECT_EQ(tour(), before) << "the same tour, not one started afresh";
+    EXPECT_EQ(shown("introTourCounter"), "2 / 5");
 
     // Narrow, the card docks below the screen: a new panel, from the first step with its tab.
     ui->window.resize(480, 800);

@@ -148,7 +148,9 @@ const std::string &NativeRecording::encoderError()
         return m_startupError;
     m_encoderChecked = true;
     try {
-        if (!hasEncoder(m_environment.encoderName))
+        const bool found = m_environment.hasEncoder ? m_environment.hasEncoder(m_environment.encoderName)
+                                                    : hasEncoder(m_environment.encoderName);
+        if (!found)
             m_startupError
                 = audioErrorMessage("음성 압축 서비스 초기화 실패", std::uint32_t(AVERROR_ENCODER_NOT_FOUND));
     } catch (const AudioError &error) {

@@ -1,6 +1,11 @@
+#include "host/recording/audio_error.h"
+#include "host/recording/encoder_check.h"
 #include "host/recording/libav.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <dlfcn.h>
 
@@ -19,6 +24,50 @@ bool codecLibraryMapped()
         return false;
     ::dlclose(handle);
     return true;
+}
+
+/// A program at `path` that serves checks with the shell `script`.
+std::string scriptAt(const QTemporaryDir &folder, const char *script)
+{
+    const QString path = folder.filePath(QStringLiteral("child.sh"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("#!/bin/sh\n") + script + '\n');
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    return path.toStdString();
+}
+
+// The program asks a child of its own, so the question maps nothing into it; a child that cannot answer leaves
+// the question to this process rather than leave the recorder without an answer.
+TEST(EncoderQuestion, IsAnsweredByAChildAndInThisProcessWhenTheChildCannotAnswer)
+{
+    ASSERT_FALSE(codecLibraryMapped()) << "this program must not link the media libraries";
+    EXPECT_TRUE(hasEncoderInChild(TAVONI_ENCODER_CHECK_CHILD, "aac"));
+    EXPECT_FALSE(hasEncoderInChild(TAVONI_ENCODER_CHECK_CHILD, "no-such-encoder"));
+    EXPECT_FALSE(codecLibraryMapped());
+
+    QTemporaryDir folder;
+    try {
+        hasEncoderInChild(scriptAt(folder, "printf '미디어 라이브러리 초기화 실패'; exit 2"), "aac");
+        ADD_FAILURE() << "a child that cannot load the libraries must be a failure";
+    } catch (const AudioError &error) {
+        EXPECT_STREQ(error.what(), "미디어 라이브러리 초기화 실패");
+        EXPECT_EQ(error.code(), AudioErrorCode::Unsupported);
+    }
+    const struct
+    {
+        const char *what;
+        std::string program;
+    } broken[] = {
+        { "no such program", folder.filePath(QStringLiteral("missing")).toStdString() },
+        { "killed", scriptAt(folder, "kill -9 $$") },
+        { "another status", scriptAt(folder, "exit 7") },
+    };
+    for (const auto &child : broken) {
+        EXPECT_TRUE(hasEncoderInChild(child.program, "aac")) << child.what;
+        EXPECT_FALSE(hasEncoderInChild(child.program, "no-such-encoder")) << child.what;
+    }
 }
 
 // The recorder asks for its encoder at its first call, which the dashboard makes long before any recording. With

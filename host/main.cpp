@@ -14,6 +14,7 @@
 #include "host/media/pdf_info.h"
 #include "host/placement_store.h"
 #include "host/quit_control.h"
+#include "host/recording/encoder_check.h"
 #include "host/recording/native_recording.h"
 #include "host/recording/pulse_backend.h"
 #include "host/screens.h"
@@ -108,8 +109,13 @@ int runPrimary(int argc, char **argv, const CommandLine &commandLine, const QStr
     UpdaterBridge updater(updaterLibrary, UpdaterSettings::ofThisBuild());
     // Before the recorder, so it outlives it: the recorder's last drain at its teardown still sets the tooltip.
     SystemTray tray([&updater] { return updater.isInitialised(); });
-    tavoni::NativeRecording recorder(
-        messengers.host(), { .backend = &soundServer, .power = &power, .updaterBusy = &updater });
+    tavoni::NativeRecording recorder(messengers.host(),
+        { .backend = &soundServer,
+            .power = &power,
+            .updaterBusy = &updater,
+            // Asked of a child of this very program: the libraries and the seventy they pull in stay out of
+            // this process until a recording starts.
+            .hasEncoder = [](const std::string &name) { return tavoni::hasEncoderInChild("/proc/self/exe", name); } });
     // Gone before the recorder: a running extraction is cancelled and answered, page counts are dropped.
     tavoni::AudioExtract audioExtract(messengers.host());
     tavoni::PdfInfo pdfInfo(messengers.host());
@@ -155,6 +161,9 @@ int runPrimary(int argc, char **argv, const CommandLine &commandLine, const QStr
 
 int main(int argc, char **argv)
 {
+    // A child this program started to ask about the media libraries, not a start of the app.
+    if (const std::optional<int> status = tavoni::answerEncoderCheck(argc, argv))
+        return *status;
     // Before anything starts a thread: the termination signals are read from a signalfd, which needs every thread
     // to block them.
     TerminationRequests::blockTerminationSignals();

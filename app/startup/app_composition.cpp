@@ -32,6 +32,7 @@
 #include "app/startup/telemetry_install.h"
 #include "app/startup/upload_install.h"
 #include "app/startup/window_startup_screens.h"
+#include "app/theme/app_fonts.h"
 #include "app/views/books/images/book_image_provider.h"
 #include "platform/async/future.h"
 #include "platform/async/guard.h"
@@ -274,6 +275,8 @@ int startApplication(const TavoniAppContext &context, QStringList arguments)
     qml_register_types_Tavoni_App();
     context.engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     installQmlErrorHook(*context.engine);
+    // Before the first item: text that names no family takes the application's font as it is made.
+    AppFonts::ensureRegistered();
     log::mark(QStringLiteral("app: entry point, types registered"));
 
     auto *composition = new AppComposition(context, std::move(arguments));

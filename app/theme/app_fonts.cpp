@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 
@@ -104,6 +105,14 @@ void AppFonts::registerFrom(const QString &root, const QStringList &extraIconFol
         log::write(QStringLiteral("[theme] 아이콘 글꼴을 찾지 못했어요"));
 
     families() = found;
+    // Text that names no family of its own (a plain Text, a banner, a control's label) is in the text font too:
+    // the system's default font has no Hangul, so its Korean would otherwise come from the system's CJK font,
+    // a fallback several megabytes large loaded for those words alone.
+    if (haveGuiApplication()) {
+        QFont font = QGuiApplication::font();
+        font.setFamily(found.text);
+        QGuiApplication::setFont(font);
+    }
 }
 
 QString AppFonts::textFamily()

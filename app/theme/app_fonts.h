@@ -10,7 +10,8 @@ namespace tavoni {
 /// They are registered from the folder the build fills beside the app library ("assets/fonts/text", "wordmark",
 /// "icons"); the icon font also from the system's copy. The families are the names the font database reports for
 /// the loaded files. A font that cannot be loaded never stops the app: the text falls back to the Korean system
-/// font, the word mark to the text font, and the loss is logged.
+/// font, the word mark to the text font, and the loss is logged. The text family is also the application's default
+/// font, for text that names none.
 class AppFonts
 {
 public:

@@ -32,27 +32,68 @@ std::array<std::string, 4> libraryNames()
     throw AudioError(AudioErrorCode::Unsupported, "미디어 라이브러리 초기화 실패");
 }
 
+/// The four libraries, opened in order; each is closed again when this goes unless it was kept.
+class OpenLibraries
+{
+public:
+    OpenLibraries()
+    {
+        const std::array<std::string, 4> names = libraryNames();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            m_handles[i] = ::dlopen(names[i].c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!m_handles[i]) {
+                const QString error = QString::fromLocal8Bit(::dlerror());
+                close();
+                failLoading(error);
+            }
+        }
+    }
+    ~OpenLibraries() { close(); }
+    OpenLibraries(const OpenLibraries &) = delete;
+    OpenLibraries &operator=(const OpenLibraries &) = delete;
+
+    /// Every function, or an AudioError naming the first one missing.
+    LibAv functions() const
+    {
+        const auto find = [this](const char *name) -> void * {
+            for (void *handle : m_handles) {
+                if (void *symbol = ::dlsym(handle, name))
+                    return symbol;
+            }
+            failLoading(QString::fromLatin1(name));
+        };
+        LibAv lib;
+#define TAVONI_LIBAV_FIND(name) lib.name = reinterpret_cast<decltype(lib.name)>(find(#name));
+        TAVONI_LIBAV_FUNCTIONS(TAVONI_LIBAV_FIND)
+#undef TAVONI_LIBAV_FIND
+        return lib;
+    }
+
+    /// Never closed: the functions stay in use until the process ends.
+    void keep()
+    {
+        m_handles.fill(nullptr);
+    }
+
+private:
+    void close()
+    {
+        // Last opened first, so each library goes after those that need it.
+        for (auto it = m_handles.rbegin(); it != m_handles.rend(); ++it) {
+            if (*it)
+                ::dlclose(*it);
+            *it = nullptr;
+        }
+    }
+
+    std::array<void *, 4> m_handles {};
+};
+
 LibAv load()
 {
-    std::array<void *, 4> handles {};
-    const std::array<std::string, 4> names = libraryNames();
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        // Never closed: the functions stay in use until the process ends.
-        handles[i] = ::dlopen(names[i].c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handles[i])
-            failLoading(QString::fromLocal8Bit(::dlerror()));
-    }
-    const auto find = [&handles](const char *name) -> void * {
-        for (void *handle : handles) {
-            if (void *symbol = ::dlsym(handle, name))
-                return symbol;
-        }
-        failLoading(QString::fromLatin1(name));
-    };
-    LibAv lib;
-#define TAVONI_LIBAV_FIND(name) lib.name = reinterpret_cast<decltype(lib.name)>(find(#name));
-    TAVONI_LIBAV_FUNCTIONS(TAVONI_LIBAV_FIND)
-#undef TAVONI_LIBAV_FIND
+    OpenLibraries libraries;
+    LibAv lib = libraries.functions();
+    libraries.keep();
     return lib;
 }
 
@@ -67,6 +108,13 @@ const LibAv &libav()
         return lib;
     }();
     return loaded;
+}
+
+bool hasEncoder(const std::string &name)
+{
+    // Opened only for the question: every library the codecs pull in stays mapped for as long as they are open.
+    const OpenLibraries libraries;
+    return libraries.functions().avcodec_find_encoder_by_name(name.c_str()) != nullptr;
 }
 
 } // namespace tavoni

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -92,5 +94,10 @@ struct LibAv
 /// Like the dynamic linker's own tables, there is one per process: the libraries are. Throws an AudioError when the
 /// libraries or one of the functions cannot be found (a broken installation); a later call tries again.
 const LibAv &libav();
+
+/// Whether the media libraries have the encoder `name`. Unlike `libav()`, the libraries are let go again after the
+/// question (those `libav()` already holds stay), so a run that only asks never keeps them mapped. Throws an
+/// AudioError as `libav()` does when the libraries or one of the functions cannot be found.
+bool hasEncoder(const std::string &name);
 
 } // namespace tavoni

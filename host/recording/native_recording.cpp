@@ -140,14 +140,17 @@ void NativeRecording::runWorker()
     m_session->shutDown();
 }
 
-// Asked at the first call rather than when the worker starts, so a run that never records loads no media library.
+// Asked at the first call rather than when the worker starts, and without keeping the media libraries: a run that
+// never records does not hold them.
 const std::string &NativeRecording::encoderError()
 {
     if (m_encoderChecked)
         return m_startupError;
     m_encoderChecked = true;
     try {
-        if (!libav().avcodec_find_encoder_by_name(m_environment.encoderName.c_str()))
+        const bool found = m_environment.hasEncoder ? m_environment.hasEncoder(m_environment.encoderName)
+                                                    : hasEncoder(m_environment.encoderName);
+        if (!found)
             m_startupError
                 = audioErrorMessage("음성 압축 서비스 초기화 실패", std::uint32_t(AVERROR_ENCODER_NOT_FOUND));
     } catch (const AudioError &error) {

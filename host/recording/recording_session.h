@@ -32,6 +32,9 @@ struct RecorderEnvironment
     UpdaterBusy *updaterBusy = nullptr;
     /// The media library's AAC encoder; a missing one disables the recorder.
     std::string encoderName = "aac";
+    /// Asks whether the media libraries have an encoder, as `hasEncoder` does (the default); the program asks a
+    /// child of its own, so that the question maps none of the libraries into it.
+    std::function<bool(const std::string &name)> hasEncoder {};
     /// 0 for this process.
     std::int64_t ownProcessId = 0;
     /// Runs before every manifest write of a publication (tests hold the write to prove it costs no audio).

@@ -75,6 +75,14 @@ TEST_F(ThemeQmlTest, TextStylesResolveToTheRegisteredFamilies)
     EXPECT_EQ(QFontInfo(fontOf("icon")).family(), AppFonts::iconFamily());
 }
 
+TEST_F(ThemeQmlTest, TextThatNamesNoFamilyIsInTheTextFont)
+{
+    ASSERT_TRUE(bundledFontsPresent()) << "no fonts beside the app library; scripts/setup fetches them";
+    AppFonts::ensureRegistered();
+    ASSERT_TRUE(load(R"(Text { objectName: "plain"; text: "로그인 정보를 저장하지 못했어요" })"));
+    EXPECT_EQ(QFontInfo(fontOf("plain")).family(), AppFonts::textFamily());
+}
+
 TEST_F(ThemeQmlTest, MissingFontsFallBackAndAreLogged)
 {
     QStringList lines;

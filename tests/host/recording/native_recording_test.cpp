@@ -14,6 +14,7 @@ extern "C" {
 
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <limits>
@@ -535,6 +536,22 @@ TEST_F(Recorder, AnswersEveryCallWithTheStartUpFailureWhenTheEncoderIsMissing)
         const QString text = refusal(QString::fromLatin1(method), {});
         EXPECT_TRUE(text.startsWith(QStringLiteral("음성 압축 서비스 초기화 실패 (0x"))) << text.toStdString();
     }
+}
+
+// The program asks its question about the encoder elsewhere (a child of its own); the answer counts as the recorder's
+// own check does, asked once.
+TEST_F(Recorder, TakesTheEnvironmentsAnswerAboutTheEncoderAskedOnce)
+{
+    std::atomic<int> asked = 0;
+    make({ .hasEncoder = [&asked](const std::string &name) {
+        ++asked;
+        return name != "aac";
+    } });
+    for (const char *method : { "getInputSources", "getAmplitude" }) {
+        const QString text = refusal(QString::fromLatin1(method), {});
+        EXPECT_TRUE(text.startsWith(QStringLiteral("음성 압축 서비스 초기화 실패 (0x"))) << text.toStdString();
+    }
+    EXPECT_EQ(asked.load(), 1);
 }
 
 TEST_F(Recorder, ListsTheInputSources)

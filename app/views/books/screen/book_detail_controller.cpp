@@ -1,12 +1,19 @@
 #include "app/views/books/screen/book_detail_controller.h"
 
 #include "app/navigation/front_route.h"
+#include "app/providers/book/book_data_providers.h"
+#include "app/providers/book/book_entry_provider.h"
 #include "app/providers/book/book_nav_notifier.h"
 #include "app/providers/book/book_view_provider.h"
+#include "app/providers/detail_entry/detail_task_lookup.h"
 #include "app/providers/layout/pane_notifiers.h"
+#include "app/providers/tab_top/tab_top_notifier.h"
 #include "app/services/chat/chat_services.h"
 #include "app/views/books/screen/book_pill_handler.h"
+#include "app/views/books/tabs/book_links.h"
+#include "app/views/detail/entry/lecture_detail_logic.h"
 #include "app/widgets/frame_scheduler.h"
+#include "app/widgets/markdown/book_page_links.h"
 #include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 #include "platform/state/container.h"
@@ -28,6 +35,8 @@ QCoro::Task<void> openChat(ChatServices *chats, QString bookId, QString conversa
 
 BookDetailController::BookDetailController(QQuickItem *parent)
     : QQuickItem(parent)
+    , m_links(bookLinksOf(
+          BookPageTable {}, [this](int page) { openPageFromChat(page); }, this))
 {
 }
 
@@ -71,6 +80,16 @@ void BookDetailController::start()
     m_nav = run.read(bookNavProvider);
     m_view = run.listen(bookViewProvider, m_bookId);
     m_pane = run.listen(detailPaneProvider);
+    m_tabTop = run.read(tabTopProvider);
+    m_entry = run.listen(bookEntryProvider, m_bookId);
+    m_pages = run.listen(bookPagesProvider, m_bookId);
+    connect(m_entry.get(), &BookEntryNotifier::stateChanged, this,
+        async::guarded(bookDetailControllerTag, [this] { Q_EMIT entryChanged(); }));
+    connect(m_pages.get(), &BookPagesNotifier::tableChanged, this,
+        async::guarded(bookDetailControllerTag, this, &BookDetailController::followPages));
+    followPages();
+    Q_EMIT inputsChanged();
+    Q_EMIT entryChanged();
     connect(m_view.get(), &BookViewNotifier::viewChanged, this,
         async::guarded(bookDetailControllerTag, this, &BookDetailController::followView));
     connect(m_view.get(), &BookViewNotifier::chaptersChanged, this,
@@ -189,6 +208,72 @@ void BookDetailController::closeHistory()
         m_historyOpen = false;
         Q_EMIT historyChanged();
     });
+}
+
+void BookDetailController::followPages()
+{
+    if (m_pages)
+        m_links->setTable(m_pages->table());
+}
+
+void BookDetailController::openPageFromChat(int page)
+{
+    async::guard(bookDetailControllerTag, [&] {
+        if (!m_nav)
+            return;
+        // Back from the page returns to the chat, on the notes behind it.
+        BookReturnTarget target;
+        target.label = QStringLiteral("PDF 채팅");
+        target.readTab = BookReadTab::notes;
+        target.onStudy = true;
+        m_nav->openSource(m_bookId, page, target);
+    });
+}
+
+void BookDetailController::retryEntry()
+{
+    async::guard(bookDetailControllerTag, [&] {
+        if (m_run && !m_bookId.isEmpty())
+            m_run->invalidate(detailTaskLookupProvider, m_bookId);
+    });
+}
+
+std::optional<Lecture> BookDetailController::lecture() const
+{
+    return m_entry ? m_entry->state().lecture() : std::nullopt;
+}
+
+bool BookDetailController::entryLoading() const
+{
+    return !m_entry || m_entry->state().kind() == BookEntryKind::loading;
+}
+
+bool BookDetailController::entryUnreachable() const
+{
+    return m_entry && m_entry->state().kind() == BookEntryKind::unreachable;
+}
+
+bool BookDetailController::entryPresent() const
+{
+    return m_entry && m_entry->state().kind() == BookEntryKind::present && m_entry->state().lecture();
+}
+
+QString BookDetailController::title() const
+{
+    const std::optional<Lecture> card = lecture();
+    return card ? card->title : QString();
+}
+
+QString BookDetailController::subtitle() const
+{
+    const std::optional<Lecture> card = lecture();
+    return card ? detailSubtitle(*card) : QString();
+}
+
+QVariant BookDetailController::folderId() const
+{
+    const std::optional<Lecture> card = lecture();
+    return card && card->folderId ? QVariant(*card->folderId) : QVariant();
 }
 
 void BookDetailController::afterFrame(std::function<void()> action)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/models/lecture.h"
 #include "app/views/detail/layout/detail_layout.h"
 #include "platform/state/subscription.h"
 
@@ -11,6 +12,11 @@
 #include <functional>
 #include <optional>
 
+Q_MOC_INCLUDE("app/providers/book/book_nav_notifier.h")
+Q_MOC_INCLUDE("app/providers/book/book_view_provider.h")
+Q_MOC_INCLUDE("app/providers/tab_top/tab_top_notifier.h")
+Q_MOC_INCLUDE("app/widgets/markdown/book_page_links.h")
+
 namespace tavoni {
 
 namespace router {
@@ -19,10 +25,14 @@ class RoutePage;
 namespace state {
 class Container;
 }
+class BookEntryNotifier;
 class BookNavNotifier;
+class BookPageLinks;
+class BookPagesNotifier;
 class BookViewNotifier;
 class DetailPaneNotifier;
 class FrameScheduler;
+class TabTopNotifier;
 
 /// A book screen's state: the layout decision (sticky between the phone and wide shapes), the chat pane opened
 /// once after the frame whenever the chat is chosen while it is folded, the back key closing an open chapter
@@ -46,6 +56,20 @@ class BookDetailController : public QQuickItem
     Q_PROPERTY(bool historyOpen READ historyOpen NOTIFY historyChanged)
     /// The past chats drawer was opened once: its panel is built from then on.
     Q_PROPERTY(bool historyBuilt READ historyBuilt NOTIFY historyChanged)
+    /// The run's notifiers the bars and the pager act on; null outside a run.
+    Q_PROPERTY(tavoni::BookNavNotifier *nav READ nav NOTIFY inputsChanged)
+    Q_PROPERTY(tavoni::BookViewNotifier *view READ view NOTIFY inputsChanged)
+    Q_PROPERTY(tavoni::TabTopNotifier *tabTop READ tabTop NOTIFY inputsChanged)
+    /// The chat's page links: a tapped page shows the source pages, returning to the chat.
+    Q_PROPERTY(tavoni::BookPageLinks *pageLinks READ pageLinks CONSTANT)
+    /// How far the book's lookup got while the screen is shown.
+    Q_PROPERTY(bool entryLoading READ entryLoading NOTIFY entryChanged)
+    Q_PROPERTY(bool entryUnreachable READ entryUnreachable NOTIFY entryChanged)
+    Q_PROPERTY(bool entryPresent READ entryPresent NOTIFY entryChanged)
+    Q_PROPERTY(QString title READ title NOTIFY entryChanged)
+    /// The creation date and the page count.
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY entryChanged)
+    Q_PROPERTY(QVariant folderId READ folderId NOTIFY entryChanged)
 
 public:
     explicit BookDetailController(QQuickItem *parent = nullptr);
@@ -61,6 +85,16 @@ public:
     bool blocksPop() const { return m_blocksPop; }
     bool historyOpen() const { return m_historyOpen; }
     bool historyBuilt() const { return m_historyBuilt; }
+    BookNavNotifier *nav() const { return m_nav; }
+    BookViewNotifier *view() const { return m_view.get(); }
+    TabTopNotifier *tabTop() const { return m_tabTop; }
+    BookPageLinks *pageLinks() const { return m_links; }
+    bool entryLoading() const;
+    bool entryUnreachable() const;
+    bool entryPresent() const;
+    QString title() const;
+    QString subtitle() const;
+    QVariant folderId() const;
 
     /// The back key was refused while a chapter was open.
     Q_INVOKABLE void popBlocked();
@@ -71,6 +105,8 @@ public:
     /// The past chats button; each opening fetches the book's chat list again.
     Q_INVOKABLE void toggleHistory();
     Q_INVOKABLE void closeHistory();
+    /// Looks the book up again after its lookup failed.
+    Q_INVOKABLE void retryEntry();
 
     void componentComplete() override;
 
@@ -79,6 +115,7 @@ Q_SIGNALS:
     void layoutChanged();
     void blocksPopChanged();
     void historyChanged();
+    void entryChanged();
 
 private:
     void start();
@@ -87,6 +124,9 @@ private:
     void openPaneIfStudying();
     void takeStart();
     void afterFrame(std::function<void()> action);
+    void followPages();
+    void openPageFromChat(int page);
+    std::optional<Lecture> lecture() const;
 
     QString m_bookId;
     QString m_chat;
@@ -98,6 +138,10 @@ private:
     QPointer<BookNavNotifier> m_nav;
     state::Listener<BookViewNotifier> m_view;
     state::Listener<DetailPaneNotifier> m_pane;
+    state::Listener<BookEntryNotifier> m_entry;
+    state::Listener<BookPagesNotifier> m_pages;
+    QPointer<TabTopNotifier> m_tabTop;
+    BookPageLinks *m_links = nullptr;
     std::optional<DetailShape> m_shape;
     DetailLayout m_layout;
     bool m_blocksPop = false;

@@ -2,7 +2,10 @@
 #include "app/providers/book/book_view_provider.h"
 #include "app/providers/layout/pane_notifiers.h"
 #include "app/services/chat/chat_services.h"
+#include "app/providers/lecture_list_provider.h"
 #include "app/views/books/screen/book_detail_controller.h"
+#include "app/widgets/markdown/book_page_links.h"
+#include "platform/time/iso8601.h"
 #include "platform/router/route_page.h"
 #include "platform/router/router.h"
 #include "tests/app/views/books/book_tab_fixture.h"
@@ -203,6 +206,43 @@ TEST_F(BookDetailControllerTest, EachOpeningOfThePastChatsFetchesTheListAgain)
     EXPECT_TRUE(book->historyBuilt()) << "kept built so it can slide shut";
     book->toggleHistory();
     EXPECT_EQ(chats.reloaded, (QStringList { bookId, bookId }));
+}
+
+TEST_F(BookDetailControllerTest, APageTappedInTheChatShowsTheSourceAndLeadsBackToTheChat)
+{
+    open(1280);
+    nav->selectRead(bookId, BookReadTab::keyPoints);
+    nav->selectStudy(bookId);
+
+    book->pageLinks()->openPage(5);
+
+    EXPECT_EQ(screen().readTab, BookReadTab::source);
+    EXPECT_FALSE(screen().onStudy);
+    ASSERT_TRUE(screen().visit.pageJump);
+    EXPECT_EQ(screen().visit.pageJump->page, 5);
+    ASSERT_TRUE(screen().visit.returnTo);
+    const BookReturnTarget &back = *screen().visit.returnTo;
+    EXPECT_EQ(back.buttonText(), QStringLiteral("PDF 채팅으로 돌아가기"));
+    EXPECT_TRUE(back.onStudy);
+    EXPECT_EQ(back.readTab, BookReadTab::notes);
+    EXPECT_FALSE(back.leavesScreen) << "the chat is on this screen";
+}
+
+TEST_F(BookDetailControllerTest, TheHeaderAndThePageLinksFollowTheBookOnceItIsKnown)
+{
+    open(1280);
+    const state::Listener<LectureListNotifier> list = container.listen(lectureListProvider);
+    Lecture card = bookLecture();
+    card.createdAt = *time::parseIso(u"2026-03-02T09:00:00Z");
+    card.folderId = QStringLiteral("f1");
+    hand->show({ card });
+
+    ASSERT_TRUE(test::spinUntil([&] { return book->entryPresent(); }));
+    EXPECT_FALSE(book->entryLoading());
+    EXPECT_EQ(book->title(), QStringLiteral("세포 생물학"));
+    EXPECT_TRUE(book->subtitle().endsWith(QStringLiteral(" · 12쪽"))) << book->subtitle().toStdString();
+    EXPECT_EQ(book->folderId(), QVariant(QStringLiteral("f1")));
+    ASSERT_TRUE(test::spinUntil([&] { return book->pageLinks()->table().pageCount == 12; }));
 }
 
 } // namespace

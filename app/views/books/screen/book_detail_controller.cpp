@@ -238,6 +238,16 @@ void BookDetailController::retryEntry()
     });
 }
 
+BookNavNotifier *BookDetailController::nav() const
+{
+    return m_nav;
+}
+
+TabTopNotifier *BookDetailController::tabTop() const
+{
+    return m_tabTop;
+}
+
 std::optional<Lecture> BookDetailController::lecture() const
 {
     return m_entry ? m_entry->state().lecture() : std::nullopt;

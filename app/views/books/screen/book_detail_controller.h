@@ -85,9 +85,9 @@ public:
     bool blocksPop() const { return m_blocksPop; }
     bool historyOpen() const { return m_historyOpen; }
     bool historyBuilt() const { return m_historyBuilt; }
-    BookNavNotifier *nav() const { return m_nav; }
+    BookNavNotifier *nav() const;
     BookViewNotifier *view() const { return m_view.get(); }
-    TabTopNotifier *tabTop() const { return m_tabTop; }
+    TabTopNotifier *tabTop() const;
     BookPageLinks *pageLinks() const { return m_links; }
     bool entryLoading() const;
     bool entryUnreachable() const;

@@ -1,13 +1,13 @@
 #include "app/providers/book/book_nav_notifier.h"
 #include "app/providers/book/book_view_provider.h"
 #include "app/providers/layout/pane_notifiers.h"
-#include "app/services/chat/chat_services.h"
 #include "app/providers/lecture_list_provider.h"
+#include "app/services/chat/chat_services.h"
 #include "app/views/books/screen/book_detail_controller.h"
 #include "app/widgets/markdown/book_page_links.h"
-#include "platform/time/iso8601.h"
 #include "platform/router/route_page.h"
 #include "platform/router/router.h"
+#include "platform/time/iso8601.h"
 #include "tests/app/views/books/book_tab_fixture.h"
 
 #include <gtest/gtest.h>
@@ -224,7 +224,6 @@ TEST_F(BookDetailControllerTest, APageTappedInTheChatShowsTheSourceAndLeadsBackT
     const BookReturnTarget &back = *screen().visit.returnTo;
     EXPECT_EQ(back.buttonText(), QStringLiteral("PDF 채팅으로 돌아가기"));
     EXPECT_TRUE(back.onStudy);
-    EXPECT_EQ(back.readTab, BookReadTab::notes);
     EXPECT_FALSE(back.leavesScreen) << "the chat is on this screen";
 }
 

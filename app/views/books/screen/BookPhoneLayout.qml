@@ -9,7 +9,7 @@ import Tavoni.Platform
 // A book on a phone-shaped window: the header, the pill bar and the pager of pills, each page made once it was
 // reached.
 Item {
-    id: phone
+    id: bookPhone
 
     required property BookDetailController screen
     required property BookPillHandler handler
@@ -20,60 +20,60 @@ Item {
 
     BookPhoneHeader {
         id: header
-        width: phone.width
-        screen: phone.screen
-        router: phone.router
+        width: bookPhone.width
+        screen: bookPhone.screen
+        router: bookPhone.router
     }
 
     BookPhonePillBar {
         id: pillBar
         anchors.top: header.bottom
-        width: phone.width
-        handler: phone.handler
+        width: bookPhone.width
+        handler: bookPhone.handler
         chatHistoryOverlay: historyButton
     }
 
     BookChatHistoryButton {
         id: historyButton
-        screen: phone.screen
+        screen: bookPhone.screen
     }
 
     WideReadingScope {
         id: readingScope
         anchors.top: pillBar.bottom
-        width: phone.width
-        height: phone.height - header.height - pillBar.height
+        width: bookPhone.width
+        height: bookPhone.height - header.height - pillBar.height
 
         BookPhonePager {
             width: readingScope.width
             height: readingScope.height
-            handler: phone.handler
+            handler: bookPhone.handler
             pages: [
                 Component {
                     BookStudyCheck {
-                        bookId: phone.screen.bookId
+                        bookId: bookPhone.screen.bookId
                     }
                 },
                 Component {
                     BookKeyPoints {
-                        bookId: phone.screen.bookId
+                        bookId: bookPhone.screen.bookId
                     }
                 },
                 Component {
                     BookDetailNotes {
-                        bookId: phone.screen.bookId
+                        bookId: bookPhone.screen.bookId
                     }
                 },
                 Component {
                     BookSourceView {
-                        bookId: phone.screen.bookId
+                        bookId: bookPhone.screen.bookId
                     }
                 },
                 Component {
                     BookStudyPanel {
                         objectName: "book_phone_chat"
-                        screen: phone.screen
-                        route: phone.route
+                        screen: bookPhone.screen
+                        route: bookPhone.route
                     }
                 }
             ]

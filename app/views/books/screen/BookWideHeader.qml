@@ -2,6 +2,10 @@ import QtQuick
 import Tavoni.App
 import Tavoni.Platform
 
+// The menu button is a component the header makes; it reaches the screen through this file's id, which the linter
+// cannot follow into it.
+// qmllint disable unqualified
+
 // A book's header on a wide window: back, the title with the date and page count and the folder crumb, the pane
 // toggle and the book's menu.
 Rectangle {

@@ -135,7 +135,8 @@ Flickable {
                 mayBuild: policy.revision >= 0 && policy.mayBuild(modelData)
                 current: modelData === pager.handler.pill
                 sinksSideways: modelData === pager.sourcePill
-                content: pager.pages[modelData] ?? null
+                // Not `?? null`: compiled ahead of time, that takes a component for undefined and gives null.
+                content: modelData < pager.pages.length ? pager.pages[modelData] : null
             }
         }
     }

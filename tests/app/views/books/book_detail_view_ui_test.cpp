@@ -1,0 +1,180 @@
+#include "app/providers/book/book_nav_notifier.h"
+#include "app/providers/book/book_view_provider.h"
+#include "app/views/books/screen/book_pill_handler.h"
+#include "platform/router/route_page.h"
+#include "platform/router/router.h"
+#include "tests/app/views/books/book_tab_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QQmlContext>
+#include <QTest>
+
+namespace tavoni {
+namespace {
+
+router::RouterConfig bookScreenRoutes()
+{
+    router::RouterConfig config;
+    const QUrl page(QStringLiteral("data:text/plain,"));
+    config.routes = { { QStringLiteral("/dashboard"), QStringLiteral("dashboard"), page },
+        { QStringLiteral("/detail/:lectureId"), QStringLiteral("detail"), page } };
+    config.initialLocation = QStringLiteral("/dashboard");
+    config.homeLocation = QStringLiteral("/dashboard");
+    return config;
+}
+
+/// Where `item` sits in the window.
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// The whole book screen, as the detail route shows it, over the demo book on a page of a real router.
+class BookDetailViewTest : public test::BookTabWindow
+{
+protected:
+    ~BookDetailViewTest() override
+    {
+        root.reset();
+        test::drainEvents();
+    }
+
+    void open(QSize size)
+    {
+        router.pushPage(QStringLiteral("/detail/") + bookId);
+        engine.rootContext()->setContextProperty(QStringLiteral("testRouter"), &router);
+        engine.rootContext()->setContextProperty(QStringLiteral("testRoute"), router.top());
+        ASSERT_TRUE(load(QStringLiteral(R"(
+            BookDetailView { anchors.fill: parent; lectureId: "%1"; router: testRouter; route: testRoute }
+        )")
+                             .arg(bookId)
+                             .toUtf8(),
+            size));
+        view = container.listen(bookViewProvider, bookId);
+        ASSERT_TRUE(until([&] { return find("bookDetail")->property("entryPresent").toBool(); }));
+    }
+
+    BookPillHandler *pills() const { return root->findChild<BookPillHandler *>(); }
+
+    /// What the page of `pill` (the phone's page or the wide layout's read tab) has made; null before it builds.
+    QQuickItem *pageContent(int pill) const
+    {
+        const QByteArray name = "book-tab-" + QByteArray::number(pill);
+        QQuickItem *loader = find(name.constData());
+        return loader ? loader->property("item").value<QQuickItem *>() : nullptr;
+    }
+
+    /// Drags across the middle of `over` by `dx` in small steps, as a finger does.
+    void swipe(QQuickItem *over, int dx)
+    {
+        const QPoint from = centreOf(over);
+        QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, from);
+        for (int moved = 0; moved != dx; moved += dx > 0 ? 10 : -10)
+            QTest::mouseMove(&window, from + QPoint(moved, 0), 5);
+        QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, from + QPoint(dx, 0), 5);
+    }
+
+    router::Router router { bookScreenRoutes() };
+    state::Listener<BookViewNotifier> view;
+};
+
+// The phone's pages by pill, in pager order; the demo book has key points, so every pill is there.
+const struct
+{
+    BookPhonePill pill;
+    const char *barItem;
+} phonePages[] = {
+    { BookPhonePill::glance, "book_pill_glance" },
+    { BookPhonePill::keyPoints, "book_pill_keyPoints" },
+    { BookPhonePill::notes, "book_pill_notes" },
+    { BookPhonePill::source, "book_pill_source" },
+    { BookPhonePill::chat, "book_pill_chat" },
+};
+
+TEST_F(BookDetailViewTest, OnAPhoneEveryPillShowsItsWholePageAndPillsAndSwipesMoveThePager)
+{
+    open(QSize(480, 800));
+    QQuickItem *pager = find("bookPhonePager");
+    ASSERT_TRUE(pager);
+    QQuickItem *bar = find("bookPhonePillBar");
+    const QRectF pagerRect = sceneRect(pager);
+    EXPECT_EQ(pagerRect, QRectF(0, sceneRect(bar).bottom(), 480, 800 - sceneRect(bar).bottom()))
+        << "the pager fills what the header and the bar leave";
+
+    // Each page shown from the bar stands where the pager does, filled by its content.
+    const auto standsInView = [&](int pill) {
+        QQuickItem *content = pageContent(pill);
+        return content && !pager->property("moving").toBool() && content->isVisible()
+            && sceneRect(content) == pagerRect;
+    };
+    for (int index = 4; index >= 0; --index) {
+        const auto &page = phonePages[index];
+        SCOPED_TRACE(page.barItem);
+        click(findIn(bar, page.barItem));
+        EXPECT_EQ(pills()->pill(), int(page.pill));
+        ASSERT_TRUE(until([&] { return standsInView(int(page.pill)); }));
+        EXPECT_EQ(pager->property("contentX").toDouble(), index * 480.0);
+        EXPECT_GT(pageContent(int(page.pill))->childItems().size(), 0);
+    }
+    saveScreenshot("book-phone-glance");
+
+    // A swipe turns one page and chooses its pill; a swipe back returns.
+    swipe(pager, -200);
+    EXPECT_TRUE(until([&] { return view->state().readTab == BookReadTab::keyPoints; }));
+    EXPECT_TRUE(until([&] { return standsInView(int(BookPhonePill::keyPoints)); }));
+    swipe(pager, 200);
+    EXPECT_TRUE(until([&] { return view->state().readTab == BookReadTab::glance; }));
+    EXPECT_TRUE(until([&] { return standsInView(int(BookPhonePill::glance)); }));
+
+    // The source pages keep their own sideways drags.
+    click(findIn(bar, "book_pill_source"));
+    ASSERT_TRUE(until([&] { return standsInView(int(BookPhonePill::source)); }));
+    swipe(pager, -200);
+    for (int frame = 0; frame < 20; ++frame)
+        pumpFrame();
+    EXPECT_EQ(view->state().readTab, BookReadTab::source);
+    EXPECT_TRUE(standsInView(int(BookPhonePill::source)));
+}
+
+TEST_F(BookDetailViewTest, OnAWideWindowEveryReadTabShowsItsWholePageBesideTheChat)
+{
+    open(QSize(1280, 800));
+    QQuickItem *bar = find("bookWideReadTabBar");
+    QQuickItem *tabs = find("bookWideTabs");
+    ASSERT_TRUE(bar && tabs);
+    ASSERT_TRUE(until([&] {
+        QQuickItem *chat = find("book_wide_study");
+        return chat && chat->isVisible() && chat->width() > 300 && chat->height() > 600;
+    })) << "the chat pane beside the reading side";
+    const QRectF tabsRect = sceneRect(tabs);
+    EXPECT_EQ(tabsRect.top(), sceneRect(bar).bottom());
+    EXPECT_EQ(tabsRect.bottom(), 800);
+    EXPECT_LE(tabsRect.right(), sceneRect(find("book_wide_study")).left());
+
+    const struct
+    {
+        BookReadTab tab;
+        const char *barItem;
+    } cases[] = {
+        { BookReadTab::source, "tab3" },
+        { BookReadTab::notes, "tab2" },
+        { BookReadTab::keyPoints, "tab1" },
+        { BookReadTab::glance, "tab0" },
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.barItem);
+        click(findIn(bar, each.barItem));
+        EXPECT_EQ(view->state().readTab, each.tab);
+        EXPECT_TRUE(until([&] {
+            QQuickItem *content = pageContent(int(each.tab));
+            return content && content->isVisible() && sceneRect(content) == tabsRect
+                && !content->childItems().isEmpty();
+        }));
+    }
+    saveScreenshot("book-wide-glance");
+    EXPECT_FALSE(find("headerTitle")->property("truncated").toBool()) << "a short title is never cut";
+}
+
+} // namespace
+} // namespace tavoni

@@ -14,8 +14,7 @@ Flickable {
     // The source page, whose sideways drags must not turn the pager.
     property int sourcePill: 3
 
-    readonly property var pills: handler.pills
-    readonly property int pillCount: handler.pillItems.length
+    readonly property int pillCount: pageRepeater.count
     readonly property int position: handler.pillIndex
     // The page the pager stands on or is heading for.
     property int page: position
@@ -64,12 +63,15 @@ Flickable {
     }
     onPositionChanged: follow()
     // Another list of pills (key points came or went): straight to the current pill's new place, after the frame.
-    onPillsChanged: {
-        policy.markListChanged();
-        Qt.callLater(() => {
-            pager.moveTo(pager.position, false);
-            policy.listSettled();
-        });
+    Connections {
+        target: pager.handler
+        function onListsChanged() {
+            policy.markListChanged();
+            Qt.callLater(() => {
+                pager.moveTo(pager.position, false);
+                policy.listSettled();
+            });
+        }
     }
     // A swipe moves one page at most: past a fifth of a page it goes on to the next, else it goes back.
     onDraggingChanged: {
@@ -119,24 +121,26 @@ Flickable {
 
     Row {
         Repeater {
-            model: pager.pills
+            id: pageRepeater
+            model: pager.handler.pills
 
             delegate: BookPhonePage {
-                required property int modelData
+                required property int value
+                required property string key
                 required property int index
 
-                pill: modelData
-                objectName: "book-phone-page-" + pager.handler.key(modelData).replace("book_pill_", "")
+                pill: value
+                objectName: "book-phone-page-" + key.replace("book_pill_", "")
                 width: pager.width
                 height: pager.height
                 // By its index: the row places its pages only after they are made.
                 inView: pager.width > 0 && index * pager.width < pager.contentX + pager.width
                         && (index + 1) * pager.width > pager.contentX
-                mayBuild: policy.revision >= 0 && policy.mayBuild(modelData)
-                current: modelData === pager.handler.pill
-                sinksSideways: modelData === pager.sourcePill
+                mayBuild: policy.revision >= 0 && policy.mayBuild(value)
+                current: value === pager.handler.pill
+                sinksSideways: value === pager.sourcePill
                 // Not `?? null`: compiled ahead of time, that takes a component for undefined and gives null.
-                content: modelData < pager.pages.length ? pager.pages[modelData] : null
+                content: value < pager.pages.length ? pager.pages[value] : null
             }
         }
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QQmlContext>
 #include <QTest>
 
@@ -135,6 +136,43 @@ TEST_F(BookDetailViewTest, OnAPhoneEveryPillShowsItsWholePageAndPillsAndSwipesMo
         pumpFrame();
     EXPECT_EQ(view->state().readTab, BookReadTab::source);
     EXPECT_TRUE(standsInView(int(BookPhonePill::source)));
+}
+
+TEST_F(BookDetailViewTest, OnAPhoneKeyPointsComingOrGoingMoveThePagerToTheSamePillAndKeepItsPages)
+{
+    open(QSize(480, 800));
+    QQuickItem *pager = find("bookPhonePager");
+    QQuickItem *bar = find("bookPhonePillBar");
+    ASSERT_TRUE(pager && bar);
+    click(findIn(bar, "book_pill_notes"));
+    const auto notesStand = [&](double x) {
+        QQuickItem *content = pageContent(int(BookPhonePill::notes));
+        return content && pager->property("contentX").toDouble() == x && sceneRect(content) == sceneRect(pager);
+    };
+    ASSERT_TRUE(until([&] { return notesStand(960); }));
+    const QPointer<QQuickItem> glance = pageContent(int(BookPhonePill::glance));
+    const QPointer<QQuickItem> notes = pageContent(int(BookPhonePill::notes));
+    ASSERT_TRUE(glance && notes);
+
+    const struct
+    {
+        BookKeyPointsAvailability keyPoints;
+        double notesAt;
+        int pills;
+    } cases[] = {
+        { BookKeyPointsAvailability::absent, 480, 4 },
+        { BookKeyPointsAvailability::present, 960, 5 },
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.pills);
+        container.read(bookHasKeyPointsProvider, bookId)->setAvailability(each.keyPoints);
+        EXPECT_TRUE(until([&] { return notesStand(each.notesAt); }));
+        EXPECT_EQ(view->state().readTab, BookReadTab::notes);
+        EXPECT_EQ(findIn(bar, "book_pill_keyPoints") != nullptr, each.pills == 5);
+        EXPECT_EQ(pager->property("contentWidth").toDouble(), each.pills * 480.0);
+        EXPECT_EQ(pageContent(int(BookPhonePill::notes)), notes.data()) << "the notes page is not made again";
+        EXPECT_EQ(pageContent(int(BookPhonePill::glance)), glance.data());
+    }
 }
 
 TEST_F(BookDetailViewTest, OnAWideWindowEveryReadTabShowsItsWholePageBesideTheChat)

@@ -38,45 +38,69 @@ Item {
         screen: bookPhone.screen
     }
 
-    WideReadingScope {
-        id: readingScope
+    // The pages are made by the pager: one per pill, by BookPhonePill value.
+    readonly property list<Component> pages: [
+        Component {
+            BookStudyCheck {
+                bookId: bookPhone.screen.bookId
+            }
+        },
+        Component {
+            BookKeyPoints {
+                bookId: bookPhone.screen.bookId
+            }
+        },
+        Component {
+            BookDetailNotes {
+                bookId: bookPhone.screen.bookId
+            }
+        },
+        Component {
+            BookSourceView {
+                bookId: bookPhone.screen.bookId
+            }
+        },
+        Component {
+            BookStudyPanel {
+                objectName: "book_phone_chat"
+                screen: bookPhone.screen
+                route: bookPhone.route
+            }
+        }
+    ]
+
+    Item {
+        id: body
         anchors.top: pillBar.bottom
         width: bookPhone.width
         height: bookPhone.height - header.height - pillBar.height
 
-        BookPhonePager {
-            width: readingScope.width
-            height: readingScope.height
-            handler: bookPhone.handler
-            pages: [
-                Component {
-                    BookStudyCheck {
-                        bookId: bookPhone.screen.bookId
-                    }
-                },
-                Component {
-                    BookKeyPoints {
-                        bookId: bookPhone.screen.bookId
-                    }
-                },
-                Component {
-                    BookDetailNotes {
-                        bookId: bookPhone.screen.bookId
-                    }
-                },
-                Component {
-                    BookSourceView {
-                        bookId: bookPhone.screen.bookId
-                    }
-                },
-                Component {
-                    BookStudyPanel {
-                        objectName: "book_phone_chat"
-                        screen: bookPhone.screen
-                        route: bookPhone.route
-                    }
+        // The reading column is capped only on a body wide enough to read wide; narrower, the pages span it.
+        Repeater {
+            model: bookPhone.screen.layout.readsWide ? 1 : 0
+
+            WideReadingScope {
+                objectName: "bookReadingScope"
+                width: body.width
+                height: body.height
+
+                BookPhonePager {
+                    width: body.width
+                    height: body.height
+                    handler: bookPhone.handler
+                    pages: bookPhone.pages
                 }
-            ]
+            }
+        }
+        Repeater {
+            model: bookPhone.screen.layout.readsWide ? 0 : 1
+
+            BookPhonePager {
+                width: body.width
+                height: body.height
+                handler: bookPhone.handler
+                pages: bookPhone.pages
+            }
         }
     }
 }

@@ -175,6 +175,27 @@ TEST_F(BookDetailViewTest, OnAPhoneKeyPointsComingOrGoingMoveThePagerToTheSamePi
     }
 }
 
+TEST_F(BookDetailViewTest, APhoneShapedWindowCapsTheReadingColumnOnlyFrom600Wide)
+{
+    open(QSize(480, 800));
+    const struct
+    {
+        int width;
+        bool capped;
+    } cases[] = { { 480, false }, { 700, true }, { 599, false } };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.width);
+        window.resize(each.width, 800);
+        EXPECT_TRUE(until([&] {
+            QQuickItem *pager = find("bookPhonePager");
+            QQuickItem *glance = pageContent(int(BookPhonePill::glance));
+            return pager && glance && pager->width() == each.width && sceneRect(glance) == sceneRect(pager);
+        }));
+        EXPECT_EQ(find("bookReadingScope") != nullptr, each.capped);
+        EXPECT_TRUE(find("bookPhone")) << "still the phone layout";
+    }
+}
+
 TEST_F(BookDetailViewTest, OnAWideWindowEveryReadTabShowsItsWholePageBesideTheChat)
 {
     open(QSize(1280, 800));

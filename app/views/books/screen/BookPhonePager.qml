@@ -18,6 +18,10 @@ Flickable {
     readonly property int position: handler.pillIndex
     // The page the pager stands on or is heading for.
     property int page: position
+    // The current page has been placed at the pager's width once.
+    property bool laidOut: false
+    // A new width waits for the content width to follow before the page is placed.
+    property bool placePending: false
 
     function moveTo(target, animated) {
         glide.stop();
@@ -30,6 +34,18 @@ Flickable {
         policy.beginSelfMove();
         glide.to = target * width;
         glide.start();
+    }
+
+    function place() {
+        if (moving || width <= 0)
+            return;
+        placePending = contentWidth < (page + 1) * width;
+        if (placePending)
+            return;
+        glide.stop();
+        settle.stop();
+        contentX = page * width;
+        laidOut = true;
     }
 
     function follow() {
@@ -52,15 +68,13 @@ Flickable {
 
     Component.onCompleted: {
         policy.markCurrent(handler.pill);
-        contentX = position * width;
+        place();
     }
-    onWidthChanged: {
-        if (moving)
-            return;
-        glide.stop();
-        settle.stop();
-        contentX = page * width;
-    }
+    // The width changes before the content width follows it, and the flickable pulls a position past its content
+    // back to the start: the page is placed once the content width has caught up, and no page counts as in sight
+    // before that, so the first page is not built on the way.
+    onWidthChanged: place()
+    onContentWidthChanged: if (placePending) place()
     onPositionChanged: follow()
     // Another list of pills (key points came or went): straight to the current pill's new place, after the frame.
     Connections {
@@ -134,7 +148,7 @@ Flickable {
                 width: pager.width
                 height: pager.height
                 // By its index: the row places its pages only after they are made.
-                inView: pager.width > 0 && index * pager.width < pager.contentX + pager.width
+                inView: pager.laidOut && index * pager.width < pager.contentX + pager.width
                         && (index + 1) * pager.width > pager.contentX
                 mayBuild: policy.revision >= 0 && policy.mayBuild(value)
                 current: value === pager.handler.pill

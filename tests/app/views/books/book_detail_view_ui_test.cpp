@@ -196,6 +196,20 @@ TEST_F(BookDetailViewTest, APhoneShapedWindowCapsTheReadingColumnOnlyFrom600Wide
     }
 }
 
+TEST_F(BookDetailViewTest, AWindowNarrowedToAPhoneShowsThePageOfTheTabItWasOn)
+{
+    open(QSize(1280, 800));
+    click(findIn(find("bookWideReadTabBar"), "tab2"));
+    ASSERT_EQ(view->state().readTab, BookReadTab::notes);
+    window.resize(480, 800);
+    EXPECT_TRUE(until([&] {
+        QQuickItem *pager = find("bookPhonePager");
+        QQuickItem *notes = pageContent(int(BookPhonePill::notes));
+        return pager && notes && pager->width() == 480 && sceneRect(notes) == sceneRect(pager);
+    }));
+    EXPECT_EQ(pageContent(int(BookPhonePill::glance)), nullptr) << "the pages passed are not made";
+}
+
 TEST_F(BookDetailViewTest, OnAWideWindowEveryReadTabShowsItsWholePageBesideTheChat)
 {
     open(QSize(1280, 800));

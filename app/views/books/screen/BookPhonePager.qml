@@ -14,11 +14,14 @@ Flickable {
     // The source page, whose sideways drags must not turn the pager.
     property int sourcePill: 3
 
-    readonly property var pills: handler.pills
-    readonly property int pillCount: handler.pillItems.length
+    readonly property int pillCount: pageRepeater.count
     readonly property int position: handler.pillIndex
     // The page the pager stands on or is heading for.
     property int page: position
+    // The current page has been placed at the pager's width once.
+    property bool laidOut: false
+    // A new width waits for the content width to follow before the page is placed.
+    property bool placePending: false
 
     function moveTo(target, animated) {
         glide.stop();
@@ -31,6 +34,18 @@ Flickable {
         policy.beginSelfMove();
         glide.to = target * width;
         glide.start();
+    }
+
+    function place() {
+        if (moving || width <= 0)
+            return;
+        placePending = contentWidth < (page + 1) * width;
+        if (placePending)
+            return;
+        glide.stop();
+        settle.stop();
+        contentX = page * width;
+        laidOut = true;
     }
 
     function follow() {
@@ -53,23 +68,24 @@ Flickable {
 
     Component.onCompleted: {
         policy.markCurrent(handler.pill);
-        contentX = position * width;
+        place();
     }
-    onWidthChanged: {
-        if (moving)
-            return;
-        glide.stop();
-        settle.stop();
-        contentX = page * width;
-    }
+    // The width changes before the content width follows it, and the flickable pulls a position past its content
+    // back to the start: the page is placed once the content width has caught up, and no page counts as in sight
+    // before that, so the first page is not built on the way.
+    onWidthChanged: place()
+    onContentWidthChanged: if (placePending) place()
     onPositionChanged: follow()
     // Another list of pills (key points came or went): straight to the current pill's new place, after the frame.
-    onPillsChanged: {
-        policy.markListChanged();
-        Qt.callLater(() => {
-            pager.moveTo(pager.position, false);
-            policy.listSettled();
-        });
+    Connections {
+        target: pager.handler
+        function onListsChanged() {
+            policy.markListChanged();
+            Qt.callLater(() => {
+                pager.moveTo(pager.position, false);
+                policy.listSettled();
+            });
+        }
     }
     // A swipe moves one page at most: past a fifth of a page it goes on to the next, else it goes back.
     onDraggingChanged: {
@@ -119,23 +135,26 @@ Flickable {
 
     Row {
         Repeater {
-            model: pager.pills
+            id: pageRepeater
+            model: pager.handler.pills
 
             delegate: BookPhonePage {
-                required property int modelData
+                required property int value
+                required property string key
                 required property int index
 
-                pill: modelData
-                objectName: "book-phone-page-" + pager.handler.key(modelData).replace("book_pill_", "")
+                pill: value
+                objectName: "book-phone-page-" + key.replace("book_pill_", "")
                 width: pager.width
                 height: pager.height
                 // By its index: the row places its pages only after they are made.
-                inView: pager.width > 0 && index * pager.width < pager.contentX + pager.width
+                inView: pager.laidOut && index * pager.width < pager.contentX + pager.width
                         && (index + 1) * pager.width > pager.contentX
-                mayBuild: policy.revision >= 0 && policy.mayBuild(modelData)
-                current: modelData === pager.handler.pill
-                sinksSideways: modelData === pager.sourcePill
-                content: pager.pages[modelData] ?? null
+                mayBuild: policy.revision >= 0 && policy.mayBuild(value)
+                current: value === pager.handler.pill
+                sinksSideways: value === pager.sourcePill
+                // Not `?? null`: compiled ahead of time, that takes a component for undefined and gives null.
+                content: value < pager.pages.length ? pager.pages[value] : null
             }
         }
     }

@@ -11,7 +11,7 @@ PillScrollBar {
     property AppTabBarOverlay chatHistoryOverlay: null
 
     objectName: "bookPhonePillBar"
-    items: pillBar.handler.pillItems
+    items: pillBar.handler.pills
     selectedIndex: pillBar.handler.pillIndex
     overlay: pillBar.handler.chatCurrent ? chatHistoryOverlay
                                                          : (pillBar.handler.phoneTocShown ? tocButton : null)

@@ -4,8 +4,6 @@
 #include "app/providers/book/book_view_provider.h"
 #include "platform/async/guard.h"
 
-#include <QVariantMap>
-
 namespace tavoni {
 
 namespace {
@@ -107,6 +105,7 @@ void BookPillHandler::setView(BookViewNotifier *view)
         m_viewChanged = connect(view, &BookViewNotifier::viewChanged, this, changed);
         m_chaptersChanged = connect(view, &BookViewNotifier::chaptersChanged, this, changed);
         const auto listed = async::guarded(bookPillHandlerTag, [this] {
+            syncLists();
             Q_EMIT listsChanged();
             Q_EMIT positionChanged();
         });
@@ -117,9 +116,16 @@ void BookPillHandler::setView(BookViewNotifier *view)
             m_listConnections.push_back(connect(list, &QAbstractItemModel::modelReset, this, listed));
         }
     }
+    syncLists();
     Q_EMIT stateChanged();
     Q_EMIT listsChanged();
     Q_EMIT positionChanged();
+}
+
+void BookPillHandler::syncLists()
+{
+    m_readTabModel.setValues(readTabs());
+    m_pillModel.setValues(pills());
 }
 
 BookScreenState BookPillHandler::state() const
@@ -135,39 +141,6 @@ QList<int> BookPillHandler::readTabs() const
 QList<int> BookPillHandler::pills() const
 {
     return m_view ? m_view->phonePills()->values() : QList<int> {};
-}
-
-namespace {
-
-QVariantList variantsOf(const QList<int> &values)
-{
-    QVariantList variants;
-    for (int value : values)
-        variants.append(value);
-    return variants;
-}
-
-} // namespace
-
-QVariantList BookPillHandler::readTabValues() const
-{
-    return variantsOf(readTabs());
-}
-
-QVariantList BookPillHandler::pillValues() const
-{
-    return variantsOf(pills());
-}
-
-QVariantList BookPillHandler::pillItems() const
-{
-    QVariantList items;
-    for (int value : pills()) {
-        const auto pill = BookPhonePill(value);
-        items.append(QVariantMap {
-            { QStringLiteral("key"), bookPillKey(pill) }, { QStringLiteral("label"), bookPillLabel(pill) } });
-    }
-    return items;
 }
 
 int BookPillHandler::pillAt(int index) const

@@ -2,11 +2,11 @@
 
 #include "app/providers/book/book_view_state.h"
 #include "app/providers/tab_top/tab_top_notifier.h"
+#include "app/views/books/screen/book_pill_list_model.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <algorithm>
@@ -43,11 +43,10 @@ class BookPillHandler : public QObject
     Q_PROPERTY(tavoni::BookViewNotifier *view READ view WRITE setView NOTIFY stateChanged)
     Q_PROPERTY(tavoni::BookNavNotifier *nav MEMBER m_nav NOTIFY stateChanged)
     Q_PROPERTY(tavoni::TabTopNotifier *tabTop MEMBER m_tabTop NOTIFY stateChanged)
-    /// The book's read tabs and phone pills in order, as BookReadTab and BookPhonePill ints.
-    Q_PROPERTY(QVariantList readTabs READ readTabValues NOTIFY listsChanged)
-    Q_PROPERTY(QVariantList pills READ pillValues NOTIFY listsChanged)
-    /// Each pill as { key, label }, for the pill bar.
-    Q_PROPERTY(QVariantList pillItems READ pillItems NOTIFY listsChanged)
+    /// The book's read tabs and phone pills in order (BookReadTab and BookPhonePill values), with their keys and
+    /// labels; rows come and go one at a time, so the other rows' delegates stay.
+    Q_PROPERTY(tavoni::BookPillListModel *readTabs READ readTabModel CONSTANT)
+    Q_PROPERTY(tavoni::BookPillListModel *pills READ pillModel CONSTANT)
     /// The key points tab is offered.
     Q_PROPERTY(bool keyPointsShown READ keyPointsShown NOTIFY listsChanged)
     /// Where the current pill stands among the pills; 0 when it is not there.
@@ -70,9 +69,8 @@ public:
     void setView(BookViewNotifier *view);
     QList<int> readTabs() const;
     QList<int> pills() const;
-    QVariantList readTabValues() const;
-    QVariantList pillValues() const;
-    QVariantList pillItems() const;
+    BookPillListModel *readTabModel() { return &m_readTabModel; }
+    BookPillListModel *pillModel() { return &m_pillModel; }
     bool keyPointsShown() const { return readTabs().contains(int(BookReadTab::keyPoints)); }
     int pillIndex() const { return std::max(pills().indexOf(pill()), qsizetype(0)); }
     /// The pill at `index` of the pills; -1 outside them.
@@ -104,6 +102,7 @@ Q_SIGNALS:
 private:
     BookScreenState state() const;
     void selectRead(BookReadTab tab);
+    void syncLists();
 
     QString m_bookId;
     QPointer<BookViewNotifier> m_view;
@@ -112,6 +111,8 @@ private:
     QMetaObject::Connection m_viewChanged;
     QMetaObject::Connection m_chaptersChanged;
     std::vector<QMetaObject::Connection> m_listConnections;
+    BookPillListModel m_readTabModel;
+    BookPillListModel m_pillModel;
 };
 
 } // namespace tavoni

@@ -63,6 +63,7 @@ Rectangle {
             anchors.fill: parent
             lectureId: entry.lectureId
             router: routePage.route.router
+            route: routePage.route
             chat: entry.chat
             page: entry.bookPage
         }

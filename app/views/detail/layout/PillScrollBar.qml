@@ -7,7 +7,7 @@ import Tavoni.App
 Rectangle {
     id: bar
 
-    // Objects with the pill's `key` (its objectName) and `label`.
+    // A list model with the roles `key` (the pill's objectName) and `label`, or an array of objects with those.
     property var items: []
     property int selectedIndex: 0
     // Stands in the last slot; a labelled overlay only fits the wide tab bar, so its slot stays empty here.
@@ -44,8 +44,8 @@ Rectangle {
             revealMotion.start();
     }
     function revealWhenNew() {
-        if (bar.items.length !== bar.shownCount) {
-            bar.shownCount = bar.items.length;
+        if (pillRepeater.count !== bar.shownCount) {
+            bar.shownCount = pillRepeater.count;
             bar.revealed = -1;
         }
         if (bar.selectedIndex !== bar.revealed)
@@ -80,28 +80,31 @@ Rectangle {
             Repeater {
                 id: pillRepeater
                 model: bar.items
+                onCountChanged: bar.revealWhenNew()
 
                 Rectangle {
                     id: pill
 
-                    required property var modelData
+                    required property var model
                     required property int index
+                    // A list model's row carries the roles; an array's entry is its modelData.
+                    readonly property var entry: model.modelData === undefined ? model : model.modelData
                     readonly property bool selected: index === bar.selectedIndex
 
-                    objectName: modelData.key
+                    objectName: entry.key
                     implicitWidth: label.implicitWidth + 24
                     implicitHeight: label.implicitHeight + 12
                     radius: height / 2
                     color: selected ? AppColors.inputFill : "transparent"
 
                     Accessible.role: Accessible.PageTab
-                    Accessible.name: modelData.label
+                    Accessible.name: entry.label
                     Accessible.selected: selected
 
                     Text {
                         id: label
                         anchors.centerIn: parent
-                        text: pill.modelData.label
+                        text: pill.entry.label
                         textFormat: Text.PlainText
                         maximumLineCount: 1
                         font: AppTypography.reweighted(AppTypography.smallLabel, pill.selected ? 600 : 500).font

@@ -49,7 +49,8 @@ Item {
         Text {
             objectName: "headerTitle"
             Layout.fillWidth: true
-            Layout.maximumWidth: implicitWidth
+            // Rounded up: the layout gives whole pixels, and a title a fraction wider than its share is elided.
+            Layout.maximumWidth: Math.ceil(implicitWidth)
             Layout.minimumWidth: 0
             text: header.title
             textFormat: Text.PlainText

@@ -29,7 +29,9 @@ QList<AppMenuEntry> LectureMenu::entries(
         entries.append(entry(IconRole::edit, QStringLiteral("이름 바꾸기"), rename));
         entries.append(entry(IconRole::moveToFolder, QStringLiteral("폴더 이동"), folder));
     }
-    entries.append(entry(IconRole::exportNotes, QStringLiteral("내보내기"), exportNotes));
+    // A book's notes are read on screen only: there is nothing of it to export.
+    if (!lecture.isBook())
+        entries.append(entry(IconRole::exportNotes, QStringLiteral("내보내기"), exportNotes));
     if (LectureActions::canTrash(lecture)) {
         AppMenuEntry toTrash = entry(IconRole::trash, QStringLiteral("휴지통으로 이동"), trash);
         toTrash.destructive = true;

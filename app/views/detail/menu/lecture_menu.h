@@ -24,8 +24,8 @@ public:
     static inline const QString trash = QStringLiteral("trash");
 
     /// In menu order. Rename and move only for lectures whose title and folder the server keeps, the trash only
-    /// for finished ones; the wide reading entry only where the layout has a column to widen (`layout` none:
-    /// outside a detail screen). The trash entry alone is destructive and set apart by a divider.
+    /// for finished ones, the export never for a book; the wide reading entry only where the layout has a column to
+    /// widen (`layout` none: outside a detail screen). The trash entry alone is destructive and set apart by a divider.
     static QList<AppMenuEntry> entries(
         const Lecture &lecture, const std::optional<DetailLayout> &layout, ReadingWidthMode widthMode);
 

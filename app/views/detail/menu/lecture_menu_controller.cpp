@@ -3,11 +3,11 @@
 #include "app/core/running_mark.h"
 #include "app/models/lecture_actions.h"
 #include "app/models/lecture_kind_labels.h"
+#include "app/providers/book/book_actions.h"
 #include "app/providers/lecture_list_provider.h"
 #include "app/providers/lecture_operations.h"
 #include "app/services/library/lecture_repository.h"
 #include "app/services/study/study_services.h"
-#include "app/services/upload/upload_services.h"
 #include "app/shell/error_presenter.h"
 #include "app/theme/reading_notifiers.h"
 #include "app/views/dashboard/actions/lecture_refresh.h"
@@ -113,7 +113,7 @@ QCoro::Task<void> trashLecture(Flow flow)
     if (flow.running->trash || !mounted(flow))
         co_return;
     const RunningMark mark(flow.running->trash);
-    const DashboardDeleteDialogCopy copy = dashboardDeleteDialogCopy(1);
+    const DashboardDeleteDialogCopy copy = dashboardDeleteDialogCopy(1, flow.lecture.isBook());
     QCoro::Task<bool> ask = flow.parts.dialogs->danger(copy.title, copy.body, copy.confirmLabel);
     const bool confirmed = co_await std::move(ask);
     if (!confirmed || !mounted(flow))
@@ -121,8 +121,8 @@ QCoro::Task<void> trashLecture(Flow flow)
 
     std::exception_ptr failed;
     try {
-        QCoro::Task<void> trash = deleteLectureTask(*flow.run->read(lectureRepositoryProvider),
-            *flow.run->read(uploadServicesProvider)->get(), flow.lecture.id);
+        const LectureTrashAction &trashAction = *flow.run->read(lectureTrashActionProvider)->get();
+        QCoro::Task<void> trash = trashAction(flow.lecture.id);
         co_await std::move(trash);
     } catch (...) {
         failed = std::current_exception();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/list_parse_ledger.h"
 #include "app/data/local_database.h"
 #include "app/navigation/auth_state_source.h"
 #include "app/providers/book/book_data_providers.h"
@@ -10,7 +11,9 @@
 #include "app/services/book/book_page_cache.h"
 #include "app/services/book/book_remote.h"
 #include "app/services/book/book_repository.h"
+#include "app/services/library/folder_repository.h"
 #include "app/services/library/lecture_opened_service.h"
+#include "app/services/library/lecture_repository.h"
 #include "app/views/books/images/book_image_provider.h"
 #include "app/widgets/frame_scheduler.h"
 #include "platform/prefs/memory_preferences.h"
@@ -19,6 +22,7 @@
 #include "tests/app/widgets/widget_window.h"
 #include "tests/fakebackend/demo_library.h"
 #include "tests/fakebackend/fake_book_routes.h"
+#include "tests/fakebackend/fake_library_routes.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/signed_in_backend.h"
 
@@ -32,8 +36,8 @@
 namespace tavoni::test {
 
 /// What a book tab's run borrows, made before the window's container so it outlives it: the fake backend serving
-/// the demo book to the demo account, a lecture list the test hands out, the image caches in a temporary folder,
-/// frames drawn by hand and the opened books.
+/// the demo book and an empty library to the demo account, a lecture list the test hands out, the folders through the
+/// real repository, the image caches in a temporary folder, frames drawn by hand and the opened books.
 struct BookTabNeighbours
 {
     BookTabNeighbours()
@@ -44,6 +48,8 @@ struct BookTabNeighbours
         await(LocalDatabase::initialize(preferences));
         books.addBook(bookId.toStdString(), fakebackend::demoBook());
         server.signIn();
+        lectures = std::make_unique<LectureRepository>(*server.api, ledger);
+        folders = std::make_unique<FolderRepository>(*server.api, ledger, *lectures);
         // Hand-moved time from here on; the sign-in above ran on the real clock.
         hand.emplace();
         store = std::make_unique<DiskBookImageStore>(cache, QUrl(QString::fromStdString(server.backend.baseUrl())));
@@ -96,7 +102,9 @@ struct BookTabNeighbours
             .with(frameSchedulerProvider,
                 [this](state::Ref &) { return state::Service<FrameScheduler>::borrowing(&frames); })
             .with(lectureOpenedRecorderProvider,
-                [this](state::Ref &) { return state::Service<LectureOpenedRecorder>::borrowing(&record); });
+                [this](state::Ref &) { return state::Service<LectureOpenedRecorder>::borrowing(&record); })
+            .with(folderRepositoryProvider,
+                [this](state::Ref &) { return state::Service<FolderRepository>::borrowing(folders.get()); });
         return made;
     }
 
@@ -104,7 +112,11 @@ struct BookTabNeighbours
     prefs::MemoryPreferences preferences;
     const QString bookId = QString::fromLatin1(fakebackend::demoBookId);
     SignedInBackend server;
+    fakebackend::FakeLibraryRoutes library { server.backend, server.service };
     fakebackend::FakeBookRoutes books { server.backend, server.service };
+    ListParseLedger ledger;
+    std::unique_ptr<LectureRepository> lectures;
+    std::unique_ptr<FolderRepository> folders;
     std::optional<HandLectureList> hand;
     QTemporaryDir cacheRoot;
     BookPageCache cache { cacheRoot.path() };

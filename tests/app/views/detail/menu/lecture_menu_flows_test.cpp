@@ -226,23 +226,38 @@ public:
 
 TEST_F(LectureMenuFlowsTest, aConfirmedTrashTellsTheUserLeavesTheScreenAndRefreshesTheList)
 {
-    dialogs->confirmNext(true);
+    const struct
+    {
+        const char *lectureId;
+        const char *what;
+    } cases[] = {
+        { "done", "강의" },
+        { "book", "PDF" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lectureId);
+        startFresh(c.lectureId);
+        dialogs->confirmNext(true);
 
-    await(menu->run(LectureMenu::trash));
+        await(menu->run(LectureMenu::trash));
 
-    ASSERT_EQ(dialogs->asked().size(), 1);
-    const AskedDialog &asked = dialogs->asked().first();
-    EXPECT_EQ(asked.kind, Kind::danger);
-    EXPECT_EQ(asked.title, QStringLiteral("휴지통으로 이동"));
-    EXPECT_EQ(asked.body,
-        QStringLiteral(
-            "1개 강의를 휴지통으로 옮겨요.\n30일 후 영구히 삭제되며, 그 전에는 휴지통에서 복원할 수 있어요."));
-    EXPECT_EQ(asked.confirmLabel, QStringLiteral("휴지통으로 이동"));
-    EXPECT_EQ(sentPaths("DELETE"), std::vector<std::string> { "/api/v1/tasks/done" });
-    EXPECT_TRUE(onServer("done").deletedAt.has_value());
-    EXPECT_TRUE(neighbours->journal.entries.contains(QStringLiteral("Upload.discardByServerTaskId(done)")));
-    EXPECT_EQ(events, (Events { "green 휴지통으로 옮겼어요", "leave", "refresh" }));
-    EXPECT_TRUE(test::spinUntil([this] { return listRefreshed(); }));
+        ASSERT_EQ(dialogs->asked().size(), 1);
+        const AskedDialog &asked = dialogs->asked().first();
+        EXPECT_EQ(asked.kind, Kind::danger);
+        EXPECT_EQ(asked.title, QStringLiteral("휴지통으로 이동"));
+        EXPECT_EQ(asked.body,
+            QStringLiteral(
+                "1개 %1를 휴지통으로 옮겨요.\n30일 후 영구히 삭제되며, 그 전에는 휴지통에서 복원할 수 있어요.")
+                .arg(QString::fromUtf8(c.what)));
+        EXPECT_EQ(asked.confirmLabel, QStringLiteral("휴지통으로 이동"));
+        const std::string path = std::string("/api/v1/tasks/") + c.lectureId;
+        EXPECT_EQ(sentPaths("DELETE"), std::vector<std::string> { path });
+        EXPECT_TRUE(onServer(c.lectureId).deletedAt.has_value());
+        EXPECT_TRUE(neighbours->journal.entries.contains(
+            QStringLiteral("Upload.discardByServerTaskId(%1)").arg(QString::fromUtf8(c.lectureId))));
+        EXPECT_EQ(events, (Events { "green 휴지통으로 옮겼어요", "leave", "refresh" }));
+        EXPECT_TRUE(test::spinUntil([this] { return listRefreshed(); }));
+    }
 }
 
 TEST_F(LectureMenuFlowsTest, aTrashThatDoesNotHappenKeepsTheScreenAndSaysOnlyWhatWentWrong)

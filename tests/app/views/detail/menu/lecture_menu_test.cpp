@@ -16,6 +16,7 @@ namespace {
 Lecture card(const QString &id, const char *status, LectureCardOrigin origin = LectureCardOrigin::server)
 {
     Lecture lecture;
+    lecture.sourceType = QStringLiteral("upload");
     lecture.id = id;
     lecture.title = QStringLiteral("세포 주기");
     lecture.status = QString::fromUtf8(status);
@@ -40,6 +41,12 @@ TEST(LectureMenuTest, theEntriesFollowWhatTheLectureAllowsAndWhereTheLayoutHasAC
 {
     const Lecture sample = card(kSampleLectureId, "completed");
     const Lecture done = card(QStringLiteral("t1"), "completed");
+    Lecture book = card(QStringLiteral("b1"), "completed");
+    book.sourceType = QStringLiteral("pdf");
+    Lecture archivedBook = book;
+    archivedBook.status = QStringLiteral("archived");
+    Lecture localBook = book;
+    localBook.origin = LectureCardOrigin::local;
     const struct
     {
         const char *name;
@@ -63,6 +70,11 @@ TEST(LectureMenuTest, theEntriesFollowWhatTheLectureAllowsAndWhereTheLayoutHasAC
             { "textSize", "rename", "folder", "export" } },
         { "a local upload that finished", card(QStringLiteral("pending:J1"), "completed", LectureCardOrigin::local),
             laidOut(DetailShape::phone, 400), { "textSize", "export" } },
+        { "a book, wide", book, laidOut(DetailShape::wideOpen, 900),
+            { "textSize", "readingWidth", "rename", "folder", "trash" } },
+        { "an archived book on a phone", archivedBook, laidOut(DetailShape::phone, 400),
+            { "textSize", "rename", "folder" } },
+        { "a book whose card is not the server's", localBook, laidOut(DetailShape::phone, 400), { "textSize" } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

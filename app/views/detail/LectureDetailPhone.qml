@@ -132,169 +132,172 @@ Item {
         color: AppColors.background
         clip: true
 
+        // The reading column is capped only on a phone body 600 wide or more; narrower, the pages span it. The pager
+        // moves between the two rather than being made again, so its six pages keep their places across the line.
         WideReadingScope {
             id: readingScope
             width: body.width
             height: body.height
+        }
 
-            Flickable {
-                id: pager
-                objectName: "phonePager"
+        Flickable {
+            id: pager
+            objectName: "phonePager"
 
-                // The page the pager stands on or is heading for.
-                property int page: phone.detail.initialPage
+            // The page the pager stands on or is heading for.
+            property int page: phone.detail.initialPage
 
-                function show(target, animated) {
+            function show(target, animated) {
+                glide.stop();
+                settle.stop();
+                page = target;
+                if (!animated || width <= 0) {
+                    contentX = target * width;
+                    return;
+                }
+                glide.to = target * width;
+                glide.start();
+            }
+
+            parent: phone.detail.layout.capsReadingWidth ? readingScope : body
+            width: body.width
+            height: body.height
+            contentWidth: width * 6
+            contentHeight: height
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            pressDelay: 0
+            Component.onCompleted: contentX = page * width
+            // A new width keeps the page shown.
+            onWidthChanged: {
+                if (moving)
+                    return;
+                glide.stop();
+                settle.stop();
+                contentX = page * width;
+            }
+            onContentXChanged: phone.detail.pagerPosition = width > 0 ? contentX / width : -1
+            // A swipe moves one page at most: past a fifth of a page it goes on to the next, else it goes back.
+            onDraggingChanged: {
+                if (dragging) {
                     glide.stop();
                     settle.stop();
-                    page = target;
-                    if (!animated || width <= 0) {
-                        contentX = target * width;
-                        return;
-                    }
-                    glide.to = target * width;
-                    glide.start();
+                    return;
                 }
-
-                width: readingScope.width
-                height: readingScope.height
-                contentWidth: width * 6
-                contentHeight: height
-                flickableDirection: Flickable.HorizontalFlick
-                boundsBehavior: Flickable.StopAtBounds
-                pressDelay: 0
-                Component.onCompleted: contentX = page * width
-                // A new width keeps the page shown.
-                onWidthChanged: {
-                    if (moving)
-                        return;
-                    glide.stop();
-                    settle.stop();
-                    contentX = page * width;
-                }
-                onContentXChanged: phone.detail.pagerPosition = width > 0 ? contentX / width : -1
-                // A swipe moves one page at most: past a fifth of a page it goes on to the next, else it goes back.
-                onDraggingChanged: {
-                    if (dragging) {
-                        glide.stop();
-                        settle.stop();
-                        return;
-                    }
-                    const moved = contentX - page * width;
-                    const step = Math.abs(moved) > width / 5 ? (moved > 0 ? 1 : -1) : 0;
-                    page = Math.max(0, Math.min(5, page + step));
+                const moved = contentX - page * width;
+                const step = Math.abs(moved) > width / 5 ? (moved > 0 ? 1 : -1) : 0;
+                page = Math.max(0, Math.min(5, page + step));
+                settle.to = page * width;
+                settle.start();
+            }
+            // The release's fling stops short; the settle then brings the page in.
+            flickDeceleration: 20000
+            onMovementEnded: {
+                if (!settle.running && contentX !== page * width) {
                     settle.to = page * width;
                     settle.start();
                 }
-                // The release's fling stops short; the settle then brings the page in.
-                flickDeceleration: 20000
-                onMovementEnded: {
-                    if (!settle.running && contentX !== page * width) {
-                        settle.to = page * width;
-                        settle.start();
+            }
+
+            NumberAnimation {
+                id: glide
+                target: pager
+                property: "contentX"
+                duration: 350
+                easing.type: Easing.OutCubic
+                onStopped: phone.detail.pageAnimationEnded()
+            }
+
+            NumberAnimation {
+                id: settle
+                target: pager
+                property: "contentX"
+                duration: 200
+                easing.type: Easing.OutCubic
+                onStopped: phone.detail.pagerReported(pager.page)
+            }
+
+            Connections {
+                target: phone.detail
+                function onPageRequested(page, animated) {
+                    pager.show(page, animated);
+                }
+            }
+
+            Row {
+                KeepAlivePage {
+                    objectName: "phone_page_glance"
+                    width: pager.width
+                    height: pager.height
+                    shown: phone.detail.pill === PhonePill.Glance
+
+                    GlanceTab {
+                        anchors.fill: parent
+                        lectureId: phone.detail.lectureId
+                        isYoutube: phone.detail.isYoutube
+                        isActive: phone.detail.pill === PhonePill.Glance
                     }
                 }
+                KeepAlivePage {
+                    objectName: "phone_page_keyPoints"
+                    width: pager.width
+                    height: pager.height
+                    shown: phone.detail.pill === PhonePill.KeyPoints
 
-                NumberAnimation {
-                    id: glide
-                    target: pager
-                    property: "contentX"
-                    duration: 350
-                    easing.type: Easing.OutCubic
-                    onStopped: phone.detail.pageAnimationEnded()
-                }
-
-                NumberAnimation {
-                    id: settle
-                    target: pager
-                    property: "contentX"
-                    duration: 200
-                    easing.type: Easing.OutCubic
-                    onStopped: phone.detail.pagerReported(pager.page)
-                }
-
-                Connections {
-                    target: phone.detail
-                    function onPageRequested(page, animated) {
-                        pager.show(page, animated);
+                    KeyPointsView {
+                        anchors.fill: parent
+                        lectureId: phone.detail.lectureId
+                        isYoutube: phone.detail.isYoutube
+                        isActive: phone.detail.pill === PhonePill.KeyPoints
                     }
                 }
+                KeepAlivePage {
+                    objectName: "phone_page_notes"
+                    width: pager.width
+                    height: pager.height
+                    shown: phone.detail.pill === PhonePill.Notes
 
-                Row {
-                    KeepAlivePage {
-                        objectName: "phone_page_glance"
-                        width: pager.width
-                        height: pager.height
-                        shown: phone.detail.pill === PhonePill.Glance
-
-                        GlanceTab {
-                            anchors.fill: parent
-                            lectureId: phone.detail.lectureId
-                            isYoutube: phone.detail.isYoutube
-                            isActive: phone.detail.pill === PhonePill.Glance
-                        }
+                    NotesTab {
+                        anchors.fill: parent
+                        lectureId: phone.detail.lectureId
+                        isYoutube: phone.detail.isYoutube
+                        isActive: phone.detail.pill === PhonePill.Notes
                     }
-                    KeepAlivePage {
-                        objectName: "phone_page_keyPoints"
-                        width: pager.width
-                        height: pager.height
-                        shown: phone.detail.pill === PhonePill.KeyPoints
+                }
+                KeepAlivePage {
+                    objectName: "phone_page_script"
+                    width: pager.width
+                    height: pager.height
+                    shown: phone.detail.pill === PhonePill.Script
 
-                        KeyPointsView {
-                            anchors.fill: parent
-                            lectureId: phone.detail.lectureId
-                            isYoutube: phone.detail.isYoutube
-                            isActive: phone.detail.pill === PhonePill.KeyPoints
-                        }
+                    ScriptTab {
+                        anchors.fill: parent
+                        lectureId: phone.detail.lectureId
+                        youtubeSource: phone.detail.youtubeSource
                     }
-                    KeepAlivePage {
-                        objectName: "phone_page_notes"
-                        width: pager.width
-                        height: pager.height
-                        shown: phone.detail.pill === PhonePill.Notes
+                }
+                KeepAlivePage {
+                    objectName: "phone_page_chat"
+                    width: pager.width
+                    height: pager.height
+                    shown: phone.detail.pill === PhonePill.Chat
 
-                        NotesTab {
-                            anchors.fill: parent
-                            lectureId: phone.detail.lectureId
-                            isYoutube: phone.detail.isYoutube
-                            isActive: phone.detail.pill === PhonePill.Notes
-                        }
+                    StudyBody {
+                        anchors.fill: parent
+                        detail: phone.detail
+                        quiz: false
                     }
-                    KeepAlivePage {
-                        objectName: "phone_page_script"
-                        width: pager.width
-                        height: pager.height
-                        shown: phone.detail.pill === PhonePill.Script
+                }
+                KeepAlivePage {
+                    objectName: "phone_page_quiz"
+                    width: pager.width
+                    height: pager.height
+                    shown: phone.detail.pill === PhonePill.Quiz
 
-                        ScriptTab {
-                            anchors.fill: parent
-                            lectureId: phone.detail.lectureId
-                            youtubeSource: phone.detail.youtubeSource
-                        }
-                    }
-                    KeepAlivePage {
-                        objectName: "phone_page_chat"
-                        width: pager.width
-                        height: pager.height
-                        shown: phone.detail.pill === PhonePill.Chat
-
-                        StudyBody {
-                            anchors.fill: parent
-                            detail: phone.detail
-                            quiz: false
-                        }
-                    }
-                    KeepAlivePage {
-                        objectName: "phone_page_quiz"
-                        width: pager.width
-                        height: pager.height
-                        shown: phone.detail.pill === PhonePill.Quiz
-
-                        StudyBody {
-                            anchors.fill: parent
-                            detail: phone.detail
-                            quiz: true
-                        }
+                    StudyBody {
+                        anchors.fill: parent
+                        detail: phone.detail
+                        quiz: true
                     }
                 }
             }

@@ -38,69 +38,56 @@ Item {
         screen: bookPhone.screen
     }
 
-    // The pages are made by the pager: one per pill, by BookPhonePill value.
-    readonly property list<Component> pages: [
-        Component {
-            BookStudyCheck {
-                bookId: bookPhone.screen.bookId
-            }
-        },
-        Component {
-            BookKeyPoints {
-                bookId: bookPhone.screen.bookId
-            }
-        },
-        Component {
-            BookDetailNotes {
-                bookId: bookPhone.screen.bookId
-            }
-        },
-        Component {
-            BookSourceView {
-                bookId: bookPhone.screen.bookId
-            }
-        },
-        Component {
-            BookStudyPanel {
-                objectName: "book_phone_chat"
-                screen: bookPhone.screen
-                route: bookPhone.route
-            }
-        }
-    ]
-
     Item {
         id: body
         anchors.top: pillBar.bottom
         width: bookPhone.width
         height: bookPhone.height - header.height - pillBar.height
 
-        // The reading column is capped only on a body wide enough to read wide; narrower, the pages span it.
-        Repeater {
-            model: bookPhone.screen.layout.readsWide ? 1 : 0
-
-            WideReadingScope {
-                objectName: "bookReadingScope"
-                width: body.width
-                height: body.height
-
-                BookPhonePager {
-                    width: body.width
-                    height: body.height
-                    handler: bookPhone.handler
-                    pages: bookPhone.pages
-                }
-            }
+        // The reading column is capped only on a body wide enough to read wide; narrower, the pages span it. The
+        // pager moves between the two rather than being made again, so its built pages keep their places.
+        WideReadingScope {
+            id: readingScope
+            objectName: "bookReadingScope"
+            width: body.width
+            height: body.height
         }
-        Repeater {
-            model: bookPhone.screen.layout.readsWide ? 0 : 1
 
-            BookPhonePager {
-                width: body.width
-                height: body.height
-                handler: bookPhone.handler
-                pages: bookPhone.pages
-            }
+        BookPhonePager {
+            parent: bookPhone.screen.layout.readsWide ? readingScope : body
+            width: body.width
+            height: body.height
+            handler: bookPhone.handler
+            // One page per pill, by BookPhonePill value.
+            pages: [
+                Component {
+                    BookStudyCheck {
+                        bookId: bookPhone.screen.bookId
+                    }
+                },
+                Component {
+                    BookKeyPoints {
+                        bookId: bookPhone.screen.bookId
+                    }
+                },
+                Component {
+                    BookDetailNotes {
+                        bookId: bookPhone.screen.bookId
+                    }
+                },
+                Component {
+                    BookSourceView {
+                        bookId: bookPhone.screen.bookId
+                    }
+                },
+                Component {
+                    BookStudyPanel {
+                        objectName: "book_phone_chat"
+                        screen: bookPhone.screen
+                        route: bookPhone.route
+                    }
+                }
+            ]
         }
     }
 }

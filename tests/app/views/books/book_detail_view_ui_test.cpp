@@ -1,6 +1,7 @@
 #include "app/providers/book/book_nav_notifier.h"
 #include "app/providers/book/book_view_provider.h"
 #include "app/views/books/screen/book_pill_handler.h"
+#include "app/widgets/reading/wide_reading_scope.h"
 #include "platform/router/route_page.h"
 #include "platform/router/router.h"
 #include "tests/app/views/books/book_tab_fixture.h"
@@ -178,6 +179,8 @@ TEST_F(BookDetailViewTest, OnAPhoneKeyPointsComingOrGoingMoveThePagerToTheSamePi
 TEST_F(BookDetailViewTest, APhoneShapedWindowCapsTheReadingColumnOnlyFrom600Wide)
 {
     open(QSize(480, 800));
+    ASSERT_TRUE(until([&] { return pageContent(int(BookPhonePill::glance)) != nullptr; }));
+    const QPointer<QQuickItem> built = pageContent(int(BookPhonePill::glance));
     const struct
     {
         int width;
@@ -191,7 +194,8 @@ TEST_F(BookDetailViewTest, APhoneShapedWindowCapsTheReadingColumnOnlyFrom600Wide
             QQuickItem *glance = pageContent(int(BookPhonePill::glance));
             return pager && glance && pager->width() == each.width && sceneRect(glance) == sceneRect(pager);
         }));
-        EXPECT_EQ(find("bookReadingScope") != nullptr, each.capped);
+        EXPECT_EQ(WideReadingScope::of(built)->inside(), each.capped);
+        EXPECT_EQ(pageContent(int(BookPhonePill::glance)), built.data()) << "the page is not made again";
         EXPECT_TRUE(find("bookPhone")) << "still the phone layout";
     }
 }

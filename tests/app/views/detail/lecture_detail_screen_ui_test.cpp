@@ -1,5 +1,7 @@
 #include "tests/app/views/detail/detail_screen_fixture.h"
 
+#include "app/widgets/reading/wide_reading_scope.h"
+
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -90,6 +92,28 @@ TEST_F(LectureDetailScreenTest, CtrlBackslashFoldsThePaneOnlyOnAWideScreenInFron
     ctrlBackslash();
     EXPECT_FALSE(pane()->userCollapsed()) << "a phone layout";
     EXPECT_EQ(root->property("heard").toInt(), 3);
+}
+
+TEST_F(LectureDetailScreenTest, APhoneShapedWindowCapsTheReadingColumnOnlyFrom600WideAndKeepsItsPages)
+{
+    open(QSize(480, 800));
+    QQuickItem *glance = ui->find("phone_page_glance");
+    ASSERT_TRUE(glance);
+    const struct
+    {
+        int width;
+        bool capped;
+    } cases[] = { { 480, false }, { 700, true }, { 599, false }, { 600, true } };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.width);
+        ui->window.resize(each.width, 800);
+        EXPECT_TRUE(test::spinUntil([&] {
+            return ui->find("phonePager")->width() == each.width
+                && WideReadingScope::of(glance)->inside() == each.capped;
+        }));
+        EXPECT_EQ(detail->layout().shape, DetailShape::phone);
+        EXPECT_EQ(ui->find("phone_page_glance"), glance) << "the page moved with the pager, not made again";
+    }
 }
 
 } // namespace

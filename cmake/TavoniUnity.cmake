@@ -88,11 +88,14 @@ function(_tavoni_unity_write target size)
     endforeach()
 endfunction()
 
-# One file alone gains nothing from a batch and keeps its own compile command. `options` are the batch's own
-# compile options.
+# One file alone gains nothing from a batch and keeps its own compile command, with the options a batch of its
+# folder would have had. `options` are the batch's own compile options.
 function(_tavoni_unity_batch target path files options)
     list(LENGTH files count)
     if(count LESS 2)
+        if(options)
+            set_source_files_properties(${files} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${options}")
+        endif()
         return()
     endif()
     get_filename_component(unity_dir "${path}" DIRECTORY)

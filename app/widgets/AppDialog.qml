@@ -178,6 +178,8 @@ T.Popup {
 
         DialogActionRow {
             objectName: "dialogActions"
+            // A body with its own buttons ends the dialog: no empty row and gap below it.
+            visible: dialog.actions.length > 0
             Layout.topMargin: 24
             Layout.fillWidth: true
             actions: dialog.actions

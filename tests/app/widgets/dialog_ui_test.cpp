@@ -150,6 +150,19 @@ TEST_F(DialogUiTest, ActionsFillOneRowOrStandAtItsEnd)
     EXPECT_EQ(answer(three), QVariant(QStringLiteral("delete")));
 }
 
+TEST_F(DialogUiTest, ADialogWithoutActionsEndsAtItsBody)
+{
+    // A dialog whose body holds its own buttons leaves no empty button row (and its gap) below them.
+    AppDialogOptions options;
+    options.body = QStringLiteral("버튼은 본문 안에 있어요.");
+    const async::Future<QVariant> result = AppDialog::show(screen(), QStringLiteral("알림"), {}, options);
+    QQuickItem *body = opened("dialogBody");
+    QQuickItem *column = body->parentItem();
+    EXPECT_NEAR(column->height(), body->y() + body->height(), 0.5);
+    clickBarrier();
+    EXPECT_EQ(answer(result), QVariant());
+}
+
 // A handler that throws is called from QML's press: the failure becomes a "[ZoneError] " line instead of ending the
 // process, and the dialog stays open with its other buttons working.
 TEST_F(DialogUiTest, AFailingActionIsLoggedAndTheDialogStaysUsable)

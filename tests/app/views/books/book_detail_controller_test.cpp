@@ -9,6 +9,7 @@
 #include "platform/router/router.h"
 #include "platform/time/iso8601.h"
 #include "tests/app/views/books/book_tab_fixture.h"
+#include "tests/support/recording_chat_services.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +17,6 @@
 
 namespace tavoni {
 namespace {
-
-class RecordingBookChats final : public ChatServices
-{
-public:
-    QCoro::Task<void> clearLecture(QString) override { co_return; }
-    void invalidateChatProvider() override { }
-    QCoro::Task<bool> openConversation(QString lectureId, QString conversationId) override
-    {
-        opened.append({ lectureId, conversationId });
-        co_return true;
-    }
-    void invalidateLectureChats(QString lectureId) override { reloaded.append(lectureId); }
-    QList<QStringList> opened;
-    QStringList reloaded;
-};
 
 router::RouterConfig bookRoutes()
 {
@@ -56,7 +42,7 @@ struct BookScreenNeighbours : test::BookTabNeighbours
         return made;
     }
 
-    RecordingBookChats chats;
+    test::RecordingChatServices chats;
     router::Router router { bookRoutes() };
 };
 

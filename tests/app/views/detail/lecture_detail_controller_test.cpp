@@ -18,6 +18,7 @@
 #include "tests/app/services/audio/fake_audio_player.h"
 #include "tests/app/widgets/widget_window.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/recording_chat_services.h"
 
 #include <gtest/gtest.h>
 
@@ -55,21 +56,6 @@ public:
     QList<bool> confirmed;
 };
 
-class RecordingChats final : public ChatServices
-{
-public:
-    QCoro::Task<void> clearLecture(QString) override { co_return; }
-    void invalidateChatProvider() override { }
-    QCoro::Task<bool> openConversation(QString lectureId, QString conversationId) override
-    {
-        opened.append({ lectureId, conversationId });
-        co_return true;
-    }
-    void invalidateLectureChats(QString lectureId) override { reloaded.append(lectureId); }
-    QList<QStringList> opened;
-    QStringList reloaded;
-};
-
 router::RouterConfig detailRoutes()
 {
     router::RouterConfig config;
@@ -90,7 +76,7 @@ struct Neighbours
     ManualFrameScheduler frames;
     ManualAppLifecycle lifecycle;
     RecordingReviews reviews;
-    RecordingChats chats;
+    test::RecordingChatServices chats;
     QStringList audioResolved;
     AudioFileResolver resolve = [this](QString taskId) -> QCoro::Task<std::optional<QString>> {
         audioResolved.append(taskId);

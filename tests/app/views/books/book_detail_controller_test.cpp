@@ -18,17 +18,6 @@
 namespace tavoni {
 namespace {
 
-router::RouterConfig bookRoutes()
-{
-    router::RouterConfig config;
-    const QUrl page(QStringLiteral("data:text/plain,"));
-    config.routes = { { QStringLiteral("/dashboard"), QStringLiteral("dashboard"), page },
-        { QStringLiteral("/detail/:lectureId"), QStringLiteral("detail"), page } };
-    config.initialLocation = QStringLiteral("/dashboard");
-    config.homeLocation = QStringLiteral("/dashboard");
-    return config;
-}
-
 struct BookScreenNeighbours : test::BookTabNeighbours
 {
     state::Overrides screenOverrides()
@@ -43,7 +32,7 @@ struct BookScreenNeighbours : test::BookTabNeighbours
     }
 
     test::RecordingChatServices chats;
-    router::Router router { bookRoutes() };
+    router::Router router { test::bookScreenRoutes() };
 };
 
 // The book screen's state on a page of a real router over the demo book, with frames drawn by hand and a chat

@@ -15,17 +15,6 @@
 namespace tavoni {
 namespace {
 
-router::RouterConfig bookScreenRoutes()
-{
-    router::RouterConfig config;
-    const QUrl page(QStringLiteral("data:text/plain,"));
-    config.routes = { { QStringLiteral("/dashboard"), QStringLiteral("dashboard"), page },
-        { QStringLiteral("/detail/:lectureId"), QStringLiteral("detail"), page } };
-    config.initialLocation = QStringLiteral("/dashboard");
-    config.homeLocation = QStringLiteral("/dashboard");
-    return config;
-}
-
 /// Where `item` sits in the window.
 QRectF sceneRect(const QQuickItem *item)
 {
@@ -77,7 +66,7 @@ protected:
         QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, from + QPoint(dx, 0), 5);
     }
 
-    router::Router router { bookScreenRoutes() };
+    router::Router router { test::bookScreenRoutes() };
     state::Listener<BookViewNotifier> view;
 };
 

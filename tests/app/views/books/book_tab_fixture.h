@@ -17,6 +17,7 @@
 #include "app/views/books/images/book_image_provider.h"
 #include "app/widgets/frame_scheduler.h"
 #include "platform/prefs/memory_preferences.h"
+#include "platform/router/router.h"
 #include "platform/state/service.h"
 #include "tests/app/providers/hand_lecture_list.h"
 #include "tests/app/widgets/widget_window.h"
@@ -34,6 +35,18 @@
 #include <stdexcept>
 
 namespace tavoni::test {
+
+/// The routes a book screen under test lives among: the dashboard below it and the detail route it stands on.
+inline router::RouterConfig bookScreenRoutes()
+{
+    router::RouterConfig config;
+    const QUrl page(QStringLiteral("data:text/plain,"));
+    config.routes = { { QStringLiteral("/dashboard"), QStringLiteral("dashboard"), page },
+        { QStringLiteral("/detail/:lectureId"), QStringLiteral("detail"), page } };
+    config.initialLocation = QStringLiteral("/dashboard");
+    config.homeLocation = QStringLiteral("/dashboard");
+    return config;
+}
 
 /// What a book tab's run borrows, made before the window's container so it outlives it: the fake backend serving
 /// the demo book and an empty library to the demo account, a lecture list the test hands out, the folders through the

@@ -8,6 +8,7 @@
 #include "app/providers/intro_motion_notifier.h"
 #include "app/startup/screen_release.h"
 #include "app/views/boot/plain_boot_failure.h"
+#include "app/widgets/frame_scheduler.h"
 #include "platform/async/guard.h"
 #include "platform/log/log.h"
 #include "platform/memory/heap_retention.h"
@@ -18,11 +19,14 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
+#include <utility>
+
 namespace tavoni {
 
 namespace {
 
 const QString windowStartupScreensTag = QStringLiteral("[main] ");
+const QString rootView = QStringLiteral("views/root/RootView.qml");
 
 // The root's intro layer shows while the intro is due; the phase and the suppression decide the rest.
 void followIntroDue(IntroMotionNotifier &intro, RootOverlayState &overlays)
@@ -53,11 +57,15 @@ bool WindowStartupScreens::showSplash()
     // must read none of the app's QML singletons, or the engine would keep an instance made outside the container.
     QQuickItem *splash = create(QStringLiteral("views/boot/BootSplashScreen.qml"), {});
     replaceContent(splash);
+    // The root view and the modules it imports load on the engine's loader thread while this thread opens the data
+    // behind the splash; the root is made from them once the start-up gets there.
+    m_rootPreload = new QQmlComponent(&m_parts.engine, appViewUrl(rootView), QQmlComponent::Asynchronous, this);
     return splash != nullptr;
 }
 
 void WindowStartupScreens::showBootFailure()
 {
+    delete std::exchange(m_rootPreload, nullptr);
     QQuickItem *screen = create(QStringLiteral("views/boot/BootFailureScreen.qml"),
         { { QStringLiteral("supportEmail"), m_parts.supportEmail } });
     // An install whose QML pieces are broken still tells the user what to do.
@@ -87,21 +95,38 @@ void WindowStartupScreens::showRoot(state::Container &container)
         { QStringLiteral("router"), QVariant::fromValue(m_navigation->router()) },
         { QStringLiteral("overlays"), QVariant::fromValue<QObject *>(m_overlays) },
     };
-    if (QQmlComponent *snackBar = slotComponent(QStringLiteral("shell/SnackBarOverlay.qml")))
-        properties.insert(QStringLiteral("snackBarHost"), QVariant::fromValue(snackBar));
-    if (QQmlComponent *folderNotice = slotComponent(QStringLiteral("views/root/UploadFolderNoticeLayer.qml")))
-        properties.insert(QStringLiteral("uploadFolderNoticeHost"), QVariant::fromValue(folderNotice));
-    if (QQmlComponent *forceUpdate = slotComponent(QStringLiteral("views/update/ForceUpdateOverlay.qml")))
-        properties.insert(QStringLiteral("forceUpdateHost"), QVariant::fromValue(forceUpdate));
     IntroMotionNotifier *intro = container.read(introMotionProvider);
     followIntroDue(*intro, *m_overlays);
-    if (QQmlComponent *introView = slotComponent(QStringLiteral("views/onboarding/intro/IntroMotionView.qml")))
-        properties.insert(QStringLiteral("introMotion"), QVariant::fromValue(introView));
-    QQuickItem *root = create(QStringLiteral("views/root/RootView.qml"), properties);
-    // Started or skipped: the flag is stored, and the layer goes as the intro stops being due.
-    if (root)
-        QObject::connect(root, SIGNAL(introFinished()), intro, SLOT(markSeen()));
+    QQuickItem *root = create(rootView, properties);
+    delete std::exchange(m_rootPreload, nullptr);
     replaceContent(root);
+    if (!root)
+        return;
+    // Started or skipped: the flag is stored, and the layer goes as the intro stops being due.
+    QObject::connect(root, SIGNAL(introFinished()), intro, SLOT(markSeen()));
+    // The intro is due from the start or never in a run: its screens are compiled only for a run that plays it.
+    if (intro->due()) {
+        if (QQmlComponent *view = slotComponent(QStringLiteral("views/onboarding/intro/IntroMotionView.qml")))
+            root->setProperty("introMotion", QVariant::fromValue(view));
+    }
+    fillQuietSlotsAfterFirstFrame(root, *container.read(frameSchedulerProvider)->get());
+}
+
+void WindowStartupScreens::fillQuietSlotsAfterFirstFrame(QQuickItem *root, FrameScheduler &frames)
+{
+    // These overlays show nothing until a message, a notice or an update gate comes, and what they show is kept by
+    // their services meanwhile; compiling them after the first screen is drawn keeps them off the way to it.
+    frames.afterNextFrame(root, [this, root] {
+        const std::pair<const char *, const char *> slots[] {
+            { "snackBarHost", "shell/SnackBarOverlay.qml" },
+            { "uploadFolderNoticeHost", "views/root/UploadFolderNoticeLayer.qml" },
+            { "forceUpdateHost", "views/update/ForceUpdateOverlay.qml" },
+        };
+        for (const auto &[slot, view] : slots) {
+            if (QQmlComponent *component = slotComponent(QString::fromLatin1(view)))
+                root->setProperty(slot, QVariant::fromValue(component));
+        }
+    });
 }
 
 QQuickItem *WindowStartupScreens::create(const QString &view, const QVariantMap &properties)

@@ -16,6 +16,7 @@ class QQuickWindow;
 namespace tavoni {
 
 class AppNavigation;
+class FrameScheduler;
 class RootOverlayState;
 
 /// The start-up's screens in the host's window: the boot splash while the start-up runs, then either the
@@ -50,6 +51,7 @@ public:
 private:
     QQuickItem *create(const QString &view, const QVariantMap &properties);
     QQmlComponent *slotComponent(const QString &view);
+    void fillQuietSlotsAfterFirstFrame(QQuickItem *root, FrameScheduler &frames);
     void replaceContent(QQuickItem *item);
 
     Parts m_parts;
@@ -57,6 +59,7 @@ private:
     AppNavigation *m_navigation = nullptr;
     RootOverlayState *m_overlays = nullptr;
     RootLifecycle *m_rootLifecycle = nullptr;
+    QQmlComponent *m_rootPreload = nullptr;
 };
 
 } // namespace tavoni

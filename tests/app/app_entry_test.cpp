@@ -31,6 +31,12 @@ QString shownRouteName(QQuickWindow &window)
     return route ? route->name() : QString();
 }
 
+QQuickItem *layerItem(QQuickWindow &window, const char *layer)
+{
+    QQuickItem *loader = find(window.contentItem(), layer);
+    return loader ? loader->property("item").value<QQuickItem *>() : nullptr;
+}
+
 TEST(AppEntry, ShowsTheBootSplashAtOnceThenStartsUpToTheLoginScreenWithTheOverlaysInPlace)
 {
     QTemporaryDir data;
@@ -38,6 +44,7 @@ TEST(AppEntry, ShowsTheBootSplashAtOnceThenStartsUpToTheLoginScreenWithTheOverla
     QQmlEngine engine;
     QQuickWindow window;
     window.resize(1024, 700);
+    window.show();
     char arg0[] = "mirelo";
     char *argv[] = { arg0, nullptr };
     TavoniAppContext context { 1, argv, nullptr, &engine, &window };
@@ -54,12 +61,11 @@ TEST(AppEntry, ShowsTheBootSplashAtOnceThenStartsUpToTheLoginScreenWithTheOverla
     EXPECT_TRUE(spinUntil([&] { return find(window.contentItem(), "bootSplashText") == nullptr; }));
     EXPECT_TRUE(QFile::exists(data.filePath(QStringLiteral("default.sqlite3"))));
 
-    QQuickItem *snackBarLayer = find(window.contentItem(), "snackBarLayer");
-    QQuickItem *forceUpdateLayer = find(window.contentItem(), "forceUpdateLayer");
-    ASSERT_NE(snackBarLayer, nullptr);
-    ASSERT_NE(forceUpdateLayer, nullptr);
-    EXPECT_NE(snackBarLayer->property("item").value<QQuickItem *>(), nullptr);
-    EXPECT_NE(forceUpdateLayer->property("item").value<QQuickItem *>(), nullptr);
+    // A fresh data folder plays the intro over the first screen; the overlays that show nothing yet come once the
+    // first screen is drawn.
+    EXPECT_NE(layerItem(window, "introLayer"), nullptr);
+    for (const char *layer : { "snackBarLayer", "uploadFolderNoticeLayer", "forceUpdateLayer" })
+        EXPECT_TRUE(spinUntil([&] { return layerItem(window, layer) != nullptr; })) << layer;
 
     // With the router on screen, the offline queue's notice about another account's dropped requests shows.
     tavoni::state::Container *run = tavoni::state::containerServing(&engine);

@@ -1,7 +1,10 @@
 #include "app/startup/screen_release.h"
 
 #include "platform/async/guard.h"
+#include "platform/memory/heap_retention.h"
 #include "platform/router/router.h"
+
+#include <QQmlEngine>
 
 namespace tavoni {
 
@@ -27,6 +30,21 @@ ScreenRelease::ScreenRelease(
 void ScreenRelease::scheduled()
 {
     m_release();
+}
+
+void releaseLeftScreens(QQmlEngine &engine)
+{
+    engine.collectGarbage();
+    // The collection only queues the deletes of what it let go; trimmed now, the cache would keep every type
+    // those objects still held.
+    QMetaObject::invokeMethod(
+        &engine,
+        async::guarded(screenReleaseTag,
+            [&engine] {
+                engine.trimComponentCache();
+                memory::releaseFreedHeap();
+            }),
+        Qt::QueuedConnection);
 }
 
 } // namespace tavoni

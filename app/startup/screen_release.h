@@ -6,6 +6,8 @@
 #include <chrono>
 #include <functional>
 
+class QQmlEngine;
+
 namespace tavoni {
 
 namespace router {
@@ -32,5 +34,10 @@ private:
     std::function<void()> m_release;
     QTimer m_timer;
 };
+
+/// What the engine hands back of the screens left: the garbage of their scripts at once; then, on a later turn,
+/// once the objects the collection let go are deleted (the script-made components that held the screens' types among
+/// them), the compiled QML nothing uses any more, and the heap all of it freed.
+void releaseLeftScreens(QQmlEngine &engine);
 
 } // namespace tavoni

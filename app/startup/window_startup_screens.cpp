@@ -11,7 +11,6 @@
 #include "app/widgets/frame_scheduler.h"
 #include "platform/async/guard.h"
 #include "platform/log/log.h"
-#include "platform/memory/heap_retention.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
 
@@ -81,13 +80,8 @@ void WindowStartupScreens::showRoot(state::Container &container)
     followIntroSuppression(*container.read(introMotionSuppressionProvider), *m_overlays);
     // A screen left behind keeps nothing: its compiled QML, its scripts' garbage and the heap it freed go back.
     new ScreenRelease(
-        *m_navigation->router(),
-        [engine = &m_parts.engine] {
-            engine->collectGarbage();
-            engine->trimComponentCache();
-            memory::releaseFreedHeap();
-        },
-        ScreenRelease::kSettle, this);
+        *m_navigation->router(), [engine = &m_parts.engine] { releaseLeftScreens(*engine); }, ScreenRelease::kSettle,
+        this);
     // Made after the start-up's lifecycle observer, so the observer hears each change first.
     m_rootLifecycle = new RootLifecycle(m_parts.lifecycle, m_parts.auth, m_parts.rootServices, this);
 

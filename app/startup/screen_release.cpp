@@ -37,8 +37,7 @@ void releaseLeftScreens(QQmlEngine &engine)
     engine.collectGarbage();
     // The collection only queues the deletes of what it let go; trimmed now, the cache would keep every type
     // those objects still held.
-    QMetaObject::invokeMethod(
-        &engine,
+    QMetaObject::invokeMethod(&engine,
         async::guarded(screenReleaseTag,
             [&engine] {
                 engine.trimComponentCache();

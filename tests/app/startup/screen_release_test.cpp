@@ -73,9 +73,9 @@ TEST(ScreenRelease, ALeftScreensCompiledQmlGoesOnceTheComponentsItsScriptMadeAre
     const QUrl url = QUrl::fromLocalFile(path);
 
     QQmlEngine engine;
-    QJSValue open = engine.evaluate(QStringLiteral(
-        "(function (url) { const view = Qt.createComponent(url); const page = view.createObject(null);"
-        " const word = page.word; page.destroy(); return word; })"));
+    QJSValue open = engine.evaluate(
+        QStringLiteral("(function (url) { const view = Qt.createComponent(url); const page = view.createObject(null);"
+                       " const word = page.word; page.destroy(); return word; })"));
     ASSERT_EQ(open.call({ url.toString() }).toString(), QStringLiteral("first"));
     test::drainEvents();
 

@@ -22,7 +22,7 @@
 #include "app/startup/composition_basics.h"
 #include "app/startup/desktop_notifications_install.h"
 #include "app/startup/error_hooks.h"
-#include "app/startup/image_formats_warmup.h"
+#include "app/startup/startup_warmup.h"
 #include "app/startup/library_install.h"
 #include "app/startup/navigation_install.h"
 #include "app/startup/onboarding_install.h"
@@ -285,7 +285,7 @@ int startApplication(const TavoniAppContext &context, QStringList arguments)
     if (!composition->showSplash())
         return 1;
     log::mark(QStringLiteral("app: splash made"));
-    warmImageFormats();
+    warmStartupLibraries();
     // The host expects the entry point back at once; the sequence runs on the event loop behind the splash.
     async::postToNextTurn([composition = QPointer<AppComposition>(composition)] {
         if (composition)

@@ -334,7 +334,10 @@ TEST_F(ChatSenderTest, aReaderCancelledFromOutsideEndsItsSendLikeTheEndOfTheStre
     });
     const ChatSendRequest r = request();
     auto sending = async::toFuture(sender.send(r));
-    ASSERT_TRUE(test::spinUntil([&] { return turnOf(r)->answer->content == QStringLiteral("일부"); }));
+    ASSERT_TRUE(test::spinUntil([&] {
+        const std::optional<ChatStore::Turn> turn = turnOf(r);
+        return turn && turn->answer && turn->answer->content == QStringLiteral("일부");
+    }));
     sender.cancelReader(r.clientId);
     ASSERT_TRUE(test::spinUntil([&] { return sending.isFinished(); }));
     EXPECT_STREQ(nameOf(sending.result()), "NeedsRecovery");
@@ -402,7 +405,9 @@ TEST_F(ChatSenderTest, theClientsReceiveTimeOutEndsASilentStreamEarlierWithTheSa
         const ChatSendRequest r = request();
         auto sending = async::toFuture(sender.send(r));
         ASSERT_TRUE(test::spinUntil([&] {
-            const bool read = !acceptFirst || turnOf(r)->question.delivery == ChatDelivery::Sent;
+            // The turn is stored by the send itself, a moment after it starts.
+            const std::optional<ChatStore::Turn> turn = turnOf(r);
+            const bool read = turn && (!acceptFirst || turn->question.delivery == ChatDelivery::Sent);
             return read && bed.time->timers.nextDueIn() == std::optional<time::Micros>(30s);
         }));
         bed.time->advance(30s);

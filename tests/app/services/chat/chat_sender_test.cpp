@@ -378,7 +378,9 @@ TEST_F(ChatSenderTest, aSilentStreamEndsAtTheSendersWaitOrTheClientsReceiveTimeO
         ASSERT_TRUE(test::spinUntil(
             [&] { return bed.time->timers.nextDueIn() == std::optional<time::Micros>(c.silence); }, 30s))
             << "next timer due in " << (bed.time->timers.nextDueIn() ? bed.time->timers.nextDueIn()->count() : -1)
-            << " µs";
+            << " µs; streams asked for " << bed.backend.requestsTo("POST", streamRoute).size() << "; question "
+            << (turnOf(r) && turnOf(r)->question.delivery ? int(*turnOf(r)->question.delivery) : -1) << "; send "
+            << (sending.isFinished() ? nameOf(sending.result()) : "running");
         bed.time->advance(c.silence - 1s);
         test::drainEvents();
         EXPECT_FALSE(sending.isFinished());

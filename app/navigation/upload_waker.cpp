@@ -13,7 +13,11 @@ constexpr std::chrono::microseconds wakePeriod = 30s;
 QCoro::Task<void> wakeFor(QString userId, UploadWorkQuery *jobs, UploadCoordinatorHooks *coordinator)
 {
     try {
-        if (co_await jobs->hasActiveUploadWork(userId))
+        // The awaited value is bound to a local first: GCC 12 lays out the frame of a coroutine that awaits inside
+        // an `if` condition with that condition's temporary where the resume address belongs, and the resume after
+        // the suspending wake below then jumps into data.
+        const bool hasWork = co_await jobs->hasActiveUploadWork(userId);
+        if (hasWork)
             co_await coordinator->wake(userId);
     } catch (...) {
         // The next tick asks again; a wake that failed has nothing to tell the user.

@@ -35,7 +35,7 @@ constexpr double kGrowthBudgetMb = 30.0;
 constexpr int kStepTimeoutMs = 30'000;
 
 const QString kLoginShown = QStringLiteral("[nav] 보이는 화면: login");
-const QByteArray kFrame = "startup-probe: frame ";
+const QByteArray kFrame = "probe: frame ";
 const QByteArray kMark = "[startup] ";
 const QByteArray kMonotonic = "(monotonic ";
 const QString kDemoEmail = QStringLiteral("demo@example.com");
@@ -159,8 +159,7 @@ public:
         std::optional<QString> answer;
         readUntil(
             [&] {
-                for (const QString &prefix :
-                    { QStringLiteral("startup-probe: done "), QStringLiteral("startup-probe: failed ") }) {
+                for (const QString &prefix : { QStringLiteral("probe: done "), QStringLiteral("probe: failed ") }) {
                     const qsizetype at = m_log.indexOf(prefix + name, from);
                     if (at >= 0) {
                         answer = m_log.mid(at, m_log.indexOf(u'\n', at) - at);

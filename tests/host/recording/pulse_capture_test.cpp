@@ -2,8 +2,8 @@
 #include "host/recording/audio_error.h"
 #include "host/recording/pulse_backend.h"
 #include "tests/host/recording/capture_test_support.h"
-#include "tests/host/recording/pulse_daemon.h"
 #include "tests/host/recording/recorder_fixture.h"
+#include "tests/support/pulse_daemon.h"
 
 #include <QElapsedTimer>
 

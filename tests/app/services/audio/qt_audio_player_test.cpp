@@ -4,8 +4,8 @@
 #include "tests/app/services/audio/fake_audio_player.h"
 #include "tests/fakebackend/fake_audio_files.h"
 #include "tests/fakebackend/fake_backend.h"
-#include "tests/host/recording/pulse_daemon.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/pulse_daemon.h"
 #include "tests/support/scoped_env.h"
 
 #include "platform/state/container.h"

@@ -10,8 +10,8 @@
 #include "tests/app/services/upload/upload_runner_fixture.h"
 #include "tests/app/views/recording/recording_flow_fixture.h"
 #include "tests/host/recording/capture_test_support.h"
-#include "tests/host/recording/pulse_daemon.h"
 #include "tests/support/event_loop.h"
+#include "tests/support/pulse_daemon.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/host/recording/pulse_daemon.h"
+#include "tests/support/pulse_daemon.h"
 
 #include <gtest/gtest.h>
 

@@ -177,7 +177,8 @@ QCoro::Task<void> LocalUploadItemFlows::openPendingRecording(Lecture card, Dashb
     const std::optional<Job> job = service(m_run, uploadLedgerQueriesProvider)->getByMediaJobId(localId);
 
     QCoro::Task<bool> duplicate = maybeHandleDuplicateMediaJob(card, localId, job, localPath, scope);
-    if (co_await std::move(duplicate) || !alive(scope))
+    const bool handled = co_await std::move(duplicate);
+    if (handled || !alive(scope))
         co_return;
 
     const std::optional<Reason> reason = reasonOf(job);

@@ -5,23 +5,18 @@
 #include "host/app_loader.h"
 #include "host/command_line.h"
 #include "host/exit_codes.h"
+#include "host/host_services.h"
 #include "host/instance_server.h"
 #include "host/instance_start.h"
-#include "host/links_plugin.h"
-#include "host/logind_power.h"
 #include "host/main_window.h"
-#include "host/media/audio_extract.h"
-#include "host/media/pdf_info.h"
 #include "host/placement_store.h"
 #include "host/quit_control.h"
 #include "host/recording/encoder_check.h"
-#include "host/recording/native_recording.h"
 #include "host/recording/pulse_backend.h"
 #include "host/screens.h"
 #include "host/single_instance.h"
 #include "host/system_tray.h"
 #include "host/termination_requests.h"
-#include "host/updater_bridge.h"
 #include "platform/async/guard.h"
 #include "platform/channels/messenger.h"
 #include "platform/embedding/app_context.h"
@@ -102,31 +97,28 @@ int runPrimary(int argc, char **argv, const CommandLine &commandLine, const QStr
     tavoni::channels::MessengerPair messengers;
     QQmlEngine engine;
     tavoni::log::mark(QStringLiteral("host: QML engine made"));
-    // After the engine, so it goes before it: its teardown finishes a running recording and sends the last answers.
+    // After the engine, so they go before it: the recorder's teardown finishes a running recording and sends the
+    // last answers. The sound server outlives the services.
     tavoni::PulseBackend soundServer;
-    LogindPower power(QDBusConnection::systemBus());
-    NullUpdater updaterLibrary;
-    UpdaterBridge updater(updaterLibrary, UpdaterSettings::ofThisBuild());
-    // Before the recorder, so it outlives it: the recorder's last drain at its teardown still sets the tooltip.
-    SystemTray tray([&updater] { return updater.isInitialised(); });
-    tavoni::NativeRecording recorder(messengers.host(),
-        { .backend = &soundServer,
-            .power = &power,
-            .updaterBusy = &updater,
-            // Asked of a child of this very program: the libraries and the seventy they pull in stay out of
-            // this process until a recording starts.
-            .hasEncoder = [](const std::string &name) { return tavoni::hasEncoderInChild("/proc/self/exe", name); } });
-    // Gone before the recorder: a running extraction is cancelled and answered, page counts are dropped.
-    tavoni::AudioExtract audioExtract(messengers.host());
-    tavoni::PdfInfo pdfInfo(messengers.host());
-    LinksPlugin links(messengers.host(), commandLine.firstAppLink());
+    HostServices services({ .hostEnd = messengers.host(),
+        .soundServer = soundServer,
+        .powerBus = QDBusConnection::systemBus(),
+        .makeTray = [](const UpdaterBridge &updater) -> std::unique_ptr<TrayPort> {
+            return std::make_unique<SystemTray>([&updater] { return updater.isInitialised(); });
+        },
+        // Asked of a child of this very program: the libraries and the seventy they pull in stay out of this
+        // process until a recording starts.
+        .hasEncoder = [](const std::string &name) { return tavoni::hasEncoderInChild("/proc/self/exe", name); },
+        .firstAppLink = commandLine.firstAppLink() });
+    UpdaterBridge &updater = services.updater();
+    LinksPlugin &links = services.links();
     SettingsPlacementStore placementStore;
     MainWindow window(placementStore);
     window.applyPlacement(
         restorePlacement(decodePlacement(placementStore.load()), currentMonitors()), windowSystemHonoursPositions());
     quitControl.emplace(window,
-        QuitControl::Ports { .recorder = &recorder,
-            .tray = &tray,
+        QuitControl::Ports { .recorder = &services.recorder(),
+            .tray = &services.tray(),
             .checkForUpdates = [&updater] { updater.checkInteractive(); },
             .exitApplication = [] { QCoreApplication::exit(0); } });
     tavoni::log::mark(QStringLiteral("host: window and native services made"));
@@ -135,8 +127,8 @@ int runPrimary(int argc, char **argv, const CommandLine &commandLine, const QStr
     QObject::connect(&window, &MainWindow::firstFrameDrawn, &updater, tavoni::async::guarded(mainTag, [&] {
         updater.start(messengers.host(), commandLine.arguments, [&quitControl] { quitControl->requestQuit(); });
     }));
-    power.serve(recorder);
-    QObject::connect(&power, &LogindPower::sessionEnding, &window,
+    services.power().serve(services.recorder());
+    QObject::connect(&services.power(), &LogindPower::sessionEnding, &window,
         tavoni::async::guarded(mainTag, [&quitControl] { quitControl->endSession(); }));
 
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,

@@ -17,6 +17,7 @@ QuitControl::QuitControl(MainWindow &window, Ports ports, QObject *parent)
     : QObject(parent)
     , m_window(window)
     , m_ports(std::move(ports))
+    , m_tray(m_ports.tray)
 {
     m_window.addCloseHook(this);
     NativeRecording *recorder = m_ports.recorder;
@@ -24,8 +25,10 @@ QuitControl::QuitControl(MainWindow &window, Ports ports, QObject *parent)
         recorder, &NativeRecording::quitReady, this, async::guarded(quitControlTag, [this] { onFinished(true, {}); }));
     connect(recorder, &NativeRecording::quitFailed, this,
         async::guarded(quitControlTag, [this](const QString &text) { onFinished(false, text); }));
-    connect(recorder, &NativeRecording::publicationApplied, this,
-        async::guarded(quitControlTag, [this](bool active) { m_ports.tray->setTooltip(trayTooltip(active)); }));
+    connect(recorder, &NativeRecording::publicationApplied, this, async::guarded(quitControlTag, [this](bool active) {
+        if (m_tray)
+            m_tray->setTooltip(trayTooltip(active));
+    }));
 
     TrayPort *tray = m_ports.tray;
     connect(tray, &TrayPort::openRequested, this, async::guarded(quitControlTag, [this] { m_window.bringToFront(); }));
@@ -40,12 +43,13 @@ bool QuitControl::onCloseRequested()
 {
     if (m_quitting)
         return false;
-    if (m_ports.tray->isAvailable()) {
+    if (m_tray && m_tray->isAvailable()) {
         m_window.hide();
         return true;
     }
     if (m_ports.recorder->isActive()) {
-        m_ports.tray->showNotice(QStringLiteral("녹음을 먼저 마친 뒤 앱을 종료해주세요."));
+        if (m_tray)
+            m_tray->showNotice(QStringLiteral("녹음을 먼저 마친 뒤 앱을 종료해주세요."));
         return true;
     }
     return false;
@@ -75,7 +79,8 @@ void QuitControl::onFinished(bool succeeded, const QString &text)
         return;
     }
     m_finishing = false;
-    m_ports.tray->showError(text);
+    if (m_tray)
+        m_tray->showError(text);
 }
 
 void QuitControl::closeAndExit()

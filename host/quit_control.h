@@ -3,6 +3,7 @@
 #include "host/close_hook.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -31,7 +32,8 @@ public:
         std::function<void()> exitApplication;
     };
 
-    /// Adds itself as a close hook of `window`; all must outlive it.
+    /// Adds itself as a close hook of `window`; the window and the recorder must outlive it. The tray may go first:
+    /// the recorder's last drain at its teardown then only loses the tooltip.
     QuitControl(MainWindow &window, Ports ports, QObject *parent = nullptr);
 
     bool onCloseRequested() override;
@@ -49,6 +51,7 @@ private:
 
     MainWindow &m_window;
     Ports m_ports;
+    QPointer<TrayPort> m_tray;
     bool m_quitting = false;
     bool m_ending = false;
     bool m_finishing = false;

@@ -163,7 +163,8 @@ QCoro::Task<void> DeviceWipe::wipeUploads(Run &run, QString account, async::Futu
         QCoro::Task<void> removed = uploads->clearAllLocalUploadData(account);
         co_await std::move(removed);
     });
-    if (!co_await std::move(clear))
+    const bool cleared = co_await std::move(clear);
+    if (!cleared)
         run.unfinished.insert(account);
 }
 
@@ -185,7 +186,8 @@ QCoro::Task<void> DeviceWipe::wipeDeviceRecords(Run &run, QStringList watermarkA
     for (const QString &account : watermarkAccounts) {
         QCoro::Task<bool> watermarks
             = run.step(QStringLiteral("진단 워터마크"), [n, account] { return n.telemetry->clearWatermarks(account); });
-        if (!co_await std::move(watermarks))
+        const bool watermarksCleared = co_await std::move(watermarks);
+        if (!watermarksCleared)
             run.unfinished.insert(account);
     }
     if (!deviceWide)

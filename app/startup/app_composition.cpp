@@ -214,7 +214,8 @@ private:
             co_await made;
         }
         QCoro::Task<bool> settling = signedInOnceSettled(*m_auth);
-        if (!co_await std::move(settling))
+        const bool signedIn = co_await std::move(settling);
+        if (!signedIn)
             co_return nullptr;
         co_return m_startup.container()->read(apiServiceProvider);
     }

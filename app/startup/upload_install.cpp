@@ -102,6 +102,8 @@ void UploadInstall::install(state::Overrides &overrides)
             [this](state::Ref &) { return new state::Service(std::make_unique<AudioExtractService>(m_appEnd)); })
         .install(pdfInfoServiceProvider,
             [this](state::Ref &) { return new state::Service(std::make_unique<PdfInfoService>(m_appEnd)); })
+        .install(mediaProbeProvider,
+            [](state::Ref &) { return new state::Service<MediaProbe>(std::make_unique<DemuxerMediaProbe>()); })
         .install(uploadServiceProvider,
             [this](state::Ref &ref) {
                 return new state::Service(std::make_unique<UploadService>(*ref.watch(apiServiceProvider), m_scope,

@@ -118,7 +118,8 @@ QCoro::Task<void> HostedAuthClient::initialize()
     const std::shared_ptr<SessionStorage> storage = m_options.sessionStorage;
     co_await storage->initialize();
     std::optional<QByteArray> json;
-    if (co_await storage->hasAccessToken())
+    const bool hasToken = co_await storage->hasAccessToken();
+    if (hasToken)
         json = co_await storage->accessToken();
     ensureAlive(alive);
 

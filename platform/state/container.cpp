@@ -216,7 +216,8 @@ void Container::tellListeners()
         if (holder == slot->holders.end() || !holder->second.onReplaced)
             continue;
         const std::function<void()> tell = holder->second.onReplaced;
-        tell();
+        // One listener that fails must not leave the ones after it bound to the disposed instance.
+        async::guard(QStringLiteral("[state] "), tell);
     }
 }
 

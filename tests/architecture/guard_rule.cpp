@@ -1,5 +1,7 @@
 #include "tests/architecture/guard_rule.h"
 
+#include "tests/architecture/source_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -45,54 +47,6 @@ size_t identStart(const std::string &text, size_t end)
     while (end > 0 && isIdentChar(text[end - 1]))
         --end;
     return end;
-}
-
-/// `text` with its comments and the insides of its string and character literals turned into spaces (line breaks
-/// kept), so every bracket and name left is code, at the offset and line it has in the file.
-std::string codeOnly(const std::string &text)
-{
-    std::string code = text;
-    const size_t n = text.size();
-    const auto blank = [&](size_t from, size_t to) {
-        for (size_t k = from; k < std::min(to, n); ++k) {
-            if (code[k] != '\n')
-                code[k] = ' ';
-        }
-    };
-    size_t i = 0;
-    while (i < n) {
-        const char c = text[i];
-        const char next = i + 1 < n ? text[i + 1] : '\0';
-        if (c == '/' && next == '/') {
-            const size_t end = std::min(text.find('\n', i), n);
-            blank(i, end);
-            i = end;
-        } else if (c == '/' && next == '*') {
-            const size_t end = text.find("*/", i + 2);
-            const size_t stop = end == std::string::npos ? n : end + 2;
-            blank(i, stop);
-            i = stop;
-        } else if (c == '"' && i > 0
-            && contains(std::initializer_list<std::string_view> { "R", "uR", "UR", "LR", "u8R" },
-                std::string_view(text).substr(identStart(text, i), i - identStart(text, i)))) {
-            const size_t open = text.find('(', i);
-            const std::string close = ")" + text.substr(i + 1, open - i - 1) + "\"";
-            const size_t end = open == std::string::npos ? std::string::npos : text.find(close, open);
-            const size_t stop = end == std::string::npos ? n : end + close.size();
-            blank(i + 1, stop - 1);
-            i = stop;
-        } else if (c == '"' || (c == '\'' && !std::isdigit(static_cast<unsigned char>(text[identStart(text, i)])))) {
-            // A quote after a number's digits is a digit separator (1'000), not a literal.
-            size_t k = i + 1;
-            while (k < n && text[k] != c && text[k] != '\n')
-                k += text[k] == '\\' ? 2 : 1;
-            blank(i + 1, k);
-            i = k + 1;
-        } else {
-            ++i;
-        }
-    }
-    return code;
 }
 
 struct Source

@@ -198,7 +198,8 @@ QCoro::Task<void> AudioNotifier::loadFromServer(QString taskId, int epoch)
         if (!answer.url) {
             if (answer.retryable && attempt < serverAttempts) {
                 QCoro::Task<bool> waiting = backOff(attempt, epoch, stamp);
-                if (!co_await std::move(waiting))
+                const bool waited = co_await std::move(waiting);
+                if (!waited)
                     co_return;
                 continue;
             }
@@ -262,7 +263,8 @@ QCoro::Task<void> AudioNotifier::loadFromServer(QString taskId, int epoch)
                 co_return;
             }
             QCoro::Task<bool> waiting = backOff(attempt, epoch, stamp);
-            if (!co_await std::move(waiting))
+            const bool waited = co_await std::move(waiting);
+            if (!waited)
                 co_return;
         }
     }

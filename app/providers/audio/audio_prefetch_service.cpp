@@ -79,7 +79,8 @@ QCoro::Task<void> AudioPrefetchService::pass()
     const std::function<bool()> isCurrent = [stamp] { return accountBoundary().isCurrentAccount(stamp); };
 
     QCoro::Task<bool> checking = conditionsOk();
-    if (!co_await std::move(checking) || !self || !m_parts.candidates)
+    const bool allowed = co_await std::move(checking);
+    if (!allowed || !self || !m_parts.candidates)
         co_return;
     QCoro::Task<QStringList> listing = m_parts.candidates();
     const QStringList ids = co_await std::move(listing);
@@ -141,7 +142,8 @@ QCoro::Task<bool> AudioPrefetchService::conditionsOk()
     const QPointer<AudioPrefetchService> self(this);
     QCoro::Task<AudioFetchSettings::Verdict> deciding
         = AudioFetchSettings::verdictNow(m_parts.links, !isCellularEnabled(), m_parts.metered);
-    if (co_await std::move(deciding) != AudioFetchSettings::Verdict::allowed || !self)
+    const AudioFetchSettings::Verdict verdict = co_await std::move(deciding);
+    if (verdict != AudioFetchSettings::Verdict::allowed || !self)
         co_return false;
     if (!m_parts.battery)
         co_return true;

@@ -139,7 +139,26 @@ QCoro::Task<bool> LocalAudioStorage::save(QString sourcePath, QString serverTask
     // Hours of audio take seconds to copy and flush: the window stays responsive meanwhile.
     QCoro::Task<void> copying = audiofiles::copyIntoPlaceOnWorker(sourcePath, target, m_copyHook);
     co_await std::move(copying);
+    // Not every save is awaited by a sign-out's quiesce: a copy that lands after the account left would keep the
+    // leaving account's audio on the device once its wipe has run.
+    if (m_parts.originals.activeOwner() != owner) {
+        removePlacedCopy(target);
+        co_return false;
+    }
     co_return true;
+}
+
+void LocalAudioStorage::removePlacedCopy(const QString &target)
+{
+    // Through the data root, without following a link, as every other deletion of ours.
+    const QString relative = cacheFolder + QLatin1Char('/') + QFileInfo(target).fileName();
+    paths::FileStamp stamp;
+    QString error;
+    paths::BelowOutcome outcome = paths::statFileBelow(m_parts.documentsRoot, relative, &stamp, &error);
+    if (outcome == paths::BelowOutcome::done)
+        outcome = paths::removeFileBelow(m_parts.documentsRoot, relative, stamp, &error);
+    if (outcome != paths::BelowOutcome::done && outcome != paths::BelowOutcome::missing)
+        log::write(logTag + QStringLiteral("계정이 바뀐 뒤 끝난 음성 사본을 지우지 못했습니다: ") + error);
 }
 
 std::optional<QString> LocalAudioStorage::resolveInAudioFolders(const QString &serverTaskId) const

@@ -39,6 +39,7 @@ public:
     QCoro::Task<void> clearUserData(std::optional<QString> leavingUserId, QSet<QString> keptResultNames) override;
     QCoro::Task<void> purgeLecture(QString lectureId) override;
     QCoro::Task<QSet<QString>> protectedPaths() override;
+    /// A copy that finishes after its account stopped being the active one is removed again and answers false.
     QCoro::Task<bool> save(QString sourcePath, QString serverTaskId) override;
     QCoro::Task<QString> fileForSave(QString serverTaskId, QString extension) override;
     QCoro::Task<std::optional<QString>> resolve(QString serverTaskId) override;
@@ -60,6 +61,8 @@ private:
     QSet<QString> protectedNow();
     QString folder(const QString &name) const;
     QString fileForSaveNow(const QString &serverTaskId, const QString &extension);
+    /// Removes the copy a save placed at `target` once its account is no longer the active one.
+    void removePlacedCopy(const QString &target);
     std::optional<QString> resolveInAudioFolders(const QString &serverTaskId) const;
     std::optional<QString> resolveInResults(const QString &serverTaskId) const;
     std::int64_t deleteNow(const QString &serverTaskId);

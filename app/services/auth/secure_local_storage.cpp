@@ -54,7 +54,8 @@ QCoro::Task<void> SecureLocalStorage::initialize()
 
 QCoro::Task<void> SecureLocalStorage::migrate()
 {
-    if ((co_await m_store.read(m_sessionKey)).has_value()) {
+    const std::optional<QString> stored = co_await m_store.read(m_sessionKey);
+    if (stored.has_value()) {
         m_preferences.remove(m_sessionKey);
         co_return;
     }
@@ -70,7 +71,8 @@ QCoro::Task<bool> SecureLocalStorage::hasAccessToken()
 {
     const qint64 noted = m_operations.generation();
     const async::Future<bool> stored = m_operations.run<bool>([this, noted]() -> QCoro::Task<bool> {
-        if (co_await retryPendingRemoval(noted))
+        const bool removalPending = co_await retryPendingRemoval(noted);
+        if (removalPending)
             co_return false;
         const std::optional<QString> text = co_await m_store.read(m_sessionKey);
         co_return text.has_value();
@@ -90,7 +92,8 @@ QCoro::Task<std::optional<QByteArray>> SecureLocalStorage::accessToken()
     const qint64 noted = m_operations.generation();
     const async::Future<std::optional<QByteArray>> stored
         = m_operations.run<std::optional<QByteArray>>([this, noted]() -> QCoro::Task<std::optional<QByteArray>> {
-              if (co_await retryPendingRemoval(noted))
+              const bool removalPending = co_await retryPendingRemoval(noted);
+              if (removalPending)
                   co_return std::nullopt;
               const std::optional<QString> text = co_await m_store.read(m_sessionKey);
               if (!text)

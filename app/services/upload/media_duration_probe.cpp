@@ -1,5 +1,7 @@
 #include "app/services/upload/media_duration_probe.h"
 
+#include "app/services/installed_service.h"
+
 #include <qcoro/qcorofuture.h>
 
 #include <QFile>
@@ -91,20 +93,10 @@ const AvFormat *avFormat()
     return loaded ? &*loaded : nullptr;
 }
 
-/// Microseconds as seconds to the millisecond, rounded toward zero; none under a millisecond.
-std::optional<double> wholeMilliseconds(std::int64_t microseconds)
+/// The length of the audio stream `audio` as its packets give it, read to the end: the sum of the packets' own
+/// durations, in microseconds. None when a packet does not know its duration, or when the file ends in a read error.
+std::optional<std::int64_t> demuxedMicroseconds(const AvFormat &av, AVFormatContext *context, int audio)
 {
-    const std::int64_t milliseconds = microseconds / 1000;
-    if (milliseconds <= 0)
-        return std::nullopt;
-    return double(milliseconds) / 1000.0;
-}
-
-/// The length of the file's audio as its packets give it, read to the end: the sum of the packets' own durations.
-/// None when a packet does not know its duration, or when the file ends in a read error.
-std::optional<double> demuxedSeconds(const AvFormat &av, AVFormatContext *context)
-{
-    const int audio = av.findBestStream(context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (audio < 0)
         return std::nullopt;
     AVPacket *packet = av.packetAlloc();
@@ -127,10 +119,10 @@ std::optional<double> demuxedSeconds(const AvFormat &av, AVFormatContext *contex
     if (base.num <= 0 || base.den <= 0)
         return std::nullopt;
     using Wide = __int128;
-    return wholeMilliseconds(std::int64_t(Wide(ticks) * base.num * AV_TIME_BASE / base.den));
+    return std::int64_t(Wide(ticks) * base.num * AV_TIME_BASE / base.den);
 }
 
-/// The open media file at `path`, or none.
+/// The open media file at `path`, or null.
 AVFormatContext *openMedia(const AvFormat &av, const QString &path, ProbeDeadline &deadline)
 {
     AVFormatContext *context = av.allocContext();
@@ -146,45 +138,81 @@ AVFormatContext *openMedia(const AvFormat &av, const QString &path, ProbeDeadlin
     return opened < 0 ? nullptr : context; // a failed open frees the context itself
 }
 
+/// The stated length of an open file in microseconds, none when it states none.
+std::optional<std::int64_t> statedMicroseconds(const AvFormat &av, AVFormatContext *context, int audio)
+{
+    if (context->duration == AV_NOPTS_VALUE)
+        return std::nullopt;
+    // A raw stream without an index (the recorder's ADTS capture, an MP3 without a header) is only guessed at from
+    // the bitrate of its first packets, which a quiet start throws off many times over. Its packets, read from the
+    // start (those the stream info looked at are kept for the reader), give the real length.
+    if (context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+        return demuxedMicroseconds(av, context, audio);
+    return context->duration;
+}
+
 } // namespace
 
-std::optional<double> probeMediaDurationSeconds(const QString &path)
+MediaReading readMediaFileHere(const QString &path)
 {
     // Anything but a regular file (a FIFO, a device) could block the reader forever.
     if (!QFileInfo(path).isFile())
-        return std::nullopt;
+        return {};
 
     const AvFormat *av = avFormat();
     if (!av)
-        return std::nullopt;
+        return {};
 
     ProbeDeadline deadline { std::chrono::steady_clock::now() + probeLimit };
+    // A reading cut short by the deadline says nothing about what the file is.
+    const auto judged
+        = [&deadline](MediaReading::Kind kind) { return pastDeadline(&deadline) ? MediaReading::Kind::unread : kind; };
     AVFormatContext *context = openMedia(*av, path, deadline);
     if (!context)
-        return std::nullopt;
-    std::optional<double> seconds;
-    if (av->findStreamInfo(context, nullptr) >= 0 && context->duration != AV_NOPTS_VALUE) {
-        // A raw stream without an index (the recorder's ADTS capture, an MP3 without a header) is only guessed at
-        // from the bitrate of its first packets, which a quiet start throws off many times over. Its packets, read
-        // from the start (those the stream info looked at are kept for the reader), give the real length.
-        seconds = context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE
-            ? demuxedSeconds(*av, context)
-            : wholeMilliseconds(context->duration);
-    }
+        return { judged(MediaReading::Kind::notMedia), std::nullopt };
+    MediaReading reading;
+    const bool described = av->findStreamInfo(context, nullptr) >= 0;
+    // Only a stream with a channel count and a sample rate is one: a guessing demuxer (an MP3 reader handed random
+    // bytes) announces an audio stream of neither.
+    const int audio = av->findBestStream(context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    reading.kind = audio >= 0 ? MediaReading::Kind::media : judged(MediaReading::Kind::notMedia);
+    const std::optional<std::int64_t> microseconds = described ? statedMicroseconds(*av, context, audio) : std::nullopt;
+    if (microseconds && *microseconds >= 0)
+        reading.seconds = double(*microseconds / 1000) / 1000.0;
     av->closeInput(&context);
-    return seconds;
+    return reading;
 }
 
-QCoro::Task<std::optional<double>> extractAudioDurationSeconds(QString path)
+QCoro::Task<MediaReading> readMediaFile(QString path)
 {
-    auto promise = std::make_shared<QPromise<std::optional<double>>>();
-    QFuture<std::optional<double>> answer = promise->future();
+    auto promise = std::make_shared<QPromise<MediaReading>>();
+    QFuture<MediaReading> answer = promise->future();
     promise->start();
     QThreadPool::globalInstance()->start([promise, path] {
-        promise->addResult(probeMediaDurationSeconds(path));
+        promise->addResult(readMediaFileHere(path));
         promise->finish();
     });
     co_return co_await answer;
 }
+
+std::optional<double> probeMediaDurationSeconds(const QString &path)
+{
+    const MediaReading reading = readMediaFileHere(path);
+    if (!reading.seconds || *reading.seconds <= 0)
+        return std::nullopt;
+    return reading.seconds;
+}
+
+QCoro::Task<std::optional<double>> extractAudioDurationSeconds(QString path)
+{
+    QCoro::Task<MediaReading> reading = readMediaFile(std::move(path));
+    const MediaReading found = co_await std::move(reading);
+    if (!found.seconds || *found.seconds <= 0)
+        co_return std::nullopt;
+    co_return found.seconds;
+}
+
+const state::ServiceProvider<MediaProbe> mediaProbeProvider { QStringLiteral("mediaProbe"), state::Lifetime::KeepAlive,
+    requireInstalled<MediaProbe>("the media probe") };
 
 } // namespace tavoni

@@ -79,7 +79,8 @@ QCoro::Task<void> UploadAttemptRecovery::runPass(QString ownerUserId)
     if (candidates.isEmpty())
         co_return;
     QCoro::Task<bool> probe = m_parts.capabilities.supportsAttemptRecovery();
-    if (!co_await std::move(probe))
+    const bool supported = co_await std::move(probe);
+    if (!supported)
         co_return;
 
     int read = 0;

@@ -8,6 +8,7 @@
 #include "app/services/book/book_file_rules.h"
 #include "app/services/installed_service.h"
 #include "app/services/upload/audio_extract_service.h"
+#include "app/services/upload/media_length_limits.h"
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_cancellation.h"
 #include "app/services/upload/upload_chunk_reader.h"
@@ -28,9 +29,6 @@
 namespace tavoni {
 
 namespace {
-
-constexpr double longestDurationSeconds = 12600;
-constexpr double shortestDurationSeconds = 30;
 
 void throwIfCancelled(const std::optional<async::CancelToken> &cancel, const QString &path)
 {
@@ -269,12 +267,8 @@ QCoro::Task<UploadOutcome> UploadService::transferSession(
     throwIfCancelled(cancel, source);
 
     if (!request.isRecording && duration) {
-        if (*duration > longestDurationSeconds)
-            throw UploadValidationException(
-                QStringLiteral("3시간이 넘는 파일은 올릴 수 없어요. 3시간 이하로 잘라서 올려주세요."));
-        if (*duration < shortestDurationSeconds)
-            throw UploadValidationException(
-                QStringLiteral("30초보다 짧은 파일은 정리할 수 없어요. 더 긴 파일을 올려주세요."));
+        if (const std::optional<QString> refusal = mediaLengthRefusal(*duration))
+            throw UploadValidationException(*refusal);
     }
 
     const std::optional<UploadAccountScopeToken> scopeToken = m_scope.captureActive();

@@ -335,7 +335,8 @@ QCoro::Task<void> DashboardController::runFirstFrameGates()
     if (!self || !showTour)
         co_return;
     QCoro::Task<bool> front = untilFrontmost();
-    if (!co_await std::move(front) || !self)
+    const bool frontmost = co_await std::move(front);
+    if (!frontmost || !self)
         co_return;
     QCoro::Task<IntroTourResult> tour = runTour();
     co_await std::move(tour);
@@ -398,7 +399,8 @@ QCoro::Task<IntroTourResult> DashboardController::runTour()
     if (!result.exit || !self)
         co_return result;
     QCoro::Task<bool> front = untilFrontmost();
-    if (co_await std::move(front) && self)
+    const bool frontmost = co_await std::move(front);
+    if (frontmost && self)
         runTourExit(*result.exit);
     co_return result;
 }

@@ -20,7 +20,8 @@ QCoro::Task<void> showAppNotices(
 {
     for (const AppNotice &notice : notices) {
         QCoro::Task<bool> before = frontAndMounted(dialogs, untilFront);
-        if (!co_await std::move(before))
+        const bool frontBefore = co_await std::move(before);
+        if (!frontBefore)
             co_return;
         QCoro::Task<bool> checking = service.stillUnseen(notice.id);
         const bool unseen = co_await std::move(checking);
@@ -28,7 +29,8 @@ QCoro::Task<void> showAppNotices(
             continue;
         // The check took a moment, in which the user may have opened another screen.
         QCoro::Task<bool> again = frontAndMounted(dialogs, untilFront);
-        if (!co_await std::move(again))
+        const bool frontAgain = co_await std::move(again);
+        if (!frontAgain)
             co_return;
         QCoro::Task<bool> showing = dialogs->showNotice(notice.title, notice.body);
         const bool confirmed = co_await std::move(showing);

@@ -1,5 +1,6 @@
 // Closing the window, the tray and both ways out, with a recorder on the scripted sound server and a fake tray.
 
+#include "host/host_services.h"
 #include "host/main_window.h"
 #include "host/placement_store.h"
 #include "host/quit_control.h"
@@ -26,7 +27,7 @@ public:
     int saves = 0;
 };
 
-class FakeTray final : public TrayPort
+class FakeTray : public TrayPort
 {
 public:
     explicit FakeTray(bool available)
@@ -174,6 +175,53 @@ TEST_F(QuitPath, DestroyingTheRecorderMidRecordingStillTellsTheTrayAndQuitContro
     recorder.reset();
 
     EXPECT_EQ(tray->tooltip, u"Tavoni");
+}
+
+// The program's native services as mirelo holds them, with a tray whose tooltips outlive it: destroyed mid-recording,
+// the recorder goes first and its last drain still reaches the tray through the quit control (run it in a
+// TAVONI_SANITIZE build to see a use after free when the order is wrong).
+class HostTeardown : public RecorderFixture
+{
+protected:
+    class TooltipLog final : public FakeTray
+    {
+    public:
+        explicit TooltipLog(std::shared_ptr<QStringList> log)
+            : FakeTray(true)
+            , m_log(std::move(log))
+        {
+        }
+        void setTooltip(const QString &text) override { m_log->append(text); }
+
+    private:
+        std::shared_ptr<QStringList> m_log;
+    };
+
+    std::shared_ptr<QStringList> tooltips = std::make_shared<QStringList>();
+    MemoryPlacementStore m_store;
+};
+
+TEST_F(HostTeardown, DestroyedMidRecordingTheTraysLastTooltipIsIdle)
+{
+    ScriptedBackend backend(std::make_shared<ScriptedServer>());
+    MainWindow window(m_store);
+    auto services = std::make_unique<HostServices>(HostServices::Parts { .hostEnd = m_pair.host(),
+        .soundServer = backend,
+        .powerBus = QDBusConnection(QStringLiteral("tavoni-test-no-bus")),
+        .makeTray = [this](const UpdaterBridge &) -> std::unique_ptr<TrayPort> {
+            return std::make_unique<TooltipLog>(tooltips);
+        } });
+    QuitControl control(window, { .recorder = &services->recorder(), .tray = &services->tray() });
+    EXPECT_EQ(ok(QStringLiteral("start"), startArguments(asset(1), microphone())).stringAt(u"state"), u"recording");
+    ASSERT_TRUE(test::spinUntil([&] {
+        return !pushed.empty() && pushed.back().intAt(u"durationMs").value_or(0) > 0
+            && tooltips->contains(QStringLiteral("Tavoni — 녹음 진행 중"));
+    }));
+
+    services.reset();
+
+    ASSERT_FALSE(tooltips->isEmpty());
+    EXPECT_EQ(tooltips->back().toStdString(), "Tavoni");
 }
 
 TEST_F(QuitPath, SaveAndQuitWhilePausedCompletesTheSessionThenCloses)

@@ -1,5 +1,6 @@
 #include "platform/state/container.h"
 
+#include "platform/async/spawn.h"
 #include "tests/platform/state/counter_notifier.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/qt_printers.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <functional>
@@ -170,6 +172,28 @@ TEST_F(ContainerTest, InvalidateDisposesNowAndTellsListenersWhoThenGetAFreshInst
     drainEvents();
     EXPECT_FALSE(old);
     EXPECT_EQ(listener.get(), fresh) << "the listener still holds the rebuilt instance";
+}
+
+TEST_F(ContainerTest, AListenerThatFailsWhenToldLeavesTheOthersToldAndReachesTheErrorSink)
+{
+    QStringList reported;
+    async::setErrorSink([&](const QString &tag, const QString &message) { reported << tag + message; });
+    const auto restoreSink = qScopeGuard([] { async::setErrorSink({}); });
+    Container container;
+    QStringList told;
+    Listener<CounterNotifier> first = container.listen(autoCounter, [&] { told << "first"; });
+    Listener<CounterNotifier> second = container.listen(autoCounter, [&] {
+        told << "second";
+        throw std::runtime_error("rebind failed");
+    });
+    Listener<CounterNotifier> third = container.listen(autoCounter, [&] { told << "third"; });
+
+    container.invalidate(autoCounter);
+
+    EXPECT_EQ(told, QStringList({ "first", "second", "third" }));
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported.front().startsWith("[state] ")) << reported.front().toStdString();
+    EXPECT_TRUE(reported.front().contains("rebind failed")) << reported.front().toStdString();
 }
 
 TEST_F(ContainerTest, InvalidateTouchesOnlyTheGivenKeyAndIgnoresWhatWasNeverBuilt)

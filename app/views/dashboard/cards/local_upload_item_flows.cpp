@@ -125,13 +125,18 @@ QCoro::Task<bool> confirmDiscard(DashboardScope scope, Job job)
         co_return false;
     const MediaJobSourceKind kind = readSourceKind(job.sourceKind.value());
     const bool recording = kind == MediaJobSourceKind::AppRecording || kind == MediaJobSourceKind::WebRecording;
+    // A job waiting for a new file uploads nothing until it gets one: keeping it must not promise that it goes on.
+    const std::optional<Reason> reason = reasonOf(job);
+    const bool waitsForFile
+        = reason == Reason::FileMissing || reason == Reason::FileInvalid || reason == Reason::ReselectRequired;
+    const QString keep = waitsForFile ? QStringLiteral("닫기") : QStringLiteral("계속 올리기");
     // Two different labels: one of the buttons deletes the upload for good.
-    QCoro::Task<bool> asked = recording ? scope.dialogs->danger(QStringLiteral("이 녹음 업로드를 취소할까요?"),
-                                  QStringLiteral("Tavoni에서 녹음한 파일이 삭제됩니다. 이 작업은 되돌릴 수 없습니다."),
-                                  QStringLiteral("업로드 취소"), QStringLiteral("계속 올리기"))
-                                        : scope.dialogs->danger(QStringLiteral("이 업로드를 취소할까요?"),
-                                            QStringLiteral("컴퓨터의 원본 음성 파일은 삭제되지 않습니다."),
-                                            QStringLiteral("업로드 취소"), QStringLiteral("계속 올리기"));
+    QCoro::Task<bool> asked = recording
+        ? scope.dialogs->danger(QStringLiteral("이 녹음 업로드를 취소할까요?"),
+            QStringLiteral("Tavoni에서 녹음한 파일이 삭제됩니다. 이 작업은 되돌릴 수 없습니다."),
+            QStringLiteral("업로드 취소"), keep)
+        : scope.dialogs->danger(QStringLiteral("이 업로드를 취소할까요?"),
+            QStringLiteral("컴퓨터의 원본 음성 파일은 삭제되지 않습니다."), QStringLiteral("업로드 취소"), keep);
     co_return co_await std::move(asked);
 }
 
@@ -177,7 +182,8 @@ QCoro::Task<void> LocalUploadItemFlows::openPendingRecording(Lecture card, Dashb
     const std::optional<Job> job = service(m_run, uploadLedgerQueriesProvider)->getByMediaJobId(localId);
 
     QCoro::Task<bool> duplicate = maybeHandleDuplicateMediaJob(card, localId, job, localPath, scope);
-    if (co_await std::move(duplicate) || !alive(scope))
+    const bool handled = co_await std::move(duplicate);
+    if (handled || !alive(scope))
         co_return;
 
     const std::optional<Reason> reason = reasonOf(job);

@@ -10,6 +10,7 @@
 #include "app/shell/error_presenter.h"
 #include "app/views/dashboard/actions/ai_consent_prompts.h"
 #include "app/views/dashboard/new/media_file_pick.h"
+#include "app/views/dashboard/new/picked_media_check.h"
 #include "app/views/dashboard/new/upload_file_names.h"
 #include "app/views/root/logout_flow.h"
 #include "app/widgets/file_picker.h"
@@ -43,6 +44,11 @@ QCoro::Task<void> NewLectureFlows::uploadMediaFile(DashboardScope scope)
     QCoro::Task<std::optional<PickedFile>> picking = pickMediaFile(scope, kPickTitle, true);
     const std::optional<PickedFile> picked = co_await std::move(picking);
     if (!picked)
+        co_return;
+    // Refused before the user names it, chooses a folder and waits for a copy of a file that could never be sent.
+    QCoro::Task<bool> checking = acceptPickedMedia(scope, m_run, picked->path);
+    const bool accepted = co_await std::move(checking);
+    if (!accepted)
         co_return;
     const LectureKindLabels labels(false);
     LectureSaveDialogOptions options;

@@ -18,8 +18,9 @@ class Container;
 
 /// The add menu's flows that bring a file: a media file from disk and a PDF that becomes a book. Each passes the
 /// AI consent gate, asks what it needs, stores an upload job with a private copy of the file and hands the job to
-/// the upload side, which sends it whether or not the screen is still there. Nothing is stored before the user
-/// settled every question; a screen gone after any step ends the flow quietly.
+/// the upload side, which sends it whether or not the screen is still there. A picked file that reads as no
+/// lecture is refused before it is named. Nothing is stored before the user settled every question; a screen gone
+/// after any step ends the flow quietly.
 class NewLectureFlows
 {
 public:

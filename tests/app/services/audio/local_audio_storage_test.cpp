@@ -296,6 +296,40 @@ TEST_F(LocalAudioStorageTest, a_kept_copy_is_written_off_the_calling_thread_and_
         QStringList({ "t1.wav" }));
 }
 
+TEST_F(LocalAudioStorageTest, a_copy_that_lands_after_its_account_left_is_removed_and_answered_false)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(LocalAudioStorageTest &)> leave;
+    } cases[] = {
+        { "signed out", [](auto &t) { t.scope.beginQuiesce(t.owner); } },
+        { "switched to another account", [](auto &t) { t.scope.activate(QStringLiteral("u2")); } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        scope.activate(owner);
+        put("incoming/lecture.m4a", "the leaving account's audio");
+        std::atomic<bool> copying = false;
+        QSemaphore go;
+        storage.setCopyHook([&] {
+            copying = true;
+            go.tryAcquire(1, 3000);
+        });
+
+        QCoro::Task<bool> saving = storage.save(path("incoming/lecture.m4a"), "t1");
+        ASSERT_TRUE(spinUntil([&] { return copying.load(); }));
+        c.leave(*this);
+        go.release();
+
+        EXPECT_FALSE(await(std::move(saving)));
+        EXPECT_EQ(
+            QDir(path("audio_cache")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        EXPECT_EQ(await(storage.resolve("t1")), std::nullopt);
+        storage.setCopyHook({});
+    }
+}
+
 TEST_F(LocalAudioStorageTest, a_failed_save_passes_the_error_on_and_leaves_the_target_as_it_was)
 {
     put("incoming/new.m4a", "new");

@@ -279,6 +279,44 @@ TEST(MediaDurationProbe, readsThePlayingLengthToTheMillisecondAndNoneForAnything
             << c.file;
 }
 
+TEST(MediaDurationProbe, tellsSoundFromFilesThatAreNoneAndFromFilesItCouldNotRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeWav(dir.filePath(QStringLiteral("one-and-a-half.wav")), 8000, 12000);
+    writeWav(dir.filePath(QStringLiteral("half-a-millisecond.wav")), 8000, 4);
+    {
+        QFile text(dir.filePath(QStringLiteral("notes.mp3")));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("these are lecture notes, not sound\n");
+        QFile empty(dir.filePath(QStringLiteral("empty.m4a")));
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.wav"))).constData(), 0600), 0);
+
+    using Kind = MediaReading::Kind;
+    const struct
+    {
+        const char *file;
+        Kind kind;
+        std::optional<double> seconds;
+    } cases[] = {
+        { "one-and-a-half.wav", Kind::media, 1.5 },
+        // Sound so short that its length rounds to nothing is still sound, and too short.
+        { "half-a-millisecond.wav", Kind::media, 0.0 }, { "notes.mp3", Kind::notMedia, std::nullopt },
+        { "empty.m4a", Kind::notMedia, std::nullopt },
+        // What the demuxer never opened says nothing about the file: the import judges it.
+        { "missing.wav", Kind::unread, std::nullopt }, { "pipe.wav", Kind::unread, std::nullopt },
+        { "", Kind::unread, std::nullopt }, // the folder itself
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const MediaReading reading = test::await(readMediaFile(dir.filePath(QString::fromUtf8(c.file))));
+        EXPECT_EQ(reading.kind, c.kind);
+        EXPECT_EQ(reading.seconds, c.seconds);
+    }
+}
+
 // A lecture that starts quiet: the first packets carry almost nothing, so a length guessed from their bitrate is many
 // times too long. Raw streams without an index are measured by what they hold.
 TEST(MediaDurationProbe, aRawStreamThatStartsQuietIsMeasuredByItsPacketsNotGuessedFromItsBitrate)

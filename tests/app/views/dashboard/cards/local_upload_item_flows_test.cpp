@@ -443,27 +443,40 @@ TEST_F(LocalUploadItemFlowsTest, aDashboardGoneWhileTheTitleIsAskedHandsNothingO
 
 TEST_F(LocalUploadItemFlowsTest, discardingAFailedUploadAsksWithTwoDistinctButtonsAndNamesWhatIsLost)
 {
+    const QString recordingTitle = QStringLiteral("이 녹음 업로드를 취소할까요?");
+    const QString recordingBody = QStringLiteral("Tavoni에서 녹음한 파일이 삭제됩니다. 이 작업은 되돌릴 수 없습니다.");
+    const QString fileTitle = QStringLiteral("이 업로드를 취소할까요?");
+    const QString fileBody = QStringLiteral("컴퓨터의 원본 음성 파일은 삭제되지 않습니다.");
+    const QString goesOn = QStringLiteral("계속 올리기");
+    // A job waiting for a new file cannot go on uploading: the button that keeps it only closes the question.
+    const QString closes = QStringLiteral("닫기");
     const struct
     {
         const char *name;
         const char *sourceKind;
+        const char *uploadState;
+        const char *reason;
         QString title;
         QString body;
+        QString keep;
     } rows[] = {
-        { "recorded here", "appRecording", QStringLiteral("이 녹음 업로드를 취소할까요?"),
-            QStringLiteral("Tavoni에서 녹음한 파일이 삭제됩니다. 이 작업은 되돌릴 수 없습니다.") },
-        { "recorded on the web", "webRecording", QStringLiteral("이 녹음 업로드를 취소할까요?"),
-            QStringLiteral("Tavoni에서 녹음한 파일이 삭제됩니다. 이 작업은 되돌릴 수 없습니다.") },
-        { "picked file", "pickedFile", QStringLiteral("이 업로드를 취소할까요?"),
-            QStringLiteral("컴퓨터의 원본 음성 파일은 삭제되지 않습니다.") },
+        { "recorded here", "appRecording", "transientFailed", "none", recordingTitle, recordingBody, goesOn },
+        { "recorded on the web", "webRecording", "transientFailed", "none", recordingTitle, recordingBody, goesOn },
+        { "picked file", "pickedFile", "transientFailed", "none", fileTitle, fileBody, goesOn },
+        { "picked file, failed", "pickedFile", "actionRequired", "none", fileTitle, fileBody, goesOn },
+        { "picked file refused", "pickedFile", "actionRequired", "fileInvalid", fileTitle, fileBody, closes },
+        { "picked file to pick again", "pickedFile", "actionRequired", "reselectRequired", fileTitle, fileBody,
+            closes },
+        { "recording whose file is gone", "appRecording", "actionRequired", "fileMissing", recordingTitle,
+            recordingBody, closes },
     };
     int index = 0;
     for (const auto &c : rows) {
         SCOPED_TRACE(c.name);
         nextRow();
         const QString id = QStringLiteral("media_%1").arg(++index);
-        const E job = givenWaitingJob(id, QStringLiteral("none"), [&](E &job) {
-            job.uploadState = QStringLiteral("transientFailed");
+        const E job = givenWaitingJob(id, QString::fromLatin1(c.reason), [&](E &job) {
+            job.uploadState = QString::fromLatin1(c.uploadState);
             job.sourceKind = QString::fromLatin1(c.sourceKind);
         });
         dialogs->confirmNext(true);
@@ -475,7 +488,7 @@ TEST_F(LocalUploadItemFlowsTest, discardingAFailedUploadAsksWithTwoDistinctButto
         EXPECT_EQ(asked.title, c.title);
         EXPECT_EQ(asked.body, c.body);
         EXPECT_EQ(asked.confirmLabel, QStringLiteral("업로드 취소"));
-        EXPECT_EQ(asked.cancelLabel, QStringLiteral("계속 올리기"));
+        EXPECT_EQ(asked.cancelLabel, c.keep);
         EXPECT_EQ(discarded.back(), id);
         EXPECT_TRUE(shown.isEmpty());
     }

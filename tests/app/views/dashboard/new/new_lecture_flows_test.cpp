@@ -5,6 +5,7 @@
 #include "app/services/book/book_services.h"
 #include "app/services/consent/ai_consent_choice.h"
 #include "app/services/upload/audio_asset_store.h"
+#include "app/services/upload/media_duration_probe.h"
 #include "app/services/upload/media_import.h"
 #include "app/services/upload/upload_account_scope.h"
 #include "app/services/upload/upload_diagnostic_service.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 
 #include <memory>
 
@@ -84,6 +86,23 @@ public:
     }
 };
 
+/// Reads picked files with the demuxer when `real` is set; otherwise as a machine without one, learning nothing.
+class PickProbe final : public MediaProbe
+{
+public:
+    bool real = false;
+
+    QCoro::Task<MediaReading> read(QString path) override
+    {
+        if (real)
+            return readMediaFile(std::move(path));
+        return nothingLearnt();
+    }
+
+private:
+    static QCoro::Task<MediaReading> nothingLearnt() { co_return MediaReading {}; }
+};
+
 class SignedIn final : public SessionExit
 {
 public:
@@ -113,6 +132,8 @@ protected:
                     [this](state::Ref &) { return state::Service<BookServices>::borrowing(&books); })
                 .with(sessionExitProvider,
                     [this](state::Ref &) { return state::Service<SessionExit>::borrowing(&session); })
+                .with(
+                    mediaProbeProvider, [this](state::Ref &) { return state::Service<MediaProbe>::borrowing(&probe); })
                 .with(sidebarViewProvider, [this](state::Ref &ref) { return new SidebarViewNotifier(ref, auth); })
                 .with(uploadProvider, [this](state::Ref &) {
                     return new UploadNotifier({ .coordinator = coordinator,
@@ -173,12 +194,21 @@ protected:
     /// A short real recording, made by the ffmpeg tool.
     PickedFile givenRecording(const QString &name)
     {
+        return givenSound(name, "sine=frequency=440:duration=0.3", { "-c:a", "libmp3lame" });
+    }
+
+    /// Sound from the ffmpeg tool's `source` written with `output` options, into the file or, when `piped`,
+    /// through a pipe: a writer that cannot go back to its header leaves the length out.
+    PickedFile givenSound(const QString &name, const char *source, QStringList output, bool piped = false)
+    {
         const QString path = dir.filePath(QStringLiteral("Downloads/")) + name;
         QDir().mkpath(QFileInfo(path).path());
         QProcess tool;
+        if (piped)
+            tool.setStandardOutputFile(path);
         tool.start(QStringLiteral("ffmpeg"),
-            { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.3",
-                "-c:a", "libmp3lame", path });
+            QStringList { "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", source } + output
+                + QStringList { piped ? QStringLiteral("pipe:1") : path });
         EXPECT_TRUE(tool.waitForFinished(30000) && tool.exitCode() == 0) << tool.readAllStandardError().constData();
         return { name, path };
     }
@@ -203,6 +233,7 @@ protected:
     test::RecordingUploads coordinator { journal };
     test::RecordingAudioStorage audio { journal };
     RecordingConsent consent;
+    PickProbe probe;
     ManualAuthStateSource auth;
     ScriptedBooks books;
     SignedIn session;
@@ -342,6 +373,72 @@ TEST_F(NewLectureFlowsTest, aCancelledPickOrOneWithoutALocalPathEndsQuietly)
     EXPECT_TRUE(dialogs->asked().isEmpty());
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_TRUE(jobs().empty());
+}
+
+TEST_F(NewLectureFlowsTest, aPickedFileIsReadBeforeItIsNamedAndOneThatCanNeverBeAWholeLectureIsRefused)
+{
+    consent.consented = true;
+    probe.real = true;
+    // Seeded, so every run reads the same bytes.
+    QRandomGenerator seeded(90);
+    QByteArray noise(200 * 1024, '\0');
+    for (char &byte : noise)
+        byte = char(seeded.generate());
+    const QString notMedia = QStringLiteral("소리를 읽을 수 없는 파일이에요. 다른 파일을 선택해 주세요.");
+    const QString tooShort = QStringLiteral("30초보다 짧은 파일은 정리할 수 없어요. 더 긴 파일을 올려주세요.");
+    const QString tooLong = QStringLiteral("3시간이 넘는 파일은 올릴 수 없어요. 3시간 이하로 잘라서 올려주세요.");
+    const struct
+    {
+        const char *what;
+        PickedFile picked;
+        std::optional<QString> refusal;
+    } cases[] = {
+        // An MP3 reader takes random bytes under that name, but finds no stream it could play.
+        { "random bytes named as MP3", given(QStringLiteral("not_media.mp3"), noise), notMedia },
+        { "text", given(QStringLiteral("notes.m4a"), "lecture notes, not sound\n"), notMedia },
+        { "a video without sound",
+            givenSound(QStringLiteral("silent.mp4"), "testsrc=size=64x64:rate=5:duration=40", { "-c:v", "mpeg4" }),
+            notMedia },
+        { "5 s WAV", givenSound(QStringLiteral("five.wav"), "sine=frequency=440:duration=5", {}), tooShort },
+        { "40 s M4A", givenSound(QStringLiteral("lecture.m4a"), "sine=frequency=440:duration=40", { "-c:a", "aac" }),
+            std::nullopt },
+        { "FLAC of no stated length",
+            givenSound(QStringLiteral("stream.flac"), "sine=frequency=440:duration=40", { "-f", "flac" }, true),
+            std::nullopt },
+        // Eight samples a second keep three and a half hours small.
+        { "3.5 h WAV",
+            givenSound(QStringLiteral("long.wav"), "anullsrc=r=8:cl=mono", { "-t", "12601", "-c:a", "pcm_u8" }),
+            tooLong },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs = std::make_unique<test::ScriptedScreenDialogs>(run->screen);
+        dialogs->saveNext(LectureSaveResult { QString::fromUtf8(c.what), std::nullopt });
+        shown.clear();
+        const size_t storedBefore = jobs().size();
+        files.pickNext(c.picked);
+        uploadMediaFile();
+        if (c.refusal) {
+            EXPECT_EQ(shown, QStringList { *c.refusal });
+            EXPECT_TRUE(dialogs->asked().isEmpty()) << "refused before the title dialog";
+            EXPECT_EQ(jobs().size(), storedBefore) << "nothing stored";
+        } else {
+            EXPECT_TRUE(shown.isEmpty());
+            EXPECT_EQ(askedKinds(), QList { AskedDialog::Kind::saveLecture });
+            EXPECT_EQ(jobs().size(), storedBefore + 1);
+        }
+    }
+}
+
+TEST_F(NewLectureFlowsTest, withoutADemuxerAFileThatIsNoSoundIsNamedAndStoredAsBefore)
+{
+    consent.consented = true;
+    files.pickNext(given(QStringLiteral("not_media.mp3"), "lecture notes, not sound\n"));
+    dialogs->saveNext(LectureSaveResult { QStringLiteral("제목"), std::nullopt });
+    uploadMediaFile();
+    EXPECT_EQ(askedKinds(), QList { AskedDialog::Kind::saveLecture });
+    EXPECT_EQ(jobs().size(), 1u);
+    EXPECT_TRUE(shown.isEmpty());
 }
 
 TEST_F(NewLectureFlowsTest, aTitledFileIsStoredAsAJobWithItsOwnCopyAndHandedToTheUploads)

@@ -138,6 +138,16 @@ void Journey::waitUntil(const std::function<bool()> &holds, double seconds, cons
     }
 }
 
+void Journey::idle(double seconds)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < qint64(seconds * 1000.0)) {
+        checkAlive();
+        m_app->pump(100);
+    }
+}
+
 void Journey::check(bool holds, const QString &expectation)
 {
     if (!holds)

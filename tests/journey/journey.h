@@ -49,6 +49,8 @@ public:
     QStringList texts();
     /// Waits until `holds` or `seconds` passed, reading the program's output meanwhile; throws with `expectation`.
     void waitUntil(const std::function<bool()> &holds, double seconds, const QString &expectation);
+    /// Lets `seconds` of real time pass as a user waits, reading the program's output meanwhile.
+    void idle(double seconds);
     /// Throws with `expectation` unless `holds`.
     void check(bool holds, const QString &expectation);
 

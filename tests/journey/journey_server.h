@@ -1,38 +1,24 @@
 #pragma once
 
+#include "tests/fakebackend/fake_composition.h"
+
 #include <QString>
 
-#include <memory>
 #include <string>
-
-namespace tavoni::fakebackend {
-class FakeAccountRoutes;
-class FakeAuthService;
-class FakeBackend;
-class FakeLibraryRoutes;
-class FakeQuizRoutes;
-class FakeUploadRoutes;
-} // namespace tavoni::fakebackend
 
 namespace tavoni::journey {
 
 /// The fake backend inside the test process, made as the `fakebackend` executable makes it, so that every step can
-/// ask what the server holds.
+/// ask what the server holds, with a demo password made for this run.
 class JourneyServer
 {
 public:
     JourneyServer();
-    ~JourneyServer();
 
     /// Listens on the port of the app's built-in server address; false with the reason when it cannot.
     bool start(QString *why);
 
-    fakebackend::FakeBackend &backend();
-    fakebackend::FakeAuthService &auth();
-    fakebackend::FakeAccountRoutes &account();
-    fakebackend::FakeLibraryRoutes &library();
-    fakebackend::FakeUploadRoutes &uploads();
-    fakebackend::FakeQuizRoutes &quizzes();
+    fakebackend::FakeComposition &fake() { return m_fake; }
 
     std::string demoUserId() const;
     QString demoEmail() const;
@@ -42,8 +28,7 @@ public:
     QString lastRequests(int count) const;
 
 private:
-    struct Parts;
-    std::unique_ptr<Parts> d;
+    fakebackend::FakeComposition m_fake;
 };
 
 } // namespace tavoni::journey

@@ -1,6 +1,7 @@
 #include "tests/journey/probed_mirelo.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <csignal>
 #include <cstring>
@@ -88,6 +89,8 @@ void ProbedMirelo::readLines(int waitMs)
 {
     if (running() && waitMs > 0)
         m_process.waitForReadyRead(waitMs);
+    else if (waitMs > 0)
+        QThread::msleep(ulong(waitMs));
     while (m_process.canReadLine()) {
         const QByteArray line = m_process.readLine();
         if (!line.startsWith(kFrame))

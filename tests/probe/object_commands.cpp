@@ -1,5 +1,6 @@
 #include "tests/probe/object_commands.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMetaObject>
@@ -130,18 +131,38 @@ Command answerDialogs()
     });
 }
 
-/// Picks `path` in the open or save dialog shown, as the desktop's dialog hands back the user's choice.
+/// The visible object of `className` among the window's objects and their children, or none.
+QObject *shownOf(QQuickWindow *window, const char *className)
+{
+    for (QObject *object : objectsUnder(window) + objectsUnder(window->contentItem())) {
+        if (object->inherits(className) && object->property("visible").toBool())
+            return object;
+    }
+    return nullptr;
+}
+
+/// Picks `path` in the open or save dialog shown, as the user would go to its folder, name the file and confirm.
+/// Qt Quick's own dialog (every platform without a native one) keeps its choice in its view; a native one takes it
+/// on the dialog itself.
 Command chooseFile(const QStringList &arguments)
 {
     const QString path = arguments.join(u' ');
     return { QStringLiteral("choose-file"), 10.0, [path](QQuickWindow *window) {
-                if (path.isEmpty())
-                    return Outcome::failed(QStringLiteral("choose-file <path>"));
-                for (QObject *object : objectsUnder(window->contentItem())) {
-                    if (!object->inherits("QQuickFileDialog") || !object->property("visible").toBool())
-                        continue;
-                    object->setProperty("selectedFile", QUrl::fromLocalFile(path));
-                    QMetaObject::invokeMethod(object, "accept");
+                if (!QFileInfo(path).isAbsolute())
+                    return Outcome::failed(QStringLiteral("choose-file <absolute path>"));
+                const QFileInfo file(path);
+                if (QObject *view = shownOf(window, "QQuickFileDialogImpl")) {
+                    view->setProperty("currentFolder", QUrl::fromLocalFile(file.absolutePath()));
+                    // A save dialog names the file in its own field.
+                    if (view->property("fileName").isValid())
+                        view->setProperty("fileName", file.fileName());
+                    view->setProperty("selectedFile", QUrl::fromLocalFile(path));
+                    QMetaObject::invokeMethod(view, "accept");
+                    return Outcome::done();
+                }
+                if (QObject *dialog = shownOf(window, "QQuickFileDialog")) {
+                    dialog->setProperty("selectedFile", QUrl::fromLocalFile(path));
+                    QMetaObject::invokeMethod(dialog, "accept");
                     return Outcome::done();
                 }
                 return Outcome::waiting(QStringLiteral("no file dialog shown"));

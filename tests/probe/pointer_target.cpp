@@ -49,6 +49,21 @@ void inPaintOrder(QQuickItem *item, QList<QQuickItem *> &order)
         inPaintOrder(*child, order);
 }
 
+/// The layer `item` belongs to: the popup or the page of a stack view it lies on, otherwise the layer of the root
+/// view it lies in (a child of the window's content item's child: the screens, the intro, a modal host).
+QQuickItem *layerOf(QQuickItem *item)
+{
+    QList<QQuickItem *> chain;
+    for (QQuickItem *at = item; at; at = at->parentItem()) {
+        if (at->inherits("QQuickPopupItem"))
+            return at;
+        if (at->parentItem() && at->parentItem()->inherits("QQuickStackView"))
+            return at;
+        chain.prepend(at);
+    }
+    return chain.value(2, item);
+}
+
 } // namespace
 
 QQuickItem *pointerTarget(QQuickWindow *window, QPointF scenePosition)
@@ -64,10 +79,7 @@ QQuickItem *pointerTarget(QQuickWindow *window, QPointF scenePosition)
 
 bool reaches(QQuickItem *taker, QQuickItem *target)
 {
-    if (!taker || taker == target || taker->isAncestorOf(target))
-        return true;
-    QQuickItem *parent = target->parentItem();
-    return parent && parent->isAncestorOf(taker);
+    return !taker || taker == target || taker->isAncestorOf(target) || layerOf(taker) == layerOf(target);
 }
 
 bool onMovingPage(QQuickItem *item)

@@ -12,8 +12,9 @@ namespace tavoni::probe {
 QQuickItem *pointerTarget(QQuickWindow *window, QPointF scenePosition);
 
 /// Whether a press meant for `target` at its position lands on it: the item that takes the press is `target`, one
-/// of its ancestors, or lies under its parent (a label's sibling mouse area); not an unrelated item above it, such
-/// as a dialog's dimmer or a layer fading out.
+/// of its ancestors, or lies in the same layer (the same page, popup or top-level layer of the root view, as a
+/// card's mouse area over its title does); not one of another layer above it, such as a dialog's dimmer or the
+/// intro fading out.
 bool reaches(QQuickItem *taker, QQuickItem *target);
 
 /// Whether `item` lies on a page of a stack view that is still moving pages in or out: the stack view takes every

@@ -4,10 +4,10 @@
 // "probe: done <verb>[ <report>]" or "probe: failed <verb>: <why>"; a command that waits for the screen waits at
 // most its seconds (10 unless given). Steps name what the user sees:
 //   tap <text> [s]         press and release at the centre of the one visible item showing <text> or having it as
-//                          its accessible name, once one shows it and takes input
+//                          its accessible name, once one shows it and takes input (scrolled to when needed)
 //   type <text>            the rest of the line typed into the item with the keyboard focus
 //   key <name>             one key as Qt writes key sequences: Return, Escape, Tab, Ctrl+A
-//   expect <text> [s]      until a visible item shows a text containing <text>
+//   expect <text> [s]      until a visible item shows a text containing <text>, scrolling to one scrolled away
 //   absent <text> [s]      until none does
 //   texts                  reports the visible texts as one JSON array
 //   app-state background|foreground    the window minimised, or shown and active again

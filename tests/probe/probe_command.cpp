@@ -17,39 +17,48 @@ namespace {
 
 constexpr double kDefaultWaitSeconds = 10.0;
 
-/// Taps the one visible item showing `text`, once it is shown and takes input.
+QString described(QQuickItem *item)
+{
+    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(item->metaObject()->className()), item->objectName());
+}
+
+/// Taps the one visible item showing `text` that a press can reach (not under a dialog, not on a page still moving),
+/// once one shows it and takes input. An item only scrolled away is scrolled to first.
 Command tapCommand(const QString &text, double seconds)
 {
     return { QStringLiteral("tap"), seconds, [text](QQuickWindow *window) {
                 const QList<ShownText> matches = itemsShowing(window, text);
                 if (matches.isEmpty()) {
-                    const QList<ShownText> away = itemsScrolledAway(window, text);
+                    const QList<ShownText> away = itemsScrolledAway(window, text, TextMatch::whole);
                     if (away.size() == 1)
                         scrollIntoView(away.first().item);
                     return Outcome::waiting(QStringLiteral("nothing visible shows it"));
                 }
-                if (matches.size() > 1)
-                    return Outcome::waiting(QStringLiteral("%1 visible items show it").arg(matches.size()));
-                const ShownText &target = matches.first();
+                QList<std::pair<ShownText, QQuickItem *>> reachable;
+                QString blocked;
+                for (const ShownText &match : matches) {
+                    QQuickItem *taker = pointerTarget(window, match.visibleRect.center());
+                    if (onMovingPage(match.item))
+                        blocked = QStringLiteral("shown on a page still moving in or out");
+                    else if (!reaches(taker, match.item))
+                        blocked = QStringLiteral("shown under another item (%1)").arg(described(taker));
+                    else
+                        reachable.append({ match, taker });
+                }
+                if (reachable.isEmpty())
+                    return Outcome::waiting(blocked);
+                if (reachable.size() > 1)
+                    return Outcome::waiting(QStringLiteral("%1 visible items show it").arg(reachable.size()));
+                const auto &[target, taker] = reachable.first();
                 if (!target.item->isEnabled())
                     return Outcome::waiting(QStringLiteral("shown but disabled"));
-                if (onMovingPage(target.item))
-                    return Outcome::waiting(QStringLiteral("shown on a page still moving in or out"));
                 const QPointF centre = target.visibleRect.center();
-                QQuickItem *taker = pointerTarget(window, centre);
-                if (!reaches(taker, target.item)) {
-                    return Outcome::waiting(
-                        QStringLiteral("shown under another item (%1 \"%2\")")
-                            .arg(QString::fromLatin1(taker->metaObject()->className()), taker->objectName()));
-                }
                 tap(window, centre);
                 // Which item took it, for a journey that finds the tap had no effect.
-                return Outcome::done(taker
-                        ? QStringLiteral("on %1 \"%2\" at %3,%4")
-                              .arg(QString::fromLatin1(taker->metaObject()->className()), taker->objectName())
-                              .arg(centre.x())
-                              .arg(centre.y())
-                        : QStringLiteral("on nothing that takes it"));
+                return Outcome::done(QStringLiteral("on %1 at %2,%3")
+                                         .arg(taker ? described(taker) : QStringLiteral("nothing that takes it"))
+                                         .arg(centre.x())
+                                         .arg(centre.y()));
             } };
 }
 
@@ -58,6 +67,12 @@ Command expectCommand(const QString &text, double seconds, bool shown)
     return { shown ? QStringLiteral("expect") : QStringLiteral("absent"), seconds, [text, shown](QQuickWindow *window) {
                 if (anyShows(window, text) == shown)
                     return Outcome::done();
+                // A user looking for a text scrolls to it.
+                if (shown) {
+                    const QList<ShownText> away = itemsScrolledAway(window, text, TextMatch::part);
+                    if (!away.isEmpty())
+                        scrollIntoView(away.first().item);
+                }
                 return Outcome::waiting(shown ? QStringLiteral("not shown") : QStringLiteral("still shown"));
             } };
 }

@@ -61,8 +61,8 @@ QString accessibleNameOf(QQuickItem *item)
     return QString();
 }
 
-/// The part of `item` the user can see, in scene coordinates; empty when none. With `unscrolled`, as if every
-/// scrolling view around it showed the whole of its content in a window as large as needed.
+/// The part of `item` the user can see, in scene coordinates; empty when none. With `unscrolled`, as if nothing
+/// around it clipped and the window were as large as needed: what scrolling could bring into view.
 QRectF visiblePart(QQuickItem *item, const QRectF &windowRect, bool unscrolled)
 {
     if (!item->isVisible() || item->width() <= 0 || item->height() <= 0)
@@ -73,7 +73,7 @@ QRectF visiblePart(QQuickItem *item, const QRectF &windowRect, bool unscrolled)
     qreal opacity = 1.0;
     for (QQuickItem *at = item; at && !rect.isEmpty(); at = at->parentItem()) {
         opacity *= at->opacity();
-        if (at != item && at->clip() && !(unscrolled && at->inherits("QQuickFlickable")))
+        if (at != item && at->clip() && !unscrolled)
             rect &= at->mapRectToScene(at->clipRect());
     }
     return opacity > 0.01 ? rect : QRectF();
@@ -97,12 +97,15 @@ void collect(QQuickItem *item, const QRectF &windowRect, bool scrolledAway, QLis
         collect(child, windowRect, scrolledAway, found);
 }
 
-QList<ShownText> matching(const QList<ShownText> &candidates, const QString &text)
+QList<ShownText> matching(const QList<ShownText> &candidates, const QString &text, TextMatch match)
 {
     const QString wanted = comparable(text);
     QList<ShownText> matches;
     for (const ShownText &shown : candidates) {
-        if (shown.text == wanted || shown.accessibleName == wanted)
+        const bool hit = match == TextMatch::whole
+            ? shown.text == wanted || shown.accessibleName == wanted
+            : shown.text.contains(wanted) || shown.accessibleName.contains(wanted);
+        if (hit)
             matches.append(shown);
     }
     return matches;
@@ -140,7 +143,7 @@ QList<ShownText> shownTexts(QQuickWindow *window)
 
 QList<ShownText> itemsShowing(QQuickWindow *window, const QString &text)
 {
-    const QList<ShownText> matches = matching(shownTexts(window), text);
+    const QList<ShownText> matches = matching(shownTexts(window), text, TextMatch::whole);
     QList<ShownText> outermost;
     for (const ShownText &match : matches) {
         if (!insideAnother(match, matches))
@@ -149,12 +152,12 @@ QList<ShownText> itemsShowing(QQuickWindow *window, const QString &text)
     return outermost;
 }
 
-QList<ShownText> itemsScrolledAway(QQuickWindow *window, const QString &text)
+QList<ShownText> itemsScrolledAway(QQuickWindow *window, const QString &text, TextMatch match)
 {
     QList<ShownText> found;
     if (window && window->contentItem())
         collect(window->contentItem(), QRectF(0, 0, window->width(), window->height()), true, found);
-    const QList<ShownText> matches = matching(found, text);
+    const QList<ShownText> matches = matching(found, text, match);
     QList<ShownText> outermost;
     for (const ShownText &match : matches) {
         if (!insideAnother(match, matches))

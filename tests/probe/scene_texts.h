@@ -22,6 +22,9 @@ struct ShownText
     QRectF visibleRect;
 };
 
+/// Whether a text is looked for as a whole text or as a part of one.
+enum class TextMatch { whole, part };
+
 /// `text` as it is compared: format characters (the joiners that keep Korean words whole) dropped, white space
 /// collapsed.
 QString comparable(const QString &text);
@@ -34,9 +37,9 @@ QList<ShownText> shownTexts(QQuickWindow *window);
 /// button named "확인" and its label "확인" are one target).
 QList<ShownText> itemsShowing(QQuickWindow *window, const QString &text);
 
-/// The items whose text or accessible name is `text` and that would be seen if a scrolling view around them were
-/// scrolled: visible and not transparent, but outside what their scrolling views show now.
-QList<ShownText> itemsScrolledAway(QQuickWindow *window, const QString &text);
+/// The items whose text or accessible name is `text` (or holds it) and that would be seen if a scrolling view around
+/// them were scrolled: visible and not transparent, but outside what their scrolling views show now.
+QList<ShownText> itemsScrolledAway(QQuickWindow *window, const QString &text, TextMatch match);
 
 /// Scrolls the innermost scrolling view around `item` so that it shows the item's middle, as a user scrolls to it.
 void scrollIntoView(QQuickItem *item);

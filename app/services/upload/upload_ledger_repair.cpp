@@ -154,6 +154,7 @@ MediaUploadLedgerRepair::Steps MediaUploadLedgerRepair::stepsOf(Neighbours n)
         .recheckMisjudgedRecordingsOnce = legacy.recheckMisjudgedRecordingsOnce,
         .finishPendingLocalDeletions = [&deletions = n.deletions] { deletions.finishPendingLocalDeletions(); },
         .retryPendingDeletions = [&assets = n.assets] { assets.retryPendingDeletions(); },
+        .removeEmptyAssetFolders = [&assets = n.assets] { assets.removeEmptyAssetFolders(); },
         .retireSightedOrTombstonedJobs = [&retirement = n.retirement] { retirement.retireSightedOrTombstonedJobs(); },
         .promoteSidecars = legacy.promoteSidecars,
         .repairOrphanedSharedPlaceholders = [&imports = n.imports] { imports.repairOrphanedSharedPlaceholders(); },
@@ -205,6 +206,7 @@ QCoro::Task<void> MediaUploadLedgerRepair::reconcile(std::optional<QString> owne
     }
     runStep(m_steps.finishPendingLocalDeletions);
     runStep(m_steps.retryPendingDeletions);
+    runStep(m_steps.removeEmptyAssetFolders);
     runStep(m_steps.retireSightedOrTombstonedJobs);
     QCoro::Task<void> promoting = awaitStep(m_steps.promoteSidecars, ownerUserId);
     co_await std::move(promoting);

@@ -42,11 +42,12 @@ struct Outcome
     QString uploadState;
     QString actionRequiredReason;
     std::optional<QString> lastError;
+    std::optional<QString> title;
 
     static Outcome asRead(const E &job)
     {
         return { job.fileSizeBytes, job.durationSeconds, job.localState.value(), job.uploadState.value(),
-            job.actionRequiredReason.value(), job.lastError };
+            job.actionRequiredReason.value(), job.lastError, job.title };
     }
 
     Outcome &needsAction(MediaJobActionRequiredReason reason)
@@ -67,6 +68,9 @@ void writeOutcome(RecordingJobs &recordings, const E &job, const Outcome &outcom
         row.uploadState = outcome.uploadState;
         row.actionRequiredReason = outcome.actionRequiredReason;
         row.lastError = outcome.lastError;
+        // Only a title the repair gave: one written meanwhile stays.
+        if (outcome.title != job.title)
+            row.title = outcome.title;
     });
 }
 

@@ -1,3 +1,4 @@
+#include "app/core/formatters.h"
 #include "app/data/local_database.h"
 #include "app/services/recording/native_recording_errors.h"
 #include "app/services/upload/audio_asset_store.h"
@@ -173,6 +174,11 @@ protected:
         EXPECT_EQ(now.lastError, expected.lastError);
         EXPECT_EQ(now.durationSeconds, expected.durationSeconds);
         EXPECT_EQ(now.fileSizeBytes, expected.fileSizeBytes);
+        // A salvaged recording is told apart from the others by when it began.
+        const bool salvaged = std::string_view(expected.reason) == "recoveredRecording";
+        EXPECT_EQ(now.title,
+            salvaged ? std::optional(formatters::recordingTitle(job.startedAt.value_or(job.createdAt.value())))
+                     : job.title);
     }
 
     const QString owner = QStringLiteral("u1");

@@ -288,6 +288,69 @@ TEST_F(ChatSenderTest, tokensBeforeAcceptanceShowWithTheFirstTokenAfterIt)
     EXPECT_STREQ(nameOf(sending.result()), "Finished");
 }
 
+TEST_F(ChatSenderTest, aBurstOfTokensIsWrittenAHandfulOfTimesAndEndsAsAllOfThemJoined)
+{
+    QString expected;
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 10'000; ++i) {
+        const std::string digit = std::to_string(i % 10);
+        expected += QString::fromStdString(digit);
+        tokens.push_back(data(R"({"token":")" + digit + R"("})"));
+    }
+    bed.chats.shapeNextStream([&tokens](const FakeChatTurn &t) {
+        std::vector<std::string> lines { data(t.acceptance) };
+        lines.insert(lines.end(), tokens.begin(), tokens.end());
+        lines.push_back(data(t.done));
+        return scripted(lines);
+    });
+    const ChatSendRequest r = request();
+    int contentWrites = 0;
+    QString shown;
+    QObject context;
+    QObject::connect(bed.store.get(), &ChatStore::conversationChanged, &context,
+        [&](const QString &id, const QList<ChatMessage> &rows) {
+            for (const ChatMessage &row : rows) {
+                if (id == r.conversationId && !row.isQuestion() && row.content != shown) {
+                    shown = row.content;
+                    ++contentWrites;
+                }
+            }
+        });
+
+    const ChatSendResult result = await(sender.send(r));
+
+    EXPECT_STREQ(nameOf(result), "Finished");
+    EXPECT_EQ(turnOf(r)->answer->content, expected);
+    EXPECT_LE(contentWrites, 5);
+}
+
+TEST_F(ChatSenderTest, aPauseLongerThanAFrameShowsTheTextSoFar)
+{
+    const auto held = std::make_shared<GoAhead>();
+    bed.chats.shapeNextStream([held](const FakeChatTurn &t) {
+        Reply reply = scripted({ data(t.acceptance), data(R"({"token":"하나 "})"), data(R"({"token":"둘 "})") });
+        reply.script.push_back({ data(R"({"token":"셋"})"), 0ms, held });
+        reply.script.push_back({ data(t.done), 0ms, nullptr });
+        return reply;
+    });
+    const ChatSendRequest r = request();
+    auto sending = async::toFuture(sender.send(r));
+    // The second token waits for the end of the frame the first one was shown in.
+    ASSERT_TRUE(test::spinUntil([&] {
+        const std::optional<time::Micros> due = bed.time->timers.nextDueIn();
+        return due && *due <= ChatSender::shownTextInterval;
+    }));
+    EXPECT_EQ(turnOf(r)->answer->content, QStringLiteral("하나 "));
+
+    bed.time->advance(ChatSender::shownTextInterval + 1ms);
+    ASSERT_TRUE(test::spinUntil([&] { return turnOf(r)->answer->content == QStringLiteral("하나 둘 "); }));
+
+    held->release();
+    ASSERT_TRUE(test::spinUntil([&] { return sending.isFinished(); }));
+    EXPECT_STREQ(nameOf(sending.result()), "Finished");
+    EXPECT_EQ(turnOf(r)->answer->content, QStringLiteral("하나 둘 셋"));
+}
+
 TEST_F(ChatSenderTest, aTurnRaisedByAnotherActorWhileTheStreamIsHeldIsLeftAlone)
 {
     const auto held = std::make_shared<GoAhead>();

@@ -154,8 +154,13 @@ QCoro::Task<ChatSyncResult> ChatSyncer::adoptLegacy(QString lectureKey, QString 
         co_return isGone(failure) ? ChatSyncResult::gone : ChatSyncResult::unreachable;
     if (m_store.accountEpoch() != epoch)
         co_return ChatSyncResult::unreachable;
-    co_await m_store.adoptLegacy(epoch, lectureKey, conversationId, rows);
-    co_await merge(epoch, conversationId, lectureKey, rows, attempts);
+    try {
+        co_await m_store.adoptLegacy(epoch, lectureKey, conversationId, rows);
+        co_await merge(epoch, conversationId, lectureKey, rows, attempts);
+    } catch (...) {
+        // What the store could not take in stays where it was, to be adopted at the next decision.
+        co_return ChatSyncResult::unreachable;
+    }
     co_return ChatSyncResult::synced;
 }
 

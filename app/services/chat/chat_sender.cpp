@@ -5,6 +5,7 @@
 #include "app/models/chat/chat_turn_column.h"
 #include "app/services/api/sse_json_reader.h"
 #include "app/services/chat/chat_store.h"
+#include "app/services/session/purged_lectures.h"
 #include "platform/async/delay.h"
 #include "platform/time/clock.h"
 
@@ -85,8 +86,17 @@ void ChatSender::cancelReader(const QString &clientId)
 
 QCoro::Task<ChatSendResult> ChatSender::send(ChatSendRequest request)
 {
-    co_await m_store.addTurn(request.clientId, request.text, request.conversationId, time::clock().now(), request.epoch,
-        request.lectureKey, request.scope);
+    const bool added = co_await m_store.addTurn(request.clientId, request.text, request.conversationId,
+        time::clock().now(), request.epoch, request.lectureKey, request.scope);
+    // A question the store did not keep is never asked: nothing here could show or recover its answer.
+    if (!added) {
+        const std::optional<ChatConvRecord> record = co_await m_store.record(request.conversationId);
+        const bool gone = m_store.accountEpoch() == request.epoch && !PurgedLectures::contains(request.lectureKey)
+            && record && record->gone;
+        if (gone)
+            co_return ChatSendConversationGone { request.text };
+        co_return ChatSendDropped {};
+    }
     if (request.onAdded)
         request.onAdded();
     ChatSendResult result = co_await run(1, std::move(request), false);
@@ -112,7 +122,10 @@ QCoro::Task<ChatSendResult> ChatSender::resend(ChatSendRequest request)
     change.answer = [question, answerCreatedAt](const std::optional<ChatMessage> &) {
         return std::optional(placeholderFor(question, answerCreatedAt));
     };
-    co_await m_store.updateTurn(request.epoch, request.conversationId, request.clientId, change);
+    const std::optional<ChatStore::Turn> raised
+        = co_await m_store.updateTurn(request.epoch, request.conversationId, request.clientId, change);
+    if (!raised)
+        co_return ChatSendDropped {};
     if (request.onAdded)
         request.onAdded();
     request.text = turn->question.content;

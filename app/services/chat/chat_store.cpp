@@ -348,12 +348,12 @@ void ChatStore::cancelFlushTimer()
 
 // --- turns ------------------------------------------------------------------------------------------------------
 
-QCoro::Task<void> ChatStore::addTurn(QString clientId, QString text, QString conversationId, time::Instant createdAt,
+QCoro::Task<bool> ChatStore::addTurn(QString clientId, QString text, QString conversationId, time::Instant createdAt,
     int epoch, QString lectureKey, std::optional<ChatScope> scope)
 {
     const Conv held = co_await conv(conversationId, lectureKey);
     if (!writable(*held, epoch))
-        co_return;
+        co_return false;
     ChatMessage question;
     question.role = QStringLiteral("user");
     question.content = text;
@@ -370,6 +370,7 @@ QCoro::Task<void> ChatStore::addTurn(QString clientId, QString text, QString con
     held->sort();
     enqueueRowWrite({ asked, answered });
     emitConv(*held);
+    co_return true;
 }
 
 QCoro::Task<std::optional<ChatStore::Turn>> ChatStore::updateTurn(

@@ -92,7 +92,8 @@ public:
     /// The current account epoch, after noticing an account switch. Callers pass it back to the changes they make.
     int accountEpoch();
 
-    QCoro::Task<void> addTurn(QString clientId, QString text, QString conversationId, time::Instant createdAt,
+    /// False when it stored nothing: the epoch is stale, the conversation went or its lecture was purged.
+    QCoro::Task<bool> addTurn(QString clientId, QString text, QString conversationId, time::Instant createdAt,
         int epoch, QString lectureKey, std::optional<ChatScope> scope);
     /// The turn after the change and its return onto the turn grid; none when the epoch is stale, the conversation
     /// takes no changes or no question has the client id.

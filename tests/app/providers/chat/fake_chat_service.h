@@ -119,6 +119,8 @@ public:
             async::Future<void> open = sendGate->future();
             co_await open;
         }
+        if (failSends)
+            throw std::runtime_error("the disk could not be read");
         co_return nextSendResult();
     }
     QCoro::Task<ChatSendResult> resend(QString clientId, QString conversationId, QString) override
@@ -210,6 +212,8 @@ public:
     /// Local steps that throw as a failing disk read would: "hasLegacy", "latestLocalConversationId", "hasUnsent",
     /// "adoptLegacy".
     QSet<QString> failing;
+    /// Sends throw, as one whose store read failed does.
+    bool failSends = false;
 
 private:
     void failIfAsked(const QString &step) const

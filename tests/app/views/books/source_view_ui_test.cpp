@@ -189,6 +189,20 @@ TEST_F(SourceViewTest, TheContentsDrawerJumpsToAChapterOrSection)
     EXPECT_TRUE(controls->tocBuilt()) << "built once, kept while closed";
 }
 
+TEST_F(SourceViewTest, APageCountNoBookCanHaveShowsTheEmptyState)
+{
+    nav->selectRead(bookId, BookReadTab::source);
+    show();
+    for (const qint64 count : { qint64(10001), qint64(1000000000), qint64(3000000000), qint64(-5) }) {
+        Lecture stored = bookLecture();
+        stored.pageCount = count;
+        hand->show({ stored });
+        ASSERT_TRUE(until([&] { return source->pageCount() == 0 && find("bookSourceEmpty")->isVisible(); })) << count;
+        hand->show({ bookLecture() });
+        ASSERT_TRUE(until([&] { return source->pageCount() == 12; })) << count;
+    }
+}
+
 TEST_F(SourceViewTest, DoubleTapsToggleAroundThePointAndControlWheelZooms)
 {
     nav->selectRead(bookId, BookReadTab::source);

@@ -203,6 +203,22 @@ TEST_F(SourceViewTest, APageCountNoBookCanHaveShowsTheEmptyState)
     }
 }
 
+TEST_F(SourceViewTest, WithoutPagesTheContentsDrawerIsNotShownOverTheEmptyState)
+{
+    nav->selectRead(bookId, BookReadTab::source);
+    show();
+    ASSERT_TRUE(until([&] { return controls->hasChapters(); }));
+    Lecture stored = bookLecture();
+    stored.pageCount = 0;
+    hand->show({ stored });
+    ASSERT_TRUE(until([&] { return source->pageCount() == 0 && find("bookSourceEmpty")->isVisible(); }));
+    nav->openToc(bookId);
+    pumpFrame();
+    ASSERT_TRUE(controls->hasChapters() && controls->tocOpen());
+    EXPECT_FALSE(find("bookSourceTocDrawer")->isVisible());
+    EXPECT_FALSE(find("bookSourceTocDrawer")->property("open").toBool());
+}
+
 TEST_F(SourceViewTest, DoubleTapsToggleAroundThePointAndControlWheelZooms)
 {
     nav->selectRead(bookId, BookReadTab::source);

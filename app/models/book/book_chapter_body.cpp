@@ -1,5 +1,7 @@
 #include "app/models/book/book_chapter_body.h"
 
+#include "app/models/book/book_cache_key.h"
+
 #include "app/models/book/book_json_reading.h"
 
 #include <QJsonArray>
@@ -19,7 +21,8 @@ double unitClamped(double value)
 
 QString BookFigureCrop::cacheKey(const QString &bookId, const QString &figureId) const
 {
-    return QStringLiteral("fig/") + bookId + u'/' + attemptId + u'/' + figureId;
+    return QStringLiteral("fig/") + bookKeySegment(bookId) + u'/' + bookKeySegment(attemptId) + u'/'
+        + bookKeySegment(figureId);
 }
 
 std::optional<BookFigureCrop> BookFigureCrop::fromJson(const QJsonValue &json)

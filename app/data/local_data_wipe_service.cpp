@@ -3,12 +3,15 @@
 #include "app/data/collection_schemas.h"
 #include "app/data/local_database.h"
 
+#include <exception>
+
 namespace tavoni {
 
-void LocalDataWipeService::setChatStoreHooks(SyncHook reset, AsyncHook flush)
+void LocalDataWipeService::setChatStoreHooks(SyncHook reset, AsyncHook flush, SyncHook open)
 {
     m_resetChatStore = std::move(reset);
     m_flushChatStore = std::move(flush);
+    m_openChatStore = std::move(open);
 }
 
 void LocalDataWipeService::setBookCacheHook(AsyncHook clearAll)
@@ -29,21 +32,33 @@ QCoro::Task<void> LocalDataWipeService::clearUserCollections()
     const SyncHook resetChatStore = m_resetChatStore;
     const AsyncHook flushChatStore = m_flushChatStore;
     const AsyncHook clearBookCaches = m_clearBookCaches;
-    if (resetChatStore)
-        resetChatStore();
-    if (flushChatStore)
-        co_await flushChatStore();
-    if (clearBookCaches)
-        co_await clearBookCaches();
+    const SyncHook openChatStore = m_openChatStore;
+    // Until the clear ended, the disk still holds the leaving account's chat: the store stays closed to it until
+    // then, and must not stay closed after a failure either.
+    std::exception_ptr failure;
+    try {
+        if (resetChatStore)
+            resetChatStore();
+        if (flushChatStore)
+            co_await flushChatStore();
+        if (clearBookCaches)
+            co_await clearBookCaches();
 
-    db::Database &database = LocalDatabase::instance();
-    QStringList names;
-    for (const db::CollectionSchema *schema : allCollectionSchemas()) {
-        if (!keptCollections().contains(schema->name))
-            names.append(schema->name);
+        db::Database &database = LocalDatabase::instance();
+        QStringList names;
+        for (const db::CollectionSchema *schema : allCollectionSchemas()) {
+            if (!keptCollections().contains(schema->name))
+                names.append(schema->name);
+        }
+        // One transaction: a reader sees the account's data or none of it, never a part.
+        database.writeTxn([&](db::WriteTxn &txn) { database.clearCollections(txn, names); });
+    } catch (...) {
+        failure = std::current_exception();
     }
-    // One transaction: a reader sees the account's data or none of it, never a part.
-    database.writeTxn([&](db::WriteTxn &txn) { database.clearCollections(txn, names); });
+    if (openChatStore)
+        openChatStore();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace tavoni

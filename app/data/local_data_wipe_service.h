@@ -26,16 +26,18 @@ public:
     LocalDataWipeService(const LocalDataWipeService &) = delete;
     LocalDataWipeService &operator=(const LocalDataWipeService &) = delete;
 
-    /// `reset` drops the chat store's in-memory data at once; `flush` waits until its queued writes have landed,
-    /// so none lands after the clear. An empty function unregisters.
-    void setChatStoreHooks(SyncHook reset, AsyncHook flush);
+    /// `reset` stops the chat's work and drops the chat store's in-memory data at once, keeping the store from the
+    /// disk until `open`; `flush` waits until its queued writes have landed, so none lands after the clear. `open`
+    /// runs on every way out once `reset` ran, the failed ones too. An empty function unregisters.
+    void setChatStoreHooks(SyncHook reset, AsyncHook flush, SyncHook open);
     /// Empties the page and figure image caches.
     void setBookCacheHook(AsyncHook clearAll);
 
     /// The collections the wipe leaves alone.
     static const QStringList &keptCollections();
 
-    /// Runs chat reset, chat flush and the image-cache clear in that order, then clears the collections. Fails
+    /// Runs chat reset, chat flush and the image-cache clear in that order, then clears the collections, and
+    /// reopens the chat store last, whether the wipe succeeded or not. Fails
     /// when the database is not open (db::NotOpen, after the hooks ran), when it lacks one of the collections
     /// (db::StateError) or with any error of the clear; then no collection is cleared. A failing hook stops the
     /// wipe with its error before anything is cleared. The hooks' own effects are not undone.
@@ -44,6 +46,7 @@ public:
 private:
     SyncHook m_resetChatStore;
     AsyncHook m_flushChatStore;
+    SyncHook m_openChatStore;
     AsyncHook m_clearBookCaches;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/core/api_response_validator.h"
 #include "app/core/json_value.h"
+#include "app/models/lecture_page_count.h"
 
 namespace tavoni {
 
@@ -61,7 +62,7 @@ Lecture lectureFromServerTask(const QVariant &json)
     lecture.failureAction = nonEmptyTrimmed(task[QStringLiteral("failure_action")]);
     lecture.notesUpdatedAt = task.optDateTime(QStringLiteral("notes_updated_at"));
     lecture.sectionsUpdatedAt = task.optDateTime(QStringLiteral("sections_updated_at"));
-    lecture.pageCount = jsonIntegral(task[QStringLiteral("page_count")]);
+    lecture.pageCount = lecturePageCountInRange(jsonIntegral(task[QStringLiteral("page_count")]));
     lecture.chaptersUpdatedAt = task.optDateTime(QStringLiteral("chapters_updated_at"));
     lecture.listGist = nonEmptyTrimmed(task[QStringLiteral("list_gist")]);
     const QVariant recording = task[QStringLiteral("is_recording")];

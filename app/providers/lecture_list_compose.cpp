@@ -115,6 +115,8 @@ Lecture cardOfUploadJob(const MediaUploadJobEntity &job)
     card.id = handedOff ? *job.serverTaskId : QStringLiteral("pending:") + job.mediaJobId.value();
     card.title = shownName(job.title).value_or(shownName(job.originalFilename).value_or(QStringLiteral("저장된 강의")));
     card.createdAt = job.startedAt.value_or(job.createdAt.value());
+    // Counted in its folder from the start, not only once the server lists it there.
+    card.folderId = job.pendingFolderId;
     card.durationSeconds = job.durationSeconds;
     if (handedOff || waiting)
         card.status = QStringLiteral("queued");

@@ -20,6 +20,19 @@ void AppChatServices::invalidateChatProvider()
         notifier->rebuild();
 }
 
+void AppChatServices::closeChatState()
+{
+    if (ChatNotifier *notifier = m_presence.notifier())
+        notifier->close();
+}
+
+void AppChatServices::reopenChatState()
+{
+    ChatNotifier *notifier = m_presence.notifier();
+    if (notifier && !notifier->isOpen())
+        notifier->rebuild();
+}
+
 void AppChatServices::invalidateLectureChats(QString lectureId)
 {
     if (state::Container *container = m_run ? m_run() : nullptr)

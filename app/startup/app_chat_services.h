@@ -30,6 +30,11 @@ public:
     QCoro::Task<bool> openConversation(QString lectureId, QString conversationId) override;
     void invalidateLectureChats(QString lectureId) override;
 
+    /// Stops the chat state's work for a wipe; nothing of the current build runs afterwards.
+    void closeChatState();
+    /// Starts a new build after a wipe closed the last one; a build the wipe did not close stays.
+    void reopenChatState();
+
 private:
     ChatStore &m_store;
     ChatPresence &m_presence;

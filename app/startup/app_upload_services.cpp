@@ -22,6 +22,11 @@ QCoro::Task<int> AppUploadServices::countUnsentRecordings(std::optional<QString>
     co_return m_parts.ledger.countUnsentRecordings(ownerUserId);
 }
 
+QCoro::Task<int> AppUploadServices::countRecordingsAwaitingUser(std::optional<QString> ownerUserId)
+{
+    co_return m_parts.ledger.countUnsentRecordingsAwaitingUser(ownerUserId);
+}
+
 QCoro::Task<void> AppUploadServices::quiesce(std::optional<QString> ownerUserId)
 {
     return m_parts.coordinator.quiesce(std::move(ownerUserId));

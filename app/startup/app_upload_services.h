@@ -35,6 +35,7 @@ public:
     explicit AppUploadServices(Parts parts);
 
     QCoro::Task<int> countUnsentRecordings(std::optional<QString> ownerUserId) override;
+    QCoro::Task<int> countRecordingsAwaitingUser(std::optional<QString> ownerUserId) override;
     QCoro::Task<void> quiesce(std::optional<QString> ownerUserId) override;
     QCoro::Task<void> reconcileServerAttempts(QString ownerUserId) override;
     QCoro::Task<void> clearAllLocalUploadData(std::optional<QString> leavingUserId) override;

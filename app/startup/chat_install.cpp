@@ -13,12 +13,23 @@ ChatInstall::ChatInstall(LocalDataWipeService &localData, std::function<state::C
     , m_store(std::make_shared<DatabaseChatDisk>())
     , m_services(m_store, m_presence, std::move(run))
 {
-    m_localData.setChatStoreHooks([this] { m_store.reset(); }, [this] { return m_store.flush(); });
+    // The build is closed before the store forgets, so none of its checks or pulls reloads the leaving account's
+    // rows from the disk that still holds them.
+    m_localData.setChatStoreHooks(
+        [this] {
+            m_services.closeChatState();
+            m_store.resetForWipe();
+        },
+        [this] { return m_store.flush(); },
+        [this] {
+            m_store.openAfterWipe();
+            m_services.reopenChatState();
+        });
 }
 
 ChatInstall::~ChatInstall()
 {
-    m_localData.setChatStoreHooks({}, {});
+    m_localData.setChatStoreHooks({}, {}, {});
 }
 
 void ChatInstall::install(state::Overrides &overrides)

@@ -1,7 +1,11 @@
 // One streamed answer of 20,000 tokens through the whole device side: the body cut at random bytes (inside
 // characters, between CR and LF), the event-stream reader, the sender moving the turn along and the chat store over
-// the real local database. Prints the time per token and, on the last line, the growth of peak memory. It also shows
-// how far the stream's byte cap sits above the longest answer kept, when that answer comes in the smallest tokens.
+// the real local database. Prints the time per token and the growth of peak memory. It also shows how far the
+// stream's byte cap sits above the longest answer kept, when that answer comes in the smallest tokens.
+//
+// Then the longest answer kept, 2 MiB in one-byte tokens, into a conversation that already holds 1,000 rows. The
+// last line ends with the cost per token of the answer's last tenth over that of its first tenth: near 1 when a token
+// costs the same however long the answer already is.
 
 #include "app/data/local_database.h"
 #include "app/services/api/api_service.h"
@@ -14,6 +18,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -78,6 +83,20 @@ QList<QByteArray> cut(const QByteArray &bytes)
     return pieces;
 }
 
+/// The 2 MiB answer in one-byte tokens, in pieces of 4,096 bytes.
+QList<QByteArray> oneByteTokenBody()
+{
+    QByteArray all = "data: {\"message_id\":\"msg_2002\",\"question_id\":\"msg_2001\",\"sources\":[]}\n";
+    all.reserve(qsizetype(ChatSender::maxAnswerBytes) * 22);
+    for (qsizetype i = 0; i < ChatSender::maxAnswerBytes; ++i)
+        all += tokenLine(QString(QChar(u'a' + char16_t(i % 26))), "\n");
+    all += "data: {\"done\":true,\"finish_reason\":null,\"next_questions\":[]}\n";
+    QList<QByteArray> pieces;
+    for (qsizetype at = 0; at < all.size(); at += 4096)
+        pieces.append(all.mid(at, 4096));
+    return pieces;
+}
+
 QCoro::Task<http::BodyStream> served(QList<QByteArray> pieces)
 {
     http::BodyStream stream([] {});
@@ -137,6 +156,73 @@ int main(int argc, char **argv)
     std::printf("%d tokens in %lld pieces, %lld characters kept: %.2f us per token\n", kTokens,
         qlonglong(pieces.size()), qlonglong(turn->answer->content.size()), seconds * 1e6 / kTokens);
     std::printf("peak memory growth %.1f MB\n", peakMegabytes);
+
+    // The long answer: a conversation of 1,000 rows first, then the stream, timed at each write of its text.
+    const QString longConversation = QStringLiteral("bench-long-answer");
+    const int epoch = store.accountEpoch();
+    for (int i = 0; i < 500; ++i) {
+        const QString clientId = QStringLiteral("earlier-%1").arg(i);
+        wait(store.addTurn(clientId, QStringLiteral("앞선 질문"), longConversation,
+            time::Instant::fromSeconds(1'600'000'000 + i), epoch, kLecture, std::nullopt));
+        wait(store.updateTurn(epoch, longConversation, clientId,
+            ChatStore::TurnChange {
+                .question = [](const ChatMessage &q) { return q.copyWith({ .delivery = ChatDelivery::Sent }); },
+                .answer = [](const std::optional<ChatMessage> &a) -> std::optional<ChatMessage> {
+                    return a->copyWith({ .content = QStringLiteral("앞선 답"), .generation = ChatGeneration::Done });
+                } }));
+    }
+    wait(store.flush());
+    const QList<QByteArray> longPieces = oneByteTokenBody();
+    ChatSender longSender(
+        store,
+        [&longPieces](LectureChatQuestion) {
+            return ChatEventStream([&longPieces](async::CancelToken) { return served(longPieces); });
+        },
+        [](UnifiedChatQuestion) { return ChatEventStream(); });
+    request.clientId = QStringLiteral("5d0c1a9e-0000-4000-8000-000000000002");
+    request.conversationId = longConversation;
+    request.epoch = epoch;
+    request.newChat = false;
+    // (seconds since the start, characters shown) at each write of the answer's text.
+    std::vector<std::pair<double, qsizetype>> shown;
+    QObject watcher;
+    const auto longStart = std::chrono::steady_clock::now();
+    QObject::connect(
+        &store, &ChatStore::conversationChanged, &watcher, [&](const QString &id, const QList<ChatMessage> &rows) {
+            if (id != longConversation || rows.isEmpty())
+                return;
+            const auto answer = std::find_if(rows.crbegin(), rows.crend(),
+                [&](const ChatMessage &row) { return !row.isQuestion() && row.clientId == request.clientId; });
+            if (answer == rows.crend())
+                return;
+            const double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - longStart).count();
+            if (shown.empty() || shown.back().second != answer->content.size())
+                shown.emplace_back(at, answer->content.size());
+        });
+    const ChatSendResult longResult = wait(longSender.send(request));
+    wait(store.flush());
+    const double longSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - longStart).count();
+    const std::optional<ChatStore::Turn> longTurn = wait(store.turn(longConversation, request.clientId));
+    if (!std::holds_alternative<ChatSendFinished>(longResult) || !longTurn || !longTurn->answer
+        || longTurn->answer->content.size() != ChatSender::maxAnswerBytes) {
+        std::fprintf(stderr, "the long answer did not finish whole\n");
+        return 1;
+    }
+    const qsizetype tenth = ChatSender::maxAnswerBytes / 10;
+    // The first write at or past a count of characters, with its time.
+    const auto reached = [&shown](qsizetype characters) {
+        return *std::find_if(
+            shown.cbegin(), shown.cend(), [characters](const auto &at) { return at.second >= characters; });
+    };
+    const auto firstTenthEnd = reached(tenth);
+    const auto lastTenthStart = reached(ChatSender::maxAnswerBytes - tenth);
+    const double firstPerToken = firstTenthEnd.first / double(firstTenthEnd.second);
+    const double lastPerToken
+        = (shown.back().first - lastTenthStart.first) / double(shown.back().second - lastTenthStart.second);
+    std::printf("%lld one-byte tokens (a 2 MiB answer) after 1,000 rows in %.1f s, %zu text writes: %.2f us per "
+                "token in the first tenth, %.2f us in the last; last tenth over first tenth %.2f\n",
+        qlonglong(ChatSender::maxAnswerBytes), longSeconds, shown.size(), firstPerToken * 1e6, lastPerToken * 1e6,
+        lastPerToken / firstPerToken);
     LocalDatabase::close();
     return 0;
 }

@@ -9,6 +9,9 @@ namespace {
 
 constexpr std::int64_t microsPerSecond = 1'000'000;
 constexpr std::int64_t microsPerDay = 86'400 * microsPerSecond;
+/// Years 1 to 9999 in UTC: the four-digit years `parseIso` reads.
+constexpr std::int64_t firstInstant = daysFromCivil(CivilDate { 1, 1, 1 }) * microsPerDay;
+constexpr std::int64_t pastLastInstant = daysFromCivil(CivilDate { 10000, 1, 1 }) * microsPerDay;
 
 QString yearText(std::int64_t year)
 {
@@ -160,7 +163,11 @@ std::optional<Instant> parseIso(QStringView text)
         return std::nullopt;
     const std::int64_t local
         = midnight + (std::int64_t(*hour) * 3600 + *minute * 60 + second) * microsPerSecond + subsecond;
-    return Instant { local - *offset * microsPerSecond };
+    const std::int64_t utc = local - *offset * microsPerSecond;
+    // The range holds for the instant, not the local date: what is read here must read back after `formatIso`.
+    if (utc < firstInstant || utc >= pastLastInstant)
+        return std::nullopt;
+    return Instant { utc };
 }
 
 } // namespace tavoni::time

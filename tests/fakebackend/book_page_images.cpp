@@ -55,13 +55,17 @@ QImage rendered(QPdfDocument &document, int pageNo, int width)
 
 } // namespace
 
-std::map<std::string, std::string> renderBookImages(int pageCount, const std::map<std::string, FigureCrop> &crops)
+std::map<std::string, std::string> renderBookImages(
+    int pageCount, const std::map<std::string, FigureCrop> &crops, const std::string &pdfPath)
 {
-    QByteArray pdf = writtenPdf(pageCount);
+    QByteArray pdf = pdfPath.empty() ? writtenPdf(pageCount) : QByteArray();
     QBuffer in(&pdf);
     in.open(QIODevice::ReadOnly);
     QPdfDocument document;
-    document.load(&in);
+    if (pdfPath.empty())
+        document.load(&in);
+    else
+        document.load(QString::fromStdString(pdfPath));
     std::map<std::string, std::string> images;
     for (int page = 1; page <= document.pageCount(); ++page) {
         images[std::to_string(page) + "/s.png"] = png(rendered(document, page, smallWidth));

@@ -187,7 +187,9 @@ FakeAccountRoutes::FakeAccountRoutes(FakeBackend &backend, const FakeAuthService
             state.records[user].push_back(
                 { type, item.toObject().value("version").toString().toStdString(), std::nullopt });
         }
-        state.ageConfirmed[user] = body.value("age_14_confirmed").toBool(false);
+        // The AI consent comes without the age answer, which it must leave as it was.
+        if (body.value("age_14_confirmed").isBool())
+            state.ageConfirmed[user] = body.value("age_14_confirmed").toBool();
         return Reply::json(200, "{}");
     });
     route("GET", "/api/v1/notices", [](State &state, const std::string &user, const RecordedRequest &) {

@@ -83,7 +83,7 @@ public:
     void addConsentRecord(const std::string &user, FakeConsentRecord record);
     /// The consents on record for `user`, in the order recorded.
     std::vector<FakeConsentRecord> consentRecords(const std::string &user) const;
-    /// Whether `user`'s last consent post confirmed the age; none before any.
+    /// Whether `user` confirmed the age in the last consent post that answered it; none before any did.
     std::optional<bool> ageConfirmed(const std::string &user) const;
     /// The last acquisition survey answer `user` reported; none before any.
     std::optional<std::string> surveyAnswer(const std::string &user) const;

@@ -131,6 +131,44 @@ bool FakeAudioFiles::sawAuthorization() const
     return m_state->sawAuthorization;
 }
 
+namespace {
+
+/// What ffprobe prints for the first audio stream of `path` with `entries` as plain values, one a line; none when
+/// it fails.
+std::optional<QStringList> probedValues(const std::string &path, const QString &entries)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+        { "-v", "error", "-select_streams", "a:0", "-show_entries", entries, "-of", "csv=p=0",
+            QString::fromStdString(path) });
+    if (!ffprobe.waitForFinished(120000) || ffprobe.exitStatus() != QProcess::NormalExit || ffprobe.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(ffprobe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+std::optional<double> measureMediaSeconds(const std::string &path)
+{
+    const std::optional<QStringList> packets = probedValues(path, QStringLiteral("packet=duration_time"));
+    if (!packets || packets->isEmpty())
+        return std::nullopt;
+    double sum = 0;
+    bool known = true;
+    for (const QString &line : *packets) {
+        const double duration = line.trimmed().toDouble(&known);
+        if (!known)
+            break;
+        sum += duration;
+    }
+    if (known)
+        return sum > 0 ? std::optional(sum) : std::nullopt;
+    const std::optional<QStringList> format = probedValues(path, QStringLiteral("format=duration"));
+    bool readable = false;
+    const double seconds = format && !format->isEmpty() ? format->first().trimmed().toDouble(&readable) : 0;
+    return readable && seconds > 0 ? std::optional(seconds) : std::nullopt;
+}
+
 bool makeToneM4a(const std::string &path, int seconds)
 {
     QProcess ffmpeg;

@@ -52,4 +52,9 @@ private:
 /// to `path` with the ffmpeg command line; false when ffmpeg is missing or fails.
 bool makeToneM4a(const std::string &path, int seconds);
 
+/// The length of the first audio stream of the file at `path` in seconds, as its packets give it (as the app reads
+/// a file it uploads), else as its container tells, with the ffprobe command line; none when the file holds no
+/// audio ffprobe can read, or ffprobe is missing.
+std::optional<double> measureMediaSeconds(const std::string &path);
+
 } // namespace tavoni::fakebackend

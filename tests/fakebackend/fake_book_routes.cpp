@@ -143,7 +143,7 @@ FakeBookRoutes::FakeBookRoutes(FakeBackend &backend, const FakeAuthService &auth
         // Drawn when first asked for: most runs never show a page.
         auto &images = state->images[book->first];
         if (images.empty())
-            images = renderBookImages(book->second.pageCount, book->second.crops);
+            images = renderBookImages(book->second.pageCount, book->second.crops, book->second.pdfPath);
         const auto image = images.find(param(request, "folder") + "/" + param(request, "file"));
         if (image == images.end())
             return error(404, "IMAGE_NOT_FOUND");

@@ -27,6 +27,8 @@ struct FakeBook
     /// The figures' crop boxes by id. Page and figure images are drawn from these and the page count when first
     /// asked for, and served under "/media/books/<book id>/" without a bearer token, as signed addresses are.
     std::map<std::string, FigureCrop> crops;
+    /// The uploaded PDF the images are drawn from; empty: one written with `pageCount` pages.
+    std::string pdfPath;
 };
 
 /// The demo book: a 12-page PDF with printed labels i, ii, 1…10, page 7 unreadable; chapter 1 done (blocks in

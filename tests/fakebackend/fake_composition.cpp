@@ -62,6 +62,8 @@ FakeComposition::FakeComposition(FakeCompositionOptions options)
     , chats(backend, auth)
     , legalPages(backend)
     , audio(backend)
+    , processing(library, uploads, books, audio,
+          { .duration = options.processingTime, .clock = options.processingClock, .onProcessed = options.onProcessed })
 {
     const std::string demo = auth.demoUser().id;
     account.setFeatureSwitches({ .youtubeIngest = true, .pdfIngest = true });

@@ -180,7 +180,10 @@ QJsonObject taskJson(const FakeTask &task)
         { "source_url", orNull(task.sourceUrl) }, { "processing_completed_at", orNull(task.completedAt) },
         { "failure_message", orNull(task.failureMessage) }, { "failure_action", orNull(task.failureAction) },
         { "delay_notified_at", orNull(task.delayNotifiedAt) }, { "list_gist", orNull(task.listGist) },
-        { "opened_at", orNull(task.openedAt) }, { "is_recording", task.isRecording }, { "progress_epoch", 0 } };
+        { "opened_at", orNull(task.openedAt) }, { "is_recording", task.isRecording },
+        { "progress_epoch", task.progressEpoch } };
+    if (task.lastProgressAt)
+        json.insert("last_progress_at", qs(*task.lastProgressAt));
     if (task.pageCount)
         json.insert("page_count", *task.pageCount);
     if (task.chaptersUpdatedAt)
@@ -278,6 +281,22 @@ struct FakeLibraryRoutes::State
     std::map<RouteKey, std::pair<int, int>> failures; // route → status, requests left
     int syncPageSize = 0;
     qint64 lastStampMillis = 0;
+    std::weak_ptr<FakeTaskSchedule> schedule;
+
+    /// Brings every lecture of `library` to where the schedule stands.
+    void advance(Library &library) const
+    {
+        if (const std::shared_ptr<FakeTaskSchedule> moving = schedule.lock()) {
+            for (FakeTask &task : library.tasks)
+                moving->advance(task);
+        }
+    }
+
+    void queued(FakeTask &task) const
+    {
+        if (const std::shared_ptr<FakeTaskSchedule> moving = schedule.lock())
+            moving->queued(task);
+    }
 
     std::optional<std::string> userOf(const RecordedRequest &request) const
     {
@@ -318,7 +337,9 @@ FakeLibraryRoutes::FakeLibraryRoutes(FakeBackend &backend, const FakeAuthService
             const std::optional<std::string> user = state->userOf(request);
             if (!user)
                 return Reply::json(401, R"({"error":"UNAUTHORIZED"})");
-            return answer(*state, state->libraries[*user], request);
+            Library &library = state->libraries[*user];
+            state->advance(library);
+            return answer(*state, library, request);
         });
     };
     // The routes of one lecture: an unknown id is 404 before the route's own answer runs.
@@ -409,6 +430,7 @@ FakeLibraryRoutes::FakeLibraryRoutes(FakeBackend &backend, const FakeAuthService
             task.failureMessage.reset();
             task.failureAction.reset();
             task.updatedAt = state.nextStamp();
+            state.queued(task);
             return ok(taskJson(task));
         });
     taskRoute(
@@ -438,7 +460,7 @@ FakeLibraryRoutes::FakeLibraryRoutes(FakeBackend &backend, const FakeAuthService
             const std::optional<std::string> host = request.header("Host");
             if (!task.audioPath || !host)
                 return error(404, "AUDIO_NOT_AVAILABLE");
-            return ok({ { "url", qs("http://" + *host + *task.audioPath) }, { "ext", "m4a" } });
+            return ok({ { "url", qs("http://" + *host + *task.audioPath) }, { "ext", qs(task.audioExt) } });
         });
 
     route("PATCH", "/api/v1/lectures/:lectureId", [](State &state, Library &library, const RecordedRequest &request) {
@@ -479,7 +501,9 @@ FakeLibraryRoutes::FakeLibraryRoutes(FakeBackend &backend, const FakeAuthService
         task.folderId = folderId;
         task.sourceType = "youtube";
         task.sourceUrl = canonical;
+        task.durationSeconds = fakeVideoPreviewSeconds;
         task.createdAt = task.updatedAt = state.nextStamp();
+        state.queued(task);
         library.tasks.push_back(task);
         return ok({ { "task_id", qs(task.id) }, { "already_existed", false } });
     });
@@ -489,7 +513,8 @@ FakeLibraryRoutes::FakeLibraryRoutes(FakeBackend &backend, const FakeAuthService
         if (videoId.isEmpty())
             return error(422, "INVALID_VIDEO_URL", "영상 주소를 읽을 수 없어요");
         return ok({ { "video_id", videoId }, { "canonical_url", "https://www.youtube.com/watch?v=" + videoId },
-            { "title", "미리 보는 영상 강의" }, { "channel_title", "배움 채널" }, { "duration_seconds", 1260 },
+            { "title", "미리 보는 영상 강의" }, { "channel_title", "배움 채널" },
+            { "duration_seconds", fakeVideoPreviewSeconds },
             { "thumbnail_url", "https://i.ytimg.com/vi/" + videoId + "/hqdefault.jpg" } });
     });
 
@@ -759,7 +784,10 @@ std::vector<FakeTask> FakeLibraryRoutes::tasks(const std::string &userId) const
 {
     std::lock_guard lock(m_state->mutex);
     const auto it = m_state->libraries.find(userId);
-    return it == m_state->libraries.end() ? std::vector<FakeTask> {} : it->second.tasks;
+    if (it == m_state->libraries.end())
+        return {};
+    m_state->advance(it->second);
+    return it->second.tasks;
 }
 
 std::optional<FakeTask> FakeLibraryRoutes::task(const std::string &userId, const std::string &taskId) const
@@ -808,6 +836,12 @@ void FakeLibraryRoutes::setSyncPageSize(int size)
 {
     std::lock_guard lock(m_state->mutex);
     m_state->syncPageSize = size;
+}
+
+void FakeLibraryRoutes::setSchedule(const std::shared_ptr<FakeTaskSchedule> &schedule)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->schedule = schedule;
 }
 
 } // namespace tavoni::fakebackend

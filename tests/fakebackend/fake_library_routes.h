@@ -2,6 +2,7 @@
 
 #include "tests/fakebackend/fake_auth_service.h"
 #include "tests/fakebackend/fake_backend.h"
+#include "tests/fakebackend/fake_task_schedule.h"
 
 #include <memory>
 #include <optional>
@@ -44,6 +45,10 @@ struct FakeTask
     /// "queued", "processing", "completed", "failed", …
     std::string status = "queued";
     double progress = 0;
+    /// Rises with every step of the processing, a retry included, so the app tells a newer state from an older one.
+    int progressEpoch = 0;
+    /// ISO 8601 in UTC: when the processing last stepped.
+    std::optional<std::string> lastProgressAt;
     std::optional<std::string> folderId;
     /// ISO 8601 in UTC.
     std::string createdAt;
@@ -74,6 +79,8 @@ struct FakeTask
     /// Where on this server the lecture's audio lies ("/media/…"); the audio link route answers it as an absolute
     /// link on the port the request came to. None: the lecture has no audio (404).
     std::optional<std::string> audioPath;
+    /// The kind of file the audio link hands out, which names the app's copy.
+    std::string audioExt = "m4a";
     /// What the initial sync hands out for the lecture: the wrong-answer notes (a JSON array text) and the study
     /// check (a JSON object text, none: null).
     std::string wrongNotesJson = "[]";
@@ -101,6 +108,9 @@ struct FakeCategory
     std::string colorCode = "blue";
     int sortOrder = 0;
 };
+
+/// The length the video link preview gives every video, which a lecture made from a link takes.
+inline constexpr int fakeVideoPreviewSeconds = 1260;
 
 /// The backend's lecture, folder, sync and note routes for local runs and integration tests. Every route wants a
 /// bearer token the fake authentication service issued (401 otherwise); each user has a library of their own, kept
@@ -147,6 +157,11 @@ public:
 
     /// The most lectures one page of the initial sync holds, below the limit the app asks for; 0: the app's limit.
     void setSyncPageSize(int size);
+
+    /// What moves lectures on from now on: it hears of lectures retried or made from a video link and brings every
+    /// lecture up to date before a route answers and before `tasks` or `task` return. Held weakly; without one,
+    /// lectures stay as they were added.
+    void setSchedule(const std::shared_ptr<FakeTaskSchedule> &schedule);
 
 private:
     struct State;

@@ -1,5 +1,6 @@
 #include "tests/fakebackend/fake_upload_routes.h"
 
+#include "tests/fakebackend/fake_audio_files.h"
 #include "tests/fakebackend/sha256.h"
 
 #include <QDir>
@@ -127,6 +128,7 @@ struct Attempt
     std::unique_ptr<Sha256> runningHash = std::make_unique<Sha256>();
     int hashedChunks = 0;
     std::string assembledHash;
+    std::optional<double> measuredSeconds;
 
     std::uint64_t chunkLength(int index) const
     {
@@ -149,7 +151,7 @@ struct Attempt
     FakeUploadAttempt snapshot() const
     {
         FakeUploadAttempt shown { id, uploadId, generation, totalChunks, {}, phase, fileHash, fileSize, taskId,
-            compact(intake) };
+            compact(intake), measuredSeconds };
         for (const auto &[index, sha] : received)
             shown.receivedChunks.push_back(index);
         return shown;
@@ -227,6 +229,7 @@ struct FakeUploadRoutes::State
     UploadScenario scenario;
     std::map<std::string, UserUploads> users;
     QTemporaryDir files { QDir::tempPath() + "/tavoni-fake-uploads-XXXXXX" };
+    std::weak_ptr<FakeTaskSchedule> schedule;
 
     ~State() { files.remove(); }
 
@@ -278,13 +281,23 @@ struct FakeUploadRoutes::State
             task.folderId = intake.value("folder_id").toString().toStdString();
         task.durationSeconds = int(std::lround(intake.value("file_duration_seconds").toDouble()));
         task.isRecording = intake.value("is_recording").toBool();
-        if (intake.value("page_count").isDouble())
+        if (intake.value("page_count").isDouble()) {
             task.pageCount = intake.value("page_count").toInt();
+            task.sourceType = "pdf";
+        }
         task.processingAttemptId = attempt.id;
+        if (const std::shared_ptr<FakeTaskSchedule> processing = schedule.lock()) {
+            FakeUploadedFile file { attempt.assembledPath.toStdString(),
+                intake.value("content_type").toString().toStdString(), std::nullopt };
+            if (task.sourceType != "pdf" && !file.path.empty())
+                file.measuredSeconds = attempt.measuredSeconds = measureMediaSeconds(file.path);
+            processing->uploaded(task, file);
+        } else {
+            attempt.dropAssembled();
+        }
         attempt.taskId = library.addTask(user, task);
         attempt.phase = "committed";
         uploads.taskByHash[attempt.fileHash] = *attempt.taskId;
-        attempt.dropAssembled();
     }
 
     /// The end of a finalisation: the whole file checked, then what the scenario says.
@@ -651,6 +664,12 @@ void FakeUploadRoutes::setScenario(UploadScenario scenario)
 {
     std::lock_guard lock(m_state->mutex);
     m_state->scenario = std::move(scenario);
+}
+
+void FakeUploadRoutes::setSchedule(const std::shared_ptr<FakeTaskSchedule> &schedule)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->schedule = schedule;
 }
 
 UploadScenario FakeUploadRoutes::scenario() const

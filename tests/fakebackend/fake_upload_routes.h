@@ -4,6 +4,7 @@
 #include "tests/fakebackend/fake_auth_service.h"
 #include "tests/fakebackend/fake_backend.h"
 #include "tests/fakebackend/fake_library_routes.h"
+#include "tests/fakebackend/fake_task_schedule.h"
 
 #include <cstdint>
 #include <functional>
@@ -65,6 +66,9 @@ struct FakeUploadAttempt
     std::optional<std::string> taskId;
     /// The intake body as the server kept it (JSON text).
     std::string intakeJson;
+    /// The committed file's media length as the server measured it, beside the intake's "file_duration_seconds";
+    /// none without a schedule, for a PDF, or for a file that is no media.
+    std::optional<double> measuredSeconds;
 };
 
 /// The backend's chunked upload for local runs and integration tests: the capability probe with the upload
@@ -73,7 +77,8 @@ struct FakeUploadAttempt
 /// resume of a stopped finalisation. Every route wants a bearer token the fake authentication service issued (401
 /// otherwise), and every answer echoes "X-Request-ID", which every request but the probe must carry (400
 /// otherwise). A committed upload becomes a task of the user in `library`, with its processing attempt id, so the
-/// task list shows it. Thread-safe, like the backend; faults on the wire come from the backend's scenario.
+/// task list shows it; an intake with "page_count" makes a PDF's. Thread-safe, like the backend; faults on the wire
+/// come from the backend's scenario.
 ///
 /// The capability probe is answered here with the feature switches and the upload contract: make these routes
 /// after the account routes, whose own answer they replace, and hand them the account routes' `featureSwitches()`
@@ -96,6 +101,10 @@ public:
     /// Every attempt of the user, in the order made.
     std::vector<FakeUploadAttempt> attempts(const std::string &userId) const;
     std::optional<FakeUploadAttempt> attempt(const std::string &userId, const std::string &attemptId) const;
+
+    /// Hands every upload committed from now on to `schedule` (held weakly), its file kept and, unless it is a PDF,
+    /// measured. Without one a committed file is dropped.
+    void setSchedule(const std::shared_ptr<FakeTaskSchedule> &schedule);
 
 private:
     struct State;

@@ -3,10 +3,14 @@
 // is made fresh at every start; the app itself holds none. Faults on the wire come from "--faults RULES" or
 // TAVONI_FAKE_FAULTS (rules as FaultScenario::parse reads them, e.g. "PUT /api/v1/upload/:uploadId/:chunkIndex ~0.2
 // 503"), chances drawn from "--fault-seed N" or TAVONI_FAKE_FAULT_SEED. "--owe-consent TYPES" (comma-separated, e.g.
-// "terms,privacy,youth") makes every account owe consent to those documents until it records them.
+// "terms,privacy,youth") makes every account owe consent to those documents until it records them. Lectures sent to
+// it are processed in "--process-seconds N" or TAVONI_FAKE_PROCESS_SECONDS seconds (8 unless given; 0 leaves them
+// queued), and a line tells when each one ends.
 #include "tests/fakebackend/fake_composition.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +36,32 @@ std::vector<std::string> owedConsents(const std::string &list)
     return types;
 }
 
+/// Seconds as given to "--process-seconds": a number from zero to a day.
+std::optional<std::chrono::milliseconds> processingTimeOf(const std::string &text)
+{
+    std::size_t used = 0;
+    double seconds = -1;
+    try {
+        seconds = std::stod(text, &used);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    if (used != text.size() || !(seconds >= 0) || seconds > 24 * 3600)
+        return std::nullopt;
+    return std::chrono::milliseconds(std::llround(seconds * 1000));
+}
+
+/// One line for each lecture the server finishes, so a run by hand shows when to look at it.
+void reportProcessed(const tavoni::fakebackend::FakeTask &task)
+{
+    if (task.status == "completed")
+        std::printf("fakebackend: lecture \"%s\" completed (%s)\n", task.title.c_str(), task.id.c_str());
+    else
+        std::printf("fakebackend: lecture \"%s\" %s: %s (%s)\n", task.title.c_str(), task.status.c_str(),
+            task.failureMessage.value_or("").c_str(), task.id.c_str());
+    std::fflush(stdout);
+}
+
 /// What the demo account recorded (consents, the survey, seen markers), told when the backend stops, so a run by
 /// hand can be checked.
 void reportDemoConsents(const tavoni::fakebackend::FakeAccountRoutes &account, const std::string &user)
@@ -54,6 +84,9 @@ int main(int argc, char **argv)
     std::string faults;
     std::string seed;
     std::string oweConsent;
+    std::string processSeconds = "8";
+    if (const char *text = std::getenv("TAVONI_FAKE_PROCESS_SECONDS"); text && *text)
+        processSeconds = text;
     if (const char *text = std::getenv("TAVONI_FAKE_FAULTS"))
         faults = text;
     if (const char *text = std::getenv("TAVONI_FAKE_FAULT_SEED"))
@@ -66,6 +99,8 @@ int main(int argc, char **argv)
             seed = argv[i + 1];
         } else if (option == "--owe-consent") {
             oweConsent = argv[i + 1];
+        } else if (option == "--process-seconds") {
+            processSeconds = argv[i + 1];
         } else {
             std::fprintf(stderr, "fakebackend: unknown option %s\n", argv[i]);
             return 2;
@@ -76,6 +111,13 @@ int main(int argc, char **argv)
     if (const char *password = std::getenv("TAVONI_DEMO_PASSWORD"); password && *password)
         options.demoPassword = password;
     options.owedConsents = owedConsents(oweConsent);
+    const std::optional<std::chrono::milliseconds> processing = processingTimeOf(processSeconds);
+    if (!processing) {
+        std::fprintf(stderr, "fakebackend: cannot read the processing time \"%s\"\n", processSeconds.c_str());
+        return 2;
+    }
+    options.processingTime = *processing;
+    options.onProcessed = reportProcessed;
     try {
         options.faults = tavoni::fakebackend::FaultScenario::parse(faults, seed.empty() ? 1 : std::stoull(seed));
     } catch (const std::exception &e) {

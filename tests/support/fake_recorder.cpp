@@ -88,6 +88,11 @@ void FakeRecorder::failNext(const QString &method, const QString &code, const QS
     m_scripts[method].push_back({ ScriptedReply::Kind::Error, code, message, {}, {} });
 }
 
+void FakeRecorder::refuseNextStart(AudioErrorCode code, const QString &message)
+{
+    m_startRefusals.emplace_back(code, message);
+}
+
 void FakeRecorder::answerNext(const QString &method, const EncodableValue &value)
 {
     m_scripts[method].push_back({ ScriptedReply::Kind::Value, {}, {}, value, {} });
@@ -188,6 +193,11 @@ EncodableValue FakeRecorder::start(const EncodableValue &arguments)
 
     EncodableMap snapshot;
     try {
+        if (!m_startRefusals.empty()) {
+            const auto [code, message] = m_startRefusals.front();
+            m_startRefusals.pop_front();
+            throw AudioError(code, message.toStdString());
+        }
         if (kind == u"application") {
             const std::optional<std::int64_t> processId = wholeNumber(input[u"processId"]);
             if (!processId || *processId < 1 || *processId > kLargestProcessId || *processId == ::getpid())

@@ -6,6 +6,7 @@
 // steps, so its folder, manifest and salvaged copy look exactly like the host's. Every call can be answered with a
 // scripted error, value or undecodable bytes instead.
 
+#include "host/recording/audio_error.h"
 #include "platform/async/timers.h"
 #include "platform/channels/messenger.h"
 #include "platform/channels/method_codec.h"
@@ -56,6 +57,9 @@ public:
     void failNext(const QString &method, const QString &code, const QString &message);
     /// The next call of `method` answers `value` (null, or a reply of the wrong shape).
     void answerNext(const QString &method, const channels::EncodableValue &value);
+    /// The next start fails as the host's does when its input cannot be opened: the session is published as
+    /// "preparing" and then "failed" before the start is answered with `code` ("AUDIO_SOURCE_UNAVAILABLE", …).
+    void refuseNextStart(AudioErrorCode code, const QString &message);
     /// The next call of `method` is answered with bytes no codec reads.
     void answerNextWithBytes(const QString &method, const QByteArray &bytes = QByteArrayLiteral("\x07\x07"));
 
@@ -106,6 +110,7 @@ private:
     QList<channels::EncodableMap> m_pushed;
     channels::EncodableValue m_inputSources;
     std::int32_t m_level = 0;
+    std::deque<std::pair<AudioErrorCode, QString>> m_startRefusals;
 
     bool m_active = false;
     QString m_ownerUserId;

@@ -26,6 +26,7 @@ class IdleUploadServices final : public UploadServices
 {
 public:
     QCoro::Task<int> countUnsentRecordings(std::optional<QString>) override { return idle::answer(0); }
+    QCoro::Task<int> countRecordingsAwaitingUser(std::optional<QString>) override { return idle::answer(0); }
     QCoro::Task<void> quiesce(std::optional<QString>) override { return idle::done(); }
     QCoro::Task<void> reconcileServerAttempts(QString) override { return idle::done(); }
     QCoro::Task<void> clearAllLocalUploadData(std::optional<QString>) override { return idle::done(); }

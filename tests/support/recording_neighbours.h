@@ -69,6 +69,8 @@ public:
     }
 
     int unsentRecordings = 0;
+    /// Of the unsent recordings, those only the user can send on.
+    int recordingsAwaitingUser = 0;
     bool handoffAwaitingSighting = false;
     /// What the ledger and the recordings folder answer, whatever the owner asked for.
     QList<MediaUploadJobEntity> visibleJobs;
@@ -77,6 +79,10 @@ public:
     QCoro::Task<int> countUnsentRecordings(std::optional<QString> owner) override
     {
         return j.answer(QStringLiteral("Upload.countUnsentRecordings"), { shown(owner) }, unsentRecordings);
+    }
+    QCoro::Task<int> countRecordingsAwaitingUser(std::optional<QString> owner) override
+    {
+        return j.answer(QStringLiteral("Upload.countRecordingsAwaitingUser"), { shown(owner) }, recordingsAwaitingUser);
     }
     QCoro::Task<void> quiesce(std::optional<QString> owner) override
     {

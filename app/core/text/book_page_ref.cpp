@@ -1,5 +1,6 @@
 #include "app/core/text/book_page_ref.h"
 
+#include "app/core/text/ecma_pattern.h"
 #include "app/core/text/ecma_text.h"
 
 #include <QRegularExpression>
@@ -130,8 +131,9 @@ std::optional<int> BookPageRef::resolveTyped(const QString &text, const BookPage
 
 QList<BookPageMention> BookPageRef::parseRefs(const QString &text)
 {
-    static const QRegularExpression mention(QStringLiteral(
-        "(?<![A-Za-z0-9_])p\\.\\s?(\\d{1,5})(?:\\s?[~\\x{FF5E}]\\s?(\\d{1,5})|((?:\\s?,\\s?\\d{1,5}(?!\\d))+))?"));
+    // Notes may hold a no-break or ideographic space after "p.", which PCRE's own white space misses.
+    static const QRegularExpression mention = ecmaPattern(QStringLiteral(
+        "(?<![A-Za-z0-9_])p\\.%1?(\\d{1,5})(?:%1?[~\\x{FF5E}]%1?(\\d{1,5})|((?:%1?,%1?\\d{1,5}(?!\\d))+))?"));
     static const QRegularExpression number(QStringLiteral("\\d{1,5}"));
     QList<BookPageMention> found;
     qsizetype lastEnd = 0;

@@ -1,5 +1,7 @@
 #include "app/models/book/book_chapter_body.h"
 
+#include "app/models/book/book_cache_key.h"
+
 #include "app/models/book/book_json_reading.h"
 
 #include <QJsonArray>
@@ -19,7 +21,8 @@ double unitClamped(double value)
 
 QString BookFigureCrop::cacheKey(const QString &bookId, const QString &figureId) const
 {
-    return QStringLiteral("fig/") + bookId + u'/' + attemptId + u'/' + figureId;
+    return QStringLiteral("fig/") + bookKeySegment(bookId) + u'/' + bookKeySegment(attemptId) + u'/'
+        + bookKeySegment(figureId);
 }
 
 std::optional<BookFigureCrop> BookFigureCrop::fromJson(const QJsonValue &json)
@@ -28,11 +31,14 @@ std::optional<BookFigureCrop> BookFigureCrop::fromJson(const QJsonValue &json)
     const QJsonValue attempt = object.value(QStringLiteral("attempt_id"));
     const QJsonValue w = object.value(QStringLiteral("w"));
     const QJsonValue h = object.value(QStringLiteral("h"));
-    if (!json.isObject() || !attempt.isString() || attempt.toString().isEmpty() || !w.isDouble() || !h.isDouble()
-        || w.toDouble() <= 0 || h.toDouble() <= 0)
+    if (!json.isObject() || !attempt.isString() || attempt.toString().isEmpty() || !w.isDouble() || !h.isDouble())
         return std::nullopt;
-    return BookFigureCrop { attempt.toString(), book_json::truncated(w.toDouble()),
-        book_json::truncated(h.toDouble()) };
+    // Checked after truncation: a size under one pixel is no size, and the crop's geometry divides by it.
+    const int width = book_json::truncated(w.toDouble());
+    const int height = book_json::truncated(h.toDouble());
+    if (width < 1 || height < 1)
+        return std::nullopt;
+    return BookFigureCrop { attempt.toString(), width, height };
 }
 
 QJsonObject BookFigureCrop::toJson() const

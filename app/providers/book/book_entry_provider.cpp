@@ -1,5 +1,6 @@
 #include "app/providers/book/book_entry_provider.h"
 
+#include "app/models/lecture_page_count.h"
 #include "app/navigation/auth_state_source.h"
 #include "app/providers/book/book_image_urls_provider.h"
 #include "platform/async/guard.h"
@@ -100,7 +101,7 @@ BookRevisionNotifier::BookRevisionNotifier(BookEntryNotifier &entry)
 BookPageCountNotifier::BookPageCountNotifier(BookEntryNotifier &entry)
 {
     const auto countOf = [](const BookEntryState &state) {
-        return state.isPresent() ? int(state.lecture()->pageCount.value_or(0)) : 0;
+        return state.isPresent() ? int(lecturePageCountInRange(state.lecture()->pageCount).value_or(0)) : 0;
     };
     m_pageCount = countOf(entry.state());
     connect(

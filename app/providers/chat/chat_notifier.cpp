@@ -79,6 +79,13 @@ void ChatNotifier::rebuild()
     Q_EMIT stateChanged();
 }
 
+void ChatNotifier::close()
+{
+    const std::shared_ptr<ChatService> closing = m_svc;
+    dispose();
+    m_svc = closing;
+}
+
 void ChatNotifier::build()
 {
     m_cycle.open();
@@ -88,7 +95,13 @@ void ChatNotifier::build()
     m_state = ChatState {};
     m_svc = m_makeService();
     connectEvents();
-    async::spawn(m_svc->start(), chatNotifierTag);
+    // The start holds the service: a rebuild may drop the build while the start still waits on the disk.
+    async::spawn(
+        [](std::shared_ptr<ChatService> svc) -> QCoro::Task<void> {
+            QCoro::Task<void> starting = svc->start();
+            co_await std::move(starting);
+        }(m_svc),
+        chatNotifierTag);
     const QPointer<ChatNotifier> self(this);
     for (const QString &lectureId : std::as_const(m_watchOrder)) {
         async::postToNextTurn([self, st, lectureId] {

@@ -84,6 +84,11 @@ public:
 
     /// Ends this build and starts the next: new service, empty state, what screens follow subscribed again.
     void rebuild();
+    /// Ends this build and starts none: no check, pull or send of it runs, and what screens ask meets a closed
+    /// service until the next `rebuild`.
+    void close();
+    /// False between `close` and the next `rebuild`.
+    bool isOpen() const { return m_isOpen; }
 
     /// Returns the function that ends this following; calling it again does nothing.
     std::function<void()> follow(const QString &lectureId);
@@ -122,7 +127,6 @@ private:
 
     void build();
     void dispose();
-    bool isOpen() const { return m_isOpen; }
     bool isCurrent(const CycleStatePtr &st) const { return m_st == st; }
 
     // State and publishing.

@@ -1,5 +1,6 @@
 // Sending a lecture's question: making sure the lecture has a conversation, and what the screen shows afterwards.
 
+#include "app/core/logged_step.h"
 #include "app/models/sample_lecture_id.h"
 #include "app/providers/chat/chat_list_refresh.h"
 #include "app/providers/chat/chat_notifier.h"
@@ -8,6 +9,7 @@
 #include "app/services/chat/chat_service.h"
 #include "app/services/telemetry/telemetry_services.h"
 #include "platform/ids/ids.h"
+#include "platform/log/log.h"
 #include "platform/time/clock.h"
 
 namespace tavoni {
@@ -102,10 +104,21 @@ QCoro::Task<void> ChatNotifier::sendMessage(QString lectureId, QString text)
     }
     const QString clientId = ids::newUuidV4();
     const bool newChat = m_state.newChats.contains(conversationId);
-    QCoro::Task<ChatSendResult> sending = svc->send(clientId, text, conversationId, newChat, lectureId);
-    const ChatSendResult result = co_await std::move(sending);
-    if (isCurrent(st))
-        afterSend(lectureId, conversationId, clientId, result);
+    std::optional<ChatSendResult> result;
+    try {
+        QCoro::Task<ChatSendResult> sending = svc->send(clientId, text, conversationId, newChat, lectureId);
+        result = co_await std::move(sending);
+    } catch (...) {
+        // The question already left the field: it goes back to the thread's input rather than nowhere.
+        log::write(QStringLiteral("[Chat] 질문 보내기 실패 — 입력란에 되돌림: ") + currentFailureText());
+    }
+    if (!isCurrent(st))
+        co_return;
+    if (!result) {
+        parkText(conversationId, text);
+        co_return;
+    }
+    afterSend(lectureId, conversationId, clientId, *result);
 }
 
 QCoro::Task<bool> ChatNotifier::resend(QString lectureId, QString clientId)

@@ -1,8 +1,10 @@
 // Which conversation a lecture shows: the decision when its chat opens, and the one step that changes a thread.
 
+#include "app/core/logged_step.h"
 #include "app/providers/chat/chat_notifier.h"
 #include "app/services/chat/chat_service.h"
 #include "platform/ids/ids.h"
+#include "platform/log/log.h"
 
 namespace tavoni {
 
@@ -33,13 +35,29 @@ QCoro::Task<bool> ChatNotifier::runDecide(QString lectureId)
         return isCurrent(st) && m_state.threadFor(lectureId).isDeciding() && st->threadGens.value(lectureId) == gen;
     };
 
+    // A local step that fails ends the decision as an unreachable server with nothing local does: failed, shown,
+    // and taken up again at the app's return.
+    const auto failed = [this, st, lectureId, stillCurrent] {
+        log::write(QStringLiteral("[Chat] 대화 고르기 실패: ") + currentFailureText());
+        if (!stillCurrent())
+            return false;
+        st->decideFailed.insert(lectureId);
+        publish(lectureId);
+        return false;
+    };
+
     if (!st->previews.contains(lectureId)) {
-        QCoro::Task<bool> askingLegacy = svc->hasLegacy(lectureId);
-        const bool hasLegacy = co_await std::move(askingLegacy);
+        bool hasLegacy = false;
         std::optional<QString> local;
-        if (!hasLegacy) {
-            QCoro::Task<std::optional<QString>> askingLocal = svc->latestLocalConversationId(lectureId);
-            local = co_await std::move(askingLocal);
+        try {
+            QCoro::Task<bool> askingLegacy = svc->hasLegacy(lectureId);
+            hasLegacy = co_await std::move(askingLegacy);
+            if (!hasLegacy) {
+                QCoro::Task<std::optional<QString>> askingLocal = svc->latestLocalConversationId(lectureId);
+                local = co_await std::move(askingLocal);
+            }
+        } catch (...) {
+            co_return failed();
         }
         if (!stillCurrent())
             co_return false;
@@ -67,8 +85,12 @@ QCoro::Task<bool> ChatNotifier::runDecide(QString lectureId)
 
     bool unsent = false;
     if (localId) {
-        QCoro::Task<bool> asking = svc->hasUnsent(*localId);
-        unsent = co_await std::move(asking);
+        try {
+            QCoro::Task<bool> asking = svc->hasUnsent(*localId);
+            unsent = co_await std::move(asking);
+        } catch (...) {
+            co_return failed();
+        }
         if (!stillCurrent())
             co_return false;
     }
@@ -96,8 +118,13 @@ QCoro::Task<bool> ChatNotifier::runDecide(QString lectureId)
         const QString latest = *listed->latestId;
         bool keepShowing = false;
         if (legacy) {
-            QCoro::Task<ChatSyncResult> adopting = svc->adoptLegacy(lectureId, latest);
-            const ChatSyncResult adopted = co_await std::move(adopting);
+            ChatSyncResult adopted = ChatSyncResult::unreachable;
+            try {
+                QCoro::Task<ChatSyncResult> adopting = svc->adoptLegacy(lectureId, latest);
+                adopted = co_await std::move(adopting);
+            } catch (...) {
+                co_return failed();
+            }
             if (!stillCurrent())
                 co_return isCurrent(st) && !m_state.threadFor(lectureId).isDeciding();
             if (adopted != ChatSyncResult::synced) {

@@ -1,5 +1,6 @@
 #include "app/providers/chat/unified_chat_ops.h"
 
+#include "app/core/logged_step.h"
 #include "app/models/chat/chat_keys.h"
 #include "app/models/chat/chat_unresolved.h"
 #include "app/providers/chat/chat_bubbles.h"
@@ -11,6 +12,7 @@
 #include "platform/async/next_turn.h"
 #include "platform/async/spawn.h"
 #include "platform/ids/ids.h"
+#include "platform/log/log.h"
 
 #include <QPointer>
 
@@ -293,10 +295,21 @@ QCoro::Task<void> UnifiedChatOps::send(QString conversationId, QString text)
     clearBeforeSend(conversationId);
     const QString clientId = ids::newUuidV4();
     const bool newChat = m_n.m_state.newChats.contains(conversationId);
-    QCoro::Task<ChatSendResult> sending = svc->send(clientId, text, conversationId, newChat, unifiedKey, scope);
-    const ChatSendResult result = co_await std::move(sending);
-    if (m_n.isCurrent(st))
-        afterSend(conversationId, clientId, result);
+    std::optional<ChatSendResult> result;
+    try {
+        QCoro::Task<ChatSendResult> sending = svc->send(clientId, text, conversationId, newChat, unifiedKey, scope);
+        result = co_await std::move(sending);
+    } catch (...) {
+        // The question already left the field: it goes back to the conversation's input rather than nowhere.
+        log::write(QStringLiteral("[Chat] 질문 보내기 실패 — 입력란에 되돌림: ") + currentFailureText());
+    }
+    if (!m_n.isCurrent(st))
+        co_return;
+    if (!result) {
+        m_n.parkText(conversationId, text);
+        co_return;
+    }
+    afterSend(conversationId, clientId, *result);
 }
 
 QCoro::Task<bool> UnifiedChatOps::resend(QString conversationId, QString clientId)

@@ -6,6 +6,7 @@
 
 #include <QJsonObject>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -14,6 +15,8 @@ namespace tavoni {
 namespace {
 
 constexpr int defaultPageLifetimeSeconds = 3600;
+constexpr int maxPageLifetimeSeconds = 86400;
+constexpr int maxFinishMinutes = 525600;
 
 QStringList bookSegments(const QString &bookId, std::initializer_list<QString> rest = {})
 {
@@ -81,8 +84,10 @@ QCoro::Task<QList<BookPage>> ApiService::getBookPages(QString bookId, int first,
     const QVariant lifetime = reply.value(QStringLiteral("expires_in"));
     if (!isJsonNull(lifetime) && !isJsonNumber(lifetime))
         throw FormatError(QStringLiteral("expires_in is a %1, not a number").arg(jsonTypeName(lifetime)));
-    const qint64 seconds
-        = isJsonNumber(lifetime) ? qint64(std::trunc(lifetime.toDouble())) : defaultPageLifetimeSeconds;
+    // Clamped before the conversion: a huge or negative lifetime would overflow it or mark every address stale.
+    const qint64 seconds = isJsonNumber(lifetime)
+        ? qint64(std::trunc(std::clamp(lifetime.toDouble(), 0.0, double(maxPageLifetimeSeconds))))
+        : defaultPageLifetimeSeconds;
     const time::Instant expiresAt = time::clock().now() + std::chrono::seconds(seconds);
     QList<BookPage> pages;
     for (const QJsonValue item : objectOf(reply).value(QStringLiteral("pages")).toArray()) {
@@ -115,7 +120,11 @@ QCoro::Task<std::optional<int>> ApiService::getBookFinishMinutes(int pageCount)
         co_return std::nullopt;
     if (!isJsonNumber(minutes))
         throw FormatError(QStringLiteral("finish_minutes is a %1, not a number").arg(jsonTypeName(minutes)));
-    co_return int(std::trunc(minutes.toDouble()));
+    // An estimate beyond a year is no estimate, and converting it would overflow.
+    const double value = minutes.toDouble();
+    if (!std::isfinite(value) || value < 0.0 || value > double(maxFinishMinutes))
+        co_return std::nullopt;
+    co_return int(std::trunc(value));
 }
 
 } // namespace tavoni

@@ -5,6 +5,7 @@
 #include "app/core/json_value.h"
 #include "app/core/list_parse.h"
 #include "app/models/lecture_from_server_task.h"
+#include "app/models/lecture_page_count.h"
 #include "platform/time/iso8601.h"
 
 #include <QJsonArray>
@@ -161,7 +162,7 @@ LectureEntity lectureRowOf(const QString &serverId, const QVariantMap &meta, con
     row.sourceType = fields.optString(QStringLiteral("source_type"), QStringLiteral("upload"));
     const QVariant pages = meta.value(QStringLiteral("page_count"));
     if (isJsonNumber(pages))
-        row.pageCount = static_cast<qint64>(std::trunc(pages.toDouble()));
+        row.pageCount = lecturePageCountInRange(pages.toDouble());
     row.chaptersUpdatedAt = stampOf(meta.value(QStringLiteral("chapters_updated_at")));
     row.listGist = nonEmptyTrimmed(meta.value(QStringLiteral("list_gist")));
     const QVariant recording = meta.value(QStringLiteral("is_recording"));

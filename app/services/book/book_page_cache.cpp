@@ -1,5 +1,7 @@
 #include "app/services/book/book_page_cache.h"
 
+#include "app/models/book/book_cache_key.h"
+
 #include "platform/async/spawn.h"
 #include "platform/log/log.h"
 
@@ -20,7 +22,7 @@ BookPageCache::BookPageCache(QString root, const time::Clock &clock)
 
 QString BookPageCache::key(const QString &bookId, int pageNo, const QString &kind)
 {
-    return bookId + u'/' + QString::number(pageNo) + u'/' + kind;
+    return bookKeySegment(bookId) + u'/' + QString::number(pageNo) + u'/' + kind;
 }
 
 BookDiskCache &BookPageCache::managerFor(const QString &kind)
@@ -37,8 +39,15 @@ QCoro::Task<void> BookPageCache::evictBook(QString bookId)
     dropMemoryImages();
     if (bookId.isEmpty())
         co_return;
-    const QString pagePrefix = bookId + u'/';
-    const QString figurePrefix = QStringLiteral("fig/") + bookId + u'/';
+    const QString book = bookKeySegment(bookId);
+    // By the key's shape: "book/page/kind" or "fig/book/attempt/figure". A prefix would also take the figures of
+    // every book when the book's id is "fig".
+    const auto ofBook = [&book](const QString &key) {
+        const QList<QStringView> segments = QStringView(key).split(u'/');
+        if (segments.size() == 3)
+            return segments[0] == book;
+        return segments.size() == 4 && segments[0] == u"fig" && segments[1] == book;
+    };
     for (BookDiskCache *cache : { &m_small, &m_large, &m_figures }) {
         QStringList keys;
         try {
@@ -49,7 +58,7 @@ QCoro::Task<void> BookPageCache::evictBook(QString bookId)
             continue;
         }
         for (const QString &key : keys) {
-            if (!key.startsWith(pagePrefix) && !key.startsWith(figurePrefix))
+            if (!ofBook(key))
                 continue;
             try {
                 cache->remove(key);

@@ -212,6 +212,9 @@ QCoro::Task<void> ChatRecovery::resumeFromDisk()
         if (!sample)
             track(open.lectureId, open.conversationId, clientId);
     }
+    // Also when no open row came back: the recovery may have been closed or destroyed while the disk answered.
+    if (alive.expired() || m_closed)
+        co_return;
     checkNow();
 }
 

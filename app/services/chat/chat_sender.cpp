@@ -5,6 +5,7 @@
 #include "app/models/chat/chat_turn_column.h"
 #include "app/services/api/sse_json_reader.h"
 #include "app/services/chat/chat_store.h"
+#include "app/services/session/purged_lectures.h"
 #include "platform/async/delay.h"
 #include "platform/time/clock.h"
 
@@ -85,8 +86,17 @@ void ChatSender::cancelReader(const QString &clientId)
 
 QCoro::Task<ChatSendResult> ChatSender::send(ChatSendRequest request)
 {
-    co_await m_store.addTurn(request.clientId, request.text, request.conversationId, time::clock().now(), request.epoch,
-        request.lectureKey, request.scope);
+    const bool added = co_await m_store.addTurn(request.clientId, request.text, request.conversationId,
+        time::clock().now(), request.epoch, request.lectureKey, request.scope);
+    // A question the store did not keep is never asked: nothing here could show or recover its answer.
+    if (!added) {
+        const std::optional<ChatConvRecord> record = co_await m_store.record(request.conversationId);
+        const bool gone = m_store.accountEpoch() == request.epoch && !PurgedLectures::contains(request.lectureKey)
+            && record && record->gone;
+        if (gone)
+            co_return ChatSendConversationGone { request.text };
+        co_return ChatSendDropped {};
+    }
     if (request.onAdded)
         request.onAdded();
     ChatSendResult result = co_await run(1, std::move(request), false);
@@ -112,7 +122,10 @@ QCoro::Task<ChatSendResult> ChatSender::resend(ChatSendRequest request)
     change.answer = [question, answerCreatedAt](const std::optional<ChatMessage> &) {
         return std::optional(placeholderFor(question, answerCreatedAt));
     };
-    co_await m_store.updateTurn(request.epoch, request.conversationId, request.clientId, change);
+    const std::optional<ChatStore::Turn> raised
+        = co_await m_store.updateTurn(request.epoch, request.conversationId, request.clientId, change);
+    if (!raised)
+        co_return ChatSendDropped {};
     if (request.onAdded)
         request.onAdded();
     request.text = turn->question.content;
@@ -130,6 +143,24 @@ QCoro::Task<bool> ChatSender::isLive(const Attempt &attempt)
         co_return false;
     co_return turn->question.delivery == ChatDelivery::Sending
         || (turn->answer && turn->answer->generation == ChatGeneration::Streaming);
+}
+
+QCoro::Task<bool> ChatSender::showText(const Attempt &attempt, QString text)
+{
+    const bool live = co_await isLive(attempt);
+    if (!live)
+        co_return false;
+    Change change;
+    change.answer = [text](const std::optional<ChatMessage> &answer) {
+        if (!answer)
+            return answer;
+        ChatMessage next = *answer;
+        next.content = text;
+        return std::optional(next);
+    };
+    change.contentOnly = true;
+    co_await m_store.updateTurn(attempt.epoch, attempt.conversationId, attempt.clientId, change);
+    co_return true;
 }
 
 void ChatSender::release(const Attempt &attempt)
@@ -170,24 +201,55 @@ QCoro::Task<ChatSendResult> ChatSender::run(qint64 number, ChatSendRequest reque
     }
     m_live.insert(attempt.clientId, attempt.stream);
 
-    // Append-only, so every shown piece shares the text so far instead of copying it.
+    // The row shares the text it was given, so the next append copies it whole: the text is written once a frame,
+    // not per token.
     QString buffer;
     qsizetype bufferBytes = 0;
     bool accepted = false;
     bool done = false;
     QVariantMap doneEvent;
     std::exception_ptr failure;
+    bool unshown = false;
+    std::optional<time::Micros> shownAt;
+    time::Micros lastEventAt = time::clock().monotonic();
+    // Kept across a wait that ends only to show the text, so no event is lost to it.
+    std::optional<async::Future<std::optional<QVariantMap>>> nextEvent;
     while (true) {
+        const time::Micros now = time::clock().monotonic();
+        const time::Micros stallLimit = accepted ? waitAfterAcceptance : waitBeforeAcceptance;
+        const time::Micros stallLeft = std::max(time::Micros(0), lastEventAt + stallLimit - now);
+        const std::optional<time::Micros> showIn = unshown
+            ? std::optional(std::max(time::Micros(0), shownAt.value_or(now) + shownTextInterval - now))
+            : std::nullopt;
+        const bool showFirst = showIn && *showIn < stallLeft;
+        if (!nextEvent)
+            nextEvent = async::toFuture(attempt.stream.next());
         std::optional<QVariantMap> event;
+        bool showNow = false;
         try {
-            const time::Micros wait = accepted ? waitAfterAcceptance : waitBeforeAcceptance;
-            event = co_await async::withTimeout(async::toFuture(attempt.stream.next()), wait);
+            QCoro::Task<std::optional<QVariantMap>> waiting
+                = async::withTimeout(*nextEvent, showFirst ? *showIn : stallLeft);
+            event = co_await std::move(waiting);
+            nextEvent.reset();
         } catch (const async::TimeoutError &) {
-            break; // stalled
+            if (!showFirst)
+                break; // stalled
+            showNow = true;
         } catch (...) {
             failure = std::current_exception();
             break;
         }
+        if (showNow) {
+            const bool shown = co_await showText(attempt, buffer);
+            if (!shown) {
+                release(attempt);
+                co_return ChatSendDropped {};
+            }
+            unshown = false;
+            shownAt = time::clock().monotonic();
+            continue;
+        }
+        lastEventAt = time::clock().monotonic();
         if (!event)
             break;
 
@@ -249,21 +311,17 @@ QCoro::Task<ChatSendResult> ChatSender::run(qint64 number, ChatSendRequest reque
             // Text before the acceptance is held back: the server may yet refuse the question.
             if (!accepted && !attempt.sample)
                 continue;
-            const bool live = co_await isLive(attempt);
-            if (!live) {
-                release(attempt);
-                co_return ChatSendDropped {};
+            unshown = true;
+            const time::Micros arrived = time::clock().monotonic();
+            if (!done && (!shownAt || arrived - *shownAt >= shownTextInterval)) {
+                const bool shown = co_await showText(attempt, buffer);
+                if (!shown) {
+                    release(attempt);
+                    co_return ChatSendDropped {};
+                }
+                unshown = false;
+                shownAt = arrived;
             }
-            Change change;
-            change.answer = [buffer](const std::optional<ChatMessage> &answer) {
-                if (!answer)
-                    return answer;
-                ChatMessage next = *answer;
-                next.content = buffer;
-                return std::optional(next);
-            };
-            change.contentOnly = true;
-            co_await m_store.updateTurn(attempt.epoch, attempt.conversationId, attempt.clientId, change);
         }
         if (done)
             break;

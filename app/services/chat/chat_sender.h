@@ -54,6 +54,9 @@ public:
     /// comments and partial lines that keep the connection busy do not.
     static constexpr time::Micros waitBeforeAcceptance = std::chrono::seconds(60);
     static constexpr time::Micros waitAfterAcceptance = std::chrono::seconds(150);
+    /// While tokens arrive, the answer's text is written at most once in this long (one frame); the end of the
+    /// stream always writes it. Each write copies the text, so writing per token would cost the square of its size.
+    static constexpr time::Micros shownTextInterval = std::chrono::milliseconds(33);
     /// The longest answer kept, in bytes of UTF-8; a stream that goes past it is treated as broken.
     static constexpr qsizetype maxAnswerBytes = qsizetype(2) * 1024 * 1024;
 
@@ -74,6 +77,8 @@ private:
     struct Attempt;
     QCoro::Task<ChatSendResult> run(qint64 attempt, ChatSendRequest request, bool resend);
     QCoro::Task<bool> isLive(const Attempt &attempt);
+    /// Writes the text so far into the answer; false when the attempt no longer owns its turn.
+    QCoro::Task<bool> showText(const Attempt &attempt, QString text);
     QCoro::Task<ChatSendResult> finish(const Attempt &attempt, QString text, QVariantMap done);
     QCoro::Task<ChatSendResult> notSent(
         const Attempt &attempt, ChatNotSentReason reason, std::optional<ChatServerError> error);

@@ -105,12 +105,18 @@ void ChatStore::guardAccount()
 
 bool ChatStore::writable(const ChatConvHolder &conv, int epoch) const
 {
-    return epoch == *m_epoch && !PurgedLectures::contains(conv.lectureKey) && !conv.isGone();
+    return !m_sealed && epoch == *m_epoch && !PurgedLectures::contains(conv.lectureKey) && !conv.isGone();
 }
 
 QCoro::Task<ChatStore::Conv> ChatStore::conv(QString conversationId, std::optional<QString> lectureKey)
 {
     guardAccount();
+    if (m_sealed) {
+        auto unkept = std::make_shared<ChatConvHolder>();
+        unkept->conversationId = conversationId;
+        unkept->lectureKey = lectureKey.value_or(QString());
+        co_return unkept;
+    }
     if (const Conv held = m_convs.value(conversationId)) {
         if (lectureKey && held->lectureKey.isEmpty())
             held->lectureKey = *lectureKey;
@@ -159,7 +165,7 @@ QCoro::Task<ChatStore::Conv> ChatStore::load(
     holder->rows = std::move(rows);
     holder->record = std::move(record);
     holder->sort();
-    if (epoch == *m_epoch && !m_convs.contains(conversationId)) {
+    if (epoch == *m_epoch && !m_sealed && !m_convs.contains(conversationId)) {
         m_convs.insert(conversationId, holder);
         m_convOrder.append(conversationId);
     }
@@ -174,8 +180,10 @@ QCoro::Task<ChatStore::Legacy> ChatStore::legacyOf(QString lectureKey)
     const int epoch = *m_epoch;
     auto holder = std::make_shared<ChatLegacyHolder>();
     holder->lectureKey = lectureKey;
+    if (m_sealed)
+        co_return holder;
     holder->rows = co_await m_disk->loadLegacy(lectureKey);
-    if (epoch != *m_epoch)
+    if (epoch != *m_epoch || m_sealed)
         co_return holder;
     if (const Legacy stored = m_legacy.value(lectureKey))
         co_return stored;
@@ -231,6 +239,8 @@ ChatWriteGate ChatStore::captureGate() const
 
 async::Future<void> ChatStore::enqueue(std::function<QCoro::Task<void>()> task)
 {
+    if (m_sealed)
+        return async::Future<void>::ready();
     return m_chain.enqueue([task = std::move(task)] { return withFailureKind(task); }, kWriteFailure);
 }
 
@@ -338,12 +348,12 @@ void ChatStore::cancelFlushTimer()
 
 // --- turns ------------------------------------------------------------------------------------------------------
 
-QCoro::Task<void> ChatStore::addTurn(QString clientId, QString text, QString conversationId, time::Instant createdAt,
+QCoro::Task<bool> ChatStore::addTurn(QString clientId, QString text, QString conversationId, time::Instant createdAt,
     int epoch, QString lectureKey, std::optional<ChatScope> scope)
 {
     const Conv held = co_await conv(conversationId, lectureKey);
     if (!writable(*held, epoch))
-        co_return;
+        co_return false;
     ChatMessage question;
     question.role = QStringLiteral("user");
     question.content = text;
@@ -360,6 +370,7 @@ QCoro::Task<void> ChatStore::addTurn(QString clientId, QString text, QString con
     held->sort();
     enqueueRowWrite({ asked, answered });
     emitConv(*held);
+    co_return true;
 }
 
 QCoro::Task<std::optional<ChatStore::Turn>> ChatStore::updateTurn(
@@ -506,7 +517,7 @@ QCoro::Task<void> ChatStore::updateRecord(
     int epoch, QString conversationId, QString lectureKey, std::function<ChatConvRecord(const ChatConvRecord &)> change)
 {
     const Conv held = co_await conv(conversationId, lectureKey);
-    if (epoch != *m_epoch || PurgedLectures::contains(held->lectureKey))
+    if (m_sealed || epoch != *m_epoch || PurgedLectures::contains(held->lectureKey))
         co_return;
     held->record = change(held->record.value_or(ChatConvRecord { conversationId, held->lectureKey }));
     enqueueRecordWrite(held, *held->record);
@@ -516,7 +527,7 @@ QCoro::Task<void> ChatStore::updateRecord(
 QCoro::Task<void> ChatStore::dropConversation(int epoch, QString conversationId, bool wait)
 {
     const Conv held = co_await conv(conversationId);
-    if (epoch != *m_epoch)
+    if (m_sealed || epoch != *m_epoch)
         co_return;
     forgetDirty(held->rows);
     held->rows.clear();
@@ -565,6 +576,7 @@ std::unique_ptr<ChatRowsWatch> ChatStore::watch(const QString &conversationId, R
         if (!self || !watcher || self->accountEpoch() != epoch)
             co_return;
         deliver(held->snapshot());
+        self->keepWatch(watcher);
         connect(self, &ChatStore::conversationChanged, watcher,
             async::guarded(chatStoreTag, [id, deliver](const QString &changed, const QList<ChatMessage> &rows) {
                 if (changed == id)
@@ -578,6 +590,8 @@ std::unique_ptr<ChatRowsWatch> ChatStore::watch(const QString &conversationId, R
 QCoro::Task<std::optional<QString>> ChatStore::latestConversationId(QString lectureKey)
 {
     guardAccount();
+    if (m_sealed)
+        co_return std::nullopt;
     Conv best;
     for (const QString &id : std::as_const(m_convOrder)) {
         const Conv candidate = m_convs.value(id);
@@ -641,6 +655,8 @@ QList<ChatStore::AwaitingVerdict> ChatStore::awaitingVerdict() const
 
 QCoro::Task<QList<ChatStore::UnresolvedRow>> ChatStore::unresolved()
 {
+    if (m_sealed)
+        co_return QList<UnresolvedRow> {};
     const StoredRows open = co_await m_disk->loadUnresolved();
     QSet<QString> loaded;
     for (const StoredRowPtr &row : open) {
@@ -707,7 +723,34 @@ void ChatStore::reset()
         holder->rows.clear();
         emitLegacy(*holder);
     }
+    endWatches();
     notifyUnified();
+}
+
+void ChatStore::keepWatch(ChatRowsWatch *watcher)
+{
+    m_watches.removeIf([](const QPointer<ChatRowsWatch> &kept) { return kept.isNull(); });
+    m_watches.append(watcher);
+}
+
+void ChatStore::endWatches()
+{
+    // A watch names an id, not an account: under the next one the same id would be someone else's rows.
+    for (const QPointer<ChatRowsWatch> &watcher : std::exchange(m_watches, {})) {
+        if (watcher)
+            disconnect(this, nullptr, watcher, nullptr);
+    }
+}
+
+void ChatStore::resetForWipe()
+{
+    reset();
+    m_sealed = true;
+}
+
+void ChatStore::openAfterWipe()
+{
+    m_sealed = false;
 }
 
 QCoro::Task<void> ChatStore::flush()
@@ -736,6 +779,7 @@ std::unique_ptr<ChatRowsWatch> ChatStore::watchLegacy(const QString &lectureKey,
         if (!self || !watcher || self->accountEpoch() != epoch)
             co_return;
         deliver(legacy->snapshot());
+        self->keepWatch(watcher);
         connect(self, &ChatStore::legacyChanged, watcher,
             async::guarded(chatStoreTag, [key, deliver](const QString &changed, const QList<ChatMessage> &rows) {
                 if (changed == key)
@@ -801,7 +845,7 @@ QCoro::Task<void> ChatStore::ensureUnifiedLoaded()
 {
     guardAccount();
     const int epoch = *m_epoch;
-    if (m_unifiedLoadedEpoch == epoch)
+    if (m_unifiedLoadedEpoch == epoch || m_sealed)
         co_return;
     if (!m_unifiedLoad || m_unifiedLoadEpoch != epoch) {
         m_unifiedLoadEpoch = epoch;
@@ -817,7 +861,7 @@ QCoro::Task<void> ChatStore::ensureUnifiedLoaded()
                     }
                     co_await self->conv(id);
                 }
-                if (self && complete && *self->m_epoch == epoch)
+                if (self && complete && *self->m_epoch == epoch && !self->m_sealed)
                     self->m_unifiedLoadedEpoch = epoch;
             } catch (...) {
                 failure = std::current_exception();

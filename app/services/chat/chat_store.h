@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -91,7 +92,8 @@ public:
     /// The current account epoch, after noticing an account switch. Callers pass it back to the changes they make.
     int accountEpoch();
 
-    QCoro::Task<void> addTurn(QString clientId, QString text, QString conversationId, time::Instant createdAt,
+    /// False when it stored nothing: the epoch is stale, the conversation went or its lecture was purged.
+    QCoro::Task<bool> addTurn(QString clientId, QString text, QString conversationId, time::Instant createdAt,
         int epoch, QString lectureKey, std::optional<ChatScope> scope);
     /// The turn after the change and its return onto the turn grid; none when the epoch is stale, the conversation
     /// takes no changes or no question has the client id.
@@ -126,8 +128,15 @@ public:
     QCoro::Task<QList<UnresolvedRow>> unresolved();
     /// Forgets a lecture's chat in memory and on disk; completes after the disk deletion ran.
     QCoro::Task<void> clearLecture(QString lectureKey);
-    /// Forgets everything, including streamed text not yet written; queued writes then write nothing.
+    /// Forgets everything, including streamed text not yet written; queued writes then write nothing. Watches made
+    /// before it deliver its empty rows and nothing after.
     void reset();
+    /// The account wipe's first step: `reset`, then the disk is off limits until `openAfterWipe`. Loads meanwhile
+    /// answer empty and keep nothing, and no change is taken or written, so nothing of the leaving account comes
+    /// back from the disk before its rows are cleared.
+    void resetForWipe();
+    /// The wipe's last step, after the clear or its failure.
+    void openAfterWipe();
     /// Writes the pending streamed text now and waits until every queued disk task has run.
     QCoro::Task<void> flush();
 
@@ -162,6 +171,8 @@ private:
     };
 
     void guardAccount();
+    void keepWatch(ChatRowsWatch *watcher);
+    void endWatches();
     bool writable(const ChatConvHolder &conv, int epoch) const;
     QCoro::Task<Conv> conv(QString conversationId, std::optional<QString> lectureKey = std::nullopt);
     QCoro::Task<Conv> load(QString conversationId, std::optional<QString> lectureKey, int epoch, quint64 token);
@@ -197,6 +208,9 @@ private:
     /// Shared with the gates of queued writes, which may run after the store is gone.
     std::shared_ptr<int> m_epoch = std::make_shared<int>(0);
     std::optional<AccountStamp> m_stamp;
+    /// Between a wipe's reset and the end of its clear.
+    bool m_sealed = false;
+    QList<QPointer<ChatRowsWatch>> m_watches;
     QHash<QString, Conv> m_convs;
     QStringList m_convOrder;
     QHash<QString, Load> m_loads;

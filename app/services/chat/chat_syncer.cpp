@@ -51,10 +51,16 @@ QCoro::Task<ChatSyncResult> ChatSyncer::sync(QString lectureKey, QString convers
     }
     async::Promise<ChatSyncResult> pull;
     m_pulls.insert(conversationId, pull.future());
-    ChatSyncResult result = co_await once(lectureKey, conversationId);
-    // Asked for again during a pass: one more pass takes in what the server added meanwhile.
-    while (m_pullAgain.remove(conversationId) && result != ChatSyncResult::gone)
+    ChatSyncResult result = ChatSyncResult::unreachable;
+    try {
         result = co_await once(lectureKey, conversationId);
+        // Asked for again during a pass: one more pass takes in what the server added meanwhile.
+        while (m_pullAgain.remove(conversationId) && result != ChatSyncResult::gone)
+            result = co_await once(lectureKey, conversationId);
+    } catch (...) {
+        // Every later pull of the conversation joins this one: it must end, whatever failed.
+        result = ChatSyncResult::unreachable;
+    }
     m_pullAgain.remove(conversationId);
     m_pulls.remove(conversationId);
     pull.setValue(result);
@@ -85,21 +91,27 @@ QCoro::Task<void> ChatSyncer::merge(
 QCoro::Task<ChatSyncResult> ChatSyncer::once(QString lectureKey, QString conversationId)
 {
     const int epoch = m_store.accountEpoch();
-    const std::optional<ChatConvRecord> record = co_await m_store.record(conversationId);
-    if (record && (record->gone || !record->onServer))
-        co_return ChatSyncResult::skipped;
-    std::optional<QString> cursor = cursorAt(record ? record->syncedUpTo.value_or(0) : 0);
     const QString dropScope = chatHistoryDropScope(lectureKey, conversationId);
 
     std::exception_ptr failure;
     try {
-        while (cursor) {
+        const std::optional<ChatConvRecord> record = co_await m_store.record(conversationId);
+        if (record && (record->gone || !record->onServer))
+            co_return ChatSyncResult::skipped;
+        std::optional<QString> cursor = cursorAt(record ? record->syncedUpTo.value_or(0) : 0);
+        QSet<QString> used;
+        // Past the bound the pass keeps what it merged; the watermark lets the next pass go on from there.
+        for (int pages = 0; cursor && pages < maxHistoryPages; ++pages) {
+            used.insert(*cursor);
             const QHash<QString, qint64> attempts = co_await attemptsOf(conversationId);
             const ChatHistoryPage page = co_await m_readPage(conversationId, cursor, pageSize, dropScope);
             if (m_store.accountEpoch() != epoch)
                 co_return ChatSyncResult::unreachable;
             co_await merge(epoch, conversationId, lectureKey, page.messages, attempts);
             cursor = page.nextCursor();
+            // A cursor met again would lead round the same pages for ever.
+            if (cursor && used.contains(*cursor))
+                co_return ChatSyncResult::unreachable;
         }
     } catch (...) {
         failure = std::current_exception();
@@ -116,13 +128,21 @@ QCoro::Task<ChatSyncResult> ChatSyncer::once(QString lectureKey, QString convers
 QCoro::Task<ChatSyncResult> ChatSyncer::adoptLegacy(QString lectureKey, QString conversationId)
 {
     const int epoch = m_store.accountEpoch();
-    const QHash<QString, qint64> attempts = co_await attemptsOf(conversationId);
     const QString dropScope = chatHistoryDropScope(lectureKey, conversationId);
+    QHash<QString, qint64> attempts;
     QList<ChatMessage> rows;
     std::exception_ptr failure;
     try {
+        attempts = co_await attemptsOf(conversationId);
         std::optional<QString> cursor = cursorAt(0);
+        QSet<QString> used;
+        int pages = 0;
         while (cursor) {
+            // Only the whole history can be adopted: a history without end, or going round, never is.
+            if (used.contains(*cursor) || pages == maxHistoryPages)
+                co_return ChatSyncResult::unreachable;
+            used.insert(*cursor);
+            ++pages;
             const ChatHistoryPage page = co_await m_readPage(conversationId, cursor, pageSize, dropScope);
             rows += page.messages;
             cursor = page.nextCursor();
@@ -134,8 +154,13 @@ QCoro::Task<ChatSyncResult> ChatSyncer::adoptLegacy(QString lectureKey, QString 
         co_return isGone(failure) ? ChatSyncResult::gone : ChatSyncResult::unreachable;
     if (m_store.accountEpoch() != epoch)
         co_return ChatSyncResult::unreachable;
-    co_await m_store.adoptLegacy(epoch, lectureKey, conversationId, rows);
-    co_await merge(epoch, conversationId, lectureKey, rows, attempts);
+    try {
+        co_await m_store.adoptLegacy(epoch, lectureKey, conversationId, rows);
+        co_await merge(epoch, conversationId, lectureKey, rows, attempts);
+    } catch (...) {
+        // What the store could not take in stays where it was, to be adopted at the next decision.
+        co_return ChatSyncResult::unreachable;
+    }
     co_return ChatSyncResult::synced;
 }
 

@@ -26,7 +26,8 @@ enum class ChatSyncResult {
 
 /// Pulls the history of one conversation from the server into the store's merge, with at most one pull in flight
 /// per conversation: asking again while one runs makes exactly one more pass after it, and every caller gets the
-/// outcome of the last pass. Never fails. UI thread only; must outlive its pulls.
+/// outcome of the last pass. A cursor the server names twice in one pass ends it as unreachable, as does a failed
+/// read of the store. Never fails. UI thread only; must outlive its pulls.
 class ChatSyncer
 {
 public:
@@ -39,6 +40,9 @@ public:
     using ConcludedCallback = std::function<void(const QString &conversationId, const QSet<QString> &clientIds)>;
 
     static constexpr int pageSize = 100;
+    /// The most pages one pass reads. A pass of `sync` that reaches it keeps what it merged, and the next one goes on
+    /// from the watermark; `adoptLegacy`, which must hold the whole history, ends as unreachable.
+    static constexpr int maxHistoryPages = 1000;
 
     ChatSyncer(ChatStore &store, PageReader readPage, GoneCallback gone, ConcludedCallback concluded);
 

@@ -8,6 +8,8 @@
 #include "app/services/upload/audio_asset_store.h"
 #include "platform/log/log.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 #include <filesystem>
@@ -24,6 +26,8 @@ bool jobKeepsFiles(const QString &deletionState)
     return deletionState == MediaJobDeletionState::none || deletionState == MediaJobDeletionState::deleteRequested
         || deletionState == MediaJobDeletionState::remoteCleanupPending;
 }
+
+const QString kAssetsFolder = QStringLiteral("audio_assets");
 
 /// Whether the record is still the claimed asset a deletion phase may act on.
 bool stillClaimed(const std::optional<MediaAssetEntity> &asset, const QString &assetId)
@@ -162,6 +166,41 @@ std::int64_t AudioAssetStore::clearAccount(const QString &ownerUserId)
     return collectRequested(ownerUserId);
 }
 
+void AudioAssetStore::removeEmptyAssetFolders()
+{
+    db::Database *database = LocalDatabase::tryInstance();
+    if (!database)
+        return;
+    // A folder named by a present asset may be about to receive its capture; every other one is a leftover.
+    QSet<QString> used;
+    for (const MediaAssetEntity &asset : assets(*database).query().findAll()) {
+        if (asset.deletionState == MediaAssetDeletionState::deleted)
+            continue;
+        used.insert(asset.assetId.value());
+        for (const std::optional<QString> &relative : { asset.relativePath, asset.recoveredRelativePath }) {
+            const QStringList segments = relative.value_or(QString()).split(QLatin1Char('/'));
+            if (segments.size() > 2 && segments.first() == kAssetsFolder)
+                used.insert(segments.at(1));
+        }
+    }
+    const QString folder = documentsRoot() + QLatin1Char('/') + kAssetsFolder;
+    if (QFileInfo(folder).isSymLink() || !QFileInfo(folder).isDir())
+        return;
+    for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (!entry.isSymLink() && !used.contains(entry.fileName()))
+            m_owned.removeEmptyFolder(folder + QLatin1Char('/') + entry.fileName());
+    }
+}
+
+void AudioAssetStore::removeOwnFolder(const QString &assetId) const
+{
+    // The recorder writes only inside the folder the asset was given: once its files are gone, the folder is all
+    // that is left of it.
+    if (assetId.isEmpty() || assetId.contains(QLatin1Char('/')) || assetId.startsWith(QLatin1Char('.')))
+        return;
+    m_owned.removeEmptyFolder(documentsRoot() + QLatin1Char('/') + kAssetsFolder + QLatin1Char('/') + assetId);
+}
+
 QSet<QString> AudioAssetStore::protectedPaths()
 {
     QSet<QString> paths;
@@ -181,7 +220,9 @@ std::int64_t AudioAssetStore::deleteClaimed(std::int64_t recordId, const QString
         if (!journalPhase(recordId, assetId))
             return 0;
         step(DeletionStep::journalled, assetId);
-        return deletePhase(recordId, assetId);
+        const std::int64_t freed = deletePhase(recordId, assetId);
+        removeOwnFolder(assetId);
+        return freed;
     } catch (const std::filesystem::filesystem_error &) {
         return 0;
     } catch (const MediaAssetStateError &error) {

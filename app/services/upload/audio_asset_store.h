@@ -105,6 +105,9 @@ public:
     /// Sign-out: unties the owner's lectures, asks for every asset of the owner to go and collects. Assets still
     /// pinned or in capture stay until released or finished.
     std::int64_t clearAccount(const QString &ownerUserId);
+    /// Removes the empty folders in "audio_assets" that no present asset uses: those an interrupted deletion or an
+    /// older version left behind. A folder holding anything stays.
+    void removeEmptyAssetFolders();
 
     /// The current and capture files of every asset of every owner and state, which clean-up sweeps leave alone.
     QSet<QString> protectedPaths();
@@ -133,6 +136,8 @@ private:
     std::int64_t deleteClaimed(std::int64_t recordId, const QString &assetId);
     bool journalPhase(std::int64_t recordId, const QString &assetId);
     std::int64_t deletePhase(std::int64_t recordId, const QString &assetId);
+    /// Removes "audio_assets/<assetId>" once it is empty.
+    void removeOwnFolder(const QString &assetId) const;
     QString recordPath(const MediaAssetEntity &asset, bool original) const;
     QString fileForRecord(const MediaAssetEntity &asset, bool original) const;
     MediaAssetEntity requireUsable(const QString &assetId, const QString &ownerUserId) const;

@@ -145,6 +145,8 @@ bool MediaUploadJobRecoveryTransitions::retryAsNewProcessing(
             throw UploadLedgerStateError(QStringLiteral("이미 다른 전송이 시작됐습니다."));
         if (const std::optional<QString> title = trimmedTitle(retry.title))
             job->title = title;
+        if (retry.pendingFolderId)
+            job->pendingFolderId = *retry.pendingFolderId;
         const QString &deletion = job->deletionState.value();
         if (deletion == MediaJobDeletionState::remoteCleanupPending
             || deletion == MediaJobDeletionState::deleteRequested) {

@@ -50,6 +50,8 @@ struct RetryAsNewProcessing
     bool forceReprocess = false;
     /// Stored trimmed unless blank.
     std::optional<QString> title;
+    /// The folder chosen for the lecture, stored when given; an empty inner value is the top level.
+    std::optional<std::optional<QString>> pendingFolderId;
 };
 
 /// What the server said about a processing attempt, for `applyAttemptRecoveryIfCurrent`.

@@ -1,5 +1,6 @@
 #include "app/services/upload/media_upload_job_rules.h"
 
+#include "app/core/formatters.h"
 #include "app/core/retry_jitter.h"
 
 #include <algorithm>
@@ -159,6 +160,9 @@ MediaUploadJobEntity applyRecoveredRecording(
     job.uploadState = storedText(MediaJobUploadState::ActionRequired);
     job.actionRequiredReason = storedText(MediaJobActionRequiredReason::RecoveredRecording);
     job.lastError.reset();
+    // Salvaged recordings would otherwise all read alike, and the user could delete the wrong one.
+    if (job.title.value_or(QString()).trimmed().isEmpty())
+        job.title = formatters::recordingTitle(job.startedAt.value_or(job.createdAt.value()));
     return job;
 }
 

@@ -58,7 +58,8 @@ std::optional<MediaJobServerState> serverStateFromStatus(QStringView status);
 /// The reason named exactly by the text, else none.
 std::optional<MediaJobActionRequiredReason> actionRequiredReasonFromWire(const std::optional<QString> &text);
 
-/// The job with a recording salvaged after a crash: the file is usable but waits for the user's decision.
+/// The job with a recording salvaged after a crash: the file is usable but waits for the user's decision. Without a
+/// title it gets the one a saved recording is offered for its start time.
 MediaUploadJobEntity applyRecoveredRecording(
     MediaUploadJobEntity job, std::int64_t durationSeconds, std::int64_t fileSizeBytes);
 

@@ -52,7 +52,8 @@ void applyUploadCompleted(MediaUploadJobEntity &job, const QString &serverTaskId
     job.nextAttemptAt.reset();
     job.lastError.reset();
     job.forceReprocess = false;
-    job.pendingFolderId.reset();
+    // The folder stays: the card files the lecture there until the server's row replaces it, and a completed job is
+    // never claimed again, so nothing sends it twice.
 }
 
 void linkCompletedAssetInTxn(

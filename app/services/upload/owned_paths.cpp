@@ -131,4 +131,16 @@ paths::BelowOutcome OwnedPaths::deleteFile(const QString &path, QString *error) 
     return paths::removeFileBelow(m_root, *relativeOf(path), stamp, error);
 }
 
+paths::BelowOutcome OwnedPaths::removeEmptyFolder(const QString &path, QString *error) const
+{
+    const std::optional<QString> relative = relativeOf(path);
+    if (!relative)
+        return paths::BelowOutcome::refused;
+    const QStringList segments = relative->split(QLatin1Char('/'));
+    if (segments.size() < 2 || !ownedFolders().contains(segments.first()))
+        return paths::BelowOutcome::refused;
+    // The walk below never follows a link, on the way or at the folder itself.
+    return paths::removeEmptyFolderBelow(m_root, *relative, error);
+}
+
 } // namespace tavoni

@@ -46,6 +46,9 @@ public:
         const QString &path, const paths::FileStamp &expected, QString *error = nullptr) const;
     /// Deletes the regular file at an owned path as it is now.
     paths::BelowOutcome deleteFile(const QString &path, QString *error = nullptr) const;
+    /// Deletes the empty folder at `path` when it lies inside one of the owned folders (below it, not the folder
+    /// itself); a link there or on the way is `refused`, a folder still holding something `failed`.
+    paths::BelowOutcome removeEmptyFolder(const QString &path, QString *error = nullptr) const;
 
 private:
     QString m_root;

@@ -120,18 +120,31 @@ db::ChangeWatcher &UploadLedgerQueries::watchChanges() const
     return *LocalDatabase::instance().collection<Job>().watch();
 }
 
-int UploadLedgerQueries::countUnsentRecordings(const std::optional<QString> &ownerUserId) const
+QHash<QString, MediaUploadJobEntity> UploadLedgerQueries::unsentRecordings(
+    const std::optional<QString> &ownerUserId) const
 {
-    QSet<QString> unsent;
+    QHash<QString, Job> unsent;
     for (const Job &job : getVisibleForOwner(ownerUserId)) {
         const MediaJobSourceKind kind = readSourceKind(job.sourceKind.value());
         const bool recording = kind == MediaJobSourceKind::AppRecording || kind == MediaJobSourceKind::WebRecording;
         if (recording && job.uploadState.value() != storedText(MediaJobUploadState::Completed)
             && job.localState.value() != MediaJobLocalState::missing)
-            unsent.insert(job.mediaJobId.value());
+            unsent.insert(job.mediaJobId.value(), job);
     }
+    return unsent;
+}
+
+int UploadLedgerQueries::countUnsentRecordings(const std::optional<QString> &ownerUserId) const
+{
     // Recordings the platform knows of outside the ledger would join the set here; this platform reports none.
-    return int(unsent.size());
+    return int(unsentRecordings(ownerUserId).size());
+}
+
+int UploadLedgerQueries::countUnsentRecordingsAwaitingUser(const std::optional<QString> &ownerUserId) const
+{
+    const QHash<QString, Job> unsent = unsentRecordings(ownerUserId);
+    return int(std::count_if(unsent.cbegin(), unsent.cend(),
+        [](const Job &job) { return job.uploadState.value() == storedText(MediaJobUploadState::ActionRequired); }));
 }
 
 const state::ServiceProvider<UploadLedgerQueries> uploadLedgerQueriesProvider { QStringLiteral("uploadLedgerQueries"),

@@ -4,6 +4,7 @@
 #include "app/services/upload/upload_services.h"
 #include "platform/state/service.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -45,6 +46,12 @@ public:
     /// How many of the owner's visible recordings (made in this app or on the web) are not uploaded yet and still
     /// have their file, counted once per job; 0 for none or an empty id.
     int countUnsentRecordings(const std::optional<QString> &ownerUserId) const;
+    /// How many of those wait for the user ("actionRequired") and never upload by themselves.
+    int countUnsentRecordingsAwaitingUser(const std::optional<QString> &ownerUserId) const;
+
+private:
+    /// The owner's visible recording jobs not uploaded yet that still have their file, one per job id.
+    QHash<QString, MediaUploadJobEntity> unsentRecordings(const std::optional<QString> &ownerUserId) const;
 };
 
 /// The run's upload ledger queries; the composition root installs them (reading them from a container without

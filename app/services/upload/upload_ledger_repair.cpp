@@ -42,11 +42,12 @@ struct Outcome
     QString uploadState;
     QString actionRequiredReason;
     std::optional<QString> lastError;
+    std::optional<QString> title;
 
     static Outcome asRead(const E &job)
     {
         return { job.fileSizeBytes, job.durationSeconds, job.localState.value(), job.uploadState.value(),
-            job.actionRequiredReason.value(), job.lastError };
+            job.actionRequiredReason.value(), job.lastError, job.title };
     }
 
     Outcome &needsAction(MediaJobActionRequiredReason reason)
@@ -67,6 +68,9 @@ void writeOutcome(RecordingJobs &recordings, const E &job, const Outcome &outcom
         row.uploadState = outcome.uploadState;
         row.actionRequiredReason = outcome.actionRequiredReason;
         row.lastError = outcome.lastError;
+        // Only a title the repair gave: one written meanwhile stays.
+        if (outcome.title != job.title)
+            row.title = outcome.title;
     });
 }
 
@@ -154,6 +158,7 @@ MediaUploadLedgerRepair::Steps MediaUploadLedgerRepair::stepsOf(Neighbours n)
         .recheckMisjudgedRecordingsOnce = legacy.recheckMisjudgedRecordingsOnce,
         .finishPendingLocalDeletions = [&deletions = n.deletions] { deletions.finishPendingLocalDeletions(); },
         .retryPendingDeletions = [&assets = n.assets] { assets.retryPendingDeletions(); },
+        .removeEmptyAssetFolders = [&assets = n.assets] { assets.removeEmptyAssetFolders(); },
         .retireSightedOrTombstonedJobs = [&retirement = n.retirement] { retirement.retireSightedOrTombstonedJobs(); },
         .promoteSidecars = legacy.promoteSidecars,
         .repairOrphanedSharedPlaceholders = [&imports = n.imports] { imports.repairOrphanedSharedPlaceholders(); },
@@ -205,6 +210,7 @@ QCoro::Task<void> MediaUploadLedgerRepair::reconcile(std::optional<QString> owne
     }
     runStep(m_steps.finishPendingLocalDeletions);
     runStep(m_steps.retryPendingDeletions);
+    runStep(m_steps.removeEmptyAssetFolders);
     runStep(m_steps.retireSightedOrTombstonedJobs);
     QCoro::Task<void> promoting = awaitStep(m_steps.promoteSidecars, ownerUserId);
     co_await std::move(promoting);

@@ -49,6 +49,7 @@ public:
         std::function<QCoro::Task<void>(QString ownerUserId)> recheckMisjudgedRecordingsOnce;
         std::function<void()> finishPendingLocalDeletions;
         std::function<void()> retryPendingDeletions;
+        std::function<void()> removeEmptyAssetFolders;
         std::function<void()> retireSightedOrTombstonedJobs;
         std::function<QCoro::Task<void>(std::optional<QString> ownerUserId)> promoteSidecars;
         std::function<void()> repairOrphanedSharedPlaceholders;

@@ -76,6 +76,9 @@ public:
 
     /// The number of the owner's visible recordings not yet uploaded and still on disk; 0 for none or an empty id.
     virtual QCoro::Task<int> countUnsentRecordings(std::optional<QString> ownerUserId) = 0;
+    /// How many of those wait for the user (a recovered recording to tidy up, a decision, a new file) and so never
+    /// upload by themselves; 0 for none or an empty id.
+    virtual QCoro::Task<int> countRecordingsAwaitingUser(std::optional<QString> ownerUserId) = 0;
     /// Stops the owner's upload work (requests, live recording, running jobs, leases) and completes once all of it
     /// stopped; with none, the active owner and every owner still waiting to be stopped. Fails when something
     /// could not be stopped or the upload scope changed meanwhile: then the uploads are not known to have stopped.

@@ -330,9 +330,10 @@ void RecordingController::subscribeToSnapshots()
 
 void RecordingController::applySnapshot(const NativeRecordingSnapshot &snapshot)
 {
-    // Only the kept session's own reports count, and never one older than the last taken.
-    if (!m_assetId || snapshot.sessionId != *m_assetId || !m_owner || snapshot.ownerUserId != *m_owner
-        || snapshot.revision < m_lastRevision)
+    // Only the kept session's own reports count, and never one older than the last taken. Until the host answers
+    // the start, what it publishes is not the screen's yet: a refused start publishes its failure before it answers.
+    if (m_startUnanswered || !m_assetId || snapshot.sessionId != *m_assetId || !m_owner
+        || snapshot.ownerUserId != *m_owner || snapshot.revision < m_lastRevision)
         return;
     m_lastRevision = snapshot.revision;
 

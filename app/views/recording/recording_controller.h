@@ -240,6 +240,8 @@ private:
     bool m_ending = false;
     bool m_saving = false;
     bool m_leaving = false;
+    /// The host was asked to start and has not answered yet.
+    bool m_startUnanswered = false;
     bool m_tenMinuteWarningShown = false;
     bool m_holdSent = false;
 

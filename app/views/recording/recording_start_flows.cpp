@@ -7,6 +7,7 @@
 #include "app/core/recording_hold.h"
 #include "app/services/consent/ai_consent_choice.h"
 #include "app/services/recording/desktop_recording_error.h"
+#include "app/services/recording/native_recording_errors.h"
 #include "app/services/recording/native_recording_service.h"
 #include "app/services/upload/audio_asset_store.h"
 #include "app/services/upload/media_intake.h"
@@ -32,6 +33,22 @@ namespace tavoni {
 
 namespace texts = recording_texts;
 using namespace recording_flow;
+
+namespace {
+
+/// What the log names a refused start by: the recorder's error code, else what went wrong.
+QString refusalCode(const std::exception_ptr &refused)
+{
+    try {
+        std::rethrow_exception(refused);
+    } catch (const RecorderCallError &error) {
+        return error.code();
+    } catch (...) {
+    }
+    return async::describeFailure(refused);
+}
+
+} // namespace
 
 QCoro::Task<void> RecordingController::reattach()
 {
@@ -80,6 +97,7 @@ QCoro::Task<void> RecordingController::runStart()
 
     bool hostStarted = false;
     Session made;
+    QString inputLabel;
     std::exception_ptr failure;
     std::exception_ptr refused;
     try {
@@ -124,8 +142,9 @@ QCoro::Task<void> RecordingController::runStart()
         m_ending = false;
         m_recorderEnded = false;
 
+        inputLabel = m_input.label;
+        m_startUnanswered = true;
         try {
-            const QString inputLabel = m_input.label;
             QCoro::Task<NativeRecordingStartResult> starting
                 = parts->recorder->start({ *made.assetId, *made.filePath, m_input, *made.owner, *made.assetId });
             co_await std::move(starting);
@@ -134,6 +153,8 @@ QCoro::Task<void> RecordingController::runStart()
         } catch (...) {
             refused = std::current_exception();
         }
+        if (self)
+            m_startUnanswered = false;
         if (!refused) {
             if (!self) {
                 abandonStart(*parts, made, true);
@@ -157,7 +178,9 @@ QCoro::Task<void> RecordingController::runStart()
     }
 
     if (refused) {
-        // The host said no: nothing of the session may stay behind.
+        // The host said no: nothing of the session may stay behind, and the screen is ready for another try.
+        log::write(
+            kTag + QStringLiteral("시작 거부: %1 (%2): %3").arg(*made.assetId, inputLabel, refusalCode(refused)));
         try {
             parts->deletions->discard(*made.mediaJobId);
         } catch (...) {
@@ -168,6 +191,7 @@ QCoro::Task<void> RecordingController::runStart()
         if (!self)
             co_return;
         clearSession();
+        resetToIdle();
         parts->tell(desktopRecordingError(refused));
         m_busy = false;
         redraw();
@@ -187,8 +211,7 @@ QCoro::Task<void> RecordingController::runStart()
         co_await std::move(finishing);
         if (self) {
             m_assetId.reset();
-            m_filePath.reset();
-            m_mediaJobId.reset();
+            resetToIdle();
         }
     }
     if (!self)

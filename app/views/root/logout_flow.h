@@ -43,12 +43,21 @@ inline const QString wait = QStringLiteral("올라갈 때까지 기다리기");
 inline const QString deleteAndLogout = QStringLiteral("지우고 로그아웃");
 /// The title for `count` unsent recordings; a negative count (the count failed) gives the cautious title.
 QString title(int count);
+
+// When every unsent recording waits for the user, waiting would never end: the question offers to tidy them up.
+inline const QString awaitingBody = QStringLiteral(
+    "'정리하기'를 눌러야 올라가요. 지금 로그아웃하면 이 녹음이 이 컴퓨터에서 지워지고 되돌릴 수 없어요.");
+inline const QString organize = QStringLiteral("녹음 정리하러 가기");
+/// The title for `count` recordings that wait for "정리하기".
+QString awaitingTitle(int count);
 } // namespace logout_texts
 
 /// The one way a screen starts a sign-out. Signing out deletes the recordings not uploaded yet, so when there are
 /// any, or their count fails, the user is asked first over `context`. True when the sign-out ran; false when the
 /// user chose to wait or dismissed the question (the uploads are then woken so the waiting recordings go on at
-/// once), or when `context` left the screen first. A failing sign-out reaches the caller.
+/// once), or when `context` left the screen first. When every unsent recording waits for the user, the question
+/// offers to go and tidy them up instead of waiting: that answer shows the dashboard's lecture list and wakes
+/// nothing. A failing sign-out reaches the caller.
 async::Future<bool> logoutWithUnsentCheck(
     QQuickItem *context, state::Container &container, bool finalizeAccountDeletion = false);
 

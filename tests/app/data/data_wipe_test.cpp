@@ -130,7 +130,8 @@ protected:
                 if (flushFails)
                     throw std::runtime_error("flush failed");
                 co_return;
-            });
+            },
+            [this] { note(QStringLiteral("open")); });
         wipe.setBookCacheHook([this]() -> QCoro::Task<void> {
             note(QStringLiteral("book caches"));
             co_return;
@@ -165,8 +166,8 @@ TEST_F(DataWipeTest, HooksRunInOrderBeforeTheClearWhichKeepsOnlyTheMediaCollecti
 {
     await(wipe.clearUserCollections());
 
-    EXPECT_EQ(turns, (QStringList { "reset", "flush", "book caches" }));
-    EXPECT_EQ(lecturesSeen, (std::vector<std::int64_t> { 1, 1, 1 }));
+    EXPECT_EQ(turns, (QStringList { "reset", "flush", "book caches", "open" }));
+    EXPECT_EQ(lecturesSeen, (std::vector<std::int64_t> { 1, 1, 1, 0 }));
     expectRows(true);
 }
 
@@ -181,17 +182,17 @@ TEST_F(DataWipeTest, EachServiceRunsOnlyTheHooksRegisteredOnIt)
     await(other.clearUserCollections());
     await(wipe.clearUserCollections());
 
-    EXPECT_EQ(turns, (QStringList { "other book caches", "reset", "flush", "book caches" }));
+    EXPECT_EQ(turns, (QStringList { "other book caches", "reset", "flush", "book caches", "open" }));
     expectRows(true);
 }
 
-TEST_F(DataWipeTest, AFailingHookStopsTheWipeBeforeAnythingIsCleared)
+TEST_F(DataWipeTest, AFailingHookStopsTheWipeBeforeAnythingIsClearedAndStillReopensTheChatStore)
 {
     flushFails = true;
 
     EXPECT_THROW(await(wipe.clearUserCollections()), std::runtime_error);
 
-    EXPECT_EQ(turns, (QStringList { "reset", "flush" }));
+    EXPECT_EQ(turns, (QStringList { "reset", "flush", "open" }));
     expectRows(false);
 }
 
@@ -201,7 +202,7 @@ TEST_F(DataWipeTest, WithoutAnOpenDatabaseTheHooksRunAndTheWipeFails)
 
     EXPECT_THROW(await(wipe.clearUserCollections()), db::NotOpen);
 
-    EXPECT_EQ(turns, (QStringList { "reset", "flush", "book caches" }));
+    EXPECT_EQ(turns, (QStringList { "reset", "flush", "book caches", "open" }));
 }
 
 TEST_F(DataWipeTest, ACollectionTheDatabaseLacksFailsTheWipeAndClearsNothing)

@@ -110,6 +110,27 @@ TEST(LectureFromServerTask, FieldRules)
     }
 }
 
+TEST(LectureFromServerTask, APageCountABookCannotHaveReadsAsAbsent)
+{
+    const struct
+    {
+        const char *count;
+        std::optional<qint64> read;
+    } cases[] = {
+        { "12", 12 },
+        { "10000", 10000 },
+        { "10001", std::nullopt },
+        { "1e9", std::nullopt },
+        { "3e9", std::nullopt },
+        { "-5", std::nullopt },
+        { "1e20", std::nullopt },
+    };
+    for (const auto &c : cases) {
+        const QByteArray record = QByteArray(R"({"page_count":)") + c.count + "}";
+        EXPECT_EQ(lectureFromServerTask(task(record.constData())).pageCount, c.read) << c.count;
+    }
+}
+
 TEST(LectureFromServerTask, RejectsBrokenRecordsNamingTheFirstFault)
 {
     const struct

@@ -1,5 +1,6 @@
 #include "app/providers/change_signals.h"
 #include "app/providers/lecture_list_compose.h"
+#include "app/providers/lecture_list_filter.h"
 #include "app/providers/lecture_list_provider.h"
 #include "platform/async/manual_timers.h"
 
@@ -171,6 +172,49 @@ TEST(LectureListMerge, aJobCardShowsWhereItsUploadStands)
         EXPECT_EQ(card.sourceType, c.sourceType);
         EXPECT_EQ(card.pageCount, c.pageCount);
         EXPECT_EQ(card.isPendingRecording, c.status == QStringLiteral("pending_recording"));
+    }
+}
+
+// A lecture saved into a folder is counted there from its first card on, not only once the server lists it.
+TEST(LectureListMerge, aCardIsFiledInTheFolderChosenForItsUploadUntilTheServersRowSpeaksForIt)
+{
+    const QString chosen = QStringLiteral("f-liberal-arts");
+    const QString defaultFolder = QStringLiteral("f-default");
+    const auto filedIn = [](MediaUploadJobEntity entry, std::optional<QString> folderId) {
+        entry.pendingFolderId = std::move(folderId);
+        return entry;
+    };
+    const auto row = [](std::optional<QString> folderId) {
+        Lecture card = serverCard(QStringLiteral("T1"), QStringLiteral("queued"));
+        card.folderId = std::move(folderId);
+        return card;
+    };
+    const struct
+    {
+        const char *name;
+        QList<Lecture> server;
+        MediaUploadJobEntity job;
+        // THEN
+        std::optional<QString> folder;
+        int inChosen;
+        int inDefault;
+    } cases[] = {
+        { "uploading into the folder", {}, filedIn(job(), chosen), chosen, 1, 0 },
+        { "handed over, not listed yet", {}, filedIn(handedOff(QStringLiteral("T1")), chosen), chosen, 1, 0 },
+        { "handed over without a folder", {}, filedIn(handedOff(QStringLiteral("T1")), std::nullopt), std::nullopt, 0,
+            1 },
+        { "listed by the server in the folder", { row(chosen) }, filedIn(handedOff(QStringLiteral("T1")), chosen),
+            chosen, 1, 0 },
+        { "moved by the server since", { row(std::nullopt) }, filedIn(handedOff(QStringLiteral("T1")), chosen),
+            std::nullopt, 0, 1 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<Lecture> cards = mergeUploadJobs(c.server, { c.job });
+        ASSERT_EQ(cards.size(), 1);
+        EXPECT_EQ(cards.first().folderId, c.folder);
+        EXPECT_EQ(folderLectureCount(cards, chosen, false), c.inChosen);
+        EXPECT_EQ(folderLectureCount(cards, defaultFolder, true), c.inDefault);
     }
 }
 

@@ -1,11 +1,14 @@
 #include "app/startup/chat_install.h"
 
+#include "app/core/list_parse_ledger.h"
 #include "app/data/chat_message_entity.h"
 #include "app/data/local_data_wipe_service.h"
+#include "app/models/chat/chat_keys.h"
 #include "app/models/chat/chat_message.h"
 #include "app/models/sample_lecture_id.h"
 #include "app/providers/chat/chat_providers.h"
 #include "app/services/api/api_client.h"
+#include "app/services/chat/chat_service.h"
 #include "app/services/library/lecture_data_purge.h"
 #include "app/services/library/sample_lecture_service.h"
 #include "app/shell/force_update_gate.h"
@@ -14,6 +17,7 @@
 #include "tests/app/data/local_database_fixture.h"
 #include "tests/app/providers/chat/fake_chat_service.h"
 #include "tests/app/startup/composition_fixture.h"
+#include "tests/support/chat_test_bed.h"
 #include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +228,141 @@ TEST_F(ComposedChatStateTest, ADetailRouteNamingAChatShowsThatConversation)
     EXPECT_EQ(chat->state().threadFor(kLecture), ChatThread::conversation(QStringLiteral("conv-7")));
     EXPECT_EQ(services.last()->calls, (QStringList { QStringLiteral("revive conv-7"), QStringLiteral("sync conv-7") }));
 }
+
+/// How the leaving account's build came to run when the wipe starts.
+struct BoundaryCase
+{
+    const char *name;
+    /// The sign-in ended by itself first: a rebuild without a wipe, whose start takes up the open turns again.
+    bool endedByItself;
+};
+
+/// The composed run's chat over the fake backend with the real chat services, and a wipe whose gap between the
+/// store's reset and the clear the test holds open.
+class ChatWipeBoundaryTest : public ::testing::TestWithParam<BoundaryCase>
+{
+protected:
+    static inline const QString kClientId = QStringLiteral("c-leaving");
+    static inline const QString kUnified = QStringLiteral("u-leaving");
+
+    ChatWipeBoundaryTest()
+    {
+        state::Overrides overrides = composition.installs();
+        overrides.install(chatServiceFactoryProvider, [this](state::Ref &) {
+            return new state::Service<ChatServiceFactory>(
+                std::make_unique<ChatServiceFactory>([this]() -> std::unique_ptr<ChatService> {
+                    return std::make_unique<ChatService>(store(), *bed.api, ledger, [] { return QString(); });
+                }));
+        });
+        composition.container = std::make_unique<state::Container>(std::move(overrides));
+        composition.localData.setBookCacheHook([this]() -> QCoro::Task<void> { co_await gap.future(); });
+    }
+    ~ChatWipeBoundaryTest() override
+    {
+        composition.container.reset();
+        async::runPostedTurns();
+    }
+
+    ChatStore &store() { return composition.chat.store(); }
+
+    /// A question the server took whose answer was finishing, and a unified chat, both on disk. The server holds
+    /// the question without an answer yet, so recovery keeps asking after it.
+    void givenTheLeavingAccountsChat()
+    {
+        fakebackend::FakeChatConversation onServer;
+        onServer.id = kConversation.toStdString();
+        onServer.lectureIds = { kLecture.toStdString() };
+        onServer.rows.push_back({ .number = 1, .content = "질문", .clientMessageId = kClientId.toStdString() });
+        bed.chats.addConversation(bed.user, onServer);
+        const int epoch = store().accountEpoch();
+        await(store().addTurn(kClientId, QStringLiteral("질문"), kConversation,
+            time::Instant::fromSeconds(1'700'000'000), epoch, kLecture, std::nullopt));
+        await(store().updateTurn(epoch, kConversation, kClientId,
+            ChatStore::TurnChange { .question =
+                                        [](const ChatMessage &q) {
+                                            return q.copyWith(
+                                                { .id = QStringLiteral("msg_1"), .delivery = ChatDelivery::Sent });
+                                        },
+                .answer = [](const std::optional<ChatMessage> &a) -> std::optional<ChatMessage> {
+                    return a->copyWith({ .id = QStringLiteral("msg_2"), .generation = ChatGeneration::Finishing });
+                } }));
+        await(store().createConversation(kUnified, kUnifiedChatKey));
+        await(store().addTurn(QStringLiteral("c-unified"), QStringLiteral("전체 질문"), kUnified,
+            time::Instant::fromSeconds(1'700'000'100), epoch, kUnifiedChatKey, std::nullopt));
+        await(store().flush());
+    }
+
+    /// Lets the run's timers and the loopback replies run for `span` of hand-moved time.
+    void pass(std::chrono::seconds span)
+    {
+        for (std::chrono::seconds passed { 0 }; passed < span; passed += 1s) {
+            bed.time->advance(1s);
+            spinUntil([] { return false; }, 5ms);
+        }
+        spinUntil([] { return false; }, 200ms);
+    }
+
+    std::size_t stateRequestsForTheLeavingQuestion() const
+    {
+        std::size_t asked = 0;
+        for (const fakebackend::RecordedRequest &request : bed.backend.requests())
+            asked += request.path.find("/chat/questions/") != std::string::npos
+                    && request.path.find(kClientId.toStdString()) != std::string::npos
+                ? 1
+                : 0;
+        return asked;
+    }
+
+    QList<ChatMessageEntity> rowsOfTheLeavingAccount() const
+    {
+        QList<ChatMessageEntity> found;
+        for (const ChatMessageEntity &row :
+            LocalDatabase::instance().collection<ChatMessageEntity>().query().findAll()) {
+            if (row.conversationId == kConversation || row.conversationId == kUnified)
+                found.append(row);
+        }
+        return found;
+    }
+
+    ChatTestBed bed;
+    Composition composition;
+    ListParseLedger ledger;
+    async::Promise<void> gap;
+};
+
+TEST_P(ChatWipeBoundaryTest, ChecksAndLoadsInsideTheWipesGapLeaveNothingOfTheLeavingAccount)
+{
+    givenTheLeavingAccountsChat();
+    composition.container->read(chatProvider);
+    pass(3s);
+    ASSERT_GT(stateRequestsForTheLeavingQuestion(), 0u) << "the running build watches the finishing turn";
+    if (GetParam().endedByItself) {
+        composition.chat.services().invalidateChatProvider();
+        pass(3s);
+    }
+
+    const std::size_t beforeTheBoundary = stateRequestsForTheLeavingQuestion();
+    const async::Future<void> wiping = async::toFuture(composition.localData.clearUserCollections());
+    drainEvents();
+    composition.chat.resume().onAppResumed();
+    pass(200s);
+    const async::Future<void> unifiedLoad = async::toFuture(store().ensureUnifiedLoaded());
+    drainEvents();
+    gap.setValue();
+    await([](async::Future<void> done) -> QCoro::Task<void> { co_await done; }(wiping));
+    composition.chat.services().invalidateChatProvider();
+    pass(200s);
+    await(store().flush());
+
+    EXPECT_TRUE(rowsOfTheLeavingAccount().isEmpty());
+    EXPECT_TRUE(await(store().unresolved()).isEmpty());
+    EXPECT_TRUE(store().unifiedSnapshot().isEmpty());
+    EXPECT_EQ(stateRequestsForTheLeavingQuestion(), beforeTheBoundary);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, ChatWipeBoundaryTest,
+    ::testing::Values(BoundaryCase { "SignOutWipe", false }, BoundaryCase { "NextAccountAfterAnEndedSignIn", true }),
+    [](const ::testing::TestParamInfo<BoundaryCase> &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tavoni::test

@@ -71,7 +71,8 @@ TEST(Iso8601, AcceptsTheFormsServersSend)
         { "2024-05-01T09:30:00.123456789Z", "2024-05-01T09:30:00.123456Z" },
         { "2024-05-01T09:30:00.000999999+00:00", "2024-05-01T09:30:00.000999Z" },
         { "1969-07-20T20:17:40.000001Z", "1969-07-20T20:17:40.000001Z" },
-        { "0001-01-01T00:30:00+01:00", "0000-12-31T23:30:00.000Z" },
+        { "0001-01-01T00:30:00-01:00", "0001-01-01T01:30:00.000Z" },
+        { "9999-12-31T23:59:59+01:00", "9999-12-31T22:59:59.000Z" },
     };
     for (const auto &c : cases) {
         const auto parsed = parseIso(QString::fromLatin1(c.text));
@@ -119,6 +120,9 @@ TEST(Iso8601, RefusesMalformedTextInsteadOfInventingATime)
         u"2024-05-01T09:30:00 +09:00",
         u"2024-05-01Z",
         u"２０２４-05-01",
+        u"0001-01-01T00:30:00+01:00",
+        u"0001-01-01T00:00:00+01:00",
+        u"9999-12-31T23:59:59-01:00",
     };
     for (const char16_t *text : cases)
         EXPECT_FALSE(parseIso(QStringView(text))) << QString::fromUtf16(text).toStdString();

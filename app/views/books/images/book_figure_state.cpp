@@ -140,7 +140,7 @@ void BookFigureState::reportStatus(int status)
 void BookFigureState::retryFigure()
 {
     async::guard(bookFigureStateTag, [&] {
-        if (BookUrlSource *source = urls()) {
+        if (const std::shared_ptr<BookUrlSource> source = urls()) {
             if (m_figure.crop)
                 source->figures().clearFailed(m_chapterNo);
             else

@@ -40,11 +40,11 @@ void BookImageState::afterFrame(std::function<void()> step)
     m_frames->afterNextFrame(this, std::move(step));
 }
 
-BookUrlSource *BookImageState::urls() const
+std::shared_ptr<BookUrlSource> BookImageState::urls() const
 {
     if (!m_run || m_bookId.isEmpty())
         return nullptr;
-    return m_run->read(bookImageUrlsProvider)->get()->sourceOf(m_bookId).get();
+    return m_run->read(bookImageUrlsProvider)->get()->sourceOf(m_bookId);
 }
 
 void BookImageState::bumpRetry()

@@ -6,6 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 
 namespace tavoni {
 
@@ -59,8 +60,8 @@ protected:
     void componentComplete() override;
     /// Runs `step` after the next frame, while this view lives; at once without a run (no frames to wait for).
     void afterFrame(std::function<void()> step);
-    /// The book's addresses, or null outside a run.
-    BookUrlSource *urls() const;
+    /// The book's addresses, or null outside a run. Held while used: a disposed registry keeps no source it hands out.
+    std::shared_ptr<BookUrlSource> urls() const;
     /// Counts one more retry: the images come back under new addresses.
     void bumpRetry();
     virtual void bookReplaced() { }

@@ -101,7 +101,7 @@ void BookPageTileState::reportAspect(double aspect)
 void BookPageTileState::retryImage()
 {
     async::guard(bookPageTileStateTag, [&] {
-        if (BookUrlSource *source = urls())
+        if (const std::shared_ptr<BookUrlSource> source = urls())
             source->pages().clearFailed(m_pageNo);
         bumpRetry();
     });

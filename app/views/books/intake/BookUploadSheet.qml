@@ -48,6 +48,7 @@ AppBottomSheet {
                     objectName: "bookUploadFileName"
                     width: parent.width
                     text: sheet.model.fileName
+                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font: AppTypography.label.font

@@ -218,9 +218,11 @@ Item {
     }
 
     TocDrawerShell {
+        objectName: "bookSourceTocDrawer"
         anchors.fill: parent
-        visible: controls.hasChapters
-        open: controls.hasChapters && controls.tocOpen
+        // Without pages only the empty state shows: there is nothing to jump to.
+        visible: controls.hasChapters && source.pageCount > 0
+        open: visible && controls.tocOpen
         onCloseRequested: controls.closeToc()
 
         BookTocPanel {

@@ -140,6 +140,22 @@ QCoro::Task<bool> confirmDiscard(DashboardScope scope, Job job)
     co_return co_await std::move(asked);
 }
 
+/// Names a recording saved from a crash as the recording screen would have: a title and the folder, which starts
+/// on the one the job holds.
+QCoro::Task<std::optional<LectureSaveResult>> saveRecoveredRecording(
+    ScreenDialogs &dialogs, QString title, std::optional<QString> folderId)
+{
+    const LectureKindLabels labels(false);
+    LectureSaveDialogOptions options;
+    options.dialogTitle = labels.titleDialogTitle();
+    options.fieldHint = labels.titleDialogHint();
+    options.confirmLabel = QStringLiteral("업로드 시작");
+    options.initialTitle = std::move(title);
+    options.initialFolderId = std::move(folderId);
+    QCoro::Task<std::optional<LectureSaveResult>> asking = dialogs.saveLecture(std::move(options));
+    co_return co_await std::move(asking);
+}
+
 /// The consent retry's action: resumes the job, then wakes the uploads, as long as the dashboard and the user who
 /// consented are still there.
 QCoro::Task<void> resumeAfterConsent(
@@ -236,9 +252,21 @@ QCoro::Task<void> LocalUploadItemFlows::openPendingRecording(Lecture card, Dashb
         co_return;
     }
 
-    QCoro::Task<std::optional<QString>> ask
-        = showLectureTitleDialog(*scope.dialogs, card.title, LectureKindLabels(card.isBook()));
-    const std::optional<QString> title = co_await std::move(ask);
+    std::optional<QString> title;
+    std::optional<std::optional<QString>> folderId;
+    if (job && reason == Reason::RecoveredRecording) {
+        QCoro::Task<std::optional<LectureSaveResult>> ask
+            = saveRecoveredRecording(*scope.dialogs, card.title, job->pendingFolderId);
+        const std::optional<LectureSaveResult> saved = co_await std::move(ask);
+        if (saved) {
+            title = saved->title;
+            folderId = saved->folderId;
+        }
+    } else {
+        QCoro::Task<std::optional<QString>> ask
+            = showLectureTitleDialog(*scope.dialogs, card.title, LectureKindLabels(card.isBook()));
+        title = co_await std::move(ask);
+    }
     if (!title || !alive(scope))
         co_return;
     if (job) {
@@ -248,7 +276,8 @@ QCoro::Task<void> LocalUploadItemFlows::openPendingRecording(Lecture card, Dashb
             transitions->resumeTransientNow(localId, title);
         } else if (state == MediaJobUploadState::ActionRequired
             && (reason == Reason::None || reason == Reason::RecoveredRecording || reason == Reason::UserCancelled)) {
-            transitions->retryAsNewProcessing(localId, RetryAsNewProcessing { .title = title });
+            transitions->retryAsNewProcessing(
+                localId, RetryAsNewProcessing { .title = title, .pendingFolderId = folderId });
         }
     }
     handOver(m_run,

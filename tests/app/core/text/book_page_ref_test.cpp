@@ -78,6 +78,11 @@ TEST(BookPageRefTest, FindsMentionsOfPagesRangesAndLists)
         { "p. 3,7", { { 3, 7 } }, { false } },
         { "p.1 그리고 p.2", { { 1 }, { 2 } }, { false, false } },
         { "[p.4](tavoni-book://page/4)", {}, {} },
+        { "p.\u00A012", { { 12 } }, { false } },
+        { "p.\u300012", { { 12 } }, { false } },
+        { "p.\uFEFF12", { { 12 } }, { false } },
+        { "p.3\u00A0~\u30005", { { 3, 5 } }, { true } },
+        { "p.\u200B12", {}, {} },
     };
     for (const Case &c : cases) {
         const QList<BookPageMention> found = BookPageRef::parseRefs(QString::fromUtf8(c.text));

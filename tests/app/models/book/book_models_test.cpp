@@ -176,6 +176,9 @@ TEST(BookChapterBodyTest, ReadsBlocksAndFiguresByTheirRules)
             true, 0.0, 1.0, true, false },
         { "crop of no width", R"({"id":"f","page_no":4,"bbox":[0,0,1,1],"crop":{"attempt_id":"a","w":0,"h":4}})", true,
             0.0, 1.0, true, false },
+        { "crop under a pixel high",
+            R"({"id":"f","page_no":4,"bbox":[0,0,1,1],"crop":{"attempt_id":"a","w":8,"h":0.5}})", true, 0.0, 1.0, true,
+            false },
     };
     for (const FigureCase &c : figures) {
         SCOPED_TRACE(c.name);

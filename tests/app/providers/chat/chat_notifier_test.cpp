@@ -130,6 +130,37 @@ TEST_F(ChatNotifierTest, ARebuildStartsEmptyResubscribesWhatIsFollowedAndIgnores
     unfollow();
 }
 
+TEST_F(ChatNotifierTest, ABuildDroppedWhileItsStartWaitsOnTheDiskEndsQuietlyWhenTheDiskAnswers)
+{
+    // The real service, whose start takes up the open rows of the disk.
+    auto disk = std::make_shared<FakeChatDisk>();
+    ChatStore waitingStore { disk };
+    disk->hold(QStringLiteral("loadUnresolved"));
+    state::Overrides overrides = chatOverrides();
+    overrides.with(chatServiceFactoryProvider, [&](state::Ref &) {
+        return new state::Service<ChatServiceFactory>(
+            std::make_unique<ChatServiceFactory>([&]() -> std::unique_ptr<ChatService> {
+                return std::make_unique<ChatService>(waitingStore, api, ledger, [] { return QString(); });
+            }));
+    });
+    {
+        state::Container own(std::move(overrides));
+        run = &own;
+        chat();
+        settle();
+        ASSERT_EQ(disk->calls.count(QStringLiteral("loadUnresolved")), 1);
+
+        chat().rebuild();
+        settle();
+        disk->release(QStringLiteral("loadUnresolved"));
+        settle();
+
+        EXPECT_EQ(disk->calls.count(QStringLiteral("loadUnresolved")), 2);
+        EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+    }
+    run = container.get();
+}
+
 TEST_F(ChatNotifierTest, AResumeWithinThirtySecondsRunsOnceAtTheEndOfTheGap)
 {
     open(kLecture);

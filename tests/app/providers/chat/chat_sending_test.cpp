@@ -127,6 +127,21 @@ TEST_F(ChatSendingTest, AQuestionTheBusyConversationWouldDropIsKeptForItsInput)
     unfollow();
 }
 
+TEST_F(ChatSendingTest, AQuestionWhoseSendFailsIsKeptForItsInput)
+{
+    svc().serverList = serverNaming(QStringLiteral("conv"));
+    auto unfollow = open(kLecture);
+    svc().failSends = true;
+
+    send(QStringLiteral("질문"));
+    settle();
+
+    EXPECT_EQ(svc().calls.filter(QStringLiteral("send")).size(), 1);
+    EXPECT_EQ(chat().draftTextFor(QStringLiteral("conv")), QStringLiteral("질문"));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    unfollow();
+}
+
 TEST_F(ChatSendingTest, AResendOnADecidingThreadSendsNothing)
 {
     svc().serverList.reset();

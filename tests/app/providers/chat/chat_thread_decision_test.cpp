@@ -97,6 +97,40 @@ TEST_F(ThreadDecisionTest, TheDecisionPrefersUnsentLocalThenTheServersLatestThen
     }
 }
 
+TEST_F(ThreadDecisionTest, AFailingLocalStepEndsTheDecisionAsFailedAndTheAppsReturnDecidesAgain)
+{
+    const struct
+    {
+        const char *step;
+        DecisionCase device;
+        /// Without rows of the device to show meanwhile, the history error shows.
+        bool historyError;
+    } cases[] = {
+        { "hasLegacy", { .name = "", .server = serverNaming(QStringLiteral("server")) }, true },
+        { "latestLocalConversationId", { .name = "", .server = serverNaming(QStringLiteral("server")) }, true },
+        { "hasUnsent",
+            { .name = "", .local = QStringLiteral("local"), .server = serverNaming(QStringLiteral("server")) }, false },
+        { "adoptLegacy", { .name = "", .legacy = true, .server = serverNaming(QStringLiteral("server")) }, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.step);
+        chat().rebuild();
+        given(c.device);
+        svc().failing.insert(QString::fromLatin1(c.step));
+        auto unfollow = open(kLecture);
+        EXPECT_TRUE(state().threadFor(kLecture).isDeciding());
+        EXPECT_EQ(state().hasHistoryLoadError(kLecture), c.historyError);
+
+        svc().failing.clear();
+        async::spawn(chat().onAppResumed(), QStringLiteral("[test] "));
+        settle();
+        EXPECT_EQ(state().threadFor(kLecture), ChatThread::conversation(QStringLiteral("server")))
+            << "the app's return decided again";
+        EXPECT_FALSE(state().hasHistoryLoadError(kLecture));
+        unfollow();
+    }
+}
+
 TEST_F(ThreadDecisionTest, TheServersLatestKeepsThePreviewedRowsOnlyWhenItIsThePreviewedConversation)
 {
     for (const QString &latest : { QStringLiteral("local"), QStringLiteral("other") }) {

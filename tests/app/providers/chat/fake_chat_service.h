@@ -86,11 +86,17 @@ public:
     QCoro::Task<ChatSyncResult> adoptLegacy(QString lectureKey, QString conversationId) override
     {
         calls.append(QStringLiteral("adopt ") + lectureKey + QLatin1Char('>') + conversationId);
+        failIfAsked(QStringLiteral("adoptLegacy"));
         co_return adoptResult;
     }
-    QCoro::Task<bool> hasLegacy(QString lectureKey) override { co_return legacy.contains(lectureKey); }
+    QCoro::Task<bool> hasLegacy(QString lectureKey) override
+    {
+        failIfAsked(QStringLiteral("hasLegacy"));
+        co_return legacy.contains(lectureKey);
+    }
     QCoro::Task<std::optional<QString>> latestLocalConversationId(QString lectureKey) override
     {
+        failIfAsked(QStringLiteral("latestLocalConversationId"));
         if (!localLatest.contains(lectureKey))
             co_return std::nullopt;
         co_return localLatest.value(lectureKey);
@@ -113,6 +119,8 @@ public:
             async::Future<void> open = sendGate->future();
             co_await open;
         }
+        if (failSends)
+            throw std::runtime_error("the disk could not be read");
         co_return nextSendResult();
     }
     QCoro::Task<ChatSendResult> resend(QString clientId, QString conversationId, QString) override
@@ -121,7 +129,11 @@ public:
         lastClientId = clientId;
         co_return nextSendResult();
     }
-    QCoro::Task<bool> hasUnsent(QString conversationId) override { co_return unsent.contains(conversationId); }
+    QCoro::Task<bool> hasUnsent(QString conversationId) override
+    {
+        failIfAsked(QStringLiteral("hasUnsent"));
+        co_return unsent.contains(conversationId);
+    }
     QCoro::Task<LectureChats> fetchLectureChats(QString lectureId) override
     {
         calls.append(QStringLiteral("list ") + lectureId);
@@ -131,7 +143,9 @@ public:
         }
         if (!serverList)
             throw std::runtime_error("offline");
-        co_return *serverList;
+        // A copy: returning the member itself would move it out, and the next listing would name no conversation.
+        const LectureChats listed = *serverList;
+        co_return listed;
     }
     QCoro::Task<void> reviveFromList(QString, QString conversationId) override
     {
@@ -195,8 +209,19 @@ public:
     std::optional<ChatScope> lastScope;
     QStringList calls;
     bool closed = false;
+    /// Local steps that throw as a failing disk read would: "hasLegacy", "latestLocalConversationId", "hasUnsent",
+    /// "adoptLegacy".
+    QSet<QString> failing;
+    /// Sends throw, as one whose store read failed does.
+    bool failSends = false;
 
 private:
+    void failIfAsked(const QString &step) const
+    {
+        if (failing.contains(step))
+            throw std::runtime_error("the disk could not be read");
+    }
+
     ChatSendResult nextSendResult()
     {
         return sendResults.isEmpty() ? ChatSendResult(ChatSendFinished {}) : sendResults.takeFirst();

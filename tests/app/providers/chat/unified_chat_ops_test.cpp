@@ -117,6 +117,22 @@ TEST_F(UnifiedChatOpsTest, ASendWithoutAChosenScopeTakesTheNewestQuestionsScope)
     unfollow();
 }
 
+TEST_F(UnifiedChatOpsTest, AQuestionWhoseSendFailsIsKeptForItsInput)
+{
+    svc().setRows(kConv, { scopedQuestion(QStringLiteral("a"), ChatScope::all(), QStringLiteral("c1")) });
+    auto unfollow = ops().follow(kConv);
+    settle();
+    svc().failSends = true;
+
+    async::spawn(ops().send(kConv, QStringLiteral("질문")), QStringLiteral("[test] "));
+    settle();
+
+    EXPECT_TRUE(svc().calls.contains(QStringLiteral("send u1 질문")));
+    EXPECT_EQ(chat().draftTextFor(kConv), QStringLiteral("질문"));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    unfollow();
+}
+
 TEST_F(UnifiedChatOpsTest, AQuestionAboutAFolderTheLoadedListLacksCannotBeResent)
 {
     svc().setRows(

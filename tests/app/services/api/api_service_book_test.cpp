@@ -1,6 +1,7 @@
 #include "app/core/format_error.h"
 #include "app/services/api/api_service.h"
 #include "platform/async/scaled_timers.h"
+#include "platform/time/clock.h"
 #include "tests/app/services/library/signed_in_library.h"
 #include "tests/fakebackend/fake_backend.h"
 #include "tests/support/event_loop.h"
@@ -76,6 +77,10 @@ TEST_F(ApiServiceBookTest, finishMinutesIsCutToAWholeNumberAndRefusesText)
         { "absent", R"({})", std::nullopt, false },
         { "null", R"({"finish_minutes":null})", std::nullopt, false },
         { "text", R"({"finish_minutes":"12"})", std::nullopt, true },
+        { "a year", R"({"finish_minutes":525600})", 525600, false },
+        { "past a year", R"({"finish_minutes":525601})", std::nullopt, false },
+        { "past any int", R"({"finish_minutes":1e20})", std::nullopt, false },
+        { "negative", R"({"finish_minutes":-1})", std::nullopt, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,6 +111,35 @@ TEST_F(ApiServiceBookTest, pagesAskForTheirRangeAndReadTheirExpiry)
 
     server.backend.on("GET", "/api/v1/books/:bookId/pages", Reply::json(200, R"({"expires_in":"600","pages":[]})"));
     EXPECT_THROW(await(server.api->getBookPages(QStringLiteral("b-1"), 1, 20, async::CancelToken())), FormatError);
+}
+
+TEST_F(ApiServiceBookTest, anExpiryOutsideADayIsClampedIntoIt)
+{
+    const struct
+    {
+        const char *lifetime;
+        std::chrono::seconds read;
+    } cases[] = {
+        { "600", std::chrono::seconds(600) },
+        { "86400", std::chrono::seconds(86400) },
+        { "86401", std::chrono::seconds(86400) },
+        { "1e20", std::chrono::seconds(86400) },
+        { "-5", std::chrono::seconds(0) },
+        { "-1e20", std::chrono::seconds(0) },
+    };
+    for (const auto &c : cases) {
+        server.backend.on("GET", "/api/v1/books/:bookId/pages",
+            Reply::json(200,
+                std::string(R"({"pages":[{"page_no":1,"small_url":"https://x/1s"}],"expires_in":)") + c.lifetime
+                    + "}"));
+        const time::Instant before = time::clock().now();
+        const QList<BookPage> pages
+            = await(server.api->getBookPages(QStringLiteral("b-1"), 1, 1, async::CancelToken()));
+        const time::Instant after = time::clock().now();
+        ASSERT_EQ(pages.size(), 1) << c.lifetime;
+        EXPECT_GE(pages[0].expiresAt, before + c.read) << c.lifetime;
+        EXPECT_LE(pages[0].expiresAt, after + c.read) << c.lifetime;
+    }
 }
 
 TEST_F(ApiServiceBookTest, chapterCallsGoToTheirNumberedPathsAndReadTheirAnswers)

@@ -127,6 +127,32 @@ TEST(InitialSyncPageTest, aBareLectureGetsTheListDefaultsAndNoResultRow)
     EXPECT_EQ(ledger.droppedFor(ListParseSite::initialSyncLectures), 0);
 }
 
+TEST(InitialSyncPageTest, aPageCountABookCannotHaveReadsAsAbsent)
+{
+    const struct
+    {
+        const char *count;
+        std::optional<qint64> read;
+    } cases[] = {
+        { "12", 12 },
+        { "10000", 10000 },
+        { "10001", std::nullopt },
+        { "1e9", std::nullopt },
+        { "3e9", std::nullopt },
+        { "-5", std::nullopt },
+        { "1e20", std::nullopt },
+    };
+    for (const auto &c : cases) {
+        ListParseLedger ledger;
+        const QByteArray text
+            = QByteArray(R"({"lectures":[{"task_id":"t1","meta":{"created_at":"2026-03-01T09:00:00Z",)")
+            + R"("source_type":"pdf","page_count":)" + c.count + "}}]}";
+        const InitialSyncPage page = parseInitialSyncPage(json(text.constData()), ledger, cachedAt);
+        ASSERT_EQ(page.lectures.size(), 1) << c.count;
+        EXPECT_EQ(page.lectures.at(0).lecture.pageCount, c.read) << c.count;
+    }
+}
+
 TEST(InitialSyncPageTest, theResultRowStoresEachPartInItsStoredForm)
 {
     struct Case

@@ -1,4 +1,5 @@
 #include "app/data/local_data_wipe_service.h"
+#include "app/models/book/book_chapter_body.h"
 #include "app/services/book/book_disk_cache.h"
 #include "app/services/book/book_image_loading.h"
 #include "app/services/book/book_page_cache.h"
@@ -126,6 +127,29 @@ TEST(BookPageCacheTest, EvictingABookLeavesBooksWhoseIdOnlyBeginsTheSame)
         EXPECT_EQ(
             cache.managerFor(kind).keys(), (QStringList { QStringLiteral("123/3/s"), QStringLiteral("fig/123/a1/f7") }))
             << kind.toStdString();
+}
+
+TEST(BookPageCacheTest, IdsAreEncodedKeySegmentsAndEvictionComparesTheBookSegment)
+{
+    const BookFigureCrop crop { QStringLiteral("a1"), 8, 4 };
+    EXPECT_EQ(crop.cacheKey(QStringLiteral("12"), QStringLiteral("f7")), QStringLiteral("fig/12/a1/f7"));
+    EXPECT_NE(BookFigureCrop { QStringLiteral("b") }.cacheKey(QStringLiteral("b/a"), QStringLiteral("c")),
+        BookFigureCrop { QStringLiteral("a/b") }.cacheKey(QStringLiteral("b"), QStringLiteral("c")));
+    EXPECT_EQ(BookPageCache::key(QStringLiteral("b/1"), 3, QStringLiteral("s")), QStringLiteral("b%2F1/3/s"));
+
+    QTemporaryDir root;
+    BookPageCache cache(root.path());
+    cache.managerFor(QStringLiteral("g")).put(crop.cacheKey(QStringLiteral("12"), QStringLiteral("f7")), "png");
+    cache.managerFor(QStringLiteral("g")).put(crop.cacheKey(QStringLiteral("fig"), QStringLiteral("f7")), "png");
+    cache.managerFor(QStringLiteral("s")).put(BookPageCache::key(QStringLiteral("fig"), 3, QStringLiteral("s")), "png");
+    cache.managerFor(QStringLiteral("s")).put(BookPageCache::key(QStringLiteral("123"), 3, QStringLiteral("s")), "png");
+
+    await(cache.evictBook(QStringLiteral("fig")));
+    EXPECT_EQ(cache.managerFor(QStringLiteral("g")).keys(), QStringList { QStringLiteral("fig/12/a1/f7") });
+    EXPECT_EQ(cache.managerFor(QStringLiteral("s")).keys(), QStringList { QStringLiteral("123/3/s") });
+    await(cache.evictBook(QStringLiteral("12")));
+    EXPECT_EQ(cache.managerFor(QStringLiteral("s")).keys(), QStringList { QStringLiteral("123/3/s") });
+    EXPECT_TRUE(cache.managerFor(QStringLiteral("g")).keys().isEmpty());
 }
 
 TEST(BookPageCacheTest, MemoryKeepsTheMostRecentlyUsedImagesWithinItsLimit)

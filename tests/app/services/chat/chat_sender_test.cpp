@@ -1,5 +1,6 @@
 #include "app/models/chat/chat_keys.h"
 #include "app/services/chat/chat_sender.h"
+#include "app/services/session/purged_lectures.h"
 #include "platform/async/future.h"
 #include "tests/support/chat_test_bed.h"
 
@@ -286,6 +287,131 @@ TEST_F(ChatSenderTest, tokensBeforeAcceptanceShowWithTheFirstTokenAfterIt)
     held->release();
     ASSERT_TRUE(test::spinUntil([&] { return sending.isFinished(); }));
     EXPECT_STREQ(nameOf(sending.result()), "Finished");
+}
+
+TEST_F(ChatSenderTest, aBurstOfTokensIsWrittenAHandfulOfTimesAndEndsAsAllOfThemJoined)
+{
+    QString expected;
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 10'000; ++i) {
+        const std::string digit = std::to_string(i % 10);
+        expected += QString::fromStdString(digit);
+        tokens.push_back(data(R"({"token":")" + digit + R"("})"));
+    }
+    bed.chats.shapeNextStream([&tokens](const FakeChatTurn &t) {
+        std::vector<std::string> lines { data(t.acceptance) };
+        lines.insert(lines.end(), tokens.begin(), tokens.end());
+        lines.push_back(data(t.done));
+        return scripted(lines);
+    });
+    const ChatSendRequest r = request();
+    int contentWrites = 0;
+    QString shown;
+    QObject context;
+    QObject::connect(bed.store.get(), &ChatStore::conversationChanged, &context,
+        [&](const QString &id, const QList<ChatMessage> &rows) {
+            for (const ChatMessage &row : rows) {
+                if (id == r.conversationId && !row.isQuestion() && row.content != shown) {
+                    shown = row.content;
+                    ++contentWrites;
+                }
+            }
+        });
+
+    const ChatSendResult result = await(sender.send(r));
+
+    EXPECT_STREQ(nameOf(result), "Finished");
+    EXPECT_EQ(turnOf(r)->answer->content, expected);
+    EXPECT_LE(contentWrites, 5);
+}
+
+TEST_F(ChatSenderTest, aPauseLongerThanAFrameShowsTheTextSoFar)
+{
+    const auto held = std::make_shared<GoAhead>();
+    bed.chats.shapeNextStream([held](const FakeChatTurn &t) {
+        Reply reply = scripted({ data(t.acceptance), data(R"({"token":"하나 "})"), data(R"({"token":"둘 "})") });
+        reply.script.push_back({ data(R"({"token":"셋"})"), 0ms, held });
+        reply.script.push_back({ data(t.done), 0ms, nullptr });
+        return reply;
+    });
+    const ChatSendRequest r = request();
+    auto sending = async::toFuture(sender.send(r));
+    // The second token waits for the end of the frame the first one was shown in.
+    ASSERT_TRUE(test::spinUntil([&] {
+        const std::optional<time::Micros> due = bed.time->timers.nextDueIn();
+        return due && *due <= ChatSender::shownTextInterval;
+    }));
+    EXPECT_EQ(turnOf(r)->answer->content, QStringLiteral("하나 "));
+
+    bed.time->advance(ChatSender::shownTextInterval + 1ms);
+    ASSERT_TRUE(test::spinUntil([&] { return turnOf(r)->answer->content == QStringLiteral("하나 둘 "); }));
+
+    held->release();
+    ASSERT_TRUE(test::spinUntil([&] { return sending.isFinished(); }));
+    EXPECT_STREQ(nameOf(sending.result()), "Finished");
+    EXPECT_EQ(turnOf(r)->answer->content, QStringLiteral("하나 둘 셋"));
+}
+
+TEST_F(ChatSenderTest, aQuestionTheStoreDidNotKeepIsNeverAsked)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(ChatSendRequest &)> given;
+        const char *result;
+    } cases[] = {
+        { "gone conversation",
+            [this](ChatSendRequest &r) {
+                await(bed.store->createConversation(r.conversationId, r.lectureKey));
+                await(bed.store->dropConversation(r.epoch, r.conversationId, true));
+            },
+            "ConversationGone" },
+        { "purged lecture",
+            [](ChatSendRequest &r) {
+                r.lectureKey = QStringLiteral("lecture-purged-while-sending");
+                PurgedLectures::mark(r.lectureKey);
+            },
+            "Dropped" },
+        { "another account's epoch", [this](ChatSendRequest &) { bed.store->reset(); }, "Dropped" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatSendRequest r = request();
+        c.given(r);
+        const std::size_t before = bed.backend.requests().size();
+
+        const ChatSendResult result = await(sender.send(r));
+
+        EXPECT_STREQ(nameOf(result), c.result);
+        if (const auto *gone = std::get_if<ChatSendConversationGone>(&result))
+            EXPECT_EQ(gone->content, r.text) << "the text goes back to be kept";
+        const std::vector<fakebackend::RecordedRequest> requests = bed.backend.requests();
+        EXPECT_TRUE(std::none_of(requests.begin() + qsizetype(before), requests.end(),
+            [](const fakebackend::RecordedRequest &sent) { return sent.method == "POST"; }));
+    }
+}
+
+TEST_F(ChatSenderTest, aResendTheStoreRefusedIsNeverAsked)
+{
+    ChatSendRequest r = request();
+    r.lectureKey = QStringLiteral("lecture-purged-before-resend");
+    await(bed.store->addTurn(r.clientId, r.text, r.conversationId, time::Instant::fromSeconds(1'700'000'000), r.epoch,
+        r.lectureKey, std::nullopt));
+    ChatStore::TurnChange refused;
+    refused.question = [](const ChatMessage &q) {
+        ChatMessage next = q;
+        next.delivery = ChatDelivery::NotSent;
+        next.notSentReason = ChatNotSentReason::Rate;
+        return next;
+    };
+    await(bed.store->updateTurn(r.epoch, r.conversationId, r.clientId, refused));
+    ASSERT_TRUE(ChatSender::canResend(turnOf(r)->question, turnOf(r)->answer));
+    PurgedLectures::mark(r.lectureKey);
+    const std::size_t before = bed.backend.requests().size();
+
+    EXPECT_STREQ(nameOf(await(sender.resend(r))), "Dropped");
+
+    EXPECT_EQ(bed.backend.requests().size(), before);
 }
 
 TEST_F(ChatSenderTest, aTurnRaisedByAnotherActorWhileTheStreamIsHeldIsLeftAlone)

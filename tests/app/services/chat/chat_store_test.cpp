@@ -380,6 +380,47 @@ TEST_F(ChatStoreTest, AWatchWhoseLoadOutlivesAResetStaysSilent)
     EXPECT_EQ(delivered, 0);
 }
 
+TEST_F(ChatStoreTest, AWatchDeliversTheResetsEmptyRowsAndNothingOfTheNextAccount)
+{
+    disk->seed(L, C, asked(QStringLiteral("q"), 0, QStringLiteral("c1")));
+    QList<qsizetype> sizes;
+    const std::unique_ptr<ChatRowsWatch> watch
+        = store.watch(C, [&](const QList<ChatMessage> &rows) { sizes.append(rows.size()); });
+    ASSERT_TRUE(spinUntil([&] { return !sizes.isEmpty(); }));
+
+    store.reset();
+    await(store.addTurn(QStringLiteral("c2"), QStringLiteral("q"), C, at(5), epoch(), L, std::nullopt));
+
+    EXPECT_EQ(sizes, (QList<qsizetype> { 1, 0 }));
+}
+
+TEST_F(ChatStoreTest, BetweenAWipesResetAndItsEndTheDiskIsNeitherReadIntoMemoryNorWritten)
+{
+    disk->seed(L, C, asked(QStringLiteral("q"), 0, QStringLiteral("c1"), ChatDelivery::Sending));
+    disk->seed(QString(kUnifiedChatKey), QStringLiteral("u1"), asked(QStringLiteral("q"), 0));
+    const qsizetype rowsBefore = disk->rows.size();
+
+    store.resetForWipe();
+    const int sealed = epoch();
+    EXPECT_TRUE(await(store.read(C)).isEmpty());
+    EXPECT_TRUE(await(store.unresolved()).isEmpty());
+    EXPECT_FALSE(await(store.latestConversationId(L)).has_value());
+    EXPECT_FALSE(await(store.hasLegacy(L)));
+    await(store.ensureUnifiedLoaded());
+    EXPECT_TRUE(store.unifiedSnapshot().isEmpty());
+    await(store.addTurn(QStringLiteral("c2"), QStringLiteral("q"), C, at(5), sealed, L, std::nullopt));
+    await(store.createConversation(QStringLiteral("new"), L));
+    settle();
+    EXPECT_EQ(disk->rows.size(), rowsBefore);
+    EXPECT_FALSE(disk->records.contains(QStringLiteral("new")));
+    EXPECT_FALSE(store.peek(C).has_value()) << "nothing loaded while sealed is kept";
+
+    store.openAfterWipe();
+    EXPECT_EQ(await(store.read(C)).size(), 1);
+    await(store.ensureUnifiedLoaded());
+    EXPECT_EQ(store.unifiedSnapshot().size(), 1) << "the unified load of the sealed stretch did not count";
+}
+
 TEST_F(ChatStoreTest, LatestConversationPrefersTheDiskOnlyWhenStrictlyNewer)
 {
     disk->seed(L, QStringLiteral("memory"), asked(QStringLiteral("q"), 10));
@@ -436,8 +477,8 @@ TEST_F(ChatStoreTest, DiscardingLegacyRowsEmptiesTheirWatchAndDeletesThem)
 
     await(store.discardLegacy(epoch(), L));
     settle();
-    // Loaded, emptied by the reset, then emptied again once loaded for the new epoch and discarded.
-    EXPECT_EQ(sizes, (QList<qsizetype> { 1, 0, 0 }));
+    // Loaded, then emptied by the reset, which ends the watch: the new epoch's discard reaches it no more.
+    EXPECT_EQ(sizes, (QList<qsizetype> { 1, 0 }));
     EXPECT_EQ(disk->rows.size(), 1);
     EXPECT_FALSE(await(store.hasLegacy(L)));
 }

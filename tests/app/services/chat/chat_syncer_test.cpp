@@ -105,6 +105,55 @@ TEST_F(ChatSyncerTest, aPullStartsAtTheWatermarkAndSkipsConversationsTheServerDo
     }
 }
 
+TEST_F(ChatSyncerTest, aPullWhoseCursorNeverEndsOrWhoseStoreReadFailsEndsAndTheNextPullRunsItsOwnPass)
+{
+    using Answer = std::function<ChatHistoryPage(const QString &after)>;
+    const Answer endless = [](const QString &after) {
+        return pageOf({}, true, QStringLiteral("msg_") + QString::number(after.sliced(4).toLongLong() + 1));
+    };
+    const struct
+    {
+        const char *name;
+        Answer answer;
+        bool failRecordLoad;
+        ChatSyncResult synced;
+        ChatSyncResult adopted;
+        qsizetype pagesAsked;
+    } cases[] = {
+        { "repeated cursor", [](const QString &after) { return pageOf({}, true, after); }, false,
+            ChatSyncResult::unreachable, ChatSyncResult::unreachable, 1 },
+        { "cycling cursor",
+            [](const QString &after) {
+                return pageOf(
+                    {}, true, after == QStringLiteral("msg_5") ? QStringLiteral("msg_9") : QStringLiteral("msg_5"));
+            },
+            false, ChatSyncResult::unreachable, ChatSyncResult::unreachable, 3 },
+        { "endless cursor", endless, false, ChatSyncResult::synced, ChatSyncResult::unreachable,
+            ChatSyncer::maxHistoryPages },
+        { "failed record load", endless, true, ChatSyncResult::unreachable, ChatSyncResult::unreachable, 0 },
+    };
+    for (const auto &c : cases) {
+        for (const bool adopting : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (adopting ? " (adoptLegacy)" : " (sync)"));
+            store.reset();
+            givenRecord(true, false, std::nullopt);
+            pages.answer = c.answer;
+            pages.asked.clear();
+            if (c.failRecordLoad)
+                disk->failNext(QStringLiteral("loadRecord"));
+
+            const ChatSyncResult result = await(adopting ? syncer.adoptLegacy(L, C) : syncer.sync(L, C));
+
+            EXPECT_EQ(result, adopting ? c.adopted : c.synced);
+            EXPECT_EQ(pages.asked.size(), c.pagesAsked);
+            pages.answer = [](const QString &) { return ChatHistoryPage {}; };
+            pages.asked.clear();
+            EXPECT_EQ(await(syncer.sync(L, C)), ChatSyncResult::synced);
+            EXPECT_EQ(pages.asked.size(), 1) << "the next pull runs a pass of its own";
+        }
+    }
+}
+
 TEST_F(ChatSyncerTest, pagesAreFollowedWhileTheServerHasMoreAndACursorToGoOn)
 {
     givenRecord(true, false, std::nullopt);

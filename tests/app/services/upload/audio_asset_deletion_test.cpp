@@ -250,6 +250,62 @@ TEST_F(AssetDeletionTest, UnlinkingALectureOrDiscardingACaptureDeletesAudioNothi
     EXPECT_FALSE(QFileInfo::exists(discarded.localPath.value()));
 }
 
+// The recorder makes a folder for every recording; a recording thrown away must not leave it behind.
+TEST_F(AssetDeletionTest, ADiscardedRecordingTakesItsFolderAlongUnlessAStrangersFileIsInIt)
+{
+    const struct
+    {
+        const char *name;
+        QString stranger;
+        bool folderStays;
+    } cases[] = {
+        { "only the recording's files", {}, false },
+        { "a file the app never wrote beside them", QStringLiteral("notes.txt"), true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const MediaAssetEntity asset = store.createRecordingAsset(owner);
+        const QString folder = QFileInfo(asset.localPath.value()).path();
+        writeFile(asset.localPath.value(), QByteArray(7, 'a'));
+        writeFile(asset.localPath.value() + QStringLiteral(".capture.json"), "{}");
+        if (!c.stranger.isEmpty())
+            writeFile(folder + QLatin1Char('/') + c.stranger, "mine");
+
+        store.finishCapture(asset.assetId, owner, true);
+
+        EXPECT_EQ(storedAsset(asset.assetId)->deletionState, MediaAssetDeletionState::deleted);
+        EXPECT_TRUE(existingFilesOf(store, asset).isEmpty());
+        EXPECT_EQ(QFileInfo::exists(folder), c.folderStays);
+        if (!c.stranger.isEmpty())
+            EXPECT_TRUE(QFileInfo::exists(folder + QLatin1Char('/') + c.stranger));
+    }
+}
+
+// What deletions of older versions (or ones cut short) left in "audio_assets" goes at the next start.
+TEST_F(AssetDeletionTest, TheSweepRemovesOnlyEmptyAssetFoldersNoPresentAssetUses)
+{
+    const QString assets = root() + QStringLiteral("/audio_assets/");
+    const MediaAssetEntity recording = store.createRecordingAsset(owner);
+    const MediaAssetEntity gone = store.createRecordingAsset(owner);
+    store.finishCapture(gone.assetId, owner, true);
+    ASSERT_FALSE(QFileInfo::exists(assets + gone.assetId));
+    QDir().mkpath(assets + gone.assetId);
+    QDir().mkpath(assets + QStringLiteral("0123456789abcdef0123456789abcdef"));
+    writeFile(assets + QStringLiteral("kept/notes.txt"), "mine");
+    QTemporaryDir outside;
+    QDir().mkpath(outside.filePath(QStringLiteral("empty")));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("empty")), assets + QStringLiteral("linked")));
+
+    store.removeEmptyAssetFolders();
+
+    EXPECT_TRUE(QFileInfo(assets + recording.assetId).isDir()) << "a recording about to start keeps its folder";
+    EXPECT_FALSE(QFileInfo::exists(assets + gone.assetId));
+    EXPECT_FALSE(QFileInfo::exists(assets + QStringLiteral("0123456789abcdef0123456789abcdef")));
+    EXPECT_TRUE(QFileInfo::exists(assets + QStringLiteral("kept/notes.txt")));
+    EXPECT_TRUE(QFileInfo(assets + QStringLiteral("linked")).isSymLink());
+    EXPECT_TRUE(QFileInfo(outside.filePath(QStringLiteral("empty"))).isDir());
+}
+
 TEST_F(AssetDeletionTest, EvictionTakesOnlyAnAssetWhoseOneUseIsTheLecture)
 {
     const MediaAssetEntity shared = finishedRecording(store, owner);

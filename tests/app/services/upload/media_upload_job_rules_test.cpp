@@ -1,3 +1,4 @@
+#include "app/core/formatters.h"
 #include "app/core/retry_jitter.h"
 #include "app/services/upload/media_intake.h"
 #include "app/services/upload/media_upload_ids.h"
@@ -351,6 +352,33 @@ TEST(MediaUploadJobRules, aRecoveredRecordingWaitsForTheUserWithItsMeasuredFile)
     EXPECT_EQ(recovered.actionRequiredReason.value(), QStringLiteral("recoveredRecording"));
     EXPECT_EQ(recovered.lastError, std::nullopt);
     EXPECT_EQ(job.uploadState.value(), QStringLiteral("waiting")) << "the caller's job is left as it was";
+}
+
+// Salvaged recordings would all read "저장된 강의"; the start time tells them apart as the save dialog would.
+TEST(MediaUploadJobRules, aRecoveredRecordingWithoutATitleIsNamedAfterItsStart)
+{
+    const Instant created = Instant::fromSeconds(1'797'000'000);
+    const Instant started = created + std::chrono::seconds(3);
+    const struct
+    {
+        const char *name;
+        std::optional<QString> title;
+        std::optional<Instant> startedAt;
+        QString named;
+    } cases[] = {
+        { "no title", std::nullopt, started, formatters::recordingTitle(started) },
+        { "a blank title", QStringLiteral("  "), started, formatters::recordingTitle(started) },
+        { "no start noted", std::nullopt, std::nullopt, formatters::recordingTitle(created) },
+        { "a title of its own", QStringLiteral("자료구조 3주차"), started, QStringLiteral("자료구조 3주차") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MediaUploadJobEntity job = jobIn("waiting");
+        job.createdAt = created;
+        job.startedAt = c.startedAt;
+        job.title = c.title;
+        EXPECT_EQ(applyRecoveredRecording(job, 40, 1000).title, c.named);
+    }
 }
 
 TEST(MediaUploadIds, idsCarryThePrefixTheMillisecondsAndALowerCaseRandomBelowTheBound)

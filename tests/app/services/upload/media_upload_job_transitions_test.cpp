@@ -517,7 +517,7 @@ TEST_F(MediaUploadJobTransitionsTest, completionHandsTheJobToTheServerTaskAndLin
     EXPECT_EQ(job.nextAttemptAt, std::nullopt);
     EXPECT_EQ(job.lastError, std::nullopt);
     EXPECT_FALSE(job.forceReprocess);
-    EXPECT_EQ(job.pendingFolderId, std::nullopt);
+    EXPECT_EQ(job.pendingFolderId, QStringLiteral("folder_1")) << "the card stays filed there until the server's";
     EXPECT_EQ(job.processingAttemptId, before.processingAttemptId) << "the lecture list still matches the attempt";
     EXPECT_EQ(job.serverUploadId, before.serverUploadId);
     EXPECT_EQ(job.sessionGeneration, 2);

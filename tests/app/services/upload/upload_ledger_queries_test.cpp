@@ -162,6 +162,7 @@ TEST_F(UploadLedgerQueriesTest, unsentRecordingsAreTheOwnersVisibleRecordingsNot
     storeOwned("file-missing", owner, [&](auto &j) {
         j.sourceKind = appRecording;
         j.localState = QString(MediaJobLocalState::missing);
+        j.uploadState = storedText(MediaJobUploadState::ActionRequired);
     });
     storeOwned("being-deleted", owner, [&](auto &j) {
         j.sourceKind = appRecording;
@@ -173,6 +174,9 @@ TEST_F(UploadLedgerQueriesTest, unsentRecordingsAreTheOwnersVisibleRecordingsNot
     EXPECT_EQ(queries.countUnsentRecordings(QStringLiteral("u2")), 1);
     EXPECT_EQ(queries.countUnsentRecordings(std::nullopt), 0);
     EXPECT_EQ(queries.countUnsentRecordings(QString()), 0);
+    EXPECT_EQ(queries.countUnsentRecordingsAwaitingUser(owner), 1) << "only the one waiting for the user";
+    EXPECT_EQ(queries.countUnsentRecordingsAwaitingUser(QStringLiteral("u2")), 0);
+    EXPECT_EQ(queries.countUnsentRecordingsAwaitingUser(std::nullopt), 0);
 }
 
 TEST_F(UploadLedgerQueriesTest, activeLocalPathsAreEveryOwnersFilesStillHeldForUploadOrCleanUp)

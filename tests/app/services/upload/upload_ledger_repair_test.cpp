@@ -1,3 +1,4 @@
+#include "app/core/formatters.h"
 #include "app/data/local_database.h"
 #include "app/services/recording/native_recording_errors.h"
 #include "app/services/upload/audio_asset_store.h"
@@ -130,6 +131,7 @@ protected:
             .recheckMisjudgedRecordingsOnce = awaited("recheck"),
             .finishPendingLocalDeletions = plain("finishDeletions"),
             .retryPendingDeletions = plain("retryAssetDeletions"),
+            .removeEmptyAssetFolders = plain("assetFolders"),
             .retireSightedOrTombstonedJobs = plain("retire"),
             .promoteSidecars = awaited("promote"),
             .repairOrphanedSharedPlaceholders = plain("placeholders"),
@@ -172,6 +174,11 @@ protected:
         EXPECT_EQ(now.lastError, expected.lastError);
         EXPECT_EQ(now.durationSeconds, expected.durationSeconds);
         EXPECT_EQ(now.fileSizeBytes, expected.fileSizeBytes);
+        // A salvaged recording is told apart from the others by when it began.
+        const bool salvaged = std::string_view(expected.reason) == "recoveredRecording";
+        EXPECT_EQ(now.title,
+            salvaged ? std::optional(formatters::recordingTitle(job.startedAt.value_or(job.createdAt.value())))
+                     : job.title);
     }
 
     const QString owner = QStringLiteral("u1");
@@ -209,11 +216,12 @@ TEST_F(UploadLedgerRepairTest, theStepsRunInTheirOrderAndOnlyAnOwnedPassCollects
         QStringList order;
     } cases[] = {
         { "cold", true,
-            { "replacements()", "adopt()", "finishDeletions", "retryAssetDeletions", "retire", "promote()",
-                "placeholders", "recorder", "partFiles", "extractions(cold)" } },
+            { "replacements()", "adopt()", "finishDeletions", "retryAssetDeletions", "assetFolders", "retire",
+                "promote()", "placeholders", "recorder", "partFiles", "extractions(cold)" } },
         { "warm", false,
             { "replacements(u1)", "adopt(u1)", "collect(u1)", "recheck(u1)", "finishDeletions", "retryAssetDeletions",
-                "retire", "promote(u1)", "placeholders", "resume(u1)", "recorder", "partFiles", "extractions(warm)" } },
+                "assetFolders", "retire", "promote(u1)", "placeholders", "resume(u1)", "recorder", "partFiles",
+                "extractions(warm)" } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pass);
@@ -243,7 +251,7 @@ TEST_F(UploadLedgerRepairTest, aFailingStepEndsThePassAndReachesTheCaller)
         { "retryAssetDeletions", { "replacements(u1)", "adopt(u1)", "collect(u1)", "recheck(u1)", "finishDeletions" } },
         { "promote(u1)",
             { "replacements(u1)", "adopt(u1)", "collect(u1)", "recheck(u1)", "finishDeletions", "retryAssetDeletions",
-                "retire" } },
+                "assetFolders", "retire" } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.failing);
@@ -625,6 +633,8 @@ TEST_F(UploadLedgerRepairTest, thePassRetiresAndSweepsWithTheLedgersOwnSteps)
     });
     for (const char *name : { "media_copying.1.part", "stray.2.part", "sub/deep.3.part" })
         writeBytes(inbox + u'/' + QString::fromLatin1(name), "x");
+    const QString leftFolder = dataRoot() + QStringLiteral("/audio_assets/0123456789abcdef0123456789abcdef");
+    QDir().mkpath(leftFolder);
 
     cold();
 
@@ -632,6 +642,7 @@ TEST_F(UploadLedgerRepairTest, thePassRetiresAndSweepsWithTheLedgersOwnSteps)
     EXPECT_TRUE(QFileInfo::exists(inbox + QStringLiteral("/media_copying.1.part")));
     EXPECT_FALSE(QFileInfo::exists(inbox + QStringLiteral("/stray.2.part")));
     EXPECT_TRUE(QFileInfo::exists(inbox + QStringLiteral("/sub/deep.3.part")));
+    EXPECT_FALSE(QFileInfo::exists(leftFolder)) << "an asset's folder its deletion left behind";
 }
 
 // The sound a transfer extracted from a video outlives its run only while that run holds the job. A process killed

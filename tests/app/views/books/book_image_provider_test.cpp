@@ -33,7 +33,7 @@ TEST(BookImageIdTest, ReadsPagesAndFiguresAndBucketsTheWidth)
         { "page/12/3/s/1216/0", "12/3/s", 1820 },
         { "page/12/3/s/5000/0", "12/3/s", 2730 },
         { "page/12/3/s/NaN/0", "12/3/s", 2730 },
-        { "page/a%2Fb/1/s/160/0", "a/b/1/s", 160 },
+        { "page/a%2Fb/1/s/160/0", "a%2Fb/1/s", 160 },
         { "figure/12/1/a1/f7/540/0", "fig/12/a1/f7", 540 },
         { "page/12/0/s/160/0", nullptr, 0 },
         { "page/12/3/g/160/0", nullptr, 0 },

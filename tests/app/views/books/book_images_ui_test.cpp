@@ -179,5 +179,18 @@ TEST_F(BookImagesTest, AFailedFigureShowsItsErrorBoxAndItsRetryLoadsIt)
     EXPECT_FALSE(find("figure-error-box")->isVisible());
 }
 
+TEST_F(BookImagesTest, RetriesOverADisposedAddressRegistryTouchOnlyLiveSources)
+{
+    showTile(2);
+    ASSERT_TRUE(until([&] { return ready("small-0"); }));
+    container.read(bookImageUrlsProvider)->get()->dispose();
+    tileState->retryImage();
+    EXPECT_TRUE(find("small-1"));
+
+    showFigure(BookFigure { QStringLiteral("f8"), 5, 0.15, 0.3, 0.85, 0.7, std::nullopt });
+    figureState->retryFigure();
+    EXPECT_TRUE(findIn(figureView, "fig-1"));
+}
+
 } // namespace
 } // namespace tavoni

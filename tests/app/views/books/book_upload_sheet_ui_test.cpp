@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetricsF>
+
 #include <optional>
 
 namespace tavoni {
@@ -23,11 +26,10 @@ public:
         load("Item { objectName: \"screen\"; anchors.fill: parent }", QSize(900, 600));
     }
 
-    void openSheet(const QString &initialTitle)
+    void openSheet(const QString &initialTitle, const QString &fileName = QStringLiteral("세포 생물학.pdf"))
     {
-        asking = take(showBookUploadSheetOver(
-                          find("screen"), &container, { QStringLiteral("세포 생물학.pdf"), 12, 1048576, initialTitle }),
-            &answer);
+        asking = take(
+            showBookUploadSheetOver(find("screen"), &container, { fileName, 12, 1048576, initialTitle }), &answer);
         ASSERT_TRUE(openedPopupItem("bookUploadTitle"));
         ASSERT_TRUE(spinUntil([this] { return allInWindow("folderChip").size() == 2; }));
     }
@@ -85,6 +87,16 @@ TEST_F(BookUploadSheetUiTest, ABlankTitleCannotBeSentAndASentTitleIsTrimmedWithI
     ASSERT_TRUE(*answer);
     EXPECT_EQ((*answer)->title, QStringLiteral("Cells 1"));
     EXPECT_EQ((*answer)->folderId, QStringLiteral("f1"));
+}
+
+TEST_F(BookUploadSheetUiTest, TheFileNameIsDrawnAsItStandsEvenWhenItLooksLikeMarkup)
+{
+    const QString name = QStringLiteral("<b>시험</b>.pdf");
+    openSheet(QStringLiteral("시험"), name);
+    QQuickItem *shown = findInWindow("bookUploadFileName");
+    ASSERT_TRUE(shown);
+    const QFontMetricsF metrics(shown->property("font").value<QFont>());
+    EXPECT_NEAR(shown->implicitWidth(), metrics.horizontalAdvance(name), 1.0) << "every character drawn, tags too";
 }
 
 TEST_F(BookUploadSheetUiTest, CancellingAnswersNothing)

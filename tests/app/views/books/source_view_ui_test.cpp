@@ -189,6 +189,36 @@ TEST_F(SourceViewTest, TheContentsDrawerJumpsToAChapterOrSection)
     EXPECT_TRUE(controls->tocBuilt()) << "built once, kept while closed";
 }
 
+TEST_F(SourceViewTest, APageCountNoBookCanHaveShowsTheEmptyState)
+{
+    nav->selectRead(bookId, BookReadTab::source);
+    show();
+    for (const qint64 count : { qint64(10001), qint64(1000000000), qint64(3000000000), qint64(-5) }) {
+        Lecture stored = bookLecture();
+        stored.pageCount = count;
+        hand->show({ stored });
+        ASSERT_TRUE(until([&] { return source->pageCount() == 0 && find("bookSourceEmpty")->isVisible(); })) << count;
+        hand->show({ bookLecture() });
+        ASSERT_TRUE(until([&] { return source->pageCount() == 12; })) << count;
+    }
+}
+
+TEST_F(SourceViewTest, WithoutPagesTheContentsDrawerIsNotShownOverTheEmptyState)
+{
+    nav->selectRead(bookId, BookReadTab::source);
+    show();
+    ASSERT_TRUE(until([&] { return controls->hasChapters(); }));
+    Lecture stored = bookLecture();
+    stored.pageCount = 0;
+    hand->show({ stored });
+    ASSERT_TRUE(until([&] { return source->pageCount() == 0 && find("bookSourceEmpty")->isVisible(); }));
+    nav->openToc(bookId);
+    pumpFrame();
+    ASSERT_TRUE(controls->hasChapters() && controls->tocOpen());
+    EXPECT_FALSE(find("bookSourceTocDrawer")->isVisible());
+    EXPECT_FALSE(find("bookSourceTocDrawer")->property("open").toBool());
+}
+
 TEST_F(SourceViewTest, DoubleTapsToggleAroundThePointAndControlWheelZooms)
 {
     nav->selectRead(bookId, BookReadTab::source);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace tavoni {
 namespace {
@@ -306,6 +307,43 @@ TEST_F(RecordingControllerTest, AStartThatFailsBeforeTheHostAnsweredLeavesNoAsse
             EXPECT_NE(job.deletionState.value(), u"none");
         controller.reset();
     }
+}
+
+// The host publishes the session it could not start before it answers: the screen must not take that as its end.
+TEST_F(RecordingControllerTest, AStartTheHostRefusesAfterPublishingItsFailureLeavesTheScreenIdle)
+{
+    QStringList lines;
+    log::setSink([&](const QString &line) {
+        if (line.startsWith(u"[녹음] "))
+            lines << line;
+    });
+    RecordingController &flow = open();
+    recorder.refuseNextStart(AudioErrorCode::SourceUnavailable, QStringLiteral("모니터만 있어요"));
+
+    flow.start();
+    ASSERT_TRUE(test::spinUntil([&] { return !flow.busy(); }));
+    settle();
+    log::setSink({});
+
+    ASSERT_GE(recorder.pushed().size(), 2);
+    EXPECT_EQ(channels::EncodableValue(recorder.pushed().first()).stringAt(u"state"), u"preparing");
+    EXPECT_EQ(channels::EncodableValue(recorder.pushed().last()).stringAt(u"state"), u"failed");
+    const QString assetId = channels::EncodableValue(recorder.pushed().first()).stringAt(u"assetId");
+    EXPECT_EQ(told,
+        QStringList({ desktopRecordingError(std::make_exception_ptr(
+            RecorderCallError(QStringLiteral("AUDIO_SOURCE_UNAVAILABLE"), QStringLiteral("모니터만 있어요")))) }));
+    EXPECT_EQ(flow.state(), State::Idle);
+    EXPECT_EQ(flow.statusText(), QStringLiteral("녹음을 시작하려면 버튼을 누르세요"));
+    EXPECT_EQ(flow.elapsedText(), QStringLiteral("00:00"));
+    EXPECT_FALSE(flow.busy()) << "the start button is enabled again";
+    EXPECT_FALSE(flow.recorderEnded());
+    EXPECT_FALSE(flow.assetId());
+    EXPECT_FALSE(flow.mediaJobId());
+    expectSessionRemoved(assetId);
+    EXPECT_FALSE(QFileInfo::exists(dataRoot() + QStringLiteral("/audio_assets/") + assetId))
+        << "not even the asset's folder stays";
+    EXPECT_EQ(
+        lines, QStringList({ QStringLiteral("[녹음] 시작 거부: %1 (마이크): AUDIO_SOURCE_UNAVAILABLE").arg(assetId) }));
 }
 
 TEST_F(RecordingControllerTest, AFailureAfterTheHostStartedKeepsTheRecordingAndDiscardsNothing)

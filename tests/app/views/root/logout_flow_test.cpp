@@ -1,3 +1,5 @@
+#include "app/navigation/auth_state_source.h"
+#include "app/providers/layout/pane_notifiers.h"
 #include "app/theme/app_icons.h"
 #include "app/views/root/logout_flow.h"
 #include "platform/state/container.h"
@@ -63,10 +65,12 @@ public:
 
     test::RecordingNeighbours neighbours;
     RecordingSessionExit exit { neighbours.journal };
+    ManualAuthStateSource auth;
     state::Container services { [this] {
         state::Overrides overrides = neighbours.overrides();
         overrides.with(
             sessionExitProvider, [this](state::Ref &) { return state::Service<SessionExit>::borrowing(&exit); });
+        overrides.install(dashboardPaneProvider, [this](state::Ref &) { return new DashboardPaneNotifier(auth); });
         return overrides;
     }() };
 };
@@ -74,6 +78,7 @@ public:
 TEST_F(LogoutFlowTest, AsksOnlyWhenRecordingsMayBeLostAndSignsOutOnlyWhenTheUserAgrees)
 {
     const QStringList counted { "Upload.countUnsentRecordings(u1)" };
+    const QStringList awaitingCounted { "Upload.countRecordingsAwaitingUser(u1)" };
     struct Case
     {
         const char *name;
@@ -114,12 +119,13 @@ TEST_F(LogoutFlowTest, AsksOnlyWhenRecordingsMayBeLostAndSignsOutOnlyWhenTheUser
             EXPECT_EQ(findInWindow("dialogTitleIcon")->property("color").value<QColor>(), QColor(0xFFEF4444));
             EXPECT_EQ(textInDialog("dialogAction0"), QStringLiteral("올라갈 때까지 기다리기"));
             EXPECT_EQ(textInDialog("dialogAction1"), QStringLiteral("지우고 로그아웃"));
-            EXPECT_EQ(journal(), counted) << "nothing happens while the question is open";
+            EXPECT_EQ(journal(), counted + (c.unsent > 0 ? awaitingCounted : QStringList()))
+                << "nothing happens while the question is open";
             c.answer(*this);
         }
         EXPECT_EQ(answer(result), c.signedOut);
         EXPECT_EQ(findInWindow("dialogTitle") != nullptr && findInWindow("dialogTitle")->isVisible(), false);
-        EXPECT_EQ(journal(), counted + c.after);
+        EXPECT_EQ(journal(), counted + (c.unsent > 0 ? awaitingCounted : QStringList()) + c.after);
         closeRow();
     }
 }
@@ -146,7 +152,9 @@ TEST_F(LogoutFlowTest, AScreenThatWentAwayFirstSignsNothingOut)
     neighbours.journal.releaseHanging();
     EXPECT_FALSE(answer(whileCounting));
     EXPECT_EQ(findInWindow("dialogTitle"), nullptr);
-    EXPECT_EQ(journal(), (QStringList { "Upload.countUnsentRecordings(u1)", "Upload.wake(u1)" }));
+    EXPECT_EQ(journal(),
+        (QStringList {
+            "Upload.countUnsentRecordings(u1)", "Upload.countRecordingsAwaitingUser(u1)", "Upload.wake(u1)" }));
     neighbours.journal.hanging.clear();
     page->setParentItem(root.get());
     closeRow();
@@ -157,7 +165,58 @@ TEST_F(LogoutFlowTest, AScreenThatWentAwayFirstSignsNothingOut)
     page->setParentItem(nullptr);
     click(findInWindow("dialogAction1"));
     EXPECT_FALSE(answer(whileAsking));
-    EXPECT_EQ(journal(), QStringList { "Upload.countUnsentRecordings(u1)" });
+    EXPECT_EQ(
+        journal(), (QStringList { "Upload.countUnsentRecordings(u1)", "Upload.countRecordingsAwaitingUser(u1)" }));
+}
+
+// Recordings that wait for "정리하기" never upload by themselves: waiting for them would never end.
+TEST_F(LogoutFlowTest, WhenEveryUnsentRecordingWaitsForTheUserTheQuestionOffersToTidyThemUp)
+{
+    const QString waitTitle = QStringLiteral("녹음 %1개가 아직 올라가지 않았어요");
+    const QString tidyTitle = QStringLiteral("정리하지 않은 녹음 %1개가 있어요");
+    const QString waitBody = QStringLiteral("지금 로그아웃하면 이 녹음이 이 컴퓨터에서 지워지고 되돌릴 수 없어요. "
+                                            "올라간 뒤에 로그아웃하면 강의는 그대로 남아요.");
+    const QString tidyBody = QStringLiteral(
+        "'정리하기'를 눌러야 올라가요. 지금 로그아웃하면 이 녹음이 이 컴퓨터에서 지워지고 되돌릴 수 없어요.");
+    const struct Case
+    {
+        int byItself;
+        int awaitingUser;
+        const char *pressed;
+        // THEN
+        QString title;
+        QString body;
+        QString keep;
+        bool signedOut;
+        bool woken;
+        bool listShown;
+    } cases[] = {
+        { 1, 0, "dialogAction0", waitTitle.arg(1), waitBody, "올라갈 때까지 기다리기", false, true, false },
+        { 1, 2, "dialogAction0", waitTitle.arg(3), waitBody, "올라갈 때까지 기다리기", false, true, false },
+        { 0, 1, "dialogAction0", tidyTitle.arg(1), tidyBody, "녹음 정리하러 가기", false, false, true },
+        { 0, 2, "dialogAction1", tidyTitle.arg(2), tidyBody, "녹음 정리하러 가기", true, false, false },
+    };
+    DashboardPaneNotifier &panes = *services.read(dashboardPaneProvider);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.byItself << " uploading by itself, " << c.awaitingUser << " waiting");
+        panes.open(DashboardPane::allChats);
+        neighbours.uploads.unsentRecordings = c.byItself + c.awaitingUser;
+        neighbours.uploads.recordingsAwaitingUser = c.awaitingUser;
+
+        const async::Future<bool> result = logoutWithUnsentCheck(screen(), services);
+        ASSERT_NE(openedPopupItem("dialogTitle"), nullptr);
+        EXPECT_EQ(textInDialog("dialogTitle"), c.title);
+        EXPECT_EQ(textInDialog("dialogBodyText"), c.body);
+        EXPECT_EQ(textInDialog("dialogAction0"), c.keep);
+        EXPECT_EQ(textInDialog("dialogAction1"), QStringLiteral("지우고 로그아웃"));
+        click(findInWindow(c.pressed));
+
+        EXPECT_EQ(answer(result), c.signedOut);
+        EXPECT_EQ(journal().contains(QStringLiteral("Upload.wake(u1)")), c.woken);
+        EXPECT_EQ(journal().contains(QStringLiteral("Session.logout")), c.signedOut);
+        EXPECT_EQ(panes.state().pane == DashboardPane::lectures, c.listShown);
+        closeRow();
+    }
 }
 
 } // namespace

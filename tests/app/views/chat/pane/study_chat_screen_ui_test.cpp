@@ -1,5 +1,7 @@
 #include "tests/app/views/chat/pane/study_chat_screen_fixture.h"
 
+#include "app/services/chat/chat_sender.h"
+
 #include <QUuid>
 
 #include <chrono>
@@ -132,7 +134,13 @@ TEST_F(StudyChatScreenUiTest, AQuestionStreamsInAsDotsThenGrowingTextThenTheNext
     EXPECT_TRUE(ui->findAllVisible("typingDots").isEmpty());
     ui->saveScreenshot("study_chat_growing");
 
+    // A piece within the frame of the last shown one shows when that frame ends.
     step[2]->release();
+    ASSERT_TRUE(spinUntil([&] {
+        const std::optional<time::Micros> due = bed.time->timers.nextDueIn();
+        return due && *due <= ChatSender::shownTextInterval;
+    }));
+    bed.time->advance(ChatSender::shownTextInterval);
     ASSERT_TRUE(spinUntil([&] { return newest().text.contains(u"두 단계"); }));
     EXPECT_TRUE(newest().growing);
     EXPECT_TRUE(ui->findAllVisible("chatSuggestion").isEmpty()) << "no next questions while the answer streams";

@@ -78,6 +78,7 @@ TEST_F(LocalUploadItemFlowsTest, aTapOnAWaitingCardTakesTheStepItsReasonCallsFor
         bool sessionRefreshes = true;
         bool signedIn = true;
         std::optional<QString> typed = std::nullopt;
+        std::optional<LectureSaveResult> saved = std::nullopt;
         // THEN
         QList<Kind> asked = {};
         bool picksFile = false;
@@ -118,20 +119,20 @@ TEST_F(LocalUploadItemFlowsTest, aTapOnAWaitingCardTakesTheStepItsReasonCallsFor
         { .name = "recovered, no length",
             .reason = "recoveredRecording",
             .seconds = 0,
-            .typed = QStringLiteral("새 제목"),
-            .asked = { Kind::textInput },
+            .saved = LectureSaveResult { QStringLiteral("새 제목"), std::nullopt },
+            .asked = { Kind::saveLecture },
             .stateAfter = "waiting",
             .titleAfter = "새 제목",
             .wakes = true },
         { .name = "recovered, 30 s",
             .reason = "recoveredRecording",
             .seconds = 30,
-            .typed = QStringLiteral("새 제목"),
-            .asked = { Kind::textInput },
+            .saved = LectureSaveResult { QStringLiteral("새 제목"), std::nullopt },
+            .asked = { Kind::saveLecture },
             .stateAfter = "waiting",
             .titleAfter = "새 제목",
             .wakes = true },
-        { .name = "recovered, title cancelled", .reason = "recoveredRecording", .asked = { Kind::textInput } },
+        { .name = "recovered, title cancelled", .reason = "recoveredRecording", .asked = { Kind::saveLecture } },
         { .name = "cancelled by the user",
             .reason = "userCancelled",
             .typed = QStringLiteral("새 제목"),
@@ -161,6 +162,8 @@ TEST_F(LocalUploadItemFlowsTest, aTapOnAWaitingCardTakesTheStepItsReasonCallsFor
         session.signedIn = c.signedIn;
         if (c.typed)
             dialogs->typeNext(c.typed);
+        if (c.saved)
+            dialogs->saveNext(c.saved);
         const qsizetype picksBefore = files.requests().size();
 
         tap(cardOf(job, c.seconds));
@@ -179,6 +182,63 @@ TEST_F(LocalUploadItemFlowsTest, aTapOnAWaitingCardTakesTheStepItsReasonCallsFor
             EXPECT_EQ(woken(), c.wakes) << "a list refresh wakes the uploads by itself";
         }
         EXPECT_TRUE(sentFiles.empty()) << "a job's file is the upload runner's to send";
+    }
+}
+
+// A recording saved from a crash is named as the recording screen names one: with its folder, which the upload
+// takes along.
+TEST_F(LocalUploadItemFlowsTest, aRecoveredRecordingIsTidiedUpWithTheSaveDialogAndKeepsTheFolderChosenThere)
+{
+    const struct
+    {
+        const char *name;
+        std::optional<QString> held;
+        std::optional<LectureSaveResult> saved;
+        // THEN
+        std::optional<QString> folderAfter;
+        const char *stateAfter;
+    } rows[] = {
+        { "another folder chosen", QStringLiteral("f1"),
+            LectureSaveResult { QStringLiteral("자료구조 복습"), QStringLiteral("f2") }, QStringLiteral("f2"),
+            "waiting" },
+        { "the top level chosen", QStringLiteral("f1"),
+            LectureSaveResult { QStringLiteral("자료구조 복습"), std::nullopt }, std::nullopt, "waiting" },
+        { "a folder chosen for a job without one", std::nullopt,
+            LectureSaveResult { QStringLiteral("자료구조 복습"), QStringLiteral("f2") }, QStringLiteral("f2"),
+            "waiting" },
+        { "cancelled", QStringLiteral("f1"), std::nullopt, QStringLiteral("f1"), "actionRequired" },
+    };
+    int index = 0;
+    for (const auto &c : rows) {
+        SCOPED_TRACE(c.name);
+        nextRow();
+        const QString id = QStringLiteral("media_saved_%1").arg(++index);
+        const E job = givenWaitingJob(id, QStringLiteral("recoveredRecording"), [&](E &job) {
+            job.title = QStringLiteral("녹음 26.12.18 04:10");
+            job.pendingFolderId = c.held;
+        });
+        dialogs->saveNext(c.saved);
+        // The hand-over waits, so what it finds stored is what the upload run will read.
+        journal.hanging.insert(QStringLiteral("Upload.wake"));
+
+        tap(cardOf(job));
+        drainEvents();
+
+        ASSERT_EQ(askedKinds(), QList<Kind> { Kind::saveLecture });
+        const LectureSaveDialogOptions &asked = *dialogs->asked().first().saveOptions;
+        EXPECT_EQ(asked.dialogTitle, QStringLiteral("강의 제목 설정"));
+        EXPECT_EQ(asked.confirmLabel, QStringLiteral("업로드 시작"));
+        EXPECT_EQ(asked.initialTitle, QStringLiteral("녹음 26.12.18 04:10")) << "a title is no file name to cut";
+        EXPECT_EQ(asked.initialFolderId, c.held);
+        EXPECT_EQ(woken(), c.saved.has_value());
+        EXPECT_EQ(row(id).pendingFolderId, c.folderAfter);
+        EXPECT_EQ(row(id).uploadState.value(), QString::fromLatin1(c.stateAfter));
+        if (c.saved) {
+            EXPECT_EQ(row(id).title, c.saved->title);
+        }
+        journal.hanging.clear();
+        journal.releaseHanging();
+        drainEvents();
     }
 }
 
@@ -427,7 +487,7 @@ TEST_F(LocalUploadItemFlowsTest, theConsentRetryResumesNothingForAnotherUser)
 TEST_F(LocalUploadItemFlowsTest, aDashboardGoneWhileTheTitleIsAskedHandsNothingOver)
 {
     const E job = givenWaitingJob(QStringLiteral("media_1"), QStringLiteral("recoveredRecording"));
-    dialogs->typeNext(QStringLiteral("새 제목"));
+    dialogs->saveNext(LectureSaveResult { QStringLiteral("새 제목"), QStringLiteral("f1") });
     auto *dashboard = new QObject(run->screen);
     DashboardScope gone = scopeOf();
     gone.lifetime = dashboard;

@@ -1,8 +1,10 @@
 #include "app/services/audio/qt_audio_player.h"
 
+#include "app/services/audio/raw_aac_length.h"
 #include "platform/async/guard.h"
 
 #include <QAudioOutput>
+#include <QPointer>
 
 #include <chrono>
 #include <exception>
@@ -73,7 +75,7 @@ QMediaPlayer &QtAudioPlayer::pipeline()
     connect(m_player, &QMediaPlayer::errorOccurred, this, &QtAudioPlayer::onError);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &QtAudioPlayer::updatePlaying);
     connect(m_player, &QMediaPlayer::durationChanged, this, async::guarded(qtAudioPlayerTag, [this](qint64 duration) {
-        if (duration > 0)
+        if (duration > 0 && !m_countedLength)
             Q_EMIT durationChanged(milliseconds(duration));
     }));
     // While playing the poll sets the pace; the backend's own position reports would only add to it.
@@ -102,20 +104,35 @@ QCoro::Task<void> QtAudioPlayer::open(QUrl source)
     settleSeek();
     m_failed = false;
     m_lastPosition.reset();
+    m_countedLength.reset();
     if (source.isEmpty())
         throw AudioPlayerError(QStringLiteral("no source to open"));
+    const int generation = ++m_opens;
+    if (source.isLocalFile()) {
+        // A recording is raw AAC, whose length the backend only guesses; its frames tell it exactly.
+        const QPointer<QtAudioPlayer> self(this);
+        QCoro::Task<std::optional<milliseconds>> counting = rawAacLength(source.toLocalFile());
+        const std::optional<milliseconds> counted = co_await std::move(counting);
+        if (!self || generation != m_opens)
+            throw AudioPlayerError(QStringLiteral("a newer source was opened"));
+        m_countedLength = counted;
+    }
     async::Promise<void> opening;
     m_opening = opening;
     async::Future<void> ready = opening.future();
     m_openLimit.start();
     pipeline().setSource(source);
     resetClock();
+    if (m_countedLength)
+        Q_EMIT durationChanged(*m_countedLength);
     // A backend that knew the answer at once has already settled the promise.
     co_await ready;
 }
 
 void QtAudioPlayer::stop()
 {
+    ++m_opens;
+    m_countedLength.reset();
     failOpen(QStringLiteral("the player was stopped"));
     settleSeek();
     // A media pipeline holds tens of megabytes (decoders, the audio device, buffers); a stopped player keeps none.
@@ -172,6 +189,8 @@ milliseconds QtAudioPlayer::position() const
 
 std::optional<milliseconds> QtAudioPlayer::duration() const
 {
+    if (m_countedLength)
+        return m_countedLength;
     const qint64 duration = m_player ? m_player->duration() : 0;
     return duration > 0 ? std::optional(milliseconds(duration)) : std::nullopt;
 }

@@ -74,6 +74,11 @@ private:
     /// Every look at the position feeds it the backend's reading, so it changes under const.
     mutable PlaybackClock m_clock;
     std::optional<async::Promise<void>> m_opening;
+    /// Opens so far, stops included: an open that waited for its file's length and is no longer the last one
+    /// gives up.
+    int m_opens = 0;
+    /// The open file's length as its frames give it, when it is raw AAC: believed over the backend's guess.
+    std::optional<std::chrono::milliseconds> m_countedLength;
     std::optional<async::Promise<void>> m_seeking;
 };
 

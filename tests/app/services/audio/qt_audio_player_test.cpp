@@ -87,6 +87,23 @@ protected:
             << ffmpeg.readAllStandardError().toStdString();
         return path;
     }
+    /// A lecture as the recorder captures it, raw AAC of mono 44.1 kHz frames, that starts with `quiet` of silence
+    /// and then holds `loud` of a tone: the silent frames are tiny, so the bitrate of the first frames says nothing
+    /// of the length.
+    QString givenQuietStartRecording(milliseconds quiet, milliseconds loud)
+    {
+        const QString path = m_dir.filePath("capture.aac");
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg",
+            { "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                QStringLiteral("anullsrc=r=44100:cl=mono:d=%1").arg(double(quiet.count()) / 1000.0), "-f", "lavfi",
+                "-i",
+                QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(double(loud.count()) / 1000.0),
+                "-filter_complex", "[0][1]concat=n=2:v=0:a=1", "-c:a", "aac", "-b:a", "128k", "-f", "adts", path });
+        EXPECT_TRUE(ffmpeg.waitForFinished(30'000) && ffmpeg.exitCode() == 0)
+            << ffmpeg.readAllStandardError().toStdString();
+        return path;
+    }
     /// The first half of `path`'s bytes, as an interrupted download leaves them.
     QString givenCutInHalf(const QString &path)
     {
@@ -166,6 +183,21 @@ TEST_F(QtAudioPlayerTest, aGeneratedFilePlaysWithItsLengthMovingPositionSeeksAnd
         EXPECT_EQ(m_reports.playing, (std::vector<bool> { true, false }));
         EXPECT_TRUE(m_reports.errors.isEmpty()) << m_reports.errors.join(", ").toStdString();
     }
+}
+
+// A raw AAC file carries no length: the backend guesses one from its first frames, many times too long for a lecture
+// that starts quiet. The player tells the length of the frames, from the first report on.
+TEST_F(QtAudioPlayerTest, aRecordingThatStartsQuietHasTheLengthOfItsFrames)
+{
+    ASSERT_TRUE(openFile(givenQuietStartRecording(20s, 12s))) << m_openFailure.toStdString();
+    ASSERT_TRUE(test::spinUntil([&] { return m_player->duration().has_value(); }, kPatience));
+    // The encoder's own padding adds less than a frame or two at either end.
+    EXPECT_NEAR(double(m_player->duration()->count()), 32'000.0, 100.0);
+    m_player->play();
+    ASSERT_TRUE(test::spinUntil([&] { return m_player->position() >= 300ms; }, kPatience));
+    for (const milliseconds reported : m_reports.durations)
+        EXPECT_NEAR(double(reported.count()), 32'000.0, 100.0);
+    EXPECT_TRUE(m_reports.errors.isEmpty()) << m_reports.errors.join(", ").toStdString();
 }
 
 TEST_F(QtAudioPlayerTest, aSeekWhilePausedLandsAndIsReported)

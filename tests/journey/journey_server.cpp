@@ -10,6 +10,9 @@ fakebackend::FakeCompositionOptions journeyOptions()
 {
     fakebackend::FakeCompositionOptions options;
     options.demoPassword = QString::number(QRandomGenerator::system()->generate64(), 36).toStdString();
+    // The lecture list asks every 5 to 7 s: the processing part of the schedule (four fifths of it) outlasts the
+    // longest gap, so the list shows the lecture in progress on its way to completed.
+    options.processingTime = std::chrono::seconds(10);
     return options;
 }
 

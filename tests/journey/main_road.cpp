@@ -247,6 +247,13 @@ void MainRoad::upload()
     }
     m_journey.check(task.folderId == folderId, QStringLiteral("the lecture in \"%1\"").arg(kFolder));
     const double sent = objectOf(attempts.front().intakeJson).value("file_duration_seconds").toDouble(-1);
+    m_journey.waitUntil([&] { return bool(m_server.fake().uploads.attempts(m_user).front().measuredSeconds); }, 20,
+        QStringLiteral("the server to measure the uploaded recording"));
+    const double measured = *m_server.fake().uploads.attempts(m_user).front().measuredSeconds;
+    m_journey.check(std::abs(sent - measured) <= 1.0,
+        QStringLiteral("\"file_duration_seconds\" within 1 s of the file's measured length (%1 s); sent %2 s")
+            .arg(measured, 0, 'f', 2)
+            .arg(sent, 0, 'f', 2));
     const double recorded = m_savedAt - m_recordingStartedAt - m_pausedFor;
     m_journey.check(std::abs(sent - recorded) <= 2.0,
         QStringLiteral("\"file_duration_seconds\" within 2 s of the time from \"녹음 시작\" to \"저장\" less the pause "
@@ -422,6 +429,7 @@ void MainRoad::recordAndKill()
     m_journey.tap(QStringLiteral("추가"));
     m_journey.tap(QStringLiteral("녹음"));
     m_journey.tap(QStringLiteral("녹음 시작"));
+    m_secondStartedAt = QDateTime::currentDateTime();
     m_journey.expect(QStringLiteral("녹음 일시정지"), 15);
     m_clockAtKill = waitForClock(42, 60);
     m_journey.app().killHard();
@@ -433,21 +441,23 @@ void MainRoad::restart()
     m_journey.launch();
     m_journey.expect(QStringLiteral("전체 강의"), 30);
     m_journey.expect(QStringLiteral("정리 전"), 20);
+    // The card's title comes right before its badge.
     const QStringList texts = m_journey.texts();
-    for (const QString &text : texts) {
-        if (recordingTitlePattern().match(text).hasMatch() && text != m_firstTitle)
-            m_secondTitle = text;
-    }
-    m_journey.check(!m_secondTitle.isEmpty() && badgeOf(texts, m_secondTitle) == QStringLiteral("정리 전"),
-        QStringLiteral("a \"정리 전\" card titled with the recording's start time"));
+    m_secondTitle = texts.value(texts.indexOf(QStringLiteral("정리 전")) - 1);
+    const auto titleAt = [](const QDateTime &time) { return time.toString(QStringLiteral("녹음 yy.MM.dd HH:mm")); };
+    m_journey.check(
+        m_secondTitle == titleAt(m_secondStartedAt) || m_secondTitle == titleAt(m_secondStartedAt.addSecs(2)),
+        QStringLiteral("the \"정리 전\" card titled with the recording's start time (%1); it reads \"%2\"")
+            .arg(titleAt(m_secondStartedAt), m_secondTitle));
     m_journey.tap(QStringLiteral("정리하기"));
-    m_journey.expect(QStringLiteral("폴더"));
-    m_journey.expect(kFolder);
+    // The save dialog with the title and the folder chips, as after a recording.
+    m_journey.expect(QStringLiteral("강의 제목 설정"));
+    m_journey.expect(QStringLiteral("+ 새 폴더"));
 }
 
 void MainRoad::organize()
 {
-    m_journey.tap(QStringLiteral("저장"));
+    m_journey.tap(QStringLiteral("업로드 시작"));
     const FakeTask task = waitForTask(2, 60);
     m_journey.check(task.durationSeconds >= 30 && std::abs(task.durationSeconds - m_clockAtKill) <= 5,
         QStringLiteral("the salvaged lecture of at least 30 s, within 5 s of the clock at the kill (%1 s); it is %2 s")
@@ -469,6 +479,17 @@ void MainRoad::signOutAndIn()
     m_journey.expect(QStringLiteral("또는 이메일로 로그인"), 30);
     signInByEmail();
     m_journey.expect(QStringLiteral("전체 강의"), 30);
+    // Both recordings at the top of the list, the sample lecture found by its name.
+    m_journey.waitUntil(
+        [&] {
+            const QStringList texts = m_journey.texts();
+            return texts
+                       .filter(
+                           QRegularExpression(QRegularExpression::anchoredPattern(recordingTitlePattern().pattern())))
+                       .size()
+                >= 2;
+        },
+        20, QStringLiteral("both recordings listed after signing in again"));
     m_journey.tap(QStringLiteral("강의 검색"));
     m_journey.type(QStringLiteral("샘플"));
     m_journey.expect(QStringLiteral("[샘플강의] 세포 주기란 무엇일까?"), 20);

@@ -4,6 +4,7 @@
 #include "tests/journey/journey_server.h"
 #include "tests/support/pulse_daemon.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QString>
 
@@ -65,7 +66,9 @@ private:
     QString m_firstTitle;
     std::optional<fakebackend::FakeTask> m_firstTask;
 
-    // The second recording: its clock when the journey killed the program, and its title after the restart.
+    // The second recording: when it started, its clock when the journey killed the program, and its title after
+    // the restart.
+    QDateTime m_secondStartedAt;
     int m_clockAtKill = 0;
     QString m_secondTitle;
 };

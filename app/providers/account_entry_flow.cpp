@@ -87,6 +87,20 @@ QCoro::Task<void> AccountEntryFlow::reinstallSampleAfterWipe(QString reason)
         announceLocalDataChanged(reason);
 }
 
+QCoro::Task<void> AccountEntryFlow::reinstallSampleIfMissing()
+{
+    bool missing = false;
+    try {
+        missing = !m_neighbours().sample->installed();
+    } catch (...) {
+        log::write(QStringLiteral("[auth] 샘플 강의 확인 실패(무시): ") + currentFailureText());
+    }
+    if (!missing)
+        co_return;
+    QCoro::Task<void> reinstalled = reinstallSampleAfterWipe();
+    co_await std::move(reinstalled);
+}
+
 void AccountEntryFlow::announceLocalDataChanged(const QString &reason)
 {
     m_host.transition(m_host.state().phase, reason, { .bumpRefreshEpoch = true });

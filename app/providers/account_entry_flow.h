@@ -31,6 +31,9 @@ public:
     QCoro::Task<void> afterLocalWipe(QString reason);
     /// Installs the sample lecture again, then announces the change whether that worked or not.
     QCoro::Task<void> reinstallSampleAfterWipe(QString reason = QStringLiteral("sampleReinstalled"));
+    /// `reinstallSampleAfterWipe` when the sample's row is gone: the account signed out earlier in this run, and
+    /// the wipe of its sign-out took the row with the other lectures.
+    QCoro::Task<void> reinstallSampleIfMissing();
     /// Everything that watches the refresh epoch reloads.
     void announceLocalDataChanged(const QString &reason);
 

@@ -200,6 +200,11 @@ QCoro::Task<void> SignInFlows::handleSignedIn()
     } else if (settlement.switched) {
         QCoro::Task<void> reinstalled = m_entry.reinstallSampleAfterWipe();
         co_await std::move(reinstalled);
+    } else {
+        // The same account again after its own sign-out in this run: nothing is left to settle, but the sign-out's
+        // wipe took the sample with the other lectures.
+        QCoro::Task<void> reinstalled = m_entry.reinstallSampleIfMissing();
+        co_await std::move(reinstalled);
     }
     if (!self || m_host.gone())
         co_return;

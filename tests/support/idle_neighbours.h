@@ -71,6 +71,7 @@ class IdleNeighbours final : public SampleLectureInstaller,
 {
 public:
     QCoro::Task<void> ensureInstalled() override { return idle::done(); }
+    bool installed() const override { return true; }
     QCoro::Task<bool> hasActiveUploadWork(QString) override { return idle::answer(false); }
     QCoro::Task<void> wake(QString) override { return idle::done(); }
     QCoro::Task<void> onAppForegrounded() override { return idle::done(); }

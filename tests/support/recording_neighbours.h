@@ -438,6 +438,8 @@ public:
 
     /// What `reconcileForUser` reports as dropped while no `queue` is set.
     int foreignEntries = 0;
+    /// Whether the sample lecture's row is there, as `installed` answers.
+    std::function<bool()> sampleInstalled = [] { return true; };
     qint64 generation = 0;
     /// When set, the offline edit queue's operations are also carried out by this queue once journaled (unless they
     /// fail), and it answers them: for the tests that follow queued edits across a run's accounts.
@@ -467,6 +469,7 @@ public:
         ProtectedPathsSource protectedPaths, QStringList topFolders) override;
     QCoro::Task<void> retryAccountFiles(QString folder, ProtectedPathsSource protectedPaths) override;
     QCoro::Task<void> ensureInstalled() override { return j.step(QStringLiteral("Library.ensureInstalled")); }
+    bool installed() const override { return sampleInstalled(); }
 
 private:
     /// Journals through `step`, then hands the call to the queue when one is set.

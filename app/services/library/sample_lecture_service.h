@@ -27,6 +27,8 @@ public:
     virtual ~SampleLectureInstaller() = default;
     /// Installs or upgrades the sample lecture; concurrent callers share one run.
     virtual QCoro::Task<void> ensureInstalled() = 0;
+    /// Whether the sample's lecture row is there; false on any failure.
+    virtual bool installed() const = 0;
 };
 
 /// The built-in sample lecture every account starts with. Its result files ship inside the library; an install
@@ -47,6 +49,7 @@ public:
     /// Installs or brings the sample up to date; callers that come while a run is under way share it, and a call
     /// after a failed run tries again. A failure leaves the installed version as it was.
     QCoro::Task<void> ensureInstalled() override;
+    bool installed() const override { return isInstalled(); }
     /// True when the sample's lecture row exists; false when not or on any failure.
     static bool isInstalled();
     /// Files the sample into the folder unless it already sits in one; true when it was filed now. Never fails: a

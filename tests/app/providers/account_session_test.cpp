@@ -2,7 +2,9 @@
 // and how the device is settled for the account that enters after another, after an unfinished wipe, or when it
 // cannot be cleaned.
 
+#include "app/models/sample_lecture_id.h"
 #include "app/providers/sign_in_messages.h"
+#include "app/services/library/sample_lecture_service.h"
 #include "platform/time/iso8601.h"
 #include "tests/app/providers/account_session_fixture.h"
 
@@ -224,6 +226,43 @@ TEST_F(AccountSessionTest, AnAccountThatLeftWithUploadsStillRunningKeepsThemWhen
     EXPECT_TRUE(journalOf(QStringLiteral("Upload.clearAllLocalUploadData")).isEmpty());
     EXPECT_TRUE(journalOf(QStringLiteral("Upload.quiesce")).isEmpty());
     EXPECT_EQ(count<MediaUploadJobEntity>(), 1);
+}
+
+// The sign-out's wipe takes the sample lecture's row with the others; the same account entering again in the same
+// run has nothing to settle, so only the sign-in can bring the sample back before the next start.
+TEST_F(AccountSessionTest, AnAccountEnteringAgainAfterItsSignOutGetsTheSampleLectureBack)
+{
+    struct Row
+    {
+        const char *name;
+        bool sampleBackBeforeTheSignIn;
+        bool installs;
+    };
+    const Row rows[] = {
+        { "the sign-out's wipe took the sample", false, true },
+        { "the sample is there again", true, false },
+    };
+    startApp();
+    neighbours.library.sampleInstalled = [] { return SampleLectureService::isInstalled(); };
+    signInA();
+    ASSERT_TRUE(signedIn());
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!SampleLectureService::isInstalled())
+            stored(lecture(kSampleLectureId));
+        finish(notifier().logout());
+        ASSERT_EQ(count<LectureEntity>(), 0);
+        if (row.sampleBackBeforeTheSignIn)
+            stored(lecture(kSampleLectureId));
+        neighbours.journal.entries.clear();
+        const qint64 epochBefore = state().refreshEpoch;
+
+        signInA();
+
+        ASSERT_TRUE(signedIn());
+        EXPECT_EQ(journalOf(QStringLiteral("Library.ensureInstalled")).size(), row.installs ? 1 : 0);
+        EXPECT_EQ(state().refreshEpoch, epochBefore + (row.installs ? 1 : 0)) << "the screens reload to show it";
+    }
 }
 
 TEST_F(AccountSessionTest, ADeviceThatCannotBeSettledTurnsTheEnteringAccountAway)

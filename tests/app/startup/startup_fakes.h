@@ -36,6 +36,7 @@ public:
     }
     QCoro::Task<void> retryPendingUserFiles() override { return step(QStringLiteral("retryPendingUserFiles")); }
     QCoro::Task<void> ensureInstalled() override { return step(QStringLiteral("ensureInstalled")); }
+    bool installed() const override { return true; }
     QCoro::Task<void> storageSaverSweep() override { return step(QStringLiteral("storageSaverSweep")); }
     QCoro::Task<void> sweepOldRecordings() override { return step(QStringLiteral("sweepOldRecordings")); }
     QCoro::Task<void> initializeClient() override { return step(QStringLiteral("initializeClient")); }

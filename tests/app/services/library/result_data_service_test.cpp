@@ -67,6 +67,7 @@ public:
         ++runs;
         co_return;
     }
+    bool installed() const override { return runs > 0; }
     int runs = 0;
 };
 

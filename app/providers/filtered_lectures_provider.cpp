@@ -1,10 +1,13 @@
 #include "app/providers/filtered_lectures_provider.h"
 
+#include "app/providers/folder_list_provider.h"
 #include "app/providers/lecture_list_filter.h"
 #include "app/providers/lecture_list_provider.h"
 #include "app/providers/lecture_list_view.h"
 #include "app/providers/lecture_sort.h"
 #include "platform/async/guard.h"
+
+#include <algorithm>
 
 namespace tavoni {
 
@@ -51,12 +54,14 @@ void FilteredLecturesNotifier::recompute()
     Q_EMIT lecturesChanged();
 }
 
-LectureCountNotifier::LectureCountNotifier(LectureListNotifier &list, Count count)
+LectureCountNotifier::LectureCountNotifier(LectureListNotifier &list, Count count, FolderListNotifier *also)
     : m_list(&list)
     , m_counter(std::move(count))
 {
-    connect(&list, &LectureListNotifier::stateChanged, this,
-        async::guarded(filteredLecturesProviderTag, this, &LectureCountNotifier::recount));
+    const auto changed = async::guarded(filteredLecturesProviderTag, this, &LectureCountNotifier::recount);
+    connect(&list, &LectureListNotifier::stateChanged, this, changed);
+    if (also)
+        connect(also, &FolderListNotifier::stateChanged, this, changed);
     m_count = m_counter(list.lectures());
 }
 
@@ -77,15 +82,20 @@ const state::Provider<FilteredLecturesNotifier> filteredLecturesProvider { QStri
 
 const state::Family<LectureCountNotifier, QString> folderLectureCountProvider { QStringLiteral("folderLectureCount"),
     state::Lifetime::AutoDispose, [](state::Ref &ref, const QString &folderId) {
-        return new LectureCountNotifier(*ref.watch(lectureListProvider),
-            [folderId](const QList<Lecture> &cards) { return folderLectureCount(cards, folderId, false); });
-    } };
-
-const state::Family<LectureCountNotifier, QString> defaultFolderLectureCountProvider { QStringLiteral(
-                                                                                           "defaultFolderLectureCount"),
-    state::Lifetime::AutoDispose, [](state::Ref &ref, const QString &folderId) {
-        return new LectureCountNotifier(*ref.watch(lectureListProvider),
-            [folderId](const QList<Lecture> &cards) { return folderLectureCount(cards, folderId, true); });
+        // Whether the folder is the default one comes with the folder list, which may arrive after the cards.
+        FolderListNotifier *folders = ref.watch(folderListProvider);
+        const auto isDefault = [folders = QPointer<FolderListNotifier>(folders), folderId] {
+            if (!folders)
+                return false;
+            const QList<Folder> &list = folders->folders();
+            return std::any_of(list.begin(), list.end(),
+                [&folderId](const Folder &folder) { return folder.isDefault && folder.id == folderId; });
+        };
+        return new LectureCountNotifier(
+            *ref.watch(lectureListProvider),
+            [folderId, isDefault](
+                const QList<Lecture> &cards) { return folderLectureCount(cards, folderId, isDefault()); },
+            folders);
     } };
 
 const state::Provider<LectureCountNotifier> allLectureCountProvider { QStringLiteral("allLectureCount"),

@@ -15,6 +15,7 @@
 
 namespace tavoni {
 
+class FolderListNotifier;
 class LectureListNotifier;
 class LectureSearchNotifier;
 class LectureSortNotifier;
@@ -68,7 +69,8 @@ class LectureCountNotifier : public QObject
 
 public:
     using Count = std::function<int(const QList<Lecture> &)>;
-    LectureCountNotifier(LectureListNotifier &list, Count count);
+    /// Counts again when `also` (when given) says its state changed.
+    LectureCountNotifier(LectureListNotifier &list, Count count, FolderListNotifier *also = nullptr);
 
     int count() const { return m_count; }
 
@@ -85,10 +87,9 @@ private:
 
 /// Made anew with the lecture list.
 extern const state::Provider<FilteredLecturesNotifier> filteredLecturesProvider;
-/// The cards filed in one folder, by folder id.
+/// The cards filed in one folder, by folder id; for the account's default folder, those in no folder too, as its
+/// list shows them.
 extern const state::Family<LectureCountNotifier, QString> folderLectureCountProvider;
-/// The cards filed in the account's default folder, by its id: those in no folder count there too.
-extern const state::Family<LectureCountNotifier, QString> defaultFolderLectureCountProvider;
 /// Every card, local upload cards included.
 extern const state::Provider<LectureCountNotifier> allLectureCountProvider;
 

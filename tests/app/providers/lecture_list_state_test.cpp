@@ -8,6 +8,7 @@
 #include "app/providers/lecture_list_view.h"
 #include "app/services/api/api_client.h"
 #include "app/services/api/api_service.h"
+#include "app/services/library/folder_repository.h"
 #include "app/services/library/lecture_repository.h"
 #include "app/shell/force_update_gate.h"
 #include "platform/async/spawn.h"
@@ -97,8 +98,14 @@ protected:
     ApiService api { ApiClient::make({ QUrl(QStringLiteral("http://127.0.0.1:9")), gate, clientSlot }) };
     ListParseLedger ledger;
     state::Overrides overrides;
-    state::Container container { std::move(list.addTo(overrides).with(
-        lectureRepositoryProvider, [this](state::Ref &) { return new LectureRepository(api, ledger); })) };
+    // The folder counts learn from the folder list which folder is the default one.
+    LectureRepository folderMoves { api, ledger };
+    FolderRepository folders { api, ledger, folderMoves };
+    state::Container container { std::move(
+        list.addTo(overrides)
+            .with(lectureRepositoryProvider, [this](state::Ref &) { return new LectureRepository(api, ledger); })
+            .with(folderRepositoryProvider,
+                [this](state::Ref &) { return state::Service<FolderRepository>::borrowing(&folders); })) };
 };
 
 TEST_F(LectureListStateTest, theDashboardListFollowsTheListTheViewTheSearchAndTheOrderAndSurvivesAFailedCompose)

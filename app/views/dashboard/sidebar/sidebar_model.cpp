@@ -38,13 +38,6 @@ QString kindName(SidebarRow::Kind kind)
     return QString();
 }
 
-/// The default folder counts by a rule of its own, so a folder's count is kept under its id and whether it is the
-/// default.
-QString countKey(const Folder &folder)
-{
-    return folder.id + (folder.isDefault ? u'*' : u' ');
-}
-
 QString countBadge(int count)
 {
     return count > 0 ? QString::number(count) : QString();
@@ -129,18 +122,16 @@ void SidebarModel::followCounts()
     if (FolderListNotifier *folders = m_folders.get())
         shown = folders->folders();
     for (const Folder &folder : std::as_const(shown))
-        keys.insert(countKey(folder));
+        keys.insert(folder.id);
     std::erase_if(m_folderCounts, [&keys](const auto &entry) { return !keys.contains(entry.first); });
     const auto again = [self = QPointer<SidebarModel>(this)] {
         if (self)
             self->listenAll();
     };
     for (const Folder &folder : std::as_const(shown)) {
-        if (m_folderCounts.contains(countKey(folder)))
+        if (m_folderCounts.contains(folder.id))
             continue;
-        m_folderCounts.emplace(countKey(folder),
-            m_container->listen(
-                folder.isDefault ? defaultFolderLectureCountProvider : folderLectureCountProvider, folder.id, again));
+        m_folderCounts.emplace(folder.id, m_container->listen(folderLectureCountProvider, folder.id, again));
     }
     listenAll();
 }
@@ -187,7 +178,7 @@ void SidebarModel::update()
     if (LectureCountNotifier *count = m_allCount.get())
         inputs.allLectureCount = count->count();
     inputs.folderLectureCount = [this](const Folder &folder) {
-        const auto found = m_folderCounts.find(countKey(folder));
+        const auto found = m_folderCounts.find(folder.id);
         LectureCountNotifier *count = found == m_folderCounts.end() ? nullptr : found->second.get();
         return count ? count->count() : 0;
     };

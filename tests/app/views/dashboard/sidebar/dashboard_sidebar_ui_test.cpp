@@ -1,5 +1,6 @@
 #include "app/providers/filtered_lectures_provider.h"
 #include "app/providers/lecture_list_view.h"
+#include "app/views/chat/unified/unified_scope_options.h"
 #include "app/views/dashboard/sidebar/sidebar_model.h"
 #include "tests/app/views/dashboard/dashboard_frame_fixture.h"
 
@@ -108,6 +109,39 @@ TEST_F(DashboardSidebarUiTest, aLectureInNoFolderShowsAndCountsUnderTheDefaultFo
     QMetaObject::invokeMethod(item("sidebarFolder_f1"), "tapped");
     ASSERT_EQ(shownIds.get()->count(), 1);
     EXPECT_EQ(shownIds.get()->lectures().first().id, QStringLiteral("a")) << "another folder keeps to its own";
+}
+
+// The unified chat's scope picker and its welcome read the folder counts the sidebar shows: one number per folder,
+// whichever screen shows it.
+TEST_F(DashboardSidebarUiTest, theScopePickerCountsEachFolderAsTheSidebarDoes)
+{
+    struct Case
+    {
+        const char *name;
+        QList<Lecture> cards;
+        QList<int> counts; // all lectures, then 강의함, 해부학, 생리학
+    };
+    const QList<Case> cases {
+        { "filed only", { card("a", "f1"), card("c", "f-default") }, { 2, 1, 1, 0 } },
+        { "in no folder", { card("a", "f1"), card("c", "f-default"), card("n", nullptr), card("m", nullptr) },
+            { 4, 3, 1, 0 } },
+        { "none filed in the default", { card("n", nullptr), card("d", "f2") }, { 2, 1, 0, 1 } },
+    };
+    showSidebar(true);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hand.show(c.cards);
+        const QString expected = c.counts[1] ? QString::number(c.counts[1]) : QString();
+        ASSERT_TRUE(spinUntil([&] { return badgeOf("sidebarFolder_f-default") == expected; }));
+        QList<int> sidebarCounts { badgeOf("sidebarEntry_allLectures").toInt() };
+        for (const char *name : { "sidebarFolder_f-default", "sidebarFolder_f1", "sidebarFolder_f2" })
+            sidebarCounts.append(badgeOf(name).toInt());
+        QList<int> pickerCounts;
+        for (const UnifiedScopeOption &option : unifiedScopeOptions(scene->container))
+            pickerCounts.append(option.count);
+        EXPECT_EQ(sidebarCounts, c.counts);
+        EXPECT_EQ(pickerCounts, c.counts);
+    }
 }
 
 TEST_F(DashboardSidebarUiTest, aTapSwitchesThePaneInTheWideFormAndPushesAScreenInTheDrawer)

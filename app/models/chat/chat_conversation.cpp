@@ -57,9 +57,12 @@ ChatConversation ChatConversation::fromServerJson(const QVariant &json)
 
     const QVariant count = object.value(QStringLiteral("message_count"));
     if (!isJsonNull(count)) {
-        if (!isJsonNumber(count) || !std::isfinite(count.toDouble()))
+        // Past 64 bits the conversion has no defined result.
+        constexpr double beyond = 9223372036854775808.0;
+        const double value = count.toDouble();
+        if (!isJsonNumber(count) || !std::isfinite(value) || value >= beyond || value <= -beyond)
             unreadable(QStringLiteral("message_count"), count);
-        conversation.messageCount = qint64(std::trunc(count.toDouble()));
+        conversation.messageCount = qint64(std::trunc(value));
     }
 
     const QVariant lectureIds = object.value(QStringLiteral("lecture_ids"));

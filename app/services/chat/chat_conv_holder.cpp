@@ -99,19 +99,4 @@ QList<ChatMessage> ChatLegacyHolder::snapshot() const
     return messagesOf(rows);
 }
 
-std::optional<qint64> serverMessageNumber(const std::optional<QString> &serverId)
-{
-    if (!serverId)
-        return std::nullopt;
-    QString rest = *serverId;
-    const qsizetype prefix = rest.indexOf(QLatin1String("msg_"));
-    if (prefix >= 0)
-        rest.remove(prefix, 4);
-    bool ok = false;
-    const qint64 number = rest.toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return number;
-}
-
 } // namespace tavoni

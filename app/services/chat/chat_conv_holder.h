@@ -50,7 +50,4 @@ struct ChatLegacyHolder
     QList<ChatMessage> snapshot() const;
 };
 
-/// The number of a server id "msg_<n>"; none without an id or when the rest is no integer.
-std::optional<qint64> serverMessageNumber(const std::optional<QString> &serverId);
-
 } // namespace tavoni

@@ -3,6 +3,7 @@
 #include "app/services/chat/chat_store.h"
 
 #include "app/models/chat/chat_turn_column.h"
+#include "app/models/chat/server_message_number.h"
 
 #include <algorithm>
 #include <utility>

@@ -4,6 +4,7 @@
 #include "app/models/chat/chat_keys.h"
 #include "app/models/chat/chat_turn_column.h"
 #include "app/models/chat/chat_unresolved.h"
+#include "app/models/chat/server_message_number.h"
 #include "app/services/installed_service.h"
 #include "app/services/session/purged_lectures.h"
 #include "app/services/session/refresh_guard.h"

@@ -1,6 +1,7 @@
 #include "app/services/chat/chat_syncer.h"
 
 #include "app/models/chat/chat_keys.h"
+#include "app/models/chat/server_message_number.h"
 #include "app/services/chat/chat_error.h"
 #include "app/services/chat/chat_store.h"
 
@@ -24,11 +25,8 @@ std::optional<qint64> highestMessageNumber(const QList<ChatMessage> &rows)
 {
     std::optional<qint64> highest;
     for (const ChatMessage &row : rows) {
-        if (!row.id || !row.id->startsWith(QLatin1String("msg_")))
-            continue;
-        bool read = false;
-        const qint64 number = row.id->sliced(4).toLongLong(&read);
-        if (read && (!highest || number > *highest))
+        const std::optional<qint64> number = serverMessageNumber(row.id);
+        if (number && (!highest || *number > *highest))
             highest = number;
     }
     return highest;

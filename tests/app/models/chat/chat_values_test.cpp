@@ -3,6 +3,7 @@
 #include "app/models/chat/chat_missing_lecture.h"
 #include "app/models/chat/chat_scope.h"
 #include "app/models/chat/chat_source.h"
+#include "app/models/chat/server_message_number.h"
 #include "app/models/chat/unified_chat_view.h"
 #include "platform/time/iso8601.h"
 #include "tests/support/parsed_json.h"
@@ -12,6 +13,7 @@
 
 #include <QJsonDocument>
 
+#include <limits>
 #include <optional>
 
 namespace tavoni {
@@ -74,10 +76,38 @@ TEST(ChatConversationFromServerJson, UnreadableConversationsFail)
         R"({"id":"c","updated_at":"2026-04-02T03:04:05Z","purge_at":"later"})",
         R"({"id":"c","updated_at":"2026-04-02T03:04:05Z","title":5})",
         R"({"id":"c","updated_at":"2026-04-02T03:04:05Z","message_count":"3"})",
+        R"({"id":"c","updated_at":"2026-04-02T03:04:05Z","message_count":1e300})",
+        R"({"id":"c","updated_at":"2026-04-02T03:04:05Z","message_count":-9223372036854775809e3})",
         R"(["c"])",
     };
     for (const char *c : cases)
         EXPECT_ANY_THROW(ChatConversation::fromServerJson(test::parsedJson(c))) << c;
+}
+
+TEST(ServerMessageNumber, OnlyMsgAndDecimalDigitsThatFitAreANumber)
+{
+    const struct
+    {
+        std::optional<QString> id;
+        std::optional<qint64> expected;
+    } cases[] = {
+        { QStringLiteral("msg_12"), 12 },
+        { QStringLiteral("msg_0"), 0 },
+        { QStringLiteral("msg_9223372036854775807"), std::numeric_limits<qint64>::max() },
+        { QStringLiteral("msg_9223372036854775808"), std::nullopt },
+        { QStringLiteral("msg_99999999999999999999"), std::nullopt },
+        { QStringLiteral("12"), std::nullopt },
+        { QStringLiteral("x_msg_5"), std::nullopt },
+        { QStringLiteral("msg_"), std::nullopt },
+        { QStringLiteral("msg_-3"), std::nullopt },
+        { QStringLiteral("msg_+3"), std::nullopt },
+        { QStringLiteral("msg_ 3"), std::nullopt },
+        { QStringLiteral("msg_3a"), std::nullopt },
+        { QStringLiteral("msg_٣"), std::nullopt },
+        { std::nullopt, std::nullopt },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(serverMessageNumber(c.id), c.expected) << c.id.value_or(QStringLiteral("(none)")).toStdString();
 }
 
 TEST(ChatSourceFromJson, KeepsEachFieldOnlyWhenItMakesSense)

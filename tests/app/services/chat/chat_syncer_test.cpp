@@ -243,7 +243,7 @@ TEST(HighestMessageNumber, onlyServerMessageIdsCount)
 {
     const auto highest = [](QStringList ids) { return highestMessageNumber(pageOf(ids).messages); };
     EXPECT_EQ(highest({ "msg_3", "msg_12", "msg_7" }), 12);
-    EXPECT_EQ(highest({ "msg_3", "msg_x", "local-9", "msg_" }), 3);
+    EXPECT_EQ(highest({ "msg_3", "msg_x", "local-9", "msg_", "msg_-30", "12" }), 3);
     EXPECT_EQ(highest({ "abc" }), std::nullopt);
     EXPECT_EQ(highest({}), std::nullopt);
 }

@@ -596,21 +596,24 @@ QCoro::Task<std::optional<QString>> ChatStore::latestConversationId(QString lect
     Conv best;
     for (const QString &id : std::as_const(m_convOrder)) {
         const Conv candidate = m_convs.value(id);
-        if (!candidate || candidate->lectureKey != lectureKey || candidate->rows.isEmpty())
+        if (!candidate || candidate->isGone() || candidate->lectureKey != lectureKey || candidate->rows.isEmpty())
             continue;
         if (!best || candidate->rows.last()->message.createdAt > best->rows.last()->message.createdAt)
             best = candidate;
     }
+    const std::optional<QString> bestId = best ? std::optional(best->conversationId) : std::nullopt;
     const std::optional<QString> onDisk = co_await m_disk->latestConversationId(lectureKey);
-    if (!best)
-        co_return onDisk;
-    if (!onDisk || *onDisk == best->conversationId)
-        co_return best->conversationId;
+    if (!onDisk || onDisk == bestId)
+        co_return bestId;
+    // The disk still lists a conversation whose drop failed or has not run yet; memory knows it is gone.
     const Conv fromDisk = co_await conv(*onDisk);
-    if (!fromDisk->rows.isEmpty() && !best->rows.isEmpty()
-        && fromDisk->rows.last()->message.createdAt > best->rows.last()->message.createdAt)
+    if (fromDisk->isGone())
+        co_return bestId;
+    if (!best
+        || (!fromDisk->rows.isEmpty()
+            && fromDisk->rows.last()->message.createdAt > best->rows.last()->message.createdAt))
         co_return fromDisk->conversationId;
-    co_return best->conversationId;
+    co_return bestId;
 }
 
 bool ChatStore::hasUnresolvedWithoutClientId(const QString &conversationId) const

@@ -434,6 +434,19 @@ TEST_F(ChatStoreTest, LatestConversationPrefersTheDiskOnlyWhenStrictlyNewer)
     EXPECT_EQ(await(store.latestConversationId(QStringLiteral("other"))), std::nullopt);
 }
 
+TEST_F(ChatStoreTest, LatestConversationIsNeverOneMemoryHoldsAsGone)
+{
+    // A drop whose disk delete failed leaves the rows on disk, newest of the lecture.
+    disk->seed(L, QStringLiteral("dropped"), asked(QStringLiteral("q"), 20));
+    disk->failNext(QStringLiteral("deleteConversation"));
+    EXPECT_ANY_THROW(await(store.dropConversation(epoch(), QStringLiteral("dropped"), true)));
+    EXPECT_EQ(await(store.latestConversationId(L)), std::nullopt) << "nothing else in memory or on disk";
+
+    disk->seed(L, QStringLiteral("kept"), asked(QStringLiteral("q"), 10));
+    await(store.read(QStringLiteral("kept")));
+    EXPECT_EQ(await(store.latestConversationId(L)), QStringLiteral("kept"));
+}
+
 TEST_F(ChatStoreTest, AdoptingLegacyRowsKeepsOnlyWhatTheServerHoldsOnce)
 {
     const qint64 first = disk->seed(L, std::nullopt, asked(QStringLiteral("같은 질문"), 0));

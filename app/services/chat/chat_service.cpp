@@ -143,7 +143,7 @@ QCoro::Task<ChatSendResult> ChatService::run(ChatSendRequest request, bool resen
     std::optional<ChatSendResult> result;
     try {
         if (!resend && request.newChat && !request.sample) {
-            QCoro::Task<void> creating = m_store.createConversation(conversationId, request.lectureKey);
+            QCoro::Task<void> creating = m_store.createConversation(request.epoch, conversationId, request.lectureKey);
             co_await creating;
         }
         if (isLive(request.epoch)) {

@@ -502,10 +502,10 @@ QCoro::Task<bool> ChatStore::hasLaterQuestion(QString conversationId, QString cl
 
 // --- conversations ----------------------------------------------------------------------------------------------
 
-QCoro::Task<void> ChatStore::createConversation(QString conversationId, QString lectureKey)
+QCoro::Task<void> ChatStore::createConversation(int epoch, QString conversationId, QString lectureKey)
 {
     const Conv held = co_await conv(conversationId, lectureKey);
-    if (held->record || !writable(*held, *m_epoch))
+    if (held->record || !writable(*held, epoch))
         co_return;
     held->record = ChatConvRecord { conversationId, held->lectureKey };
     if (isUnifiedChatKey(held->lectureKey))

@@ -106,7 +106,8 @@ public:
     QCoro::Task<QSet<QString>> applyServerRows(int epoch, QString conversationId, QString lectureKey,
         QList<ChatMessage> serverRows, QHash<QString, qint64> attemptsAtFetch, std::optional<qint64> highestNumber);
 
-    QCoro::Task<void> createConversation(QString conversationId, QString lectureKey);
+    /// Nothing when the account changed since `epoch` was read.
+    QCoro::Task<void> createConversation(int epoch, QString conversationId, QString lectureKey);
     /// Also revives a gone conversation.
     QCoro::Task<void> updateRecord(int epoch, QString conversationId, QString lectureKey,
         std::function<ChatConvRecord(const ChatConvRecord &)> change);

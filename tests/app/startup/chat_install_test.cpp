@@ -286,7 +286,7 @@ protected:
                 .answer = [](const std::optional<ChatMessage> &a) -> std::optional<ChatMessage> {
                     return a->copyWith({ .id = QStringLiteral("msg_2"), .generation = ChatGeneration::Finishing });
                 } }));
-        await(store().createConversation(kUnified, kUnifiedChatKey));
+        await(store().createConversation(store().accountEpoch(), kUnified, kUnifiedChatKey));
         await(store().addTurn(QStringLiteral("c-unified"), QStringLiteral("전체 질문"), kUnified,
             time::Instant::fromSeconds(1'700'000'100), epoch, kUnifiedChatKey, std::nullopt));
         await(store().flush());

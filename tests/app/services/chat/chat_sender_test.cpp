@@ -362,7 +362,7 @@ TEST_F(ChatSenderTest, aQuestionTheStoreDidNotKeepIsNeverAsked)
     } cases[] = {
         { "gone conversation",
             [this](ChatSendRequest &r) {
-                await(bed.store->createConversation(r.conversationId, r.lectureKey));
+                await(bed.store->createConversation(bed.store->accountEpoch(), r.conversationId, r.lectureKey));
                 await(bed.store->dropConversation(r.epoch, r.conversationId, true));
             },
             "ConversationGone" },

@@ -367,7 +367,7 @@ TEST_F(ChatServiceTest, trashAndPurgeTellTheGoneConversationBeforeTheyReturn)
     for (const bool purge : { false, true }) {
         SCOPED_TRACE(purge ? "purge" : "trash");
         const QString c = knownConversation();
-        await(bed.store->createConversation(c, serviceLecture));
+        await(bed.store->createConversation(bed.store->accountEpoch(), c, serviceLecture));
         bool told = false;
         std::optional<async::Future<void>> running;
         const QMetaObject::Connection connection

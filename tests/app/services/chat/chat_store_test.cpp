@@ -119,6 +119,8 @@ TEST_F(ChatStoreTurnsTest, AStaleEpochGoneConversationOrPurgedLectureChangesNoth
     store.reset();
     await(store.addTurn(QStringLiteral("c1"), QStringLiteral("q"), C, at(0), before, L, std::nullopt));
     EXPECT_TRUE(store.peek(C)->isEmpty());
+    await(store.createConversation(before, QStringLiteral("stale"), L));
+    EXPECT_FALSE(await(store.record(QStringLiteral("stale"))).has_value()) << "made for the account before";
 
     await(store.dropConversation(epoch(), C, true));
     await(store.addTurn(QStringLiteral("c1"), QStringLiteral("q"), C, at(0), epoch(), L, std::nullopt));
@@ -409,7 +411,7 @@ TEST_F(ChatStoreTest, BetweenAWipesResetAndItsEndTheDiskIsNeitherReadIntoMemoryN
     await(store.ensureUnifiedLoaded());
     EXPECT_TRUE(store.unifiedSnapshot().isEmpty());
     await(store.addTurn(QStringLiteral("c2"), QStringLiteral("q"), C, at(5), sealed, L, std::nullopt));
-    await(store.createConversation(QStringLiteral("new"), L));
+    await(store.createConversation(sealed, QStringLiteral("new"), L));
     settle();
     EXPECT_EQ(disk->rows.size(), rowsBefore);
     EXPECT_FALSE(disk->records.contains(QStringLiteral("new")));
@@ -514,7 +516,7 @@ TEST_F(ChatStoreTest, UnifiedConversationsLoadOncePerAccountEpoch)
 TEST_F(ChatStoreTest, AUnifiedChatStaysPhoneOnlyUntilAServerListNamesIt)
 {
     const QString U = QString(kUnifiedChatKey);
-    await(store.createConversation(QStringLiteral("u1"), U));
+    await(store.createConversation(epoch(), QStringLiteral("u1"), U));
     await(store.addTurn(
         QStringLiteral("c1"), QStringLiteral("q"), QStringLiteral("u1"), at(0), epoch(), U, ChatScope::all()));
     EXPECT_TRUE(store.unifiedSnapshot().at(0).phoneOnly);
@@ -533,7 +535,7 @@ TEST_F(ChatStoreTest, AUnifiedChatStaysPhoneOnlyUntilAServerListNamesIt)
 TEST_F(ChatStoreTest, ChangesOfUnifiedChatsInOneStretchGiveOneEvent)
 {
     const QString U = QString(kUnifiedChatKey);
-    await(store.createConversation(QStringLiteral("u1"), U));
+    await(store.createConversation(epoch(), QStringLiteral("u1"), U));
     drainEvents();
     int events = 0;
     QObject::connect(&store, &ChatStore::unifiedChanged, &store, [&] { ++events; });

@@ -94,7 +94,7 @@ TEST_F(LocalUnifiedChatsTest, AfterSignOutTheLinesStayEmptyUntilLoadedAgain)
 
 TEST_F(LocalUnifiedChatsTest, AChatStartedHereIsPhoneOnly)
 {
-    await(store.createConversation(QStringLiteral("u1"), U));
+    await(store.createConversation(store.accountEpoch(), QStringLiteral("u1"), U));
     await(store.addTurn("c1", "q", QStringLiteral("u1"), at(1), epoch(), U, ChatScope::all()));
     const QList<LocalUnifiedLine> read = chats.read();
     ASSERT_EQ(read.size(), 1);

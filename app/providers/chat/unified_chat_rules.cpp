@@ -1,6 +1,9 @@
 #include "app/providers/chat/unified_chat_rules.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <numeric>
 
 namespace tavoni {
 
@@ -42,16 +45,25 @@ QSet<int> unifiedScopeBreaks(const QList<ChatMessage> &rows)
     return breaks;
 }
 
-QList<UnifiedSourceGroup> groupUnifiedSources(QList<ChatSource> sources)
+QList<UnifiedSourceGroup> groupUnifiedSources(const QList<ChatSource> &sources)
 {
+    // The server does not cap the sources: one pass, each group found by its lecture.
+    QList<qsizetype> order(sources.size());
+    std::iota(order.begin(), order.end(), 0);
     std::stable_sort(
-        sources.begin(), sources.end(), [](const ChatSource &a, const ChatSource &b) { return a.rank < b.rank; });
+        order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return sources.at(a).rank < sources.at(b).rank; });
     QList<UnifiedSourceGroup> groups;
-    for (const ChatSource &source : std::as_const(sources)) {
-        const auto group = std::find_if(
-            groups.begin(), groups.end(), [&](const UnifiedSourceGroup &g) { return g.lectureId == source.lectureId; });
-        if (group != groups.end()) {
-            group->sources.append(source);
+    QHash<QString, qsizetype> groupOfLecture;
+    std::optional<qsizetype> groupWithoutLecture;
+    for (const qsizetype position : std::as_const(order)) {
+        const ChatSource &source = sources.at(position);
+        const std::optional<qsizetype> found = source.lectureId
+            ? (groupOfLecture.contains(*source.lectureId) ? std::optional(groupOfLecture.value(*source.lectureId))
+                                                          : std::nullopt)
+            : groupWithoutLecture;
+        if (found) {
+            groups[*found].sources.append(source);
+            groups[*found].positions.append(position);
             continue;
         }
         QString title;
@@ -61,7 +73,11 @@ QList<UnifiedSourceGroup> groupUnifiedSources(QList<ChatSource> sources)
             title = *source.lectureTitle;
         else
             title = QStringLiteral("제목 없는 강의");
-        groups.append({ source.lectureId, title, { source } });
+        if (source.lectureId)
+            groupOfLecture.insert(*source.lectureId, groups.size());
+        else
+            groupWithoutLecture = groups.size();
+        groups.append({ source.lectureId, title, { source }, { position } });
     }
     return groups;
 }

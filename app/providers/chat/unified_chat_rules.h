@@ -21,6 +21,8 @@ struct UnifiedSourceGroup
     std::optional<QString> lectureId;
     QString title;
     QList<ChatSource> sources;
+    /// Where each of `sources` stands in the list that was grouped.
+    QList<qsizetype> positions;
 
     bool operator==(const UnifiedSourceGroup &) const = default;
 };
@@ -33,7 +35,7 @@ QString unifiedScopeLabel(const ChatScope &scope, const QHash<QString, QString> 
 QSet<int> unifiedScopeBreaks(const QList<ChatMessage> &rows);
 /// The sources in rank order, grouped by lecture in the order the lectures first come; the sources without a
 /// lecture form one group.
-QList<UnifiedSourceGroup> groupUnifiedSources(QList<ChatSource> sources);
+QList<UnifiedSourceGroup> groupUnifiedSources(const QList<ChatSource> &sources);
 /// "<lectures>개 강의의 <sources>곳을 보고 답했어요", or none without sources.
 std::optional<QString> unifiedSeenHeadline(const QList<ChatSource> &sources);
 /// The text of the nearest question before `position`.

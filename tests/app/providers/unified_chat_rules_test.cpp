@@ -67,9 +67,13 @@ TEST(UnifiedChatRulesTest, sourcesAreGroupedByLectureInRankOrderUnderAHeadline)
         source(4, "L1", "세포") };
     const QList<UnifiedSourceGroup> groups = groupUnifiedSources(sources);
     ASSERT_EQ(groups.size(), 3);
-    EXPECT_EQ(groups.at(0), (UnifiedSourceGroup { "L1", "세포", { sources.at(1), sources.at(3) } }));
-    EXPECT_EQ(groups.at(1), (UnifiedSourceGroup { std::nullopt, "삭제된 강의", { sources.at(2) } }));
-    EXPECT_EQ(groups.at(2), (UnifiedSourceGroup { "L2", "제목 없는 강의", { sources.at(0) } }));
+    EXPECT_EQ(groups.at(0), (UnifiedSourceGroup { "L1", "세포", { sources.at(1), sources.at(3) }, { 1, 3 } }));
+    EXPECT_EQ(groups.at(1), (UnifiedSourceGroup { std::nullopt, "삭제된 강의", { sources.at(2) }, { 2 } }));
+    EXPECT_EQ(groups.at(2), (UnifiedSourceGroup { "L2", "제목 없는 강의", { sources.at(0) }, { 0 } }));
+
+    // Equal sources are two places the answer names; each keeps its own.
+    const QList<ChatSource> twice { source(1, "L1", "세포"), source(1, "L1", "세포") };
+    EXPECT_EQ(groupUnifiedSources(twice).at(0).positions, (QList<qsizetype> { 0, 1 }));
 
     EXPECT_EQ(unifiedSeenHeadline(sources.mid(0, 3)), QStringLiteral("3개 강의의 3곳을 보고 답했어요"));
     EXPECT_EQ(unifiedSeenHeadline(sources), QStringLiteral("3개 강의의 4곳을 보고 답했어요"));

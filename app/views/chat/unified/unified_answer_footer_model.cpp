@@ -29,11 +29,11 @@ void UnifiedAnswerFooterModel::setAnswer(const UnifiedAnswerSources &answer)
     m_rows.clear();
     for (const UnifiedSourceGroup &group : groupUnifiedSources(m_answer.sources)) {
         m_rows.append({ RowKind::Group, group.title, QString(), !group.lectureId, false, -1 });
-        for (const ChatSource &source : group.sources) {
+        for (qsizetype i = 0; i < group.sources.size(); ++i) {
             // The group holds copies; the row points back at the answer's own source, which is what opens.
-            const qsizetype at = m_answer.sources.indexOf(source);
+            const ChatSource &source = group.sources.at(i);
             m_rows.append({ RowKind::Source, unifiedSourcePlace(source), unifiedSourceTrailing(source),
-                !source.lectureId, source.sectionTitle && !source.sectionTitle->isEmpty(), at });
+                !source.lectureId, source.sectionTitle && !source.sectionTitle->isEmpty(), group.positions.at(i) });
         }
     }
     m_headline = unifiedSeenHeadline(m_answer.sources).value_or(QString());

@@ -160,6 +160,7 @@ QCoro::Task<void> AllChatsNotifier::fetch(bool isRefresh)
     publish(std::move(loading));
 
     std::exception_ptr failure;
+    const int epoch = m_parts.local.store().accountEpoch();
     try {
         QCoro::Task<ChatConversationBatch> fetching = m_parts.repository.fetchAllConversations(atLeast, before);
         const ChatConversationBatch batch = co_await std::move(fetching);
@@ -170,7 +171,7 @@ QCoro::Task<void> AllChatsNotifier::fetch(bool isRefresh)
         QStringList ids;
         for (const ChatConversation &item : std::as_const(next.serverItems))
             ids.append(item.id);
-        m_parts.local.markSeen(ids);
+        m_parts.local.markSeen(epoch, ids);
         next.localItems = localLines(false);
         next.hasMore = batch.hasMore;
         next.nextBefore = batch.nextBefore;

@@ -27,12 +27,14 @@ const QString chatListProvidersTag = QStringLiteral("[Chat] ");
 
 QCoro::Task<std::optional<QList<ChatConversation>>> fetchUnified(ChatRepository *repository, LocalUnifiedChats *local)
 {
+    // A list that arrives after a sign-out or an account switch says nothing of the chats the device holds now.
+    const int epoch = local->store().accountEpoch();
     QCoro::Task<QList<ChatConversation>> fetching = repository->fetchUnifiedConversations();
     QList<ChatConversation> list = co_await std::move(fetching);
     QStringList ids;
     for (const ChatConversation &item : std::as_const(list))
         ids.append(item.id);
-    local->markSeen(ids);
+    local->markSeen(epoch, ids);
     co_return list;
 }
 

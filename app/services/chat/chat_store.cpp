@@ -908,8 +908,11 @@ QStringList ChatStore::unifiedAwaitingConfirm()
     return ids;
 }
 
-void ChatStore::markUnifiedSeen(const QStringList &ids)
+void ChatStore::markUnifiedSeen(int epoch, const QStringList &ids)
 {
+    // A list asked for before a sign-out or an account switch names none of the chats held now.
+    if (epoch != *m_epoch)
+        return;
     for (const QString &id : ids)
         m_unconfirmedUnified.remove(id);
 }

@@ -153,7 +153,7 @@ public:
     QList<UnifiedEntry> unifiedSnapshot();
     /// Unified conversations with rows that the server has but no server list showed yet.
     QStringList unifiedAwaitingConfirm();
-    void markUnifiedSeen(const QStringList &ids);
+    void markUnifiedSeen(int epoch, const QStringList &ids);
 
 Q_SIGNALS:
     /// Every change of a conversation's rows, delivered inside the call that made it.

@@ -63,9 +63,9 @@ QStringList LocalUnifiedChats::awaitingConfirm() const
     return m_store.unifiedAwaitingConfirm();
 }
 
-void LocalUnifiedChats::markSeen(const QStringList &ids) const
+void LocalUnifiedChats::markSeen(int epoch, const QStringList &ids) const
 {
-    m_store.markUnifiedSeen(ids);
+    m_store.markUnifiedSeen(epoch, ids);
 }
 
 } // namespace tavoni

@@ -37,8 +37,8 @@ public:
     /// Newest first; gone and empty conversations are left out.
     QList<LocalUnifiedLine> read() const;
     QStringList awaitingConfirm() const;
-    /// These ids were in a server list.
-    void markSeen(const QStringList &ids) const;
+    /// These ids were in a server list asked for in the account epoch `epoch` of the store.
+    void markSeen(int epoch, const QStringList &ids) const;
     ChatStore &store() const { return m_store; }
 
 private:

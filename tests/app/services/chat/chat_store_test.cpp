@@ -527,7 +527,9 @@ TEST_F(ChatStoreTest, AUnifiedChatStaysPhoneOnlyUntilAServerListNamesIt)
     EXPECT_TRUE(store.unifiedSnapshot().at(0).phoneOnly);
     EXPECT_EQ(store.unifiedAwaitingConfirm(), QStringList { QStringLiteral("u1") });
 
-    store.markUnifiedSeen({ QStringLiteral("u1") });
+    store.markUnifiedSeen(epoch() - 1, { QStringLiteral("u1") });
+    EXPECT_TRUE(store.unifiedSnapshot().at(0).phoneOnly) << "a list of the account before names nothing";
+    store.markUnifiedSeen(epoch(), { QStringLiteral("u1") });
     EXPECT_FALSE(store.unifiedSnapshot().at(0).phoneOnly);
     EXPECT_TRUE(store.unifiedAwaitingConfirm().isEmpty());
 }

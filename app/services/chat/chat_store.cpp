@@ -145,6 +145,7 @@ QCoro::Task<ChatStore::Conv> ChatStore::load(
         if (m_loads.value(conversationId).token == token)
             m_loads.remove(conversationId);
     };
+    const quint64 clearsAtStart = m_clears;
     StoredRows rows;
     std::optional<ChatConvRecord> record;
     try {
@@ -163,9 +164,11 @@ QCoro::Task<ChatStore::Conv> ChatStore::load(
         holder->lectureKey = record->lectureKey;
     else if (!rows.isEmpty())
         holder->lectureKey = rows.first()->lectureKey;
-    holder->rows = std::move(rows);
-    holder->record = std::move(record);
-    holder->sort();
+    if (!clearedSince(holder->lectureKey, clearsAtStart)) {
+        holder->rows = std::move(rows);
+        holder->record = std::move(record);
+        holder->sort();
+    }
     if (epoch == *m_epoch && !m_sealed && !m_convs.contains(conversationId)) {
         m_convs.insert(conversationId, holder);
         m_convOrder.append(conversationId);
@@ -183,7 +186,10 @@ QCoro::Task<ChatStore::Legacy> ChatStore::legacyOf(QString lectureKey)
     holder->lectureKey = lectureKey;
     if (m_sealed)
         co_return holder;
-    holder->rows = co_await m_disk->loadLegacy(lectureKey);
+    const quint64 clearsAtStart = m_clears;
+    StoredRows rows = co_await m_disk->loadLegacy(lectureKey);
+    if (!clearedSince(lectureKey, clearsAtStart))
+        holder->rows = std::move(rows);
     if (epoch != *m_epoch || m_sealed)
         co_return holder;
     if (const Legacy stored = m_legacy.value(lectureKey))
@@ -701,8 +707,33 @@ QCoro::Task<void> ChatStore::clearLecture(QString lectureKey)
         legacy->rows.clear();
         emitLegacy(*legacy);
     }
-    enqueue([disk = m_disk, lectureKey] { return disk->deleteLecture(lectureKey); });
+    // Until the delete has run, the disk still holds the rows: a load in between must not bring them back.
+    ++(*m_clearing)[lectureKey];
+    m_lastClear.insert(lectureKey, ++m_clears);
+    enqueue(
+        [disk = m_disk, lectureKey, clearing = m_clearing] { return deleteLectureTask(disk, lectureKey, clearing); });
     co_await m_chain.idle();
+}
+
+QCoro::Task<void> ChatStore::deleteLectureTask(
+    std::shared_ptr<ChatDisk> disk, QString lectureKey, std::shared_ptr<QHash<QString, int>> clearing)
+{
+    const auto ran = [&] {
+        if (--(*clearing)[lectureKey] <= 0)
+            clearing->remove(lectureKey);
+    };
+    try {
+        co_await disk->deleteLecture(lectureKey);
+    } catch (...) {
+        ran();
+        throw;
+    }
+    ran();
+}
+
+bool ChatStore::clearedSince(const QString &lectureKey, quint64 since) const
+{
+    return !lectureKey.isEmpty() && (m_clearing->contains(lectureKey) || m_lastClear.value(lectureKey) > since);
 }
 
 void ChatStore::reset()

@@ -205,6 +205,9 @@ private:
         ChatConvHolder &conv, const StoredRowPtr &question, StoredRowPtr answer, bool questionLeads);
     void deriveRecord(const Conv &conv, const std::optional<ChatMessage> &answer, const ChatMessage &question);
 
+    static QCoro::Task<void> deleteLectureTask(
+        std::shared_ptr<ChatDisk> disk, QString lectureKey, std::shared_ptr<QHash<QString, int>> clearing);
+
     std::shared_ptr<ChatDisk> m_disk;
     /// Shared with the gates of queued writes, which may run after the store is gone.
     std::shared_ptr<int> m_epoch = std::make_shared<int>(0);
@@ -225,6 +228,13 @@ private:
     int m_unifiedLoadEpoch = -1;
     int m_unifiedLoadedEpoch = -1;
     QSet<QString> m_unconfirmedUnified;
+    /// Lecture clears whose disk delete has not run yet, by lecture; shared with the queued deletes.
+    std::shared_ptr<QHash<QString, int>> m_clearing = std::make_shared<QHash<QString, int>>();
+    /// The number of the last clear of each lecture; a load that began before it read rows the clear took.
+    QHash<QString, quint64> m_lastClear;
+    quint64 m_clears = 0;
+    /// Whether rows of `lectureKey` read since clear number `since` are ones a clear took.
+    bool clearedSince(const QString &lectureKey, quint64 since) const;
 };
 
 /// The run's chat store; the composition root lends the one it owns (reading it from a container without it throws).

@@ -21,6 +21,12 @@ QCoro::Task<void> readInto(ChatStore &store, QString conversationId, std::option
     *out = co_await store.read(conversationId);
 }
 
+QCoro::Task<void> clearInto(ChatStore &store, QString lectureKey, bool *done)
+{
+    co_await store.clearLecture(lectureKey);
+    *done = true;
+}
+
 Change streamed(const QString &text)
 {
     return Change { .answer = [text](const std::optional<ChatMessage> &a) -> std::optional<ChatMessage> {
@@ -352,6 +358,35 @@ TEST_F(ChatStoreTest, ClearLectureForgetsItsRowsButNeverTheUnifiedOnes)
     EXPECT_EQ(published, (QList<QList<ChatMessage>> { {} }));
     EXPECT_EQ(store.peek(C), std::nullopt);
     EXPECT_EQ(disk->rows.size(), 1);
+}
+
+TEST_F(ChatStoreTest, ALectureBeingClearedLoadsEmptySoNoLaterWritePutsItsRowsBack)
+{
+    const QString other = QStringLiteral("other");
+    disk->seed(L, C, asked(QStringLiteral("q"), 0, QStringLiteral("c1")));
+    disk->seed(L, other, asked(QStringLiteral("q"), 0, QStringLiteral("c2")));
+    // A load that began before the clear read rows the clear takes.
+    disk->hold(QStringLiteral("loadConversation"));
+    std::optional<QList<ChatMessage>> early;
+    async::spawn(readInto(store, C, &early), "");
+    disk->hold(QStringLiteral("deleteLecture"));
+    bool cleared = false;
+    async::spawn(clearInto(store, L, &cleared), "");
+    disk->release(QStringLiteral("loadConversation"));
+    ASSERT_TRUE(spinUntil([&] { return early.has_value(); }));
+    EXPECT_TRUE(early->isEmpty());
+    EXPECT_TRUE(await(store.read(other)).isEmpty()) << "read while the delete waits";
+
+    await(store.addTurn(QStringLiteral("c3"), QStringLiteral("새 질문"), other, at(5), epoch(), L, std::nullopt));
+    disk->release(QStringLiteral("deleteLecture"));
+    ASSERT_TRUE(spinUntil([&] { return cleared; }));
+    settle();
+    QStringList onDisk;
+    for (const ChatMessage &row : disk->messagesOf(other))
+        onDisk.append(row.clientId.value_or(QString()));
+    EXPECT_FALSE(onDisk.contains(QStringLiteral("c2"))) << onDisk.join(u',').toStdString();
+    EXPECT_TRUE(onDisk.contains(QStringLiteral("c3")));
+    EXPECT_TRUE(disk->messagesOf(C).isEmpty());
 }
 
 TEST_F(ChatStoreTest, WatchDeliversTheLoadedRowsThenEveryChange)

@@ -50,6 +50,23 @@ TEST_F(LectureDetailScreenTest, OnAPhoneSwipesAndPillsMoveBetweenPagesAndTheNavi
     EXPECT_TRUE(test::spinUntil([&] { return pagerOn(PhonePill::chat); }));
 }
 
+TEST_F(LectureDetailScreenTest, APhoneLayoutMadeBeforeItHasItsWidthShowsTheHighlightedPillsPage)
+{
+    // The notes chosen earlier; the screen is made while nothing has given it a width yet, as a router page can be.
+    before = [](NavigationNotifier &navigation) { navigation.selectRead(kSampleLectureId, ReadTab::notes); };
+    madeWidth = 0;
+    open(QSize(420, 800));
+    ASSERT_EQ(detail->layout().shape, DetailShape::phone);
+    ASSERT_EQ(detail->pill(), PhonePill::notes);
+
+    ui->find("root")->setProperty("screenWidth", -1);
+    ASSERT_TRUE(test::spinUntil([&] { return ui->find("phonePager")->width() == 420; }));
+    EXPECT_TRUE(test::spinUntil([&] { return pagerOn(PhonePill::notes); }))
+        << "contentX " << ui->find("phonePager")->property("contentX").toDouble();
+    EXPECT_EQ(detail->pill(), PhonePill::notes);
+    ui->saveScreenshot("detail-phone-made-narrow");
+}
+
 TEST_F(LectureDetailScreenTest, TheRoutesPageShowsTheSampleLectureAtOnce)
 {
     open(QSize(1280, 800), true);

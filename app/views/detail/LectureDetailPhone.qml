@@ -314,10 +314,15 @@ Item {
             isYoutube: phone.detail.isYoutube
         }
 
-        PlayerPillOverlay {
+        // Hidden over the chat and the quiz; the overlay itself hides while there is no audio.
+        Item {
             anchors.fill: parent
             visible: !phone.detail.studyShown
-            backdrop: pager
+
+            PlayerPillOverlay {
+                anchors.fill: parent
+                backdrop: pager
+            }
         }
     }
 }

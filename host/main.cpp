@@ -8,6 +8,7 @@
 #include "host/host_services.h"
 #include "host/instance_server.h"
 #include "host/instance_start.h"
+#include "host/korean_translations.h"
 #include "host/main_window.h"
 #include "host/placement_store.h"
 #include "host/quit_control.h"
@@ -67,6 +68,8 @@ int runPrimary(int argc, char **argv, const CommandLine &commandLine, const QStr
     tavoni::log::mark(QStringLiteral("host: application object made"));
     QApplication::setApplicationName(QStringLiteral("Tavoni"));
     QApplication::setOrganizationName(QStringLiteral("Tavoni"));
+    // Before any window: the file dialog and the message boxes read Qt's texts as they are made.
+    const KoreanTranslations translations;
 
     // Listening from the start: a second start that comes while the app loads waits in the queue instead of
     // finding nobody. From the first moment of quitting nothing more is taken; a start then waits for the lock.

@@ -7,6 +7,12 @@ Item {
     id: overlay
     anchors.fill: parent
 
+    Binding {
+        target: SnackBarHost
+        property: "coveredHeight"
+        value: bar.visible ? bar.height + bar.anchors.bottomMargin : 0
+    }
+
     Rectangle {
         id: bar
         objectName: "snackBar"

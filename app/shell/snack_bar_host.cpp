@@ -84,6 +84,14 @@ void SnackBarHost::dismiss()
     async::guard(snackBarHostTag, [this] { leave(SnackBarClosedReason::dismiss); });
 }
 
+void SnackBarHost::setCoveredHeight(double height)
+{
+    if (qFuzzyCompare(height + 1, m_coveredHeight + 1))
+        return;
+    m_coveredHeight = height;
+    Q_EMIT coveredHeightChanged();
+}
+
 void SnackBarHost::closeCurrent(SnackBarClosedReason reason)
 {
     if (!m_current)

@@ -59,6 +59,9 @@ class SnackBarHost : public QObject
     Q_PROPERTY(QString message READ message NOTIFY barChanged)
     /// The action's label; empty when the bar has no action.
     Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY barChanged)
+    /// How much of the window's bottom the bar on screen covers, its margin included; 0 while none shows. The view
+    /// that draws the bar sets it; screens keep their fields clear of it.
+    Q_PROPERTY(double coveredHeight READ coveredHeight WRITE setCoveredHeight NOTIFY coveredHeightChanged)
 
 public:
     enum class Kind { Error, Success };
@@ -100,9 +103,12 @@ public:
     Kind kind() const { return m_current ? m_current->bar.kind : Kind::Error; }
     QString message() const { return m_current ? m_current->bar.message : QString(); }
     QString actionLabel() const { return m_current ? m_current->bar.actionLabel.value_or(QString()) : QString(); }
+    double coveredHeight() const { return m_coveredHeight; }
+    void setCoveredHeight(double height);
 
 Q_SIGNALS:
     void barChanged();
+    void coveredHeightChanged();
 
 private:
     friend class SnackBarController;
@@ -122,6 +128,7 @@ private:
     std::optional<Shown> m_current;
     QList<Bar> m_queued;
     quint64 m_nextId = 1;
+    double m_coveredHeight = 0;
 };
 
 /// The run's snack bars.

@@ -34,6 +34,7 @@
 #include "app/startup/upload_install.h"
 #include "app/startup/window_startup_screens.h"
 #include "app/theme/app_fonts.h"
+#include "app/theme/window_palette.h"
 #include "app/views/books/images/book_image_provider.h"
 #include "platform/async/future.h"
 #include "platform/async/guard.h"
@@ -279,6 +280,7 @@ int startApplication(const TavoniAppContext &context, QStringList arguments)
     installQmlErrorHook(*context.engine);
     // Before the first item: text that names no family takes the application's font as it is made.
     AppFonts::ensureRegistered();
+    applyWindowPalette(*context.window);
     log::mark(QStringLiteral("app: entry point, types registered"));
 
     auto *composition = new AppComposition(context, std::move(arguments));

@@ -30,6 +30,9 @@ Item {
         id: dialog
         objectName: "filePickerDialog"
         fileMode: surface.saving ? FileDialog.SaveFile : FileDialog.OpenFile
+        // Qt's own dialog offers "Open" for a save too.
+        acceptLabel: surface.saving ? "저장" : "열기"
+        rejectLabel: "취소"
         onAccepted: surface.finished(dialog.selectedFile)
         onRejected: surface.finished(undefined)
     }

@@ -50,8 +50,10 @@ T.TextArea {
         }
         _remember();
     }
+    // A typed character moves the caret before `text` reads the new value, so only the document itself tells a
+    // caret move from an edit's; remembering an edit's caret would put a refused edit's caret past the old text.
     onCursorPositionChanged: {
-        if (!_writingBack && text === _acceptedText) {
+        if (!_writingBack && getText(0, length) === _acceptedText) {
             _acceptedStart = selectionStart;
             _acceptedEnd = selectionEnd;
         }

@@ -167,15 +167,19 @@ Item {
             flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds
             pressDelay: 0
-            Component.onCompleted: contentX = page * width
-            // A new width keeps the page shown.
-            onWidthChanged: {
+            // A new width keeps the page shown. The content's width follows the pager's a moment later, and the
+            // pager pulls a position past the old content's end back inside it, so both changes place the page.
+            function keepPage() {
                 if (moving)
                     return;
                 glide.stop();
                 settle.stop();
                 contentX = page * width;
             }
+
+            Component.onCompleted: contentX = page * width
+            onWidthChanged: keepPage()
+            onContentWidthChanged: keepPage()
             onContentXChanged: phone.detail.pagerPosition = width > 0 ? contentX / width : -1
             // A swipe moves one page at most: past a fifth of a page it goes on to the next, else it goes back.
             onDraggingChanged: {
@@ -310,10 +314,15 @@ Item {
             isYoutube: phone.detail.isYoutube
         }
 
-        PlayerPillOverlay {
+        // Hidden over the chat and the quiz; the overlay itself hides while there is no audio.
+        Item {
             anchors.fill: parent
             visible: !phone.detail.studyShown
-            backdrop: pager
+
+            PlayerPillOverlay {
+                anchors.fill: parent
+                backdrop: pager
+            }
         }
     }
 }

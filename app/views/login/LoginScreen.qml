@@ -43,6 +43,39 @@ Rectangle {
         login.loginWithEmail(emailField.text, passwordField.text);
     }
 
+    // The field with the keyboard's focus, kept in view while the window or a snack bar takes room.
+    readonly property Item focusedField: emailField.focused ? emailField : passwordField.focused ? passwordField : null
+
+    // Scrolls as little as it takes to show everything from the top of `first` to the bottom of `last`; the top wins
+    // when both do not fit.
+    function reveal(first, last) {
+        const top = first.mapToItem(scroller.contentItem, 0, 0).y;
+        const bottom = last.mapToItem(scroller.contentItem, 0, last.height).y;
+        let y = scroller.contentY;
+        if (bottom > y + scroller.height)
+            y = bottom - scroller.height;
+        if (top < y)
+            y = top;
+        scroller.contentY = Math.max(0, Math.min(y, scroller.contentHeight - scroller.height));
+    }
+
+    function revealFocusedField() {
+        if (focusedField)
+            reveal(focusedField, focusedField);
+    }
+
+    // The opened form starts at the e-mail field, with everything down to "로그인" in view.
+    Connections {
+        target: login
+        function onEmailFormShownChanged() {
+            if (!login.emailFormShown)
+                return;
+            content.forceLayout();
+            emailField.input.forceActiveFocus(Qt.OtherFocusReason);
+            screen.reveal(emailField, emailLoginButton);
+        }
+    }
+
     MacWindowDragArea {
         anchors.fill: parent
 
@@ -50,10 +83,13 @@ Rectangle {
             id: scroller
             objectName: "loginScroller"
             anchors.fill: parent
+            // A snack bar covers the bottom of the window; what it covers is no place for a field.
+            anchors.bottomMargin: SnackBarHost.coveredHeight
             contentWidth: width
             contentHeight: Math.max(height, content.implicitHeight)
             boundsBehavior: Flickable.StopAtBounds
             clip: true
+            onHeightChanged: screen.revealFocusedField()
 
             Column {
                 id: content
@@ -197,6 +233,7 @@ Rectangle {
                                 label: "이메일"
                                 hint: "name@example.com"
                                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+                                onFocusedChanged: screen.revealFocusedField()
                             }
 
                             Item { width: 1; height: 16 }
@@ -210,11 +247,13 @@ Rectangle {
                                 obscure: true
                                 // The controller ignores a submit while a sign-in runs.
                                 onSubmitted: screen.submitEmail()
+                                onFocusedChanged: screen.revealFocusedField()
                             }
 
                             Item { width: 1; height: 24 }
 
                             AppButton {
+                                id: emailLoginButton
                                 objectName: "emailLoginButton"
                                 width: parent.width
                                 text: "로그인"

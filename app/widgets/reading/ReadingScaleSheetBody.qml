@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Tavoni.App
 import Tavoni.Platform
 
@@ -33,28 +32,21 @@ Column {
         lineHeight: AppTypography.caption.qmlLineHeight
     }
 
-    Slider {
+    AppSlider {
         id: slider
         objectName: "readingScaleSlider"
         width: body.width
         from: 0
         to: 6
         stepSize: 1
-        snapMode: Slider.SnapAlways
         value: ReadingMetrics.scalePosition(body.readingScale ? body.readingScale.scale : "p100")
+        valueText: body.readingScale ? body.readingScale.label : ""
         Accessible.name: body.readingScale ? body.readingScale.label : ""
 
         onMoved: {
             const chosen = ReadingMetrics.scaleNearest(value);
             if (body.readingScale && chosen !== body.readingScale.scale)
                 body.readingScale.set(chosen);
-        }
-
-        AppToolTip {
-            parent: slider.handle
-            visible: slider.pressed
-            delay: 0
-            text: body.readingScale ? body.readingScale.label : ""
         }
     }
 
@@ -75,11 +67,32 @@ Column {
             color: AppTypography.micro.color
         }
 
-        ReadingText {
-            objectName: "readingScalePreview"
+        // As tall as the sample is at the largest step, so the sheet keeps its height and the slider stays under
+        // the pointer that drags it.
+        Item {
             width: parent.width - 32
-            role: "body"
-            plainText: "노트 본문이 이 크기로 보여요."
+            height: Math.max(preview.height, largest.height)
+
+            ReadingText {
+                id: preview
+                objectName: "readingScalePreview"
+                width: parent.width
+                role: "body"
+                plainText: largest.plainText
+            }
+
+            KeepAllText {
+                id: largest
+
+                readonly property var largestStyle: ReadingTypography.scaledStyle("body", ReadingMetrics.largestScaleFactor())
+
+                width: parent.width
+                visible: false
+                plainText: "노트 본문이 이 크기로 보여요."
+                font: largestStyle.font
+                lineHeightMode: largestStyle.lineHeightMode
+                lineHeight: largestStyle.qmlLineHeight
+            }
         }
     }
 }

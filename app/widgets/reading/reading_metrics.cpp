@@ -63,4 +63,9 @@ QString ReadingMetrics::scaleNearest(double position) const
     return async::guard(readingMetricsTag, [&] { return readingScaleName(readingScaleNearest(position)); });
 }
 
+double ReadingMetrics::largestScaleFactor() const
+{
+    return async::guard(readingMetricsTag, [] { return readingScaleFactor(readingScales.back()); });
+}
+
 } // namespace tavoni

@@ -57,6 +57,8 @@ public:
     Q_INVOKABLE int scalePosition(const QString &name) const;
     /// The name of the step nearest to slider position `position`.
     Q_INVOKABLE QString scaleNearest(double position) const;
+    /// The factor of the largest step.
+    Q_INVOKABLE double largestScaleFactor() const;
 };
 
 } // namespace tavoni

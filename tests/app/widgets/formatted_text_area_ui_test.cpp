@@ -4,6 +4,7 @@
 #include "tests/support/qt_printers.h"
 
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QTest>
 
 namespace tavoni {
@@ -62,6 +63,38 @@ TEST_F(FormattedTextAreaUiTest, PastedAndTypedLineBreaksFoldWithAOneLineFormatte
     area->forceActiveFocus();
     QMetaObject::invokeMethod(area, "insert", Q_ARG(int, 0), Q_ARG(QString, QStringLiteral(u"머리\n\n둘째")));
     EXPECT_EQ(text(), QStringLiteral(u"머리\n\n둘째")) << "the head field keeps its line breaks";
+}
+
+TEST_F(FormattedTextAreaUiTest, ARefusedEditLeavesTheTextAndTheCaretAsTheyWere)
+{
+    // The space after "##" makes a heading line the field may not gain; the typing after it goes on behind "##".
+    const QString start = QStringLiteral(u"수소 이온을 내놓는다");
+    const struct
+    {
+        const char *name;
+        bool throughInputMethod;
+    } cases[] = { { "a typed space", false }, { "a space an input method commits", true } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(loadArea("formatter: BlockHeadingLines { allowed: 0 }"));
+        QQuickItem *area = find("area");
+        area->setProperty("text", start);
+        area->forceActiveFocus();
+        QTest::keyClick(&window, Qt::Key_End, Qt::ControlModifier);
+        press(Qt::Key_Return);
+        type("##");
+        if (c.throughInputMethod) {
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral(" "));
+            QCoreApplication::sendEvent(area, &commit);
+        } else {
+            press(Qt::Key_Space);
+        }
+        EXPECT_EQ(text(), start + QStringLiteral("\n##"));
+        EXPECT_EQ(cursor(), start.size() + 3);
+        type("abc");
+        EXPECT_EQ(text(), start + QStringLiteral("\n##abc"));
+    }
 }
 
 } // namespace

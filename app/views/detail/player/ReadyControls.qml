@@ -27,6 +27,8 @@ Item {
     property real lastShown: 0
     property bool dragging: false
     property real thumbRadius: 6
+    // The thumb's radius at the top of its pulse; the thumb keeps this much room at both ends of the track.
+    readonly property real thumbPeakRadius: 8
     readonly property real shownValue: {
         const value = glide.running ? glideStart + (glideEnd - glideStart) * glideProgress : positionMs;
         return Math.min(Math.max(value, 0), durationMs);
@@ -48,7 +50,7 @@ Item {
     }
     SequentialAnimation {
         id: pulse
-        NumberAnimation { target: controls; property: "thumbRadius"; to: 8; duration: AppMotion.reduced ? 0 : 200 }
+        NumberAnimation { target: controls; property: "thumbRadius"; to: controls.thumbPeakRadius; duration: AppMotion.reduced ? 0 : 200 }
         NumberAnimation { target: controls; property: "thumbRadius"; to: 6; duration: AppMotion.reduced ? 0 : 200 }
     }
     Connections {
@@ -177,7 +179,10 @@ Item {
             }
         }
         handle: Rectangle {
-            x: bar.visualPosition * (bar.availableWidth) - width / 2
+            // Centred on a point that stops short of both ends by the pulse's radius, so that even the pulse
+            // stays inside the track, clear of the times beside it.
+            x: controls.thumbPeakRadius + bar.visualPosition * (bar.availableWidth - 2 * controls.thumbPeakRadius)
+                - width / 2
             y: (bar.height - height) / 2
             width: controls.thumbRadius * 2
             height: width

@@ -130,8 +130,15 @@ protected:
                 anchors.fill: parent
                 property bool probeOn: false
                 property int heard: 0
+                // The screen's width while it is made; below zero, the window's.
+                property real screenWidth: %2
                 objectName: "root"
-                %1 { objectName: "screen"; anchors.fill: parent; route: testRoute }
+                %1 {
+                    objectName: "screen"
+                    width: root.screenWidth < 0 ? root.width : root.screenWidth
+                    height: root.height
+                    route: testRoute
+                }
                 // Hears the pane shortcut only where the screen leaves it to others.
                 Shortcut {
                     sequence: "Ctrl+\\"
@@ -141,6 +148,7 @@ protected:
             }
         )")
                          .arg(throughRoute ? QStringLiteral("DetailRoutePage") : QStringLiteral("LectureDetailScreen"))
+                         .arg(madeWidth)
                          .toUtf8(),
                 size));
         hand.show({ card });
@@ -179,6 +187,9 @@ protected:
     std::function<void(NavigationNotifier &)> before;
     /// What the lecture list says of the lecture; the sample's card unless a test changes it before `open`.
     Lecture card = sampleCard();
+    /// The screen's width while `open` makes it; below zero, the window's. The test gives it the window's later by
+    /// setting the root's `screenWidth` to -1.
+    double madeWidth = -1;
     /// More services for the screen's run, added last.
     std::function<void(state::Overrides &)> moreOverrides;
     QStringList recorded;

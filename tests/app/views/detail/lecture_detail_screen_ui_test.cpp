@@ -1,5 +1,6 @@
 #include "tests/app/views/detail/detail_screen_fixture.h"
 
+#include "app/providers/audio/audio_providers.h"
 #include "app/widgets/reading/wide_reading_scope.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,56 @@ TEST_F(LectureDetailScreenTest, OnAPhoneSwipesAndPillsMoveBetweenPagesAndTheNavi
     EXPECT_EQ(view().studySub, StudySubTab::chat);
     EXPECT_EQ(players.last()->calls().count(QStringLiteral("pause")), pauses + 1);
     EXPECT_TRUE(test::spinUntil([&] { return pagerOn(PhonePill::chat); }));
+}
+
+TEST_F(LectureDetailScreenTest, APhoneLayoutMadeBeforeItHasItsWidthShowsTheHighlightedPillsPage)
+{
+    // The notes chosen earlier; the screen is made while nothing has given it a width yet, as a router page can be.
+    before = [](NavigationNotifier &navigation) { navigation.selectRead(kSampleLectureId, ReadTab::notes); };
+    madeWidth = 0;
+    open(QSize(420, 800));
+    ASSERT_EQ(detail->layout().shape, DetailShape::phone);
+    ASSERT_EQ(detail->pill(), PhonePill::notes);
+
+    ui->find("root")->setProperty("screenWidth", -1);
+    ASSERT_TRUE(test::spinUntil([&] { return ui->find("phonePager")->width() == 420; }));
+    EXPECT_TRUE(test::spinUntil([&] { return pagerOn(PhonePill::notes); }))
+        << "contentX " << ui->find("phonePager")->property("contentX").toDouble();
+    EXPECT_EQ(detail->pill(), PhonePill::notes);
+    ui->saveScreenshot("detail-phone-made-narrow");
+}
+
+TEST_F(LectureDetailScreenTest, OnAPhoneALectureWithoutAudioShowsNoPlayerPill)
+{
+    open(QSize(420, 800));
+    ASSERT_EQ(detail->layout().shape, DetailShape::phone);
+    ASSERT_EQ(detail->playerStatus().phase, PlayerPhase::none) << "no audio to play";
+    QQuickItem *pill = ui->find("playerPill");
+    ASSERT_TRUE(pill);
+    EXPECT_FALSE(pill->isVisible());
+}
+
+TEST_F(LectureDetailScreenTest, OnAPhoneALectureWhoseAudioIsReadyShowsThePlayerPill)
+{
+    using namespace std::chrono_literals;
+    // The lecture's audio is a file on the device, which the player opens.
+    moreOverrides = [](state::Overrides &overrides) {
+        overrides.with(audioFileResolverProvider, [](state::Ref &) {
+            return new state::Service<AudioFileResolver>(
+                std::make_unique<AudioFileResolver>([](QString) -> QCoro::Task<std::optional<QString>> {
+                    co_return QStringLiteral("/lectures/sample.m4a");
+                }));
+        });
+    };
+    players.onEachMade(
+        [](test::FakeAudioPlayer &player) { player.scriptOpen(test::FakeAudioPlayer::OpenAnswer::succeeds(25min)); });
+    open(QSize(420, 800));
+    ASSERT_EQ(detail->layout().shape, DetailShape::phone);
+    ASSERT_TRUE(test::spinUntil([&] { return detail->playerStatus().phase == PlayerPhase::ready; }));
+    QQuickItem *pill = ui->find("playerPill");
+    ASSERT_TRUE(pill);
+    EXPECT_TRUE(test::spinUntil([&] { return pill->isVisible() && pill->width() > 100; }));
+    ui->saveScreenshot("detail-phone-player-pill");
 }
 
 TEST_F(LectureDetailScreenTest, TheRoutesPageShowsTheSampleLectureAtOnce)

@@ -12,6 +12,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
+
 namespace tavoni {
 namespace {
 
@@ -29,6 +31,7 @@ protected:
     }
     void TearDown() override
     {
+        snackBars.reset();
         screen.reset();
         navigation.reset();
         test::drainEvents();
@@ -36,27 +39,60 @@ protected:
         AuthFixture::TearDown();
     }
 
-    void show(const QVariantMap &properties = {}, const QString &view = QStringLiteral("views/login/LoginScreen.qml"))
+    void show(const QVariantMap &properties = {}, const QString &view = QStringLiteral("views/login/LoginScreen.qml"),
+        QSize size = QSize(1280, 800))
     {
         QQmlComponent component(&engine, appViewUrl(view));
         screen.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(properties)));
         ASSERT_TRUE(screen) << component.errorString().toStdString();
         screen->setParentItem(window.contentItem());
-        window.resize(1280, 800);
+        window.resize(size);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         test::drainEvents();
     }
 
     /// Shows the login screen as the router shows it at `location`, with that page as its route.
-    void showLogin(const QString &location = QStringLiteral("/login"))
+    void showLogin(const QString &location = QStringLiteral("/login"), QSize size = QSize(1280, 800))
     {
         router::RouterConfig config;
         config.routes = { { QStringLiteral("/login"), QStringLiteral("login"),
             appViewUrl(QStringLiteral("views/login/LoginScreen.qml")) } };
         config.initialLocation = location;
         loginPages = std::make_unique<router::Router>(config);
-        show({ { QStringLiteral("route"), QVariant::fromValue(loginPages->top()) } });
+        show({ { QStringLiteral("route"), QVariant::fromValue(loginPages->top()) } },
+            QStringLiteral("views/login/LoginScreen.qml"), size);
+    }
+
+    /// The window's snack bar over the screen, as the root view draws it.
+    void showSnackBars()
+    {
+        QQmlComponent component(&engine, appViewUrl(QStringLiteral("shell/SnackBarOverlay.qml")));
+        snackBars.reset(qobject_cast<QQuickItem *>(component.create()));
+        ASSERT_TRUE(snackBars) << component.errorString().toStdString();
+        snackBars->setParentItem(window.contentItem());
+        test::drainEvents();
+    }
+
+    /// Waits for the next frame, which lays out what changed since the last one.
+    void nextFrame()
+    {
+        int frames = 0;
+        const QMetaObject::Connection counting
+            = QObject::connect(&window, &QQuickWindow::frameSwapped, &observer, [&frames] { ++frames; });
+        window.update();
+        EXPECT_TRUE(test::spinUntil([&] { return frames > 0; }));
+        QObject::disconnect(counting);
+        test::drainEvents();
+    }
+
+    /// Whether `item` shows whole inside the screen's scroller.
+    bool inView(const QQuickItem *item) const
+    {
+        const QQuickItem *scroller = find("loginScroller");
+        const QRectF shown = scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
+        const QRectF at = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return at.top() >= shown.top() - 0.5 && at.bottom() <= shown.bottom() + 0.5;
     }
 
     QQuickItem *find(const char *name) const { return screen->findChild<QQuickItem *>(QString::fromLatin1(name)); }
@@ -109,6 +145,7 @@ protected:
     std::unique_ptr<AppNavigation> navigation;
     std::unique_ptr<router::Router> loginPages;
     std::unique_ptr<QQuickItem> screen;
+    std::unique_ptr<QQuickItem> snackBars;
 };
 
 TEST_F(LoginScreenTest, WhileSigningInTheSignInButtonsAreDisabledAndTheFormDoesNotSubmit)
@@ -164,6 +201,57 @@ TEST_F(LoginScreenTest, TheSeparatorRowTogglesTheEmailFormWhichKeepsItsText)
     EXPECT_TRUE(shown("emailForm"));
     EXPECT_EQ(textOf("emailField"), QStringLiteral("a@example.com"));
     EXPECT_EQ(textOf("passwordField"), QStringLiteral("secret"));
+}
+
+TEST_F(LoginScreenTest, At900x600TheFormOpensFromTheKeyboardInViewAndKeepsItsFocusedFieldClearOfASnackBar)
+{
+    showLogin(QStringLiteral("/login"), QSize(900, 600));
+    showSnackBars();
+    recordTold();
+
+    // The separator row points like a link and is reached by Tab; Return opens the form.
+    QQuickItem *toggle = find("emailToggle");
+    const QList<QObject *> handlers = toggle->findChildren<QObject *>();
+    EXPECT_TRUE(std::any_of(handlers.begin(), handlers.end(), [](const QObject *handler) {
+        return handler->inherits("QQuickHoverHandler")
+            && handler->property("cursorShape").value<Qt::CursorShape>() == Qt::PointingHandCursor;
+    }));
+    EXPECT_FALSE(find("emailToggleFocusRing")->isVisible());
+    for (int tabs = 0; tabs < 12 && !toggle->hasActiveFocus(); ++tabs)
+        QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_TRUE(toggle->hasActiveFocus());
+    EXPECT_TRUE(find("emailToggleFocusRing")->isVisible());
+    QTest::keyClick(&window, Qt::Key_Return);
+    nextFrame();
+    ASSERT_TRUE(shown("emailForm"));
+
+    // Opened: the e-mail field has the focus, and everything down to "로그인" is in view.
+    EXPECT_TRUE(find("emailField")->property("focused").toBool());
+    EXPECT_TRUE(inView(find("emailField")));
+    EXPECT_TRUE(inView(find("emailLoginButton")));
+
+    // A refused sign-in: the red bar comes over the bottom, the focused password field stays clear of it.
+    client.passwordAnswer = test::SignInClient::refusal("Invalid login credentials");
+    typeInto("emailField", "a@example.com");
+    typeInto("passwordField", "wrong");
+    pressEnterIn("passwordField");
+    ASSERT_TRUE(test::spinUntil([&] { return !told.isEmpty(); }));
+    nextFrame();
+    QQuickItem *bar = snackBars->findChild<QQuickItem *>(QStringLiteral("snackBar"));
+    ASSERT_TRUE(bar && bar->isVisible());
+    const double barTop = bar->mapToScene(QPointF(0, 0)).y();
+    QQuickItem *password = find("passwordField");
+    EXPECT_TRUE(password->property("focused").toBool());
+    EXPECT_TRUE(inView(password));
+    EXPECT_LE(password->mapToScene(QPointF(0, password->height())).y(), barTop);
+    QQuickItem *scroller = find("loginScroller");
+    EXPECT_LE(scroller->mapToScene(QPointF(0, scroller->height())).y(), barTop) << "the scroller keeps clear";
+
+    // Gone: the scroller has the whole height again.
+    container->read(snackBarHostProvider)->hideCurrent();
+    nextFrame();
+    EXPECT_EQ(scroller->height(), 600);
+    EXPECT_TRUE(inView(password));
 }
 
 TEST_F(LoginScreenTest, ABrowserSignInStartsFromItsButtonAndAFailedOneIsToldOnceTheScreenIsUp)

@@ -1,10 +1,12 @@
 #include "app/theme/app_icons.h"
 #include "app/theme/reading_notifiers.h"
 #include "app/theme/reading_stores.h"
+#include "app/widgets/reading/reading_scale_sheet.h"
 #include "platform/prefs/memory_preferences.h"
 #include "tests/app/widgets/widget_window.h"
 
 #include <QFont>
+#include <QTest>
 
 #include <functional>
 #include <optional>
@@ -187,6 +189,38 @@ TEST_F(ReadingScaleSheetTest, EveryStepOfTheSliderIsStoredAtOnceAndTheTextFollow
         EXPECT_EQ(pixelSizeOf("readingScalePreview"), step.bodySize);
         EXPECT_EQ(pixelSizeOf("cardTitle"), step.titleSize);
     }
+}
+
+TEST_F(ReadingScaleSheetTest, TheSheetKeepsItsHeightAndItsSliderInPlaceAcrossAllSevenSteps)
+{
+    ASSERT_TRUE(load("Item { objectName: \"anchor\"; anchors.fill: parent }", QSize(420, 800)));
+    showReadingScaleSheet(find("anchor"));
+    QQuickItem *slider = openedPopupItem("readingScaleSlider");
+    ASSERT_TRUE(slider);
+    EXPECT_TRUE(QString::fromLatin1(slider->metaObject()->className()).startsWith(QLatin1String("AppSlider")))
+        << "the kit's slider, not the toolkit's plain one";
+
+    slider->forceActiveFocus();
+    for (int i = 0; i < 6; ++i)
+        press(Qt::Key_Left);
+    ASSERT_EQ(stored(), QStringLiteral("p80"));
+    const QPointF sliderAt = slider->mapToScene(QPointF(0, 0));
+    const double sheetHeight = slider->parentItem()->height();
+    QStringList steps;
+    for (int i = 0; i < 7; ++i) {
+        steps.append(stored().value_or(QString()));
+        EXPECT_EQ(slider->mapToScene(QPointF(0, 0)), sliderAt) << steps.last().toStdString();
+        EXPECT_EQ(slider->parentItem()->height(), sheetHeight) << steps.last().toStdString();
+        QQuickItem *preview = find("readingScalePreview");
+        if (!preview)
+            preview = findInWindow("readingScalePreview");
+        ASSERT_TRUE(preview);
+        EXPECT_LE(preview->mapToScene(QPointF(0, preview->height())).y(), window.height()) << "the sample shows whole";
+        press(Qt::Key_Right);
+    }
+    EXPECT_EQ(steps,
+        QStringList({ QStringLiteral("p80"), QStringLiteral("p85"), QStringLiteral("p90"), QStringLiteral("p95"),
+            QStringLiteral("p100"), QStringLiteral("p110"), QStringLiteral("p120") }));
 }
 
 } // namespace

@@ -139,6 +139,45 @@ TEST_F(PlayerPillTest, ThePhonePanelFoldsIntoTheMiniPillWhichOpensAgainOnATap)
     EXPECT_TRUE(find("seekBar"));
 }
 
+TEST_F(PlayerPillTest, TheSeekKnobStaysInsideItsTrackAtBothEndsAndAtThePeakOfItsPulse)
+{
+    loadLecture(0s);
+    show(false);
+    settle();
+    QQuickItem *seek = find("seekBar");
+    ASSERT_TRUE(seek);
+    auto *knob = seek->property("handle").value<QQuickItem *>();
+    ASSERT_TRUE(knob);
+    // The controls that pulse the knob: the nearest item above the bar that holds its radius.
+    QQuickItem *controls = seek->parentItem();
+    while (controls && !controls->property("thumbRadius").isValid())
+        controls = controls->parentItem();
+    ASSERT_TRUE(controls);
+    const double resting = controls->property("thumbRadius").toDouble();
+    const double peak = controls->property("thumbPeakRadius").toDouble();
+    ASSERT_GT(peak, resting);
+
+    const struct
+    {
+        const char *where;
+        std::chrono::milliseconds position;
+    } ends[] = { { "at 00:00", 0s }, { "at the end", lectureLength } };
+    for (const auto &end : ends) {
+        SCOPED_TRACE(end.where);
+        players.last()->emitPosition(end.position);
+        const double value = double(std::chrono::milliseconds(end.position).count());
+        ASSERT_TRUE(test::spinUntil(
+            [&] { return seek->property("value").toDouble() == value && knob->width() == 2 * resting; }));
+        for (const double radius : { resting, peak }) {
+            controls->setProperty("thumbRadius", radius);
+            test::drainEvents();
+            EXPECT_GE(knob->x(), 0) << "radius " << radius;
+            EXPECT_LE(knob->x() + knob->width(), seek->width()) << "radius " << radius;
+        }
+        controls->setProperty("thumbRadius", resting);
+    }
+}
+
 TEST_F(PlayerPillTest, DraggingTheSeekBarKeepsOneSeekInFlightNeverCountsAsAJumpAndHoldsThePanelOpen)
 {
     loadLecture();

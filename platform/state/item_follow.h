@@ -30,9 +30,10 @@ public:
     ItemFollow &operator=(const ItemFollow &) = delete;
     ~ItemFollow() { QObject::disconnect(m_connection); }
 
-    /// Finds the run serving `item`, listens to `provider` there and calls `changed` now and on each `signal` of its
-    /// notifier; after a replacement, once the container has told every listener, follows the new instance and calls
-    /// `changed` again. Says once in the log when no run serves the item. Whether it follows.
+    /// Finds the run serving `item`, listens to `provider` there and calls `changed` on each `signal` of its notifier;
+    /// after a replacement, once the container has told every listener, follows the new instance and calls `changed`.
+    /// The item refreshes itself once it has attached all it follows. Says once in the log when no run serves the
+    /// item. Whether it follows.
     template<class Signal>
     bool attach(
         QObject *item, const QString &tag, const Provider<N> &provider, Signal signal, std::function<void()> changed)
@@ -92,14 +93,15 @@ private:
                 QMetaObject::invokeMethod(item,
                     async::guarded(tag,
                         [this, item, signal, changed] {
-                            if (item && m_listener)
+                            if (!item || !m_run)
+                                return;
+                            if (m_listener)
                                 connectTo(item, signal, changed);
                             changed();
                         }),
                     Qt::QueuedConnection);
             });
             connectTo(item, signal, changed);
-            changed();
             return true;
         });
     }

@@ -57,8 +57,9 @@ TEST_F(ItemFollowTest, AnItemInARunHearsEachChangeAndFollowsTheInstanceThatRepla
     ASSERT_TRUE(follow.attach(
         &item, kTag, followedCounter, &CounterNotifier::stateChanged, [&] { heard << follow.get()->state(); }));
     EXPECT_EQ(follow.run(), &container);
+    EXPECT_TRUE(heard.isEmpty()) << "the item refreshes itself once it has attached";
     follow->increment();
-    EXPECT_EQ(heard, (QList<int> { 0, 1 }));
+    EXPECT_EQ(heard, (QList<int> { 1 }));
 
     QPointer<CounterNotifier> first = follow.get();
     container.invalidate(followedCounter);
@@ -66,7 +67,7 @@ TEST_F(ItemFollowTest, AnItemInARunHearsEachChangeAndFollowsTheInstanceThatRepla
     ASSERT_TRUE(follow.get());
     EXPECT_NE(follow.get(), first.data());
     follow->increment();
-    EXPECT_EQ(heard, (QList<int> { 0, 1, 0, 1 })) << "the new instance is heard, once per change";
+    EXPECT_EQ(heard, (QList<int> { 1, 0, 1 })) << "the new instance is heard, once per change";
     EXPECT_TRUE(logged.isEmpty());
 }
 
@@ -86,7 +87,7 @@ TEST_F(ItemFollowTest, AttachingAgainUnderAnotherKeyLeavesTheLastInstance)
     drainEvents();
     EXPECT_FALSE(first) << "nobody listens to the first key any more";
     follow->increment();
-    EXPECT_EQ(heard, 3);
+    EXPECT_EQ(heard, 1);
 }
 
 TEST_F(ItemFollowTest, AnItemNoRunServesIsSaidOnceInTheLogAndFollowsNothing)
@@ -121,7 +122,7 @@ TEST_F(ItemFollowTest, AFailingRefreshIsReportedUnderTheItemsTagAndTheItemKeepsF
     follow->increment();
     follow->increment();
 
-    EXPECT_EQ(heard, (QList<int> { 0, 2 }));
+    EXPECT_EQ(heard, (QList<int> { 2 }));
     EXPECT_EQ(reported, QStringList { "[Item] refresh failed" });
 }
 

@@ -3,7 +3,7 @@
 #include "app/widgets/frame_scheduler.h"
 #include "platform/async/guard.h"
 #include "platform/state/container.h"
-#include "platform/state/provider_handle.h"
+#include "platform/state/item_follow.h"
 
 namespace tavoni {
 
@@ -59,7 +59,8 @@ void OpenedOnDraw::componentComplete()
     QQuickItem::componentComplete();
     async::guard(openedOnDrawTag, [&] {
         if (!m_frames) {
-            if (state::Container *run = state::containerServing(this)) {
+            // Outside a run nothing would ever be recorded: that is said in the log.
+            if (state::Container *run = state::runServingItem(this, openedOnDrawTag)) {
                 m_frames = run->read(frameSchedulerProvider)->get();
                 m_recorder = *run->read(lectureOpenedRecorderProvider)->get();
             }

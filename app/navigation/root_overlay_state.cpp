@@ -4,6 +4,12 @@
 
 namespace tavoni {
 
+namespace {
+
+const QString rootOverlayStateTag = QStringLiteral("[RootOverlayState] ");
+
+} // namespace
+
 bool introMotionVisible(bool introDue, AuthPhase phase, bool introSuppressed)
 {
     const bool phaseShowsIt
@@ -33,18 +39,22 @@ template<typename F> void RootOverlayState::change(F &&apply)
 
 void RootOverlayState::setIntroDue(bool due)
 {
-    if (due == m_introDue)
-        return;
-    change([&] { m_introDue = due; });
-    Q_EMIT introDueChanged();
+    async::guard(rootOverlayStateTag, [&] {
+        if (due == m_introDue)
+            return;
+        change([&] { m_introDue = due; });
+        Q_EMIT introDueChanged();
+    });
 }
 
 void RootOverlayState::setIntroSuppressed(bool suppressed)
 {
-    if (suppressed == m_introSuppressed)
-        return;
-    change([&] { m_introSuppressed = suppressed; });
-    Q_EMIT introSuppressedChanged();
+    async::guard(rootOverlayStateTag, [&] {
+        if (suppressed == m_introSuppressed)
+            return;
+        change([&] { m_introSuppressed = suppressed; });
+        Q_EMIT introSuppressedChanged();
+    });
 }
 
 } // namespace tavoni

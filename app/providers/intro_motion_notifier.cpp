@@ -1,6 +1,7 @@
 #include "app/providers/intro_motion_notifier.h"
 
 #include "app/navigation/intro_motion_suppression.h"
+#include "platform/async/guard.h"
 #include "platform/log/log.h"
 #include "platform/prefs/preferences.h"
 #include "platform/state/container.h"
@@ -8,6 +9,8 @@
 namespace tavoni {
 
 namespace {
+
+const QString introMotionNotifierTag = QStringLiteral("[IntroMotionNotifier] ");
 
 const QString introMotionSeenKey = QStringLiteral("intro_motion_seen_v1");
 
@@ -24,10 +27,12 @@ IntroMotionNotifier::IntroMotionNotifier(prefs::Preferences *preferences, QObjec
 
 void IntroMotionNotifier::markSeen()
 {
-    // Hidden before the write, so the layer goes in the same frame whatever the disk does.
-    setDue(false);
-    if (m_preferences && !m_preferences->setBool(introMotionSeenKey, true))
-        log::write(QStringLiteral("[Intro] 봤음 남기기 실패: 설정 파일에 쓰지 못했어요"));
+    async::guard(introMotionNotifierTag, [&] {
+        // Hidden before the write, so the layer goes in the same frame whatever the disk does.
+        setDue(false);
+        if (m_preferences && !m_preferences->setBool(introMotionSeenKey, true))
+            log::write(QStringLiteral("[Intro] 봤음 남기기 실패: 설정 파일에 쓰지 못했어요"));
+    });
 }
 
 void IntroMotionNotifier::setDue(bool due)

@@ -31,7 +31,7 @@ void SidebarViewNotifier::followUser()
 
 void SidebarViewNotifier::set(const QString &view)
 {
-    showFolder(view, false);
+    async::guard(lectureListViewTag, [&] { showFolder(view, false); });
 }
 
 void SidebarViewNotifier::showFolder(const QString &folderId, bool defaultFolder)

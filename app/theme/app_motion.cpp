@@ -1,12 +1,19 @@
 #include "app/theme/app_motion.h"
 
 #include "app/theme/portal_reduced_motion.h"
+#include "platform/async/guard.h"
 #include "platform/state/provider_handle.h"
 #include "platform/state/ref.h"
 
 #include <QQmlEngine>
 
 namespace tavoni {
+
+namespace {
+
+const QString appMotionTag = QStringLiteral("[AppMotion] ");
+
+} // namespace
 
 AppMotion::AppMotion(QObject *parent)
     : QObject(parent)
@@ -27,7 +34,8 @@ void AppMotion::setSource(ReducedMotionSource *source)
     m_sourceChosen = true;
     m_source = source;
     if (source)
-        m_connection = connect(source, &ReducedMotionSource::changed, this, &AppMotion::update);
+        m_connection = connect(
+            source, &ReducedMotionSource::changed, this, async::guarded(appMotionTag, this, &AppMotion::update));
     update();
 }
 

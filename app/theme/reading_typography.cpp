@@ -1,5 +1,6 @@
 #include "app/theme/reading_typography.h"
 
+#include "platform/async/guard.h"
 #include "platform/state/provider_handle.h"
 #include "platform/state/ref.h"
 
@@ -7,6 +8,12 @@
 #include "platform/log/log.h"
 
 namespace tavoni {
+
+namespace {
+
+const QString readingTypographyTag = QStringLiteral("[ReadingTypography] ");
+
+} // namespace
 
 TextStyle readingScaledStyle(ReadingRole role, double readingFactor, const ReadingRoleOptions &options)
 {
@@ -50,24 +57,28 @@ ReadingRole ReadingTypography::roleFrom(const QString &name)
 
 TextStyle ReadingTypography::resolve(const QString &role, const QVariantMap &options) const
 {
-    return resolveReadingRole(roleFrom(role), optionsFrom(options));
+    return async::guard(
+        readingTypographyTag, [&]() -> TextStyle { return resolveReadingRole(roleFrom(role), optionsFrom(options)); });
 }
 
 TextStyle ReadingTypography::scaledStyle(const QString &role, double readingFactor, const QVariantMap &options) const
 {
-    return readingScaledStyle(roleFrom(role), readingFactor, optionsFrom(options));
+    return async::guard(readingTypographyTag,
+        [&]() -> TextStyle { return readingScaledStyle(roleFrom(role), readingFactor, optionsFrom(options)); });
 }
 
 double ReadingTypography::lineExtent(const QString &role, double readingFactor) const
 {
-    const ReadingRole resolved = roleFrom(role);
-    const double factor = tavoni::followsReadingScale(resolved) ? readingFactor : 1.0;
-    return readingRoleLineExtent(resolved, ReadingTextScaler(LinearTextScaler::noScaling(), factor));
+    return async::guard(readingTypographyTag, [&]() -> double {
+        const ReadingRole resolved = roleFrom(role);
+        const double factor = tavoni::followsReadingScale(resolved) ? readingFactor : 1.0;
+        return readingRoleLineExtent(resolved, ReadingTextScaler(LinearTextScaler::noScaling(), factor));
+    });
 }
 
 bool ReadingTypography::followsReadingScale(const QString &role) const
 {
-    return tavoni::followsReadingScale(roleFrom(role));
+    return async::guard(readingTypographyTag, [&]() -> bool { return tavoni::followsReadingScale(roleFrom(role)); });
 }
 
 TextStyle ReadingTypography::tableCell(const TextStyle &style) const

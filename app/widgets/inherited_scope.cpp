@@ -1,8 +1,16 @@
 #include "app/widgets/inherited_scope.h"
 
+#include "platform/async/guard.h"
+
 #include <QtQml/qqml.h>
 
 namespace tavoni {
+
+namespace {
+
+const QString inheritedScopeTag = QStringLiteral("[InheritedScopeAttached] ");
+
+} // namespace
 
 InheritedScopeAttached::InheritedScopeAttached(QObject *attachee)
     : InheritedScopeAttached(attachee, InheritedScope::staticMetaObject)
@@ -32,17 +40,21 @@ void InheritedScopeAttached::resolve()
     InheritedScope *found = nullptr;
     if (m_item) {
         // Every item up to the scope can be moved, and each move may put another scope (or none) above.
-        m_chain.push_back(connect(m_item, &QQuickItem::parentChanged, this, &InheritedScopeAttached::resolve));
+        m_chain.push_back(connect(m_item, &QQuickItem::parentChanged, this,
+            async::guarded(inheritedScopeTag, this, &InheritedScopeAttached::resolve)));
         for (QQuickItem *above = m_item->parentItem(); above && !found; above = above->parentItem()) {
             if (above->metaObject()->inherits(&m_kind))
                 found = static_cast<InheritedScope *>(above);
             else
-                m_chain.push_back(connect(above, &QQuickItem::parentChanged, this, &InheritedScopeAttached::resolve));
+                m_chain.push_back(connect(above, &QQuickItem::parentChanged, this,
+                    async::guarded(inheritedScopeTag, this, &InheritedScopeAttached::resolve)));
         }
     }
     if (found) {
-        m_chain.push_back(connect(found, &InheritedScope::valueChanged, this, &InheritedScopeAttached::resolve));
-        m_chain.push_back(connect(found, &QObject::destroyed, this, &InheritedScopeAttached::resolve));
+        m_chain.push_back(connect(found, &InheritedScope::valueChanged, this,
+            async::guarded(inheritedScopeTag, this, &InheritedScopeAttached::resolve)));
+        m_chain.push_back(connect(found, &QObject::destroyed, this,
+            async::guarded(inheritedScopeTag, this, &InheritedScopeAttached::resolve)));
     }
 
     const QVariant value = found ? found->value() : QVariant();

@@ -22,29 +22,35 @@ KeepAllRichTextSource::KeepAllRichTextSource(QObject *parent)
 
 void KeepAllRichTextSource::setContent(const InlineText &content)
 {
-    if (content == m_content)
-        return;
-    m_content = content;
-    rebuild();
-    Q_EMIT contentChanged();
+    async::guard(keepAllRichTextTag, [&] {
+        if (content == m_content)
+            return;
+        m_content = content;
+        rebuild();
+        Q_EMIT contentChanged();
+    });
 }
 
 void KeepAllRichTextSource::setJoined(bool joined)
 {
-    if (joined == m_joined)
-        return;
-    m_joined = joined;
-    rebuild();
-    Q_EMIT contentChanged();
+    async::guard(keepAllRichTextTag, [&] {
+        if (joined == m_joined)
+            return;
+        m_joined = joined;
+        rebuild();
+        Q_EMIT contentChanged();
+    });
 }
 
 void KeepAllRichTextSource::setLineHeight(double lineHeight)
 {
-    if (lineHeight == m_lineHeight)
-        return;
-    m_lineHeight = lineHeight;
-    rebuild();
-    Q_EMIT contentChanged();
+    async::guard(keepAllRichTextTag, [&] {
+        if (lineHeight == m_lineHeight)
+            return;
+        m_lineHeight = lineHeight;
+        rebuild();
+        Q_EMIT contentChanged();
+    });
 }
 
 int KeepAllRichTextSource::toSource(int shownOffset) const

@@ -57,20 +57,24 @@ void ListDropBannerState::follow(ListParseLedger *ledger)
 
 void ListDropBannerState::setSites(const QStringList &sites)
 {
-    if (sites == m_sites)
-        return;
-    m_sites = sites;
-    Q_EMIT sitesChanged();
-    update();
+    async::guard(listDropBannerStateTag, [&] {
+        if (sites == m_sites)
+            return;
+        m_sites = sites;
+        Q_EMIT sitesChanged();
+        update();
+    });
 }
 
 void ListDropBannerState::setScope(const QVariant &scope)
 {
-    if (scope == m_scope)
-        return;
-    m_scope = scope;
-    Q_EMIT scopeChanged();
-    update();
+    async::guard(listDropBannerStateTag, [&] {
+        if (scope == m_scope)
+            return;
+        m_scope = scope;
+        Q_EMIT scopeChanged();
+        update();
+    });
 }
 
 void ListDropBannerState::update()

@@ -1,4 +1,5 @@
 #include "app/widgets/outside_shadow.h"
+#include "platform/async/guard.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -11,6 +12,8 @@
 namespace tavoni {
 
 namespace {
+
+const QString outsideShadowTag = QStringLiteral("[OutsideShadow] ");
 
 constexpr double kOffset = 8;
 constexpr double kSigma = 12;
@@ -117,11 +120,13 @@ OutsideShadow::OutsideShadow(QQuickItem *parent)
 
 void OutsideShadow::setRadius(double radius)
 {
-    if (qFuzzyCompare(radius, m_radius))
-        return;
-    m_radius = radius;
-    Q_EMIT radiusChanged();
-    update();
+    async::guard(outsideShadowTag, [&] {
+        if (qFuzzyCompare(radius, m_radius))
+            return;
+        m_radius = radius;
+        Q_EMIT radiusChanged();
+        update();
+    });
 }
 
 void OutsideShadowPatch::paint(

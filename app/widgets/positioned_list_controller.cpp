@@ -35,11 +35,13 @@ PositionedListController::~PositionedListController()
 
 void PositionedListController::setList(QQuickItem *list)
 {
-    if (m_list == list)
-        return;
-    stopGlide();
-    m_list = list;
-    Q_EMIT listChanged();
+    async::guard(positionedListControllerTag, [&] {
+        if (m_list == list)
+            return;
+        stopGlide();
+        m_list = list;
+        Q_EMIT listChanged();
+    });
 }
 
 void PositionedListController::setReducedMotion(bool reduced)

@@ -1,6 +1,7 @@
 #include "app/widgets/tab_top_listener.h"
 
 #include "app/navigation/front_route.h"
+#include "platform/async/guard.h"
 #include "platform/state/provider_handle.h"
 
 #include <QQuickItem>
@@ -8,6 +9,8 @@
 namespace tavoni {
 
 namespace {
+
+const QString tabTopListenerTag = QStringLiteral("[TabTopListener] ");
 
 // The item the listener is declared in: its nearest ancestor that is an item.
 QQuickItem *contextOf(QObject *listener)
@@ -49,15 +52,23 @@ void TabTopListener::setTarget(TabTopTarget target)
     Q_EMIT targetChanged();
 }
 
+void TabTopListener::setTargetValue(int target)
+{
+    async::guard(tabTopListenerTag, [&] { setTarget(TabTopTarget(target)); });
+}
+
 void TabTopListener::componentComplete()
 {
-    state::Container *container = state::containerServing(this);
-    if (!container)
-        return;
-    m_notifier = container->read(tabTopProvider);
-    // Only requests made from now on count: the standing one was meant for whoever was listening then.
-    connect(m_notifier, &TabTopNotifier::requested, this, &TabTopListener::onRequested);
-    m_mounted = true;
+    async::guard(tabTopListenerTag, [&] {
+        state::Container *container = state::containerServing(this);
+        if (!container)
+            return;
+        m_notifier = container->read(tabTopProvider);
+        // Only requests made from now on count: the standing one was meant for whoever was listening then.
+        connect(m_notifier, &TabTopNotifier::requested, this,
+            async::guarded(tabTopListenerTag, this, &TabTopListener::onRequested));
+        m_mounted = true;
+    });
 }
 
 void TabTopListener::onRequested()

@@ -36,7 +36,7 @@ public:
     TabTopTarget target() const { return m_target; }
     void setTarget(TabTopTarget target);
     int targetValue() const { return int(m_target); }
-    void setTargetValue(int target) { setTarget(TabTopTarget(target)); }
+    void setTargetValue(int target);
 
     void classBegin() override { }
     void componentComplete() override;

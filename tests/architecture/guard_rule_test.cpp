@@ -59,7 +59,11 @@ TEST(GuardRuleCheck, ReportsEachPlaceWhereQtCallsInUnguarded)
 NotesTab::NotesTab(QObject *parent) : QObject(parent)
 {
     connect(m_list, &List::changed, this, async::guarded(kTag, [this] { reload(); }));
-    connect(m_list, &List::reset, this, &NotesTab::relayout);
+    connect(m_list, &List::reset, this, async::guarded(kTag, this, &NotesTab::relayout));
+    connect(m_list, &List::reset, this, &NotesTab::changed);
+    connect(m_list, &List::reset, this, &NotesTab::deleteLater);
+    connect(m_list, &List::reset, this, &QQuickItem::update);
+    connect(m_list, &List::reset, this, &NotesTab::reload);
     QTimer::singleShot(0, this, guarded(kTag, [] {}));
     const QString text = "connect(a, b, [] {})";
 }
@@ -197,7 +201,276 @@ void NotesTab::reload()
                 "tests/architecture/guard_allow.txt:2: NotesTab::count is guarded; it needs no place on the "
                 "allow-list",
                 "tests/architecture/guard_allow.txt:3: NotesTab::close names no Q_INVOKABLE or public slot of a "
-                "QObject under app/views or app/widgets",
+                "QObject QML calls",
+            } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(findingsIn(c.tree, checkGuards), c.reported);
+    }
+}
+
+// An item QML builds, with properties QML writes and a base of ours whose slot a connection may name.
+const char *const kPanelHeader = R"src(#pragma once
+class PanelBase : public QQuickItem
+{
+    Q_OBJECT
+protected:
+    void refresh();
+};
+
+class Panel : public PanelBase
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString lectureId READ lectureId WRITE setLectureId NOTIFY lectureIdChanged)
+    Q_PROPERTY(int count READ count WRITE setCount NOTIFY countChanged)
+    Q_PROPERTY(double opacity READ opacity WRITE setOpacity NOTIFY opacityChanged)
+    Q_PROPERTY(bool wide READ wide WRITE setWide NOTIFY wideChanged)
+
+public:
+    void setLectureId(const QString &id);
+    void setCount(int count)
+    {
+        if (m_count == count)
+            return;
+        m_count = count;
+        emit countChanged();
+    }
+    void setOpacity(double opacity);
+    void setWide(bool wide) { guard(kTag, [&] { m_wide = wide; relayout(); }); }
+
+protected:
+    void classBegin() override;
+    void componentComplete() override;
+
+Q_SIGNALS:
+    void lectureIdChanged();
+    void countChanged();
+    void opacityChanged();
+    void wideChanged();
+
+private:
+    void relayout();
+    void follow();
+};
+)src";
+
+TEST(GuardRuleCheck, ReportsTheBodiesQmlRunsAndTheMemberFunctionsHandedToQt)
+{
+    const struct
+    {
+        const char *name;
+        PlantedTree tree;
+        std::vector<std::string> reported;
+    } cases[] = {
+        { "an item whose every entry from Qt is guarded",
+            {
+                { "app/views/panel/panel.h", kPanelHeader },
+                { "app/views/panel/panel.cpp", R"src(
+void Panel::setLectureId(const QString &id)
+{
+    async::guard(kTag, [&] {
+        m_lectureId = id;
+        m_run->listen(lectureProvider(id));
+    });
+}
+
+void Panel::setOpacity(double opacity)
+{
+    if (qFuzzyCompare(m_opacity, opacity))
+        return;
+    m_opacity = std::clamp(opacity, 0.0, 1.0);
+    Q_EMIT opacityChanged();
+}
+
+void Panel::classBegin()
+{
+    async::guard(kTag, [&] { m_run = containerServing(this); });
+}
+
+void Panel::componentComplete()
+{
+    QQuickItem::componentComplete();
+    async::guard(kTag, [&] {
+        connect(m_run, &Container::replaced, this, &Panel::relayout);
+        QTimer::singleShot(0, this, async::guarded(kTag, this, &Panel::follow));
+    });
+}
+
+void Panel::relayout()
+{
+    async::guard(kTag, [&] { m_layout->run(); });
+}
+
+void Panel::follow() { m_run->listen(m_provider); }
+)src" },
+                { "app/theme/app_colors.h", R"src(class AppColors : public QObject
+{
+    Q_OBJECT
+    QML_SINGLETON
+    QML_ELEMENT
+public:
+    Q_INVOKABLE QColor withOpacity(const QColor &color, double opacity) const;
+};
+)src" },
+                { "app/theme/app_colors.cpp",
+                    "QColor AppColors::withOpacity(const QColor &color, double opacity) const\n{\n"
+                    "    return palette::withOpacity(color, opacity);\n}\n" },
+                { "app/services/library/store_watch.h", R"src(class StoreWatch : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
+public:
+    void setPath(const QString &path) { m_db->open(path); }
+    Q_INVOKABLE void reload() { m_db->reload(); }
+};
+)src" },
+                { "tests/architecture/guard_allow.txt", "AppColors::withOpacity  pure arithmetic on a colour\n" },
+            },
+            {} },
+        { "bodies QML runs while it builds the item",
+            {
+                { "app/views/panel/panel.h", kPanelHeader },
+                { "app/views/panel/panel.cpp", R"src(void Panel::classBegin()
+{
+    m_run = containerServing(this);
+}
+
+void Panel::componentComplete()
+{
+    QQuickItem::componentComplete();
+    async::guard(kTag, [&] { follow(); });
+    relayout();
+}
+)src" },
+                { "app/widgets/sheet.h", R"src(class Sheet : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    void classBegin() override {}
+    void componentComplete() override { m_run->listen(sheetProvider); }
+};
+)src" },
+            },
+            {
+                "app/views/panel/panel.cpp:1: classBegin() runs while QML builds the item and its body is not one "
+                "guard(...) call after the base call",
+                "app/views/panel/panel.cpp:6: componentComplete() runs while QML builds the item and its body is not "
+                "one guard(...) call after the base call",
+                "app/widgets/sheet.h:7: componentComplete() runs while QML builds the item and its body is not one "
+                "guard(...) call after the base call",
+            } },
+        { "setters QML writes that do more than compare, assign and emit",
+            {
+                { "app/views/panel/panel.h", kPanelHeader },
+                { "app/views/panel/panel.cpp", R"src(void Panel::setLectureId(const QString &id)
+{
+    if (m_lectureId == id)
+        return;
+    m_lectureId = id;
+    m_notes = m_run->listen(notesProvider(id));
+    emit lectureIdChanged();
+}
+
+void Panel::setOpacity(double opacity)
+{
+    m_opacity = opacity;
+    relayout();
+}
+)src" },
+                { "app/providers/book/book_nav.h", R"src(class BookNav : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the provider container")
+    Q_PROPERTY(QString bookId READ bookId WRITE setBookId NOTIFY bookIdChanged)
+public:
+    void setBookId(const QString &id)
+    {
+        m_bookId = id.trimmed();
+        emit bookIdChanged();
+    }
+Q_SIGNALS:
+    void bookIdChanged();
+};
+)src" },
+            },
+            {
+                "app/providers/book/book_nav.h:8: BookNav::setBookId is a property setter QML calls; it does more "
+                "than compare, assign and emit, and its body is not one guard(...) call",
+                "app/views/panel/panel.cpp:1: Panel::setLectureId is a property setter QML calls; it does more than "
+                "compare, assign and emit, and its body is not one guard(...) call",
+                "app/views/panel/panel.cpp:10: Panel::setOpacity is a property setter QML calls; it does more than "
+                "compare, assign and emit, and its body is not one guard(...) call",
+            } },
+        { "member functions of ours handed to Qt as they are",
+            {
+                { "app/views/panel/panel.h", kPanelHeader },
+                { "app/views/panel/panel.cpp", R"src(void Panel::componentComplete()
+{
+    QQuickItem::componentComplete();
+    async::guard(kTag, [&] {
+        connect(m_run, &Container::replaced, this, &Panel::follow);
+        connect(m_list, &List::reset, this, &Panel::refresh, Qt::QueuedConnection);
+    });
+}
+
+void Panel::follow() { m_run->listen(m_provider); }
+)src" },
+                { "app/services/audio/player.cpp", R"src(void Player::start()
+{
+    QTimer::singleShot(m_limit, this, &Player::expire);
+    m_timer.callOnTimeout(this, &Player::poll);
+}
+
+void Player::expire() { m_source->stop(); }
+void Player::poll() { async::guard(kTag, [&] { m_source->poll(); }); }
+)src" },
+                { "app/services/audio/player.h",
+                    "class Player : public QObject\n{\n    Q_OBJECT\nprivate:\n    void expire();\n    void "
+                    "poll();\n};\n" },
+            },
+            {
+                "app/services/audio/player.cpp:3: Player::expire is handed to Qt and its body is not one guard(...) "
+                "call: connect async::guarded(tag, this, &Player::expire) instead",
+                "app/views/panel/panel.cpp:5: Panel::follow is handed to Qt and its body is not one guard(...) call: "
+                "connect async::guarded(tag, this, &Panel::follow) instead",
+                "app/views/panel/panel.cpp:6: PanelBase::refresh is handed to Qt and no body of it was found",
+            } },
+        { "invokables of QML types outside views and widgets",
+            {
+                { "app/theme/app_colors.h", R"src(class AppColors : public QObject
+{
+    Q_OBJECT
+    QML_SINGLETON
+    QML_ELEMENT
+public:
+    Q_INVOKABLE QColor withOpacity(const QColor &color, double opacity) const;
+    Q_INVOKABLE QColor forRole(const QString &role) const { return m_run->read(paletteProvider).color(role); }
+};
+)src" },
+                { "app/theme/app_colors.cpp",
+                    "QColor AppColors::withOpacity(const QColor &color, double opacity) const\n{\n"
+                    "    return palette::withOpacity(color, opacity);\n}\n" },
+                { "app/providers/book/book_nav.h", R"src(class BookNav : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the provider container")
+public Q_SLOTS:
+    void openToc(const QString &bookId) { m_run->read(bookProvider(bookId)).openToc(); }
+};
+)src" },
+            },
+            {
+                "app/providers/book/book_nav.h:7: BookNav::openToc is called from QML and its body is not one "
+                "guard(...) call",
+                "app/theme/app_colors.cpp:1: AppColors::withOpacity is called from QML and its body is not one "
+                "guard(...) call",
+                "app/theme/app_colors.h:8: AppColors::forRole is called from QML and its body is not one guard(...) "
+                "call",
             } },
     };
     for (const auto &c : cases) {

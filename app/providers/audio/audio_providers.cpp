@@ -1,5 +1,6 @@
 #include "app/providers/audio/audio_providers.h"
 
+#include "platform/async/guard.h"
 #include "platform/state/ref.h"
 
 #include "app/providers/audio/audio_fetch_settings.h"
@@ -64,9 +65,12 @@ PlayerStatusNotifier::PlayerStatusNotifier(
     , m_offline(&offline)
     , m_taskId(std::move(taskId))
 {
-    connect(&audio, &AudioNotifier::loadedChanged, this, &PlayerStatusNotifier::update);
-    connect(&load, &AudioLoadNotifier::loadingChanged, this, &PlayerStatusNotifier::update);
-    connect(&offline, &IsOfflineNotifier::offlineChanged, this, &PlayerStatusNotifier::update);
+    connect(&audio, &AudioNotifier::loadedChanged, this,
+        async::guarded(audioProvidersTag, this, &PlayerStatusNotifier::update));
+    connect(&load, &AudioLoadNotifier::loadingChanged, this,
+        async::guarded(audioProvidersTag, this, &PlayerStatusNotifier::update));
+    connect(&offline, &IsOfflineNotifier::offlineChanged, this,
+        async::guarded(audioProvidersTag, this, &PlayerStatusNotifier::update));
     update();
 }
 

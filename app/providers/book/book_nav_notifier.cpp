@@ -1,11 +1,18 @@
 #include "app/providers/book/book_nav_notifier.h"
 
 #include "app/providers/book/book_view_provider.h"
+#include "platform/async/guard.h"
 #include "platform/state/container.h"
 
 #include <utility>
 
 namespace tavoni {
+
+namespace {
+
+const QString bookNavNotifierTag = QStringLiteral("[BookVisitNotifier] ");
+
+} // namespace
 
 BookVisitState BookVisitNotifier::update(const BookVisitChange &change)
 {
@@ -19,7 +26,7 @@ BookVisitState BookVisitNotifier::update(const BookVisitChange &change)
 
 bool BookVisitNotifier::claimOpened()
 {
-    return !std::exchange(m_opened, true);
+    return async::guard(bookNavNotifierTag, [&]() -> bool { return !std::exchange(m_opened, true); });
 }
 
 BookNavNotifier::BookNavNotifier(state::Ref ref)
@@ -34,36 +41,42 @@ BookViewState BookNavNotifier::of(const QString &bookId) const
 
 void BookNavNotifier::selectRead(const QString &bookId, BookReadTab tab)
 {
-    remember(bookId, of(bookId).copyWith(tab, false));
-    userChoice(bookId);
+    async::guard(bookNavNotifierTag, [&] {
+        remember(bookId, of(bookId).copyWith(tab, false));
+        userChoice(bookId);
+    });
 }
 
 void BookNavNotifier::selectStudy(const QString &bookId)
 {
-    forceStudy(bookId);
-    userChoice(bookId);
+    async::guard(bookNavNotifierTag, [&] {
+        forceStudy(bookId);
+        userChoice(bookId);
+    });
 }
 
 void BookNavNotifier::forceStudy(const QString &bookId)
 {
-    remember(bookId, of(bookId).copyWith(std::nullopt, true));
+    async::guard(bookNavNotifierTag, [&] { remember(bookId, of(bookId).copyWith(std::nullopt, true)); });
 }
 
 void BookNavNotifier::openToc(const QString &bookId)
 {
-    const BookVisitNotifier *visiting = visit(bookId);
-    state::Container *container = m_ref.container();
-    const bool available
-        = !container || keyPointsAvailable(container->read(bookHasKeyPointsProvider, bookId)->availability());
-    const BookReadTab shown
-        = bookScreenStateOf(of(bookId), visiting ? visiting->state() : BookVisitState(), available).readTab;
-    const bool hasContents = shown != BookReadTab::glance;
-    remember(bookId, BookViewState(hasContents ? shown : BookReadTab::notes, false, true));
+    async::guard(bookNavNotifierTag, [&] {
+        const BookVisitNotifier *visiting = visit(bookId);
+        state::Container *container = m_ref.container();
+        const bool available
+            = !container || keyPointsAvailable(container->read(bookHasKeyPointsProvider, bookId)->availability());
+        const BookReadTab shown
+            = bookScreenStateOf(of(bookId), visiting ? visiting->state() : BookVisitState(), available).readTab;
+        const bool hasContents = shown != BookReadTab::glance;
+        remember(bookId, BookViewState(hasContents ? shown : BookReadTab::notes, false, true));
+    });
 }
 
 void BookNavNotifier::closeToc(const QString &bookId)
 {
-    remember(bookId, of(bookId).copyWith(std::nullopt, std::nullopt, false));
+    async::guard(bookNavNotifierTag, [&] { remember(bookId, of(bookId).copyWith(std::nullopt, std::nullopt, false)); });
 }
 
 void BookNavNotifier::jumpToChapter(const QString &bookId, int chapter, std::optional<int> headingIndex)
@@ -78,8 +91,10 @@ void BookNavNotifier::jumpToChapter(const QString &bookId, int chapter, std::opt
 
 void BookNavNotifier::closeChapter(const QString &bookId)
 {
-    if (BookVisitNotifier *visiting = visit(bookId))
-        visiting->update({ .clearOpenChapter = true });
+    async::guard(bookNavNotifierTag, [&] {
+        if (BookVisitNotifier *visiting = visit(bookId))
+            visiting->update({ .clearOpenChapter = true });
+    });
 }
 
 void BookNavNotifier::openSource(const QString &bookId, int page, BookReturnTarget target)
@@ -94,29 +109,35 @@ void BookNavNotifier::openSource(const QString &bookId, int page, BookReturnTarg
 
 void BookNavNotifier::goBack(const QString &bookId)
 {
-    BookVisitNotifier *visiting = visit(bookId);
-    if (!visiting || !visiting->state().returnTo)
-        return;
-    const BookReturnTarget target = *visiting->state().returnTo;
-    // Leaving the screen is the source pages' own step.
-    if (!target.leavesScreen)
-        remember(bookId, of(bookId).copyWith(target.readTab, target.onStudy));
-    visiting->update({ .clearReturn = true });
+    async::guard(bookNavNotifierTag, [&] {
+        BookVisitNotifier *visiting = visit(bookId);
+        if (!visiting || !visiting->state().returnTo)
+            return;
+        const BookReturnTarget target = *visiting->state().returnTo;
+        // Leaving the screen is the source pages' own step.
+        if (!target.leavesScreen)
+            remember(bookId, of(bookId).copyWith(target.readTab, target.onStudy));
+        visiting->update({ .clearReturn = true });
+    });
 }
 
 void BookNavNotifier::consumeChapterJump(const QString &bookId, int nonce)
 {
-    BookVisitNotifier *visiting = visit(bookId);
-    // A newer jump carries a higher nonce and outlives the older one's consumption.
-    if (visiting && visiting->state().chapterJump && visiting->state().chapterJump->nonce == nonce)
-        visiting->update({ .clearChapterJump = true });
+    async::guard(bookNavNotifierTag, [&] {
+        BookVisitNotifier *visiting = visit(bookId);
+        // A newer jump carries a higher nonce and outlives the older one's consumption.
+        if (visiting && visiting->state().chapterJump && visiting->state().chapterJump->nonce == nonce)
+            visiting->update({ .clearChapterJump = true });
+    });
 }
 
 void BookNavNotifier::consumePageJump(const QString &bookId, int nonce)
 {
-    BookVisitNotifier *visiting = visit(bookId);
-    if (visiting && visiting->state().pageJump && visiting->state().pageJump->nonce == nonce)
-        visiting->update({ .clearPageJump = true });
+    async::guard(bookNavNotifierTag, [&] {
+        BookVisitNotifier *visiting = visit(bookId);
+        if (visiting && visiting->state().pageJump && visiting->state().pageJump->nonce == nonce)
+            visiting->update({ .clearPageJump = true });
+    });
 }
 
 void BookNavNotifier::remember(const QString &bookId, const BookViewState &view)

@@ -122,8 +122,10 @@ void DashboardPaneNotifier::openUnifiedFromList(const QString &chatId)
 
 void DashboardPaneNotifier::closeOpenedChat()
 {
-    if (m_state.openedChatId)
-        replace(DashboardPane::allChats, std::nullopt, std::nullopt);
+    async::guard(paneNotifiersTag, [&] {
+        if (m_state.openedChatId)
+            replace(DashboardPane::allChats, std::nullopt, std::nullopt);
+    });
 }
 
 void DashboardPaneNotifier::replace(DashboardPane pane, std::optional<QString> folderId, std::optional<QString> chatId)

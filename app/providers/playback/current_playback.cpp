@@ -3,8 +3,15 @@
 #include "app/providers/audio/audio_notifier.h"
 #include "app/providers/playback/youtube_playback.h"
 #include "app/providers/script/script_data.h"
+#include "platform/async/guard.h"
 
 namespace tavoni {
+
+namespace {
+
+const QString currentPlaybackTag = QStringLiteral("[CurrentPlaybackNotifier] ");
+
+} // namespace
 
 PlaybackRecord playbackRecordAt(
     const QList<ScriptSegment> &segments, std::optional<double> youtubeSeconds, double audioSeconds, bool audioPlaying)
@@ -31,13 +38,17 @@ CurrentPlaybackNotifier::CurrentPlaybackNotifier(state::Ref ref, QString lecture
     , m_youtube(ref.watch(youtubePlaybackProvider))
 {
     if (m_script)
-        connect(m_script, &ResultLoadState::changed, this, &CurrentPlaybackNotifier::update);
+        connect(m_script, &ResultLoadState::changed, this,
+            async::guarded(currentPlaybackTag, this, &CurrentPlaybackNotifier::update));
     if (m_audio) {
-        connect(m_audio, &AudioNotifier::positionChanged, this, &CurrentPlaybackNotifier::update);
-        connect(m_audio, &AudioNotifier::isPlayingChanged, this, &CurrentPlaybackNotifier::update);
+        connect(m_audio, &AudioNotifier::positionChanged, this,
+            async::guarded(currentPlaybackTag, this, &CurrentPlaybackNotifier::update));
+        connect(m_audio, &AudioNotifier::isPlayingChanged, this,
+            async::guarded(currentPlaybackTag, this, &CurrentPlaybackNotifier::update));
     }
     if (m_youtube)
-        connect(m_youtube, &YoutubePlaybackNotifier::positionsChanged, this, &CurrentPlaybackNotifier::update);
+        connect(m_youtube, &YoutubePlaybackNotifier::positionsChanged, this,
+            async::guarded(currentPlaybackTag, this, &CurrentPlaybackNotifier::update));
     m_record = readRecord();
 }
 

@@ -32,7 +32,8 @@ FollowResumeNotifier::FollowResumeNotifier(
             if (bell && bell->pending())
                 ring();
         }));
-    connect(&states, &YoutubePlayStateNotifier::stateChanged, this, &FollowResumeNotifier::onPlayState);
+    connect(&states, &YoutubePlayStateNotifier::stateChanged, this,
+        async::guarded(followResumeTag, this, &FollowResumeNotifier::onPlayState));
 }
 
 void FollowResumeNotifier::markHoldBaseline()

@@ -1,5 +1,6 @@
 #include "app/services/audio/caching_audio_source.h"
 
+#include "platform/async/guard.h"
 #include "platform/log/log.h"
 #include "platform/paths/private_files.h"
 
@@ -15,6 +16,12 @@
 #include <unistd.h>
 
 namespace tavoni {
+
+namespace {
+
+const QString cachingAudioSourceTag = QStringLiteral("[CachingAudioSource] ");
+
+} // namespace
 
 CacheProgress::CacheProgress(QUrl signedUrl)
     : m_signedUrl(std::move(signedUrl))
@@ -139,9 +146,12 @@ void CachingAudioSource::start()
     // Qt's transfer time-out counts from the last byte that moved: a pause limit, not a deadline.
     request.setTransferTimeout(int(m_limits.stallLimit.count()));
     m_reply = m_network->get(request);
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &CachingAudioSource::onHead);
-    connect(m_reply, &QNetworkReply::readyRead, this, &CachingAudioSource::onBytes);
-    connect(m_reply, &QNetworkReply::finished, this, &CachingAudioSource::onFinished);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this,
+        async::guarded(cachingAudioSourceTag, this, &CachingAudioSource::onHead));
+    connect(m_reply, &QNetworkReply::readyRead, this,
+        async::guarded(cachingAudioSourceTag, this, &CachingAudioSource::onBytes));
+    connect(m_reply, &QNetworkReply::finished, this,
+        async::guarded(cachingAudioSourceTag, this, &CachingAudioSource::onFinished));
 }
 
 void CachingAudioSource::cancel()

@@ -51,7 +51,7 @@ QtAudioPlayer::QtAudioPlayer(milliseconds openLimit, QObject *parent)
         }
     }));
     m_poll.setInterval(kPositionPeriod);
-    connect(&m_poll, &QTimer::timeout, this, &QtAudioPlayer::publishPosition);
+    connect(&m_poll, &QTimer::timeout, this, async::guarded(qtAudioPlayerTag, this, &QtAudioPlayer::publishPosition));
 }
 
 QtAudioPlayer::~QtAudioPlayer()
@@ -71,9 +71,12 @@ QMediaPlayer &QtAudioPlayer::pipeline()
     m_output = new QAudioOutput(m_player);
     m_player->setAudioOutput(m_output);
     m_player->setPlaybackRate(m_rate);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &QtAudioPlayer::onStatus);
-    connect(m_player, &QMediaPlayer::errorOccurred, this, &QtAudioPlayer::onError);
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &QtAudioPlayer::updatePlaying);
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this,
+        async::guarded(qtAudioPlayerTag, this, &QtAudioPlayer::onStatus));
+    connect(
+        m_player, &QMediaPlayer::errorOccurred, this, async::guarded(qtAudioPlayerTag, this, &QtAudioPlayer::onError));
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this,
+        async::guarded(qtAudioPlayerTag, this, &QtAudioPlayer::updatePlaying));
     connect(m_player, &QMediaPlayer::durationChanged, this, async::guarded(qtAudioPlayerTag, [this](qint64 duration) {
         if (duration > 0 && !m_countedLength)
             Q_EMIT durationChanged(milliseconds(duration));

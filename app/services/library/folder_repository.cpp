@@ -5,6 +5,7 @@
 #include "app/services/api/api_service.h"
 #include "app/services/installed_service.h"
 #include "app/services/library/folder_lecture_moves.h"
+#include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 #include "platform/log/log.h"
 #include "platform/time/clock.h"
@@ -50,7 +51,8 @@ void FolderWatch::start()
 {
     // Every committed change of the copy lists again, also after a failed start.
     if (db::Database *database = LocalDatabase::tryInstance())
-        connect(folders(*database).watch(), &db::ChangeWatcher::changed, this, &FolderWatch::emitLocal);
+        connect(folders(*database).watch(), &db::ChangeWatcher::changed, this,
+            async::guarded(folderRepositoryTag, this, &FolderWatch::emitLocal));
     async::spawn(begin(QPointer<FolderWatch>(this)), folderRepositoryTag);
 }
 

@@ -17,10 +17,12 @@ BookViewHandle::BookViewHandle(QObject *parent)
 
 void BookViewHandle::setBookId(const QString &bookId)
 {
-    if (bookId == m_bookId)
-        return;
-    m_bookId = bookId;
-    bind();
+    async::guard(bookViewHandleTag, [&] {
+        if (bookId == m_bookId)
+            return;
+        m_bookId = bookId;
+        bind();
+    });
 }
 
 bool BookViewHandle::claimOpened()
@@ -33,8 +35,10 @@ bool BookViewHandle::claimOpened()
 
 void BookViewHandle::componentComplete()
 {
-    m_complete = true;
-    bind();
+    async::guard(bookViewHandleTag, [&] {
+        m_complete = true;
+        bind();
+    });
 }
 
 void BookViewHandle::bind()

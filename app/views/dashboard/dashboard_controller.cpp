@@ -133,54 +133,64 @@ router::RoutePage *DashboardController::route() const
 
 void DashboardController::setRoute(router::RoutePage *route)
 {
-    if (m_route == route)
-        return;
-    disconnect(m_routeCovered);
-    disconnect(m_routePopBlocked);
-    m_route = route;
-    if (route) {
-        m_routeCovered = connect(route, &router::RoutePage::coveredChanged, this, async::guarded(kTag, [this] {
-            if (frontmost())
-                wakeFrontWaiter();
-        }));
-        m_routePopBlocked = connect(route, &router::RoutePage::popBlocked, this, &DashboardController::requestBack);
-    }
-    Q_EMIT routeChanged();
-    redraw();
+    async::guard(kRecordingTag, [&] {
+        if (m_route == route)
+            return;
+        disconnect(m_routeCovered);
+        disconnect(m_routePopBlocked);
+        m_route = route;
+        if (route) {
+            m_routeCovered = connect(route, &router::RoutePage::coveredChanged, this, async::guarded(kTag, [this] {
+                if (frontmost())
+                    wakeFrontWaiter();
+            }));
+            m_routePopBlocked = connect(route, &router::RoutePage::popBlocked, this, &DashboardController::requestBack);
+        }
+        Q_EMIT routeChanged();
+        redraw();
+    });
 }
 
 void DashboardController::setWide(bool wide)
 {
-    if (m_wide == wide)
-        return;
-    m_wide = wide;
-    endSelectionOffTheList();
-    enforcePhoneForm();
-    redraw();
+    async::guard(kRecordingTag, [&] {
+        if (m_wide == wide)
+            return;
+        m_wide = wide;
+        endSelectionOffTheList();
+        enforcePhoneForm();
+        redraw();
+    });
 }
 
 void DashboardController::setDrawerOpen(bool open)
 {
-    if (m_drawerOpen == open)
-        return;
-    m_drawerOpen = open;
-    redraw();
+    async::guard(kRecordingTag, [&] {
+        if (m_drawerOpen == open)
+            return;
+        m_drawerOpen = open;
+        redraw();
+    });
 }
 
 void DashboardController::setMenuOpen(bool open)
 {
-    if (m_menuOpen == open)
-        return;
-    m_menuOpen = open;
-    redraw();
+    async::guard(kRecordingTag, [&] {
+        if (m_menuOpen == open)
+            return;
+        m_menuOpen = open;
+        redraw();
+    });
 }
 
 void DashboardController::setUnifiedPanelOpen(bool open)
 {
-    if (m_unifiedPanelOpen == open)
-        return;
-    m_unifiedPanelOpen = open;
-    redraw();
+    async::guard(kRecordingTag, [&] {
+        if (m_unifiedPanelOpen == open)
+            return;
+        m_unifiedPanelOpen = open;
+        redraw();
+    });
 }
 
 bool DashboardController::youtubeEnabled() const

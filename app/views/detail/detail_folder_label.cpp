@@ -2,10 +2,17 @@
 
 #include "app/providers/folder_list_provider.h"
 #include "app/views/detail/entry/lecture_detail_logic.h"
+#include "platform/async/guard.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
 
 namespace tavoni {
+
+namespace {
+
+const QString detailFolderLabelTag = QStringLiteral("[DetailFolderLabel] ");
+
+} // namespace
 
 DetailFolderLabel::DetailFolderLabel(QObject *parent)
     : QObject(parent)
@@ -22,16 +29,18 @@ void DetailFolderLabel::setFolderId(const QVariant &folderId)
 
 void DetailFolderLabel::componentComplete()
 {
-    state::Container *run = state::containerServing(this);
-    if (!run)
-        return;
-    m_folders = run->listen(folderListProvider, [this] {
-        if (FolderListNotifier *folders = m_folders.get())
-            connect(folders, &FolderListNotifier::stateChanged, this, &DetailFolderLabel::textChanged);
+    async::guard(detailFolderLabelTag, [&] {
+        state::Container *run = state::containerServing(this);
+        if (!run)
+            return;
+        m_folders = run->listen(folderListProvider, [this] {
+            if (FolderListNotifier *folders = m_folders.get())
+                connect(folders, &FolderListNotifier::stateChanged, this, &DetailFolderLabel::textChanged);
+            Q_EMIT textChanged();
+        });
+        connect(m_folders.get(), &FolderListNotifier::stateChanged, this, &DetailFolderLabel::textChanged);
         Q_EMIT textChanged();
     });
-    connect(m_folders.get(), &FolderListNotifier::stateChanged, this, &DetailFolderLabel::textChanged);
-    Q_EMIT textChanged();
 }
 
 QString DetailFolderLabel::text() const

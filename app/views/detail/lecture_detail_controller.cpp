@@ -32,6 +32,8 @@ namespace tavoni {
 
 namespace {
 
+const QString lectureDetailControllerTag = QStringLiteral("[LectureDetailController] ");
+
 using namespace std::chrono_literals;
 
 constexpr auto kReviewDelay = 5s;
@@ -61,38 +63,44 @@ LectureDetailController::~LectureDetailController()
 
 void LectureDetailController::setRoute(router::RoutePage *route)
 {
-    if (route == m_route)
-        return;
-    // The parameters act once, when the screen is made; a later page changes nothing of them.
-    if (!m_route && route)
-        m_args = detailRouteArgsOf(route->params(), route->query(), route->extra());
-    m_route = route;
-    Q_EMIT routeChanged();
+    async::guard(lectureDetailControllerTag, [&] {
+        if (route == m_route)
+            return;
+        // The parameters act once, when the screen is made; a later page changes nothing of them.
+        if (!m_route && route)
+            m_args = detailRouteArgsOf(route->params(), route->query(), route->extra());
+        m_route = route;
+        Q_EMIT routeChanged();
+    });
 }
 
 void LectureDetailController::setViewportWidth(double width)
 {
-    if (width == m_viewport.width())
-        return;
-    m_viewport.setWidth(width);
-    Q_EMIT viewportChanged();
-    decideLayout();
+    async::guard(lectureDetailControllerTag, [&] {
+        if (width == m_viewport.width())
+            return;
+        m_viewport.setWidth(width);
+        Q_EMIT viewportChanged();
+        decideLayout();
+    });
 }
 
 void LectureDetailController::setViewportHeight(double height)
 {
-    if (height == m_viewport.height())
-        return;
-    m_viewport.setHeight(height);
-    Q_EMIT viewportChanged();
-    decideLayout();
-    Q_EMIT tourChanged();
+    async::guard(lectureDetailControllerTag, [&] {
+        if (height == m_viewport.height())
+            return;
+        m_viewport.setHeight(height);
+        Q_EMIT viewportChanged();
+        decideLayout();
+        Q_EMIT tourChanged();
+    });
 }
 
 void LectureDetailController::componentComplete()
 {
     QQuickItem::componentComplete();
-    start();
+    async::guard(lectureDetailControllerTag, [&] { start(); });
 }
 
 void LectureDetailController::start()

@@ -34,6 +34,8 @@ namespace tavoni {
 
 namespace {
 
+const QString lectureDetailControlsTag = QStringLiteral("[LectureDetailController] ");
+
 std::optional<ReadTab> readTabOf(PhonePill pill)
 {
     switch (pill) {
@@ -111,11 +113,13 @@ bool LectureDetailController::studyShown() const
 
 void LectureDetailController::setPagerPosition(double position)
 {
-    if (position == m_pagerPosition)
-        return;
-    m_pagerPosition = position;
-    Q_EMIT pagerPositionChanged();
-    m_youtube->pagerMoved();
+    async::guard(lectureDetailControlsTag, [&] {
+        if (position == m_pagerPosition)
+            return;
+        m_pagerPosition = position;
+        Q_EMIT pagerPositionChanged();
+        m_youtube->pagerMoved();
+    });
 }
 
 QVariant LectureDetailController::tourRequestValue() const

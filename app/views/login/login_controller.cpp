@@ -26,16 +26,18 @@ QObject *LoginController::notifier() const
 
 void LoginController::setNotifier(QObject *notifier)
 {
-    auto *auth = qobject_cast<AuthNotifier *>(notifier);
-    if (auth == m_notifier)
-        return;
-    QObject::disconnect(m_stateConnection);
-    m_notifier = auth;
-    if (auth)
-        m_stateConnection = connect(auth, &AuthNotifier::stateChanged, this,
-            async::guarded(logTag, this, &LoginController::onAuthStateChanged));
-    Q_EMIT notifierChanged();
-    Q_EMIT authStateChanged();
+    async::guard(logTag, [&] {
+        auto *auth = qobject_cast<AuthNotifier *>(notifier);
+        if (auth == m_notifier)
+            return;
+        QObject::disconnect(m_stateConnection);
+        m_notifier = auth;
+        if (auth)
+            m_stateConnection = connect(auth, &AuthNotifier::stateChanged, this,
+                async::guarded(logTag, this, &LoginController::onAuthStateChanged));
+        Q_EMIT notifierChanged();
+        Q_EMIT authStateChanged();
+    });
 }
 
 bool LoginController::signingIn() const

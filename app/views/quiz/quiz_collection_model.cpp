@@ -7,7 +7,6 @@
 #include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 #include "platform/state/container.h"
-#include "platform/state/provider_handle.h"
 
 namespace tavoni {
 
@@ -22,7 +21,9 @@ QuizCollectionModel::QuizCollectionModel(QObject *parent)
 
 QuizCollectionModel::~QuizCollectionModel()
 {
-    QObject::disconnect(m_notesConnection);
+    // The content and the sources are gone before the follows: nothing may refresh from here on.
+    m_notes.reset();
+    m_quiz.reset();
 }
 
 void QuizCollectionModel::setLectureId(const QString &lectureId)
@@ -52,13 +53,10 @@ void QuizCollectionModel::setView(QQuickItem *view)
 void QuizCollectionModel::componentComplete()
 {
     async::guard(quizCollectionModelTag, [&] {
-        state::Container *run = state::containerServing(this);
-        if (!run)
+        if (!m_quiz.attach(
+                this, quizCollectionModelTag, quizProvider, &QuizNotifier::stateChanged, [this] { refresh(); }))
             return;
-        m_run = run;
-        m_quiz = run->listen(quizProvider);
-        connect(m_quiz.get(), &QuizNotifier::stateChanged, this,
-            async::guarded(quizCollectionModelTag, this, &QuizCollectionModel::refresh));
+        m_run = m_quiz.run();
         listenNotes();
         refresh();
         if (!m_lectureId.isEmpty())
@@ -68,23 +66,13 @@ void QuizCollectionModel::componentComplete()
 
 void QuizCollectionModel::listenNotes()
 {
-    QObject::disconnect(m_notesConnection);
-    m_notes = state::Listener<LectureNotesNotifier>();
-    if (!m_run || m_lectureId.isEmpty())
+    if (!m_run || m_lectureId.isEmpty()) {
+        m_notes.reset();
         return;
-    m_notes = m_run->listen(lectureNotesProvider, m_lectureId, [this] {
-        // The notes were rebuilt (their result was written again): listen to the new ones.
-        QMetaObject::invokeMethod(this,
-            async::guarded(quizCollectionModelTag,
-                [this] {
-                    listenNotes();
-                    refresh();
-                }),
-            Qt::QueuedConnection);
-    });
-    if (LectureNotesNotifier *notes = m_notes.get())
-        m_notesConnection = connect(notes, &LoadState::changed, this,
-            async::guarded(quizCollectionModelTag, this, &QuizCollectionModel::refresh));
+    }
+    // When the notes are rebuilt (their result written again), the follow takes up the new ones.
+    m_notes.attach(
+        this, quizCollectionModelTag, lectureNotesProvider, m_lectureId, &LoadState::changed, [this] { refresh(); });
 }
 
 void QuizCollectionModel::refresh()

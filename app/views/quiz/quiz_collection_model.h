@@ -2,7 +2,7 @@
 
 #include "app/views/quiz/quiz_collection_content.h"
 #include "app/views/quiz/quiz_source_list_model.h"
-#include "platform/state/subscription.h"
+#include "platform/state/item_follow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -124,9 +124,8 @@ private:
     QPointer<QQuickItem> m_view;
     QPointer<state::Container> m_run;
     QPointer<ScreenDialogs> m_dialogs;
-    state::Listener<QuizNotifier> m_quiz;
-    state::Listener<LectureNotesNotifier> m_notes;
-    QMetaObject::Connection m_notesConnection;
+    state::ItemFollow<QuizNotifier> m_quiz;
+    state::ItemFollow<LectureNotesNotifier> m_notes;
     QuizCollectionContent m_content;
     QuizSourceListModel m_sources;
     QuizCreateMenuMode m_menuMode = QuizCreateMenuMode::hidden;

@@ -6,7 +6,6 @@
 #include "app/providers/quiz/quiz_providers.h"
 #include "platform/async/guard.h"
 #include "platform/state/container.h"
-#include "platform/state/provider_handle.h"
 
 #include <algorithm>
 
@@ -37,34 +36,14 @@ void QuizSolverModel::setLectureId(const QString &lectureId)
 void QuizSolverModel::componentComplete()
 {
     async::guard(quizSolverModelTag, [&] {
-        state::Container *run = state::containerServing(this);
-        if (!run)
+        const auto changed = [this] { refresh(); };
+        if (!m_quiz.attach(this, quizSolverModelTag, quizProvider, &QuizNotifier::stateChanged, changed))
             return;
-        m_run = run;
-        m_quiz = run->listen(quizProvider);
-        connect(m_quiz.get(), &QuizNotifier::stateChanged, this,
-            async::guarded(quizSolverModelTag, this, &QuizSolverModel::refresh));
-        listenAnswers();
+        m_run = m_quiz.run();
+        // Made anew at an account boundary or with the navigation state: the follow takes up the new one.
+        m_answers.attach(this, quizSolverModelTag, quizAnswerUiProvider, &QuizAnswerUiNotifier::stateChanged, changed);
         refresh();
     });
-}
-
-void QuizSolverModel::listenAnswers()
-{
-    m_answers = m_run->listen(quizAnswerUiProvider, [this] {
-        // Made anew at an account boundary or with the navigation state: follow the new one.
-        QMetaObject::invokeMethod(this,
-            async::guarded(quizSolverModelTag,
-                [this] {
-                    if (!m_run)
-                        return;
-                    listenAnswers();
-                    refresh();
-                }),
-            Qt::QueuedConnection);
-    });
-    connect(m_answers.get(), &QuizAnswerUiNotifier::stateChanged, this,
-        async::guarded(quizSolverModelTag, this, &QuizSolverModel::refresh));
 }
 
 void QuizSolverModel::refresh()

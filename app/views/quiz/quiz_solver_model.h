@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/models/quiz/quiz_solve_item.h"
-#include "platform/state/subscription.h"
+#include "platform/state/item_follow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -105,15 +105,14 @@ private:
         friend bool operator==(const View &, const View &) = default;
     };
 
-    void listenAnswers();
     void refresh();
     void advance();
     void toList();
 
     QString m_lectureId;
     QPointer<state::Container> m_run;
-    state::Listener<QuizNotifier> m_quiz;
-    state::Listener<QuizAnswerUiNotifier> m_answers;
+    state::ItemFollow<QuizNotifier> m_quiz;
+    state::ItemFollow<QuizAnswerUiNotifier> m_answers;
     View m_view;
 };
 

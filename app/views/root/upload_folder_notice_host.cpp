@@ -49,14 +49,16 @@ void UploadFolderNoticeHost::attach(Sources sources)
 void UploadFolderNoticeHost::componentComplete()
 {
     QQuickItem::componentComplete();
-    state::Container *container = state::containerServing(this);
-    if (!container)
-        return;
-    AuthStateSource *auth = container->read(rootAuthStateProvider)->get();
-    AppLifecycleSource *lifecycle = container->read(appLifecycleProvider)->get();
-    if (!auth || !lifecycle)
-        return;
-    attach({ *container->read(uploadFolderNoticeProvider), *auth, *lifecycle });
+    async::guard(uploadFolderNoticeHostTag, [&] {
+        state::Container *container = state::containerServing(this);
+        if (!container)
+            return;
+        AuthStateSource *auth = container->read(rootAuthStateProvider)->get();
+        AppLifecycleSource *lifecycle = container->read(appLifecycleProvider)->get();
+        if (!auth || !lifecycle)
+            return;
+        attach({ *container->read(uploadFolderNoticeProvider), *auth, *lifecycle });
+    });
 }
 
 std::optional<QString> UploadFolderNoticeHost::readyOwner() const

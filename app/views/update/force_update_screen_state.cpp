@@ -110,19 +110,21 @@ ForceUpdateScreenState::ForceUpdateScreenState(QObject *parent)
 
 void ForceUpdateScreenState::componentComplete()
 {
-    state::Container *container = state::containerServing(this);
-    if (!container)
-        return;
-    if (!m_gate)
-        m_gate = container->read(forceUpdateGateProvider);
-    try {
-        if (!m_api)
-            m_api = container->read(sessionRecheckProvider)->get();
-    } catch (const std::exception &) {
-        // A run without a backend client: a re-check then fails as without a connection.
-    }
-    if (!m_launcher)
-        m_launcher = container->read(urlLauncherProvider)->get();
+    async::guard(forceUpdateScreenStateTag, [&] {
+        state::Container *container = state::containerServing(this);
+        if (!container)
+            return;
+        if (!m_gate)
+            m_gate = container->read(forceUpdateGateProvider);
+        try {
+            if (!m_api)
+                m_api = container->read(sessionRecheckProvider)->get();
+        } catch (const std::exception &) {
+            // A run without a backend client: a re-check then fails as without a connection.
+        }
+        if (!m_launcher)
+            m_launcher = container->read(urlLauncherProvider)->get();
+    });
 }
 
 ForceUpdateScreenState::ForceUpdateScreenState(Dependencies dependencies, QObject *parent)

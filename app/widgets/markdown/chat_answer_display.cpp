@@ -1,25 +1,36 @@
 #include "app/widgets/markdown/chat_answer_display.h"
 
 #include "app/core/text/chat_outside_scope_notice.h"
+#include "platform/async/guard.h"
 
 namespace tavoni {
 
+namespace {
+
+const QString chatAnswerDisplayTag = QStringLiteral("[ChatAnswerDisplay] ");
+
+} // namespace
+
 void ChatAnswerDisplay::setAnswer(const QString &answer)
 {
-    if (answer == m_answer)
-        return;
-    m_answer = answer;
-    Q_EMIT answerChanged();
-    update();
+    async::guard(chatAnswerDisplayTag, [&] {
+        if (answer == m_answer)
+            return;
+        m_answer = answer;
+        Q_EMIT answerChanged();
+        update();
+    });
 }
 
 void ChatAnswerDisplay::setGrowing(bool growing)
 {
-    if (growing == m_growing)
-        return;
-    m_growing = growing;
-    Q_EMIT growingChanged();
-    update();
+    async::guard(chatAnswerDisplayTag, [&] {
+        if (growing == m_growing)
+            return;
+        m_growing = growing;
+        Q_EMIT growingChanged();
+        update();
+    });
 }
 
 void ChatAnswerDisplay::update()

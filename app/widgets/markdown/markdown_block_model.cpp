@@ -113,11 +113,13 @@ MarkdownBlockModel::MarkdownBlockModel(QObject *parent)
 
 void MarkdownBlockModel::setText(const QString &text)
 {
-    if (text == m_text)
-        return;
-    m_text = text;
-    rebuild();
-    Q_EMIT textChanged();
+    async::guard(markdownBlockModelTag, [&] {
+        if (text == m_text)
+            return;
+        m_text = text;
+        rebuild();
+        Q_EMIT textChanged();
+    });
 }
 
 QString MarkdownBlockModel::kindName() const
@@ -131,50 +133,55 @@ QString MarkdownBlockModel::kindName() const
 
 void MarkdownBlockModel::setKindName(const QString &name)
 {
-    for (const KindName &entry : kindNames) {
-        if (name == QLatin1String(entry.name)) {
-            if (entry.kind == m_kind)
+    async::guard(markdownBlockModelTag, [&] {
+        for (const KindName &entry : kindNames) {
+            if (name == QLatin1String(entry.name)) {
+                if (entry.kind == m_kind)
+                    return;
+                m_kind = entry.kind;
+                rebuild();
+                Q_EMIT profileChanged();
                 return;
-            m_kind = entry.kind;
-            rebuild();
-            Q_EMIT profileChanged();
-            return;
+            }
         }
-    }
-    log::write(QStringLiteral("[markdown] 알 수 없는 마크다운 종류: ") + name);
+        log::write(QStringLiteral("[markdown] 알 수 없는 마크다운 종류: ") + name);
+    });
 }
 
 void MarkdownBlockModel::setBulletGap(double gap)
 {
-    changeProfile(m_bulletGap, gap);
+    async::guard(markdownBlockModelTag, [&] { changeProfile(m_bulletGap, gap); });
 }
 
 void MarkdownBlockModel::setHideSubheadings(bool hide)
 {
-    changeProfile(m_hideSubheadings, hide);
+    async::guard(markdownBlockModelTag, [&] { changeProfile(m_hideSubheadings, hide); });
 }
 
 void MarkdownBlockModel::setMajorsAsSubheadings(bool majors)
 {
-    changeProfile(m_majorsAsSubheadings, majors);
+    async::guard(markdownBlockModelTag, [&] { changeProfile(m_majorsAsSubheadings, majors); });
 }
 
 void MarkdownBlockModel::setPageLinks(BookPageLinks *links)
 {
-    if (links == m_pageLinks)
-        return;
-    if (m_pageLinks)
-        disconnect(m_pageLinks, nullptr, this, nullptr);
-    m_pageLinks = links;
-    if (links)
-        connect(links, &BookPageLinks::tableChanged, this, &MarkdownBlockModel::rebuild);
-    rebuild();
-    Q_EMIT pageLinksChanged();
+    async::guard(markdownBlockModelTag, [&] {
+        if (links == m_pageLinks)
+            return;
+        if (m_pageLinks)
+            disconnect(m_pageLinks, nullptr, this, nullptr);
+        m_pageLinks = links;
+        if (links)
+            connect(links, &BookPageLinks::tableChanged, this,
+                async::guarded(markdownBlockModelTag, this, &MarkdownBlockModel::rebuild));
+        rebuild();
+        Q_EMIT pageLinksChanged();
+    });
 }
 
 void MarkdownBlockModel::setStripHeadingEmoji(bool strip)
 {
-    changeProfile(m_stripHeadingEmoji, strip);
+    async::guard(markdownBlockModelTag, [&] { changeProfile(m_stripHeadingEmoji, strip); });
 }
 
 QString MarkdownBlockModel::tableMode() const

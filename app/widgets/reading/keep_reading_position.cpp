@@ -1,6 +1,7 @@
 #include "app/widgets/reading/keep_reading_position.h"
 
 #include "app/widgets/reading/reading_place_keeper.h"
+#include "platform/async/guard.h"
 
 #include <QQuickWindow>
 
@@ -10,6 +11,8 @@
 namespace tavoni {
 
 namespace {
+
+const QString keepReadingPositionTag = QStringLiteral("[KeepReadingPosition] ");
 
 double number(const QObject *object, const char *property)
 {
@@ -30,17 +33,20 @@ KeepReadingPosition::KeepReadingPosition(QObject *parent)
 
 void KeepReadingPosition::setList(QQuickItem *list)
 {
-    if (m_list == list)
-        return;
-    if (m_list)
-        disconnect(m_list, nullptr, this, nullptr);
-    forget();
-    m_list = list;
-    if (m_list) {
-        connect(m_list, &QQuickItem::windowChanged, this, &KeepReadingPosition::followWindow);
-    }
-    followWindow();
-    Q_EMIT listChanged();
+    async::guard(keepReadingPositionTag, [&] {
+        if (m_list == list)
+            return;
+        if (m_list)
+            disconnect(m_list, nullptr, this, nullptr);
+        forget();
+        m_list = list;
+        if (m_list) {
+            connect(m_list, &QQuickItem::windowChanged, this,
+                async::guarded(keepReadingPositionTag, this, &KeepReadingPosition::followWindow));
+        }
+        followWindow();
+        Q_EMIT listChanged();
+    });
 }
 
 void KeepReadingPosition::setSlack(double slack)
@@ -61,7 +67,8 @@ void KeepReadingPosition::followWindow()
     // The window has laid every item out by then and has not drawn the frame yet: a correction made here is what
     // the frame shows, so the message being read never visibly jumps.
     if (m_window)
-        m_frames = connect(m_window, &QQuickWindow::afterAnimating, this, &KeepReadingPosition::afterLayout);
+        m_frames = connect(m_window, &QQuickWindow::afterAnimating, this,
+            async::guarded(keepReadingPositionTag, this, &KeepReadingPosition::afterLayout));
 }
 
 bool KeepReadingPosition::runsUp() const
@@ -133,7 +140,8 @@ void KeepReadingPosition::remember()
         return;
     m_row = atEdge;
     m_rowTop = atEdge->y();
-    m_rowMoves = connect(atEdge, &QQuickItem::yChanged, this, &KeepReadingPosition::rowMoved);
+    m_rowMoves = connect(atEdge, &QQuickItem::yChanged, this,
+        async::guarded(keepReadingPositionTag, this, &KeepReadingPosition::rowMoved));
 }
 
 } // namespace tavoni

@@ -3,6 +3,7 @@
 #include "app/theme/reading_stores.h"
 #include "app/widgets/frame_scheduler.h"
 #include "app/widgets/reading/reading_place_keeper.h"
+#include "platform/async/guard.h"
 #include "platform/state/provider_handle.h"
 
 #include <QtQml/qqml.h>
@@ -10,6 +11,12 @@
 #include <limits>
 
 namespace tavoni {
+
+namespace {
+
+const QString wideReadingScopeTag = QStringLiteral("[WideReadingScope] ");
+
+} // namespace
 
 double readingColumnMaxWidth(std::optional<ReadingWidthMode> mode)
 {
@@ -49,13 +56,16 @@ WideReadingScope::WideReadingScope(QQuickItem *parent)
 void WideReadingScope::componentComplete()
 {
     InheritedScope::componentComplete();
-    state::Container *run = state::containerServing(this);
-    if (!run)
-        return;
-    m_store = run->read(readingWidthStoreProvider);
-    m_frames = run->read(frameSchedulerProvider)->get();
-    setMode(m_store->current());
-    connect(m_store, &ReadingWidthStore::changed, this, &WideReadingScope::followStore);
+    async::guard(wideReadingScopeTag, [&] {
+        state::Container *run = state::containerServing(this);
+        if (!run)
+            return;
+        m_store = run->read(readingWidthStoreProvider);
+        m_frames = run->read(frameSchedulerProvider)->get();
+        setMode(m_store->current());
+        connect(m_store, &ReadingWidthStore::changed, this,
+            async::guarded(wideReadingScopeTag, this, &WideReadingScope::followStore));
+    });
 }
 
 void WideReadingScope::followStore()

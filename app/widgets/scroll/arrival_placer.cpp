@@ -37,24 +37,28 @@ ArrivalPlacer::~ArrivalPlacer()
 
 void ArrivalPlacer::componentComplete()
 {
-    if (!m_frameItem)
-        m_frameItem = qobject_cast<QQuickItem *>(parent());
-    if (!m_frames) {
-        if (state::Container *run = state::containerServing(this))
-            m_frames = run->read(frameSchedulerProvider)->get();
-    }
+    async::guard(arrivalPlacerTag, [&] {
+        if (!m_frameItem)
+            m_frameItem = qobject_cast<QQuickItem *>(parent());
+        if (!m_frames) {
+            if (state::Container *run = state::containerServing(this))
+                m_frames = run->read(frameSchedulerProvider)->get();
+        }
+    });
 }
 
 void ArrivalPlacer::setRegistry(ScrollAnchorRegistry *registry)
 {
-    if (registry == m_registry)
-        return;
-    stopListening();
-    cancelPending();
-    m_registry = registry;
-    if (!m_disposed)
-        listen();
-    Q_EMIT registryChanged();
+    async::guard(arrivalPlacerTag, [&] {
+        if (registry == m_registry)
+            return;
+        stopListening();
+        cancelPending();
+        m_registry = registry;
+        if (!m_disposed)
+            listen();
+        Q_EMIT registryChanged();
+    });
 }
 
 void ArrivalPlacer::listen()

@@ -1,8 +1,15 @@
 #include "app/widgets/scroll/measure_height.h"
 
+#include "platform/async/guard.h"
 #include "platform/log/log.h"
 
 namespace tavoni {
+
+namespace {
+
+const QString measureHeightTag = QStringLiteral("[MeasureHeight] ");
+
+} // namespace
 
 MeasureHeight::MeasureHeight(QQuickItem *parent)
     : QQuickItem(parent)
@@ -11,16 +18,18 @@ MeasureHeight::MeasureHeight(QQuickItem *parent)
 
 void MeasureHeight::setCallback(const QJSValue &callback)
 {
-    m_script = callback;
-    m_callback = nullptr;
-    if (callback.isCallable()) {
-        m_callback = [callback](double height) {
-            const QJSValue result = callback.call({ QJSValue(height) });
-            if (result.isError())
-                log::write(QStringLiteral("[measure] ") + result.toString());
-        };
-    }
-    Q_EMIT callbackChanged();
+    async::guard(measureHeightTag, [&] {
+        m_script = callback;
+        m_callback = nullptr;
+        if (callback.isCallable()) {
+            m_callback = [callback](double height) {
+                const QJSValue result = callback.call({ QJSValue(height) });
+                if (result.isError())
+                    log::write(QStringLiteral("[measure] ") + result.toString());
+            };
+        }
+        Q_EMIT callbackChanged();
+    });
 }
 
 void MeasureHeight::setHeightCallback(HeightCallback callback)
@@ -55,8 +64,10 @@ void MeasureHeight::adopt(QQuickItem *content)
     m_watching.clear();
     m_content = content;
     if (content) {
-        m_watching.push_back(connect(content, &QQuickItem::widthChanged, this, &MeasureHeight::follow));
-        m_watching.push_back(connect(content, &QQuickItem::heightChanged, this, &MeasureHeight::follow));
+        m_watching.push_back(connect(
+            content, &QQuickItem::widthChanged, this, async::guarded(measureHeightTag, this, &MeasureHeight::follow)));
+        m_watching.push_back(connect(
+            content, &QQuickItem::heightChanged, this, async::guarded(measureHeightTag, this, &MeasureHeight::follow)));
     }
     follow();
 }
@@ -71,7 +82,8 @@ void MeasureHeight::follow()
     // The height settles only once every binding of this layout has run; the callback hears it after.
     if (!m_reportQueued) {
         m_reportQueued = true;
-        QMetaObject::invokeMethod(this, &MeasureHeight::report, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, async::guarded(measureHeightTag, this, &MeasureHeight::report), Qt::QueuedConnection);
     }
 }
 

@@ -1,10 +1,17 @@
 #include "app/widgets/scroll/scroll_anchor.h"
 
 #include "app/widgets/scroll/scroll_anchor_registry.h"
+#include "platform/async/guard.h"
 
 #include <QtQml/qqml.h>
 
 namespace tavoni {
+
+namespace {
+
+const QString scrollAnchorTag = QStringLiteral("[ScrollAnchor] ");
+
+} // namespace
 
 ScrollAnchor::ScrollAnchor(QObject *attachee)
     : QObject(attachee)
@@ -19,23 +26,27 @@ ScrollAnchor::~ScrollAnchor()
 
 void ScrollAnchor::setAnchorId(const QVariant &id)
 {
-    // Ids are equal by value: a binding that hands the same id again moves nothing.
-    if (id == m_id)
-        return;
-    m_id = id;
-    leave();
-    stand();
-    Q_EMIT anchorIdChanged();
+    async::guard(scrollAnchorTag, [&] {
+        // Ids are equal by value: a binding that hands the same id again moves nothing.
+        if (id == m_id)
+            return;
+        m_id = id;
+        leave();
+        stand();
+        Q_EMIT anchorIdChanged();
+    });
 }
 
 void ScrollAnchor::setRegistry(ScrollAnchorRegistry *registry)
 {
-    if (registry == m_registry)
-        return;
-    m_registry = registry;
-    leave();
-    stand();
-    Q_EMIT registryChanged();
+    async::guard(scrollAnchorTag, [&] {
+        if (registry == m_registry)
+            return;
+        m_registry = registry;
+        leave();
+        stand();
+        Q_EMIT registryChanged();
+    });
 }
 
 void ScrollAnchor::leave()

@@ -17,7 +17,8 @@ const QString webEnginePlayerViewTag = QStringLiteral("[WebPlayer] ");
 WebEnginePlayerView::WebEnginePlayerView(QObject *parent)
     : PlayerWebView(parent)
 {
-    connect(&m_inbox, &PlayerPageInbox::posted, this, &WebEnginePlayerView::onPosted);
+    connect(&m_inbox, &PlayerPageInbox::posted, this,
+        async::guarded(webEnginePlayerViewTag, this, &WebEnginePlayerView::onPosted));
 }
 
 void WebEnginePlayerView::setView(QObject *view)

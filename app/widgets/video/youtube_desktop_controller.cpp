@@ -63,15 +63,17 @@ void YoutubeDesktopController::mount(Ports ports)
 
 void YoutubeDesktopController::componentComplete()
 {
-    Ports ports;
-    if (state::Container *run = state::containerServing(this)) {
-        ports.settings = *run->read(youtubePlayerSettingsProvider)->get();
-        ports.launcher = run->read(urlLauncherProvider)->get();
-    }
-    mount(std::move(ports));
-    // Without a web view there is nothing to wait for.
-    if (!m_ports->settings.webView)
-        start(nullptr);
+    async::guard(youtubeDesktopControllerTag, [&] {
+        Ports ports;
+        if (state::Container *run = state::containerServing(this)) {
+            ports.settings = *run->read(youtubePlayerSettingsProvider)->get();
+            ports.launcher = run->read(urlLauncherProvider)->get();
+        }
+        mount(std::move(ports));
+        // Without a web view there is nothing to wait for.
+        if (!m_ports->settings.webView)
+            start(nullptr);
+    });
 }
 
 void YoutubeDesktopController::start(QObject *view)
@@ -97,8 +99,10 @@ void YoutubeDesktopController::start(QObject *view)
             fail(startFailed);
             return;
         }
-        connect(webView, &PlayerWebView::messageArrived, this, &YoutubeDesktopController::onMessage);
-        connect(webView, &PlayerWebView::loaded, this, &YoutubeDesktopController::onLoaded);
+        connect(webView, &PlayerWebView::messageArrived, this,
+            async::guarded(youtubeDesktopControllerTag, this, &YoutubeDesktopController::onMessage));
+        connect(webView, &PlayerWebView::loaded, this,
+            async::guarded(youtubeDesktopControllerTag, this, &YoutubeDesktopController::onLoaded));
         webView->loadHtml(html, youtubePlayerPageUrl(m_ports->settings.pageOrigin));
     });
 }

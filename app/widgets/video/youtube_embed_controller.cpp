@@ -29,22 +29,26 @@ YoutubeEmbedController::YoutubeEmbedController(QObject *parent)
 
 void YoutubeEmbedController::setSourceUrl(const QString &sourceUrl)
 {
-    if (m_sourceUrl == sourceUrl)
-        return;
-    m_sourceUrl = sourceUrl;
-    Q_EMIT sourceChanged();
-    if (m_ports)
-        choosePlayer();
+    async::guard(youtubeEmbedControllerTag, [&] {
+        if (m_sourceUrl == sourceUrl)
+            return;
+        m_sourceUrl = sourceUrl;
+        Q_EMIT sourceChanged();
+        if (m_ports)
+            choosePlayer();
+    });
 }
 
 void YoutubeEmbedController::setEmbeddable(bool embeddable)
 {
-    if (m_embeddable == embeddable)
-        return;
-    m_embeddable = embeddable;
-    Q_EMIT sourceChanged();
-    if (m_ports)
-        choosePlayer();
+    async::guard(youtubeEmbedControllerTag, [&] {
+        if (m_embeddable == embeddable)
+            return;
+        m_embeddable = embeddable;
+        Q_EMIT sourceChanged();
+        if (m_ports)
+            choosePlayer();
+    });
 }
 
 void YoutubeEmbedController::setStartSeconds(double seconds)
@@ -57,12 +61,14 @@ void YoutubeEmbedController::setStartSeconds(double seconds)
 
 void YoutubeEmbedController::setShown(bool shown)
 {
-    if (m_shown == shown)
-        return;
-    m_shown = shown;
-    Q_EMIT shownChanged();
-    if (!shown)
-        pause();
+    async::guard(youtubeEmbedControllerTag, [&] {
+        if (m_shown == shown)
+            return;
+        m_shown = shown;
+        Q_EMIT shownChanged();
+        if (!shown)
+            pause();
+    });
 }
 
 QQuickItem *YoutubeEmbedController::contextItem() const
@@ -76,13 +82,15 @@ QQuickItem *YoutubeEmbedController::contextItem() const
 
 void YoutubeEmbedController::componentComplete()
 {
-    Ports ports;
-    if (state::Container *run = state::containerServing(this)) {
-        ports.frames = run->read(frameSchedulerProvider)->get();
-        ports.launcher = run->read(urlLauncherProvider)->get();
-    }
-    ports.item = contextItem();
-    mount(ports);
+    async::guard(youtubeEmbedControllerTag, [&] {
+        Ports ports;
+        if (state::Container *run = state::containerServing(this)) {
+            ports.frames = run->read(frameSchedulerProvider)->get();
+            ports.launcher = run->read(urlLauncherProvider)->get();
+        }
+        ports.item = contextItem();
+        mount(ports);
+    });
 }
 
 void YoutubeEmbedController::mount(Ports ports)

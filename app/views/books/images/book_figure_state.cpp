@@ -46,46 +46,56 @@ BookFigure bookFigureOf(const QVariantMap &value)
 BookFigureState::BookFigureState(QQuickItem *parent)
     : BookImageState(parent)
 {
-    connect(this, &BookImageState::retryChanged, this, &BookFigureState::updateSource);
-    connect(this, &BookImageState::bookIdChanged, this, &BookFigureState::updateSource);
+    connect(this, &BookImageState::retryChanged, this,
+        async::guarded(bookFigureStateTag, this, &BookFigureState::updateSource));
+    connect(this, &BookImageState::bookIdChanged, this,
+        async::guarded(bookFigureStateTag, this, &BookFigureState::updateSource));
 }
 
 void BookFigureState::setChapterNo(int chapterNo)
 {
-    if (chapterNo == m_chapterNo)
-        return;
-    m_chapterNo = chapterNo;
-    Q_EMIT chapterNoChanged();
-    updateSource();
+    async::guard(bookFigureStateTag, [&] {
+        if (chapterNo == m_chapterNo)
+            return;
+        m_chapterNo = chapterNo;
+        Q_EMIT chapterNoChanged();
+        updateSource();
+    });
 }
 
 void BookFigureState::setFigure(const QVariantMap &figure)
 {
-    if (figure == m_figureValue)
-        return;
-    m_figureValue = figure;
-    m_figure = bookFigureOf(figure);
-    m_pageAspect.reset();
-    Q_EMIT figureChanged();
-    relayout();
+    async::guard(bookFigureStateTag, [&] {
+        if (figure == m_figureValue)
+            return;
+        m_figureValue = figure;
+        m_figure = bookFigureOf(figure);
+        m_pageAspect.reset();
+        Q_EMIT figureChanged();
+        relayout();
+    });
 }
 
 void BookFigureState::setBoxWidth(double width)
 {
-    if (width == m_boxWidth)
-        return;
-    m_boxWidth = width;
-    Q_EMIT boxWidthChanged();
-    relayout();
+    async::guard(bookFigureStateTag, [&] {
+        if (width == m_boxWidth)
+            return;
+        m_boxWidth = width;
+        Q_EMIT boxWidthChanged();
+        relayout();
+    });
 }
 
 void BookFigureState::setPixelRatio(double ratio)
 {
-    if (ratio == m_pixelRatio)
-        return;
-    m_pixelRatio = ratio;
-    Q_EMIT boxWidthChanged();
-    updateSource();
+    async::guard(bookFigureStateTag, [&] {
+        if (ratio == m_pixelRatio)
+            return;
+        m_pixelRatio = ratio;
+        Q_EMIT boxWidthChanged();
+        updateSource();
+    });
 }
 
 void BookFigureState::updateSource()

@@ -3,10 +3,17 @@
 #include "app/providers/book/book_image_urls_provider.h"
 #include "app/services/book/book_image_urls.h"
 #include "app/widgets/frame_scheduler.h"
+#include "platform/async/guard.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
 
 namespace tavoni {
+
+namespace {
+
+const QString bookImageStateTag = QStringLiteral("[BookImageState] ");
+
+} // namespace
 
 BookImageState::BookImageState(QQuickItem *parent)
     : QQuickItem(parent)
@@ -15,19 +22,23 @@ BookImageState::BookImageState(QQuickItem *parent)
 
 void BookImageState::setBookId(const QString &bookId)
 {
-    if (bookId == m_bookId)
-        return;
-    m_bookId = bookId;
-    Q_EMIT bookIdChanged();
-    bookReplaced();
+    async::guard(bookImageStateTag, [&] {
+        if (bookId == m_bookId)
+            return;
+        m_bookId = bookId;
+        Q_EMIT bookIdChanged();
+        bookReplaced();
+    });
 }
 
 void BookImageState::componentComplete()
 {
     QQuickItem::componentComplete();
-    m_run = state::containerServing(this);
-    if (m_run)
-        m_frames = m_run->read(frameSchedulerProvider)->get();
+    async::guard(bookImageStateTag, [&] {
+        m_run = state::containerServing(this);
+        if (m_run)
+            m_frames = m_run->read(frameSchedulerProvider)->get();
+    });
 }
 
 void BookImageState::afterFrame(std::function<void()> step)

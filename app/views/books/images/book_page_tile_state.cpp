@@ -33,28 +33,32 @@ BookPageTileState::~BookPageTileState()
 
 void BookPageTileState::setPageNo(int pageNo)
 {
-    if (pageNo == m_pageNo)
-        return;
-    m_pageNo = pageNo;
-    Q_EMIT pageNoChanged();
-    Q_EMIT sourcesChanged();
-    takeAspect();
-    updateUnreadable();
+    async::guard(bookPageTileStateTag, [&] {
+        if (pageNo == m_pageNo)
+            return;
+        m_pageNo = pageNo;
+        Q_EMIT pageNoChanged();
+        Q_EMIT sourcesChanged();
+        takeAspect();
+        updateUnreadable();
+    });
 }
 
 void BookPageTileState::setAspects(AspectStore *aspects)
 {
-    if (aspects == m_aspects)
-        return;
-    m_aspects = aspects;
-    Q_EMIT aspectsChanged();
-    takeAspect();
+    async::guard(bookPageTileStateTag, [&] {
+        if (aspects == m_aspects)
+            return;
+        m_aspects = aspects;
+        Q_EMIT aspectsChanged();
+        takeAspect();
+    });
 }
 
 void BookPageTileState::componentComplete()
 {
     BookImageState::componentComplete();
-    listenPages();
+    async::guard(bookPageTileStateTag, [&] { listenPages(); });
 }
 
 void BookPageTileState::bookReplaced()

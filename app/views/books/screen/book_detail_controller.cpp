@@ -44,19 +44,23 @@ BookDetailController::~BookDetailController() = default;
 
 void BookDetailController::setBookId(const QString &bookId)
 {
-    // The book is the screen's for its whole life.
-    if (bookId == m_bookId || !m_bookId.isEmpty())
-        return;
-    m_bookId = bookId;
-    Q_EMIT inputsChanged();
+    async::guard(bookDetailControllerTag, [&] {
+        // The book is the screen's for its whole life.
+        if (bookId == m_bookId || !m_bookId.isEmpty())
+            return;
+        m_bookId = bookId;
+        Q_EMIT inputsChanged();
+    });
 }
 
 void BookDetailController::setViewportWidth(double width)
 {
-    if (width == m_viewportWidth)
-        return;
-    m_viewportWidth = width;
-    decideLayout();
+    async::guard(bookDetailControllerTag, [&] {
+        if (width == m_viewportWidth)
+            return;
+        m_viewportWidth = width;
+        decideLayout();
+    });
 }
 
 bool BookDetailController::paneOpen() const
@@ -67,7 +71,7 @@ bool BookDetailController::paneOpen() const
 void BookDetailController::componentComplete()
 {
     QQuickItem::componentComplete();
-    start();
+    async::guard(bookDetailControllerTag, [&] { start(); });
 }
 
 void BookDetailController::start()

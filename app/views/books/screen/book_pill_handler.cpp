@@ -89,37 +89,39 @@ bool bookTocButtonShown(const BookScreenState &state, bool hideOnStudy)
 
 void BookPillHandler::setView(BookViewNotifier *view)
 {
-    if (view == m_view)
-        return;
-    disconnect(m_viewChanged);
-    disconnect(m_chaptersChanged);
-    for (const QMetaObject::Connection &connection : m_listConnections)
-        disconnect(connection);
-    m_listConnections.clear();
-    m_view = view;
-    if (view) {
-        const auto changed = async::guarded(bookPillHandlerTag, [this] {
-            Q_EMIT stateChanged();
-            Q_EMIT positionChanged();
-        });
-        m_viewChanged = connect(view, &BookViewNotifier::viewChanged, this, changed);
-        m_chaptersChanged = connect(view, &BookViewNotifier::chaptersChanged, this, changed);
-        const auto listed = async::guarded(bookPillHandlerTag, [this] {
-            syncLists();
-            Q_EMIT listsChanged();
-            Q_EMIT positionChanged();
-        });
-        for (QAbstractItemModel *list : { static_cast<QAbstractItemModel *>(view->readTabs()),
-                 static_cast<QAbstractItemModel *>(view->phonePills()) }) {
-            m_listConnections.push_back(connect(list, &QAbstractItemModel::rowsInserted, this, listed));
-            m_listConnections.push_back(connect(list, &QAbstractItemModel::rowsRemoved, this, listed));
-            m_listConnections.push_back(connect(list, &QAbstractItemModel::modelReset, this, listed));
+    async::guard(bookPillHandlerTag, [&] {
+        if (view == m_view)
+            return;
+        disconnect(m_viewChanged);
+        disconnect(m_chaptersChanged);
+        for (const QMetaObject::Connection &connection : m_listConnections)
+            disconnect(connection);
+        m_listConnections.clear();
+        m_view = view;
+        if (view) {
+            const auto changed = async::guarded(bookPillHandlerTag, [this] {
+                Q_EMIT stateChanged();
+                Q_EMIT positionChanged();
+            });
+            m_viewChanged = connect(view, &BookViewNotifier::viewChanged, this, changed);
+            m_chaptersChanged = connect(view, &BookViewNotifier::chaptersChanged, this, changed);
+            const auto listed = async::guarded(bookPillHandlerTag, [this] {
+                syncLists();
+                Q_EMIT listsChanged();
+                Q_EMIT positionChanged();
+            });
+            for (QAbstractItemModel *list : { static_cast<QAbstractItemModel *>(view->readTabs()),
+                     static_cast<QAbstractItemModel *>(view->phonePills()) }) {
+                m_listConnections.push_back(connect(list, &QAbstractItemModel::rowsInserted, this, listed));
+                m_listConnections.push_back(connect(list, &QAbstractItemModel::rowsRemoved, this, listed));
+                m_listConnections.push_back(connect(list, &QAbstractItemModel::modelReset, this, listed));
+            }
         }
-    }
-    syncLists();
-    Q_EMIT stateChanged();
-    Q_EMIT listsChanged();
-    Q_EMIT positionChanged();
+        syncLists();
+        Q_EMIT stateChanged();
+        Q_EMIT listsChanged();
+        Q_EMIT positionChanged();
+    });
 }
 
 void BookPillHandler::syncLists()

@@ -20,25 +20,29 @@ SourcePageWindow::SourcePageWindow(QObject *parent)
 
 void SourcePageWindow::setLayout(SourcePagesLayout *layout)
 {
-    if (layout == m_layout)
-        return;
-    disconnect(m_relaid);
-    m_layout = layout;
-    if (layout) {
-        m_relaid = connect(layout, &SourcePagesLayout::geometryChanged, this,
-            async::guarded(sourcePageWindowTag, this, &SourcePageWindow::relaid));
-    }
-    update();
-    Q_EMIT layoutChanged();
+    async::guard(sourcePageWindowTag, [&] {
+        if (layout == m_layout)
+            return;
+        disconnect(m_relaid);
+        m_layout = layout;
+        if (layout) {
+            m_relaid = connect(layout, &SourcePagesLayout::geometryChanged, this,
+                async::guarded(sourcePageWindowTag, this, &SourcePageWindow::relaid));
+        }
+        update();
+        Q_EMIT layoutChanged();
+    });
 }
 
 void SourcePageWindow::setScrollY(double y)
 {
-    if (y == m_scrollY)
-        return;
-    m_scrollY = y;
-    update();
-    Q_EMIT scrollYChanged();
+    async::guard(sourcePageWindowTag, [&] {
+        if (y == m_scrollY)
+            return;
+        m_scrollY = y;
+        update();
+        Q_EMIT scrollYChanged();
+    });
 }
 
 void SourcePageWindow::relaid()

@@ -28,42 +28,52 @@ SourcePagesLayout::SourcePagesLayout(QObject *parent)
 
 void SourcePagesLayout::setViewWidth(double width)
 {
-    if (width == m_viewport.width())
-        return;
-    m_viewport.setWidth(width);
-    relayout();
+    async::guard(sourcePagesLayoutTag, [&] {
+        if (width == m_viewport.width())
+            return;
+        m_viewport.setWidth(width);
+        relayout();
+    });
 }
 
 void SourcePagesLayout::setViewHeight(double height)
 {
-    if (height == m_viewport.height())
-        return;
-    m_viewport.setHeight(height);
-    relayout();
+    async::guard(sourcePagesLayoutTag, [&] {
+        if (height == m_viewport.height())
+            return;
+        m_viewport.setHeight(height);
+        relayout();
+    });
 }
 
 void SourcePagesLayout::setWide(bool wide)
 {
-    if (wide == m_wide)
-        return;
-    m_wide = wide;
-    relayout();
+    async::guard(sourcePagesLayoutTag, [&] {
+        if (wide == m_wide)
+            return;
+        m_wide = wide;
+        relayout();
+    });
 }
 
 void SourcePagesLayout::setPageCount(int count)
 {
-    if (count == m_pageCount)
-        return;
-    m_pageCount = count;
-    relayout();
+    async::guard(sourcePagesLayoutTag, [&] {
+        if (count == m_pageCount)
+            return;
+        m_pageCount = count;
+        relayout();
+    });
 }
 
 void SourcePagesLayout::setInitialPage(int page)
 {
-    if (page == m_initialPage)
-        return;
-    m_initialPage = page;
-    relayout();
+    async::guard(sourcePagesLayoutTag, [&] {
+        if (page == m_initialPage)
+            return;
+        m_initialPage = page;
+        relayout();
+    });
 }
 
 int SourcePagesLayout::largeWidth() const

@@ -46,26 +46,32 @@ BookChapterBodyState::~BookChapterBodyState()
 
 void BookChapterBodyState::setBookId(const QString &bookId)
 {
-    if (bookId == m_bookId)
-        return;
-    m_bookId = bookId;
-    Q_EMIT inputChanged();
-    listen();
+    async::guard(bookChapterBodyStateTag, [&] {
+        if (bookId == m_bookId)
+            return;
+        m_bookId = bookId;
+        Q_EMIT inputChanged();
+        listen();
+    });
 }
 
 void BookChapterBodyState::setChapterNo(int chapterNo)
 {
-    if (chapterNo == m_chapterNo)
-        return;
-    m_chapterNo = chapterNo;
-    Q_EMIT inputChanged();
-    listen();
+    async::guard(bookChapterBodyStateTag, [&] {
+        if (chapterNo == m_chapterNo)
+            return;
+        m_chapterNo = chapterNo;
+        Q_EMIT inputChanged();
+        listen();
+    });
 }
 
 void BookChapterBodyState::componentComplete()
 {
-    m_complete = true;
-    listen();
+    async::guard(bookChapterBodyStateTag, [&] {
+        m_complete = true;
+        listen();
+    });
 }
 
 void BookChapterBodyState::retry()

@@ -25,39 +25,47 @@ BookPageLabel::~BookPageLabel()
 
 void BookPageLabel::setBookId(const QString &bookId)
 {
-    if (bookId == m_bookId)
-        return;
-    m_bookId = bookId;
-    Q_EMIT inputChanged();
-    listen();
+    async::guard(bookPageLabelTag, [&] {
+        if (bookId == m_bookId)
+            return;
+        m_bookId = bookId;
+        Q_EMIT inputChanged();
+        listen();
+    });
 }
 
 void BookPageLabel::setPage(int page)
 {
-    if (page == m_page)
-        return;
-    m_page = page;
-    Q_EMIT inputChanged();
-    takeLabels();
+    async::guard(bookPageLabelTag, [&] {
+        if (page == m_page)
+            return;
+        m_page = page;
+        Q_EMIT inputChanged();
+        takeLabels();
+    });
 }
 
 void BookPageLabel::setLastPage(int page)
 {
-    if (page == m_lastPage)
-        return;
-    m_lastPage = page;
-    Q_EMIT inputChanged();
-    takeLabels();
+    async::guard(bookPageLabelTag, [&] {
+        if (page == m_lastPage)
+            return;
+        m_lastPage = page;
+        Q_EMIT inputChanged();
+        takeLabels();
+    });
 }
 
 void BookPageLabel::setFormatValue(int format)
 {
-    if (format == int(m_format))
-        return;
-    m_format = BookPageFormat(format);
-    m_labels.reset();
-    Q_EMIT inputChanged();
-    takeLabels();
+    async::guard(bookPageLabelTag, [&] {
+        if (format == int(m_format))
+            return;
+        m_format = BookPageFormat(format);
+        m_labels.reset();
+        Q_EMIT inputChanged();
+        takeLabels();
+    });
 }
 
 std::optional<QString> BookPageLabel::format(
@@ -76,8 +84,10 @@ std::optional<QString> BookPageLabel::format(
 
 void BookPageLabel::componentComplete()
 {
-    m_complete = true;
-    listen();
+    async::guard(bookPageLabelTag, [&] {
+        m_complete = true;
+        listen();
+    });
 }
 
 void BookPageLabel::listen()

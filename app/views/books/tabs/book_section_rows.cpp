@@ -1,6 +1,14 @@
 #include "app/views/books/tabs/book_section_rows.h"
 
+#include "platform/async/guard.h"
+
 namespace tavoni {
+
+namespace {
+
+const QString bookSectionRowsTag = QStringLiteral("[BookSectionList] ");
+
+} // namespace
 
 BookSectionList::BookSectionList(QObject *parent)
     : ValueListModel<BookSectionRow>("section", parent)
@@ -9,18 +17,22 @@ BookSectionList::BookSectionList(QObject *parent)
 
 void BookSectionList::setSections(const BookChapterSections &sections)
 {
-    if (sections == m_sections)
-        return;
-    m_sections = sections;
-    update();
+    async::guard(bookSectionRowsTag, [&] {
+        if (sections == m_sections)
+            return;
+        m_sections = sections;
+        update();
+    });
 }
 
 void BookSectionList::setListed(bool listed)
 {
-    if (listed == m_listed)
-        return;
-    m_listed = listed;
-    update();
+    async::guard(bookSectionRowsTag, [&] {
+        if (listed == m_listed)
+            return;
+        m_listed = listed;
+        update();
+    });
 }
 
 void BookSectionList::update()

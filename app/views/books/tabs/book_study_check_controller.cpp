@@ -46,11 +46,13 @@ void BookStudyCheckController::showRows()
 
 void BookStudyCheckController::setChecked(const QList<int> &checked)
 {
-    if (checked == m_checked)
-        return;
-    m_checked = checked;
-    showRows();
-    Q_EMIT checkedChanged();
+    async::guard(bookStudyCheckControllerTag, [&] {
+        if (checked == m_checked)
+            return;
+        m_checked = checked;
+        showRows();
+        Q_EMIT checkedChanged();
+    });
 }
 
 void BookStudyCheckController::toggleOpen(int index)

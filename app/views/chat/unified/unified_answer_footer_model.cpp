@@ -21,38 +21,42 @@ UnifiedAnswerFooterModel::UnifiedAnswerFooterModel(QObject *parent)
 
 void UnifiedAnswerFooterModel::setAnswer(const UnifiedAnswerSources &answer)
 {
-    if (answer == m_answer)
-        return;
-    const bool hadText = hasText();
-    beginResetModel();
-    m_answer = answer;
-    m_rows.clear();
-    for (const UnifiedSourceGroup &group : groupUnifiedSources(m_answer.sources)) {
-        m_rows.append({ RowKind::Group, group.title, QString(), !group.lectureId, false, -1 });
-        for (qsizetype i = 0; i < group.sources.size(); ++i) {
-            // The group holds copies; the row points back at the answer's own source, which is what opens.
-            const ChatSource &source = group.sources.at(i);
-            m_rows.append({ RowKind::Source, unifiedSourcePlace(source), unifiedSourceTrailing(source),
-                !source.lectureId, source.sectionTitle && !source.sectionTitle->isEmpty(), group.positions.at(i) });
+    async::guard(unifiedAnswerFooterModelTag, [&] {
+        if (answer == m_answer)
+            return;
+        const bool hadText = hasText();
+        beginResetModel();
+        m_answer = answer;
+        m_rows.clear();
+        for (const UnifiedSourceGroup &group : groupUnifiedSources(m_answer.sources)) {
+            m_rows.append({ RowKind::Group, group.title, QString(), !group.lectureId, false, -1 });
+            for (qsizetype i = 0; i < group.sources.size(); ++i) {
+                // The group holds copies; the row points back at the answer's own source, which is what opens.
+                const ChatSource &source = group.sources.at(i);
+                m_rows.append({ RowKind::Source, unifiedSourcePlace(source), unifiedSourceTrailing(source),
+                    !source.lectureId, source.sectionTitle && !source.sectionTitle->isEmpty(), group.positions.at(i) });
+            }
         }
-    }
-    m_headline = unifiedSeenHeadline(m_answer.sources).value_or(QString());
-    m_missingText = unifiedMissingText(m_answer.missing);
-    endResetModel();
-    Q_EMIT answerChanged();
-    if (hadText != hasText())
-        Q_EMIT hasTextChanged();
+        m_headline = unifiedSeenHeadline(m_answer.sources).value_or(QString());
+        m_missingText = unifiedMissingText(m_answer.missing);
+        endResetModel();
+        Q_EMIT answerChanged();
+        if (hadText != hasText())
+            Q_EMIT hasTextChanged();
+    });
 }
 
 void UnifiedAnswerFooterModel::setCanAskAgain(bool can)
 {
-    if (can == m_canAskAgain)
-        return;
-    const bool hadText = hasText();
-    m_canAskAgain = can;
-    Q_EMIT canAskAgainChanged();
-    if (hadText != hasText())
-        Q_EMIT hasTextChanged();
+    async::guard(unifiedAnswerFooterModelTag, [&] {
+        if (can == m_canAskAgain)
+            return;
+        const bool hadText = hasText();
+        m_canAskAgain = can;
+        Q_EMIT canAskAgainChanged();
+        if (hadText != hasText())
+            Q_EMIT hasTextChanged();
+    });
 }
 
 void UnifiedAnswerFooterModel::setRouter(router::Router *router)

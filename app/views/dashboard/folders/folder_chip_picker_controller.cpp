@@ -123,11 +123,13 @@ void FolderChipPickerController::showLectures(QList<Lecture> lectures, bool hasV
 
 void FolderChipPickerController::setSelectedFolderId(const QString &folderId)
 {
-    if (folderId == m_selected)
-        return;
-    m_selected = folderId;
-    Q_EMIT selectedFolderIdChanged();
-    rebuild();
+    async::guard(folderChipPickerControllerTag, [&] {
+        if (folderId == m_selected)
+            return;
+        m_selected = folderId;
+        Q_EMIT selectedFolderIdChanged();
+        rebuild();
+    });
 }
 
 QString FolderChipPickerController::createLabel() const

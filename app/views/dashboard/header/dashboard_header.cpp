@@ -1,10 +1,17 @@
 #include "app/views/dashboard/header/dashboard_header.h"
 
 #include "app/providers/folder_list_provider.h"
+#include "platform/async/guard.h"
 
 #include <algorithm>
 
 namespace tavoni {
+
+namespace {
+
+const QString dashboardHeaderTag = QStringLiteral("[DashboardHeaderRules] ");
+
+} // namespace
 
 QString dashboardHeaderTitle(const QString &view, const QList<Folder> &folders)
 {
@@ -61,11 +68,13 @@ bool DashboardHeaderRules::inTrash() const
 
 void DashboardHeaderRules::setView(const QString &view)
 {
-    if (view == m_view)
-        return;
-    m_view = view;
-    Q_EMIT viewChanged();
-    updateTitle();
+    async::guard(dashboardHeaderTag, [&] {
+        if (view == m_view)
+            return;
+        m_view = view;
+        Q_EMIT viewChanged();
+        updateTitle();
+    });
 }
 
 QObject *DashboardHeaderRules::folders() const
@@ -75,15 +84,18 @@ QObject *DashboardHeaderRules::folders() const
 
 void DashboardHeaderRules::setFolders(QObject *folders)
 {
-    auto *list = qobject_cast<FolderListNotifier *>(folders);
-    if (list == m_folders)
-        return;
-    disconnect(m_folderChanges);
-    m_folders = list;
-    if (list)
-        m_folderChanges = connect(list, &FolderListNotifier::stateChanged, this, &DashboardHeaderRules::updateTitle);
-    Q_EMIT foldersChanged();
-    updateTitle();
+    async::guard(dashboardHeaderTag, [&] {
+        auto *list = qobject_cast<FolderListNotifier *>(folders);
+        if (list == m_folders)
+            return;
+        disconnect(m_folderChanges);
+        m_folders = list;
+        if (list)
+            m_folderChanges = connect(list, &FolderListNotifier::stateChanged, this,
+                async::guarded(dashboardHeaderTag, this, &DashboardHeaderRules::updateTitle));
+        Q_EMIT foldersChanged();
+        updateTitle();
+    });
 }
 
 void DashboardHeaderRules::setAvailableWidth(const QVariant &width)

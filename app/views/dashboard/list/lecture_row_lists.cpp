@@ -1,8 +1,16 @@
 #include "app/views/dashboard/list/lecture_row_lists.h"
 
+#include "platform/async/guard.h"
+
 #include <algorithm>
 
 namespace tavoni {
+
+namespace {
+
+const QString lectureRowListsTag = QStringLiteral("[LectureRowLines] ");
+
+} // namespace
 
 LectureRowLines::LectureRowLines(QObject *parent)
     : ValueListModel<LectureRowLine>("line", parent)
@@ -11,11 +19,13 @@ LectureRowLines::LectureRowLines(QObject *parent)
 
 void LectureRowLines::setRow(const LectureRowView &row)
 {
-    if (row == m_row)
-        return;
-    m_row = row;
-    setRows(row.lines);
-    Q_EMIT rowChanged();
+    async::guard(lectureRowListsTag, [&] {
+        if (row == m_row)
+            return;
+        m_row = row;
+        setRows(row.lines);
+        Q_EMIT rowChanged();
+    });
 }
 
 LectureRowButtonRows::LectureRowButtonRows(QObject *parent)
@@ -25,11 +35,13 @@ LectureRowButtonRows::LectureRowButtonRows(QObject *parent)
 
 void LectureRowButtonRows::setRow(const LectureRowView &row)
 {
-    if (row == m_row)
-        return;
-    m_row = row;
-    setRows(row.buttonRows);
-    Q_EMIT rowChanged();
+    async::guard(lectureRowListsTag, [&] {
+        if (row == m_row)
+            return;
+        m_row = row;
+        setRows(row.buttonRows);
+        Q_EMIT rowChanged();
+    });
 }
 
 LectureRowButtonList::LectureRowButtonList(QObject *parent)
@@ -39,12 +51,14 @@ LectureRowButtonList::LectureRowButtonList(QObject *parent)
 
 void LectureRowButtonList::setButtonRow(const LectureRowButtonRow &buttonRow)
 {
-    if (buttonRow == m_buttonRow)
-        return;
-    m_buttonRow = buttonRow;
-    setRows(buttonRow.fullWidth ? buttonRow.buttons.first(std::min<qsizetype>(1, buttonRow.buttons.size()))
-                                : buttonRow.buttons);
-    Q_EMIT buttonRowChanged();
+    async::guard(lectureRowListsTag, [&] {
+        if (buttonRow == m_buttonRow)
+            return;
+        m_buttonRow = buttonRow;
+        setRows(buttonRow.fullWidth ? buttonRow.buttons.first(std::min<qsizetype>(1, buttonRow.buttons.size()))
+                                    : buttonRow.buttons);
+        Q_EMIT buttonRowChanged();
+    });
 }
 
 } // namespace tavoni

@@ -103,16 +103,18 @@ QObject *LectureSectionsModel::lectures() const
 
 void LectureSectionsModel::setLectures(QObject *lectures)
 {
-    auto *typed = qobject_cast<FilteredLecturesNotifier *>(lectures);
-    if (typed == m_source)
-        return;
-    QObject::disconnect(m_sourceChanges);
-    m_source = typed;
-    if (typed)
-        m_sourceChanges = connect(typed, &FilteredLecturesNotifier::lecturesChanged, this,
-            async::guarded(logTag, this, &LectureSectionsModel::reloadFromNotifier));
-    Q_EMIT lecturesChanged();
-    reloadFromNotifier();
+    async::guard(logTag, [&] {
+        auto *typed = qobject_cast<FilteredLecturesNotifier *>(lectures);
+        if (typed == m_source)
+            return;
+        QObject::disconnect(m_sourceChanges);
+        m_source = typed;
+        if (typed)
+            m_sourceChanges = connect(typed, &FilteredLecturesNotifier::lecturesChanged, this,
+                async::guarded(logTag, this, &LectureSectionsModel::reloadFromNotifier));
+        Q_EMIT lecturesChanged();
+        reloadFromNotifier();
+    });
 }
 
 void LectureSectionsModel::reloadFromNotifier()
@@ -134,21 +136,25 @@ void LectureSectionsModel::setLectureList(const QList<Lecture> &lectures, Lectur
 
 void LectureSectionsModel::setSelectionMode(bool selectionMode)
 {
-    if (selectionMode == m_selectionMode)
-        return;
-    m_selectionMode = selectionMode;
-    Q_EMIT selectionModeChanged();
-    rebuild(false);
+    async::guard(logTag, [&] {
+        if (selectionMode == m_selectionMode)
+            return;
+        m_selectionMode = selectionMode;
+        Q_EMIT selectionModeChanged();
+        rebuild(false);
+    });
 }
 
 void LectureSectionsModel::setSelectedIds(const QStringList &ids)
 {
-    if (ids == m_selectedIdList)
-        return;
-    m_selectedIdList = ids;
-    m_selectedIds = QSet<QString>(ids.begin(), ids.end());
-    Q_EMIT selectedIdsChanged();
-    rebuild(false);
+    async::guard(logTag, [&] {
+        if (ids == m_selectedIdList)
+            return;
+        m_selectedIdList = ids;
+        m_selectedIds = QSet<QString>(ids.begin(), ids.end());
+        Q_EMIT selectedIdsChanged();
+        rebuild(false);
+    });
 }
 
 void LectureSectionsModel::setLifecycle(AppLifecycleSource *lifecycle)
@@ -167,10 +173,12 @@ void LectureSectionsModel::setLifecycle(AppLifecycleSource *lifecycle)
 
 void LectureSectionsModel::componentComplete()
 {
-    if (m_lifecycle)
-        return;
-    if (state::Container *container = state::containerServing(this))
-        setLifecycle(container->read(appLifecycleProvider)->get());
+    async::guard(logTag, [&] {
+        if (m_lifecycle)
+            return;
+        if (state::Container *container = state::containerServing(this))
+            setLifecycle(container->read(appLifecycleProvider)->get());
+    });
 }
 
 void LectureSectionsModel::regroup()

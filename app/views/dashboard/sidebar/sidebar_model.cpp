@@ -205,11 +205,13 @@ void SidebarModel::update()
 
 void SidebarModel::setUsePanes(bool usePanes)
 {
-    if (usePanes == m_usePanes)
-        return;
-    m_usePanes = usePanes;
-    Q_EMIT usePanesChanged();
-    update();
+    async::guard(sidebarModelTag, [&] {
+        if (usePanes == m_usePanes)
+            return;
+        m_usePanes = usePanes;
+        Q_EMIT usePanesChanged();
+        update();
+    });
 }
 
 router::Router *SidebarModel::router() const

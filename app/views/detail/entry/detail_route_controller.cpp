@@ -26,20 +26,22 @@ DetailRouteController::DetailRouteController(QQuickItem *parent)
 
 void DetailRouteController::setRoute(router::RoutePage *route)
 {
-    if (route == m_route)
-        return;
-    m_route = route;
-    const DetailRouteArgs args
-        = route ? detailRouteArgsOf(route->params(), route->query(), route->extra()) : DetailRouteArgs {};
-    // Another lecture on the same page starts over.
-    if (args.lectureId != m_lectureId)
-        m_state.reset();
-    m_lectureId = args.lectureId;
-    m_chat = args.chat;
-    m_bookPage = args.page;
-    Q_EMIT routeChanged();
-    if (isComponentComplete())
-        start();
+    async::guard(detailRouteControllerTag, [&] {
+        if (route == m_route)
+            return;
+        m_route = route;
+        const DetailRouteArgs args
+            = route ? detailRouteArgsOf(route->params(), route->query(), route->extra()) : DetailRouteArgs {};
+        // Another lecture on the same page starts over.
+        if (args.lectureId != m_lectureId)
+            m_state.reset();
+        m_lectureId = args.lectureId;
+        m_chat = args.chat;
+        m_bookPage = args.page;
+        Q_EMIT routeChanged();
+        if (isComponentComplete())
+            start();
+    });
 }
 
 QVariant DetailRouteController::chat() const
@@ -55,7 +57,7 @@ QVariant DetailRouteController::bookPage() const
 void DetailRouteController::componentComplete()
 {
     QQuickItem::componentComplete();
-    start();
+    async::guard(detailRouteControllerTag, [&] { start(); });
 }
 
 void DetailRouteController::start()

@@ -1,8 +1,16 @@
 #include "app/views/detail/layout/detail_layout_scope.h"
 
+#include "platform/async/guard.h"
+
 #include <QtQml/qqml.h>
 
 namespace tavoni {
+
+namespace {
+
+const QString detailLayoutScopeTag = QStringLiteral("[DetailLayoutScope] ");
+
+} // namespace
 
 DetailLayoutScopeAttached::DetailLayoutScopeAttached(QObject *attachee)
     : InheritedScopeAttached(attachee, DetailLayoutScope::staticMetaObject)
@@ -30,11 +38,13 @@ DetailLayoutScope::DetailLayoutScope(QQuickItem *parent)
 
 void DetailLayoutScope::setLayout(const DetailLayout &layout)
 {
-    if (layout == m_layout)
-        return;
-    m_layout = layout;
-    setValue(QVariant::fromValue(m_layout));
-    Q_EMIT layoutChanged();
+    async::guard(detailLayoutScopeTag, [&] {
+        if (layout == m_layout)
+            return;
+        m_layout = layout;
+        setValue(QVariant::fromValue(m_layout));
+        Q_EMIT layoutChanged();
+    });
 }
 
 std::optional<DetailLayout> DetailLayoutScope::peekOf(QObject *item)

@@ -100,14 +100,17 @@ TabTopTarget phonePillTabTop(PhonePill pill)
 
 void LectureTabs::setNavigation(NavigationNotifier *navigation)
 {
-    if (navigation == m_navigation)
-        return;
-    QObject::disconnect(m_connection);
-    m_navigation = navigation;
-    if (navigation)
-        m_connection = connect(navigation, &NavigationNotifier::stateChanged, this, &LectureTabs::follow);
-    Q_EMIT navigationChanged();
-    follow();
+    async::guard(lectureTabsTag, [&] {
+        if (navigation == m_navigation)
+            return;
+        QObject::disconnect(m_connection);
+        m_navigation = navigation;
+        if (navigation)
+            m_connection = connect(navigation, &NavigationNotifier::stateChanged, this,
+                async::guarded(lectureTabsTag, this, &LectureTabs::follow));
+        Q_EMIT navigationChanged();
+        follow();
+    });
 }
 
 void LectureTabs::setTabTop(TabTopNotifier *tabTop)
@@ -120,11 +123,13 @@ void LectureTabs::setTabTop(TabTopNotifier *tabTop)
 
 void LectureTabs::setLectureId(const QString &lectureId)
 {
-    if (lectureId == m_lectureId)
-        return;
-    m_lectureId = lectureId;
-    Q_EMIT lectureIdChanged();
-    follow();
+    async::guard(lectureTabsTag, [&] {
+        if (lectureId == m_lectureId)
+            return;
+        m_lectureId = lectureId;
+        Q_EMIT lectureIdChanged();
+        follow();
+    });
 }
 
 void LectureTabs::selectRead(int tab)

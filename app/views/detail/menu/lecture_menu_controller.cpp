@@ -218,11 +218,13 @@ LectureMenuController::~LectureMenuController()
 
 void LectureMenuController::setLectureId(const QString &lectureId)
 {
-    if (m_lectureId == lectureId)
-        return;
-    m_lectureId = lectureId;
-    Q_EMIT lectureIdChanged();
-    refresh();
+    async::guard(lectureMenuControllerTag, [&] {
+        if (m_lectureId == lectureId)
+            return;
+        m_lectureId = lectureId;
+        Q_EMIT lectureIdChanged();
+        refresh();
+    });
 }
 
 void LectureMenuController::componentComplete()

@@ -20,15 +20,17 @@ PlayerPillDrag::PlayerPillDrag(QObject *parent)
 
 void PlayerPillDrag::setDock(PlayerDockNotifier *dock)
 {
-    if (m_dock == dock)
-        return;
-    if (m_dock)
-        disconnect(m_dock, nullptr, this, nullptr);
-    m_dock = dock;
-    if (m_dock)
-        connect(m_dock, &PlayerDockNotifier::dockChanged, this, &PlayerPillDrag::alignmentChanged);
-    Q_EMIT dockChanged();
-    Q_EMIT alignmentChanged();
+    async::guard(playerPillDragTag, [&] {
+        if (m_dock == dock)
+            return;
+        if (m_dock)
+            disconnect(m_dock, nullptr, this, nullptr);
+        m_dock = dock;
+        if (m_dock)
+            connect(m_dock, &PlayerDockNotifier::dockChanged, this, &PlayerPillDrag::alignmentChanged);
+        Q_EMIT dockChanged();
+        Q_EMIT alignmentChanged();
+    });
 }
 
 void PlayerPillDrag::setWide(bool wide)

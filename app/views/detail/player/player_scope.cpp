@@ -1,11 +1,19 @@
 #include "app/views/detail/player/player_scope.h"
 
+#include "platform/async/guard.h"
+
 #include <QVariantList>
 #include <QtQml/qqml.h>
 
 #include <algorithm>
 
 namespace tavoni {
+
+namespace {
+
+const QString playerScopeTag = QStringLiteral("[PlayerScope] ");
+
+} // namespace
 
 PlayerScopeAttached::PlayerScopeAttached(QObject *attachee)
     : InheritedScopeAttached(attachee, PlayerScope::staticMetaObject)
@@ -50,34 +58,42 @@ PlayerScope::PlayerScope(QQuickItem *parent)
 
 void PlayerScope::setStatus(const PlayerStatus &status)
 {
-    if (status == m_status)
-        return;
-    m_status = status;
-    publish();
+    async::guard(playerScopeTag, [&] {
+        if (status == m_status)
+            return;
+        m_status = status;
+        publish();
+    });
 }
 
 void PlayerScope::setScrollControl(PlayerScrollControl *control)
 {
-    if (control == m_control)
-        return;
-    m_control = control;
-    publish();
+    async::guard(playerScopeTag, [&] {
+        if (control == m_control)
+            return;
+        m_control = control;
+        publish();
+    });
 }
 
 void PlayerScope::setWide(bool wide)
 {
-    if (wide == m_wide)
-        return;
-    m_wide = wide;
-    publish();
+    async::guard(playerScopeTag, [&] {
+        if (wide == m_wide)
+            return;
+        m_wide = wide;
+        publish();
+    });
 }
 
 void PlayerScope::setTourReserve(double reserve)
 {
-    if (reserve == m_tourReserve)
-        return;
-    m_tourReserve = reserve;
-    publish();
+    async::guard(playerScopeTag, [&] {
+        if (reserve == m_tourReserve)
+            return;
+        m_tourReserve = reserve;
+        publish();
+    });
 }
 
 void PlayerScope::publish()
@@ -145,11 +161,13 @@ ShownScope::ShownScope(QQuickItem *parent)
 
 void ShownScope::setShown(bool shown)
 {
-    if (shown == m_shown)
-        return;
-    m_shown = shown;
-    setValue(m_shown);
-    Q_EMIT shownChanged();
+    async::guard(playerScopeTag, [&] {
+        if (shown == m_shown)
+            return;
+        m_shown = shown;
+        setValue(m_shown);
+        Q_EMIT shownChanged();
+    });
 }
 
 bool ShownScope::of(QObject *item)

@@ -18,11 +18,13 @@ StudyCheckEditModel::StudyCheckEditModel(QObject *parent)
 
 void StudyCheckEditModel::setMarkdown(const QString &markdown)
 {
-    if (markdown == m_markdown && !m_doc.lines.isEmpty())
-        return;
-    m_markdown = markdown;
-    setDoc(StudyCheckEditService::split(markdown));
-    Q_EMIT markdownChanged();
+    async::guard(studyCheckEditModelTag, [&] {
+        if (markdown == m_markdown && !m_doc.lines.isEmpty())
+            return;
+        m_markdown = markdown;
+        setDoc(StudyCheckEditService::split(markdown));
+        Q_EMIT markdownChanged();
+    });
 }
 
 void StudyCheckEditModel::setDoc(const StudyCheckDoc &doc)
@@ -49,11 +51,13 @@ void StudyCheckEditModel::setHead(const QString &head)
 
 void StudyCheckEditModel::setDraftAttached(bool attached)
 {
-    if (attached == m_draftAttached)
-        return;
-    m_draftAttached = attached;
-    Q_EMIT draftAttachedChanged();
-    reportDirty();
+    async::guard(studyCheckEditModelTag, [&] {
+        if (attached == m_draftAttached)
+            return;
+        m_draftAttached = attached;
+        Q_EMIT draftAttachedChanged();
+        reportDirty();
+    });
 }
 
 void StudyCheckEditModel::setQuestion(int row, const QString &text)

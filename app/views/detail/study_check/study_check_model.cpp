@@ -18,24 +18,28 @@ StudyCheckModel::StudyCheckModel(QObject *parent)
 
 void StudyCheckModel::setMarkdown(const QString &markdown)
 {
-    if (markdown == m_markdown)
-        return;
-    beginResetModel();
-    m_markdown = markdown;
-    m_data = parseStudyCheck(markdown);
-    m_body = withoutFirstHeading(m_data.body);
-    endResetModel();
-    Q_EMIT markdownChanged();
+    async::guard(studyCheckModelTag, [&] {
+        if (markdown == m_markdown)
+            return;
+        beginResetModel();
+        m_markdown = markdown;
+        m_data = parseStudyCheck(markdown);
+        m_body = withoutFirstHeading(m_data.body);
+        endResetModel();
+        Q_EMIT markdownChanged();
+    });
 }
 
 void StudyCheckModel::setChecked(const QList<int> &checked)
 {
-    if (checked == m_checked)
-        return;
-    m_checked = checked;
-    if (!m_data.items.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_data.items.size()) - 1), { tickedRole });
-    Q_EMIT checkedChanged();
+    async::guard(studyCheckModelTag, [&] {
+        if (checked == m_checked)
+            return;
+        m_checked = checked;
+        if (!m_data.items.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(m_data.items.size()) - 1), { tickedRole });
+        Q_EMIT checkedChanged();
+    });
 }
 
 void StudyCheckModel::toggleOpen(int row)

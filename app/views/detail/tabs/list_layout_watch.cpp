@@ -37,7 +37,8 @@ ListLayoutWatch::ListLayoutWatch(PositionedListController &controller, QObject *
     : QObject(parent)
     , m_controller(&controller)
 {
-    connect(&controller, &PositionedListController::listChanged, this, &ListLayoutWatch::watchList);
+    connect(&controller, &PositionedListController::listChanged, this,
+        async::guarded(listLayoutWatchTag, this, &ListLayoutWatch::watchList));
     watchList();
 }
 

@@ -1,10 +1,17 @@
 #include "app/views/detail/tabs/opened_on_draw.h"
 
 #include "app/widgets/frame_scheduler.h"
+#include "platform/async/guard.h"
 #include "platform/state/container.h"
-#include "platform/state/provider_handle.h"
+#include "platform/state/item_follow.h"
 
 namespace tavoni {
+
+namespace {
+
+const QString openedOnDrawTag = QStringLiteral("[OpenedOnDraw] ");
+
+} // namespace
 
 OpenedOnDraw::OpenedOnDraw(QQuickItem *parent)
     : QQuickItem(parent)
@@ -13,21 +20,25 @@ OpenedOnDraw::OpenedOnDraw(QQuickItem *parent)
 
 void OpenedOnDraw::setLectureId(const QString &lectureId)
 {
-    if (lectureId == m_lectureId)
-        return;
-    m_lectureId = lectureId;
-    m_sent = false;
-    Q_EMIT lectureIdChanged();
-    trySend();
+    async::guard(openedOnDrawTag, [&] {
+        if (lectureId == m_lectureId)
+            return;
+        m_lectureId = lectureId;
+        m_sent = false;
+        Q_EMIT lectureIdChanged();
+        trySend();
+    });
 }
 
 void OpenedOnDraw::setEligible(bool eligible)
 {
-    if (eligible == m_eligible)
-        return;
-    m_eligible = eligible;
-    Q_EMIT eligibleChanged();
-    trySend();
+    async::guard(openedOnDrawTag, [&] {
+        if (eligible == m_eligible)
+            return;
+        m_eligible = eligible;
+        Q_EMIT eligibleChanged();
+        trySend();
+    });
 }
 
 void OpenedOnDraw::setClaim(const QJSValue &claim)
@@ -46,13 +57,16 @@ void OpenedOnDraw::use(FrameScheduler &frames, LectureOpenedRecorder recorder)
 void OpenedOnDraw::componentComplete()
 {
     QQuickItem::componentComplete();
-    if (!m_frames) {
-        if (state::Container *run = state::containerServing(this)) {
-            m_frames = run->read(frameSchedulerProvider)->get();
-            m_recorder = *run->read(lectureOpenedRecorderProvider)->get();
+    async::guard(openedOnDrawTag, [&] {
+        if (!m_frames) {
+            // Outside a run nothing would ever be recorded: that is said in the log.
+            if (state::Container *run = state::runServingItem(this, openedOnDrawTag)) {
+                m_frames = run->read(frameSchedulerProvider)->get();
+                m_recorder = *run->read(lectureOpenedRecorderProvider)->get();
+            }
         }
-    }
-    trySend();
+        trySend();
+    });
 }
 
 void OpenedOnDraw::trySend()

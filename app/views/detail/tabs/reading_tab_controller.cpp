@@ -1,9 +1,16 @@
 #include "app/views/detail/tabs/reading_tab_controller.h"
 
 #include "app/views/detail/tabs/reading_tab_list.h"
+#include "platform/async/guard.h"
 #include "platform/state/provider_handle.h"
 
 namespace tavoni {
+
+namespace {
+
+const QString readingTabControllerTag = QStringLiteral("[ReadingTabController] ");
+
+} // namespace
 
 ReadingTabController::ReadingTabController(ListUse use, QObject *parent)
     : QObject(parent)
@@ -20,13 +27,15 @@ ReadingTabController::~ReadingTabController()
 
 void ReadingTabController::setLectureId(const QString &lectureId)
 {
-    if (lectureId == m_lectureId)
-        return;
-    m_lectureId = lectureId;
-    lectureReplaced();
-    if (m_run)
-        listenLecture();
-    Q_EMIT lectureIdChanged();
+    async::guard(readingTabControllerTag, [&] {
+        if (lectureId == m_lectureId)
+            return;
+        m_lectureId = lectureId;
+        lectureReplaced();
+        if (m_run)
+            listenLecture();
+        Q_EMIT lectureIdChanged();
+    });
 }
 
 void ReadingTabController::setYoutube(bool youtube)
@@ -39,11 +48,13 @@ void ReadingTabController::setYoutube(bool youtube)
 
 void ReadingTabController::setTab(QQuickItem *tab)
 {
-    if (tab == m_tab)
-        return;
-    m_tab = tab;
-    tabReplaced();
-    Q_EMIT tabChanged();
+    async::guard(readingTabControllerTag, [&] {
+        if (tab == m_tab)
+            return;
+        m_tab = tab;
+        tabReplaced();
+        Q_EMIT tabChanged();
+    });
 }
 
 QQuickItem *ReadingTabController::list() const
@@ -53,8 +64,10 @@ QQuickItem *ReadingTabController::list() const
 
 void ReadingTabController::setList(QQuickItem *list)
 {
-    if (m_list)
-        m_list->setList(list);
+    async::guard(readingTabControllerTag, [&] {
+        if (m_list)
+            m_list->setList(list);
+    });
 }
 
 ScrollAnchorRegistry *ReadingTabController::anchorRegistry() const
@@ -64,13 +77,15 @@ ScrollAnchorRegistry *ReadingTabController::anchorRegistry() const
 
 void ReadingTabController::componentComplete()
 {
-    state::Container *run = state::containerServing(this);
-    if (!run)
-        return;
-    m_run = run;
-    if (m_list)
-        m_list->attach(*run, m_tab);
-    attach(*run);
+    async::guard(readingTabControllerTag, [&] {
+        state::Container *run = state::containerServing(this);
+        if (!run)
+            return;
+        m_run = run;
+        if (m_list)
+            m_list->attach(*run, m_tab);
+        attach(*run);
+    });
 }
 
 std::function<void()> ReadingTabController::reconnecting()

@@ -25,21 +25,25 @@ TocButton::~TocButton()
 
 void TocButton::setLectureId(const QString &lectureId)
 {
-    if (m_lectureId == lectureId)
-        return;
-    m_lectureId = lectureId;
-    Q_EMIT lectureIdChanged();
-    update();
+    async::guard(tocButtonTag, [&] {
+        if (m_lectureId == lectureId)
+            return;
+        m_lectureId = lectureId;
+        Q_EMIT lectureIdChanged();
+        update();
+    });
 }
 
 void TocButton::setShapeValue(int shape)
 {
-    const std::optional<DetailShape> next = shape < 0 ? std::nullopt : std::optional(DetailShape(shape));
-    if (m_shape == next)
-        return;
-    m_shape = next;
-    Q_EMIT shapeChanged();
-    update();
+    async::guard(tocButtonTag, [&] {
+        const std::optional<DetailShape> next = shape < 0 ? std::nullopt : std::optional(DetailShape(shape));
+        if (m_shape == next)
+            return;
+        m_shape = next;
+        Q_EMIT shapeChanged();
+        update();
+    });
 }
 
 void TocButton::setLabeled(bool labeled)
@@ -82,10 +86,12 @@ void TocButton::toggle()
 
 void TocButton::componentComplete()
 {
-    if (state::Container *run = state::containerServing(this)) {
-        m_run = run;
-        followNavigation();
-    }
+    async::guard(tocButtonTag, [&] {
+        if (state::Container *run = state::containerServing(this)) {
+            m_run = run;
+            followNavigation();
+        }
+    });
 }
 
 void TocButton::followNavigation()
@@ -95,7 +101,8 @@ void TocButton::followNavigation()
         if (m_run)
             followNavigation();
     });
-    m_navigationConnection = connect(m_navigation.get(), &NavigationNotifier::stateChanged, this, &TocButton::update);
+    m_navigationConnection = connect(m_navigation.get(), &NavigationNotifier::stateChanged, this,
+        async::guarded(tocButtonTag, this, &TocButton::update));
     update();
 }
 

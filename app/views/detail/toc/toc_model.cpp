@@ -25,11 +25,13 @@ TocModel::~TocModel()
 
 void TocModel::setLectureId(const QString &lectureId)
 {
-    if (m_lectureId == lectureId)
-        return;
-    m_lectureId = lectureId;
-    Q_EMIT lectureIdChanged();
-    rebuild();
+    async::guard(tocModelTag, [&] {
+        if (m_lectureId == lectureId)
+            return;
+        m_lectureId = lectureId;
+        Q_EMIT lectureIdChanged();
+        rebuild();
+    });
 }
 
 void TocModel::setYoutube(bool youtube)
@@ -81,15 +83,18 @@ void TocModel::setBoxesLoadFailed(bool failed)
 
 void TocModel::componentComplete()
 {
-    if (parent()) {
-        m_scope = DetailLayoutScope::of(parent());
-        connect(m_scope, &DetailLayoutScopeAttached::changed, this, &TocModel::readShape);
-        readShape();
-    }
-    if (state::Container *run = state::containerServing(this)) {
-        m_run = run;
-        followNavigation();
-    }
+    async::guard(tocModelTag, [&] {
+        if (parent()) {
+            m_scope = DetailLayoutScope::of(parent());
+            connect(m_scope, &DetailLayoutScopeAttached::changed, this,
+                async::guarded(tocModelTag, this, &TocModel::readShape));
+            readShape();
+        }
+        if (state::Container *run = state::containerServing(this)) {
+            m_run = run;
+            followNavigation();
+        }
+    });
 }
 
 void TocModel::followNavigation()
@@ -100,7 +105,8 @@ void TocModel::followNavigation()
         if (m_run)
             followNavigation();
     });
-    m_navigationConnection = connect(m_navigation.get(), &NavigationNotifier::stateChanged, this, &TocModel::rebuild);
+    m_navigationConnection = connect(m_navigation.get(), &NavigationNotifier::stateChanged, this,
+        async::guarded(tocModelTag, this, &TocModel::rebuild));
     rebuild();
 }
 

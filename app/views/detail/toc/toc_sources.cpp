@@ -6,46 +6,61 @@
 #include "app/services/library/result_data_service.h"
 #include "app/views/detail/toc/toc_button.h"
 #include "app/views/detail/toc/toc_model.h"
+#include "platform/async/guard.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
 #include "platform/state/service.h"
 
 namespace tavoni {
 
+namespace {
+
+const QString tocSourcesTag = QStringLiteral("[TocSources] ");
+
+} // namespace
+
 TocSources::TocSources(QObject *parent)
     : QObject(parent)
 {
-    connect(this, &TocSources::changed, this, &TocSources::handOn);
+    connect(this, &TocSources::changed, this, async::guarded(tocSourcesTag, this, &TocSources::handOn));
 }
 
 void TocSources::setLectureId(const QString &lectureId)
 {
-    if (lectureId == m_lectureId)
-        return;
-    m_lectureId = lectureId;
-    if (m_run)
-        follow(*m_run, lectureId);
-    Q_EMIT lectureIdChanged();
+    async::guard(tocSourcesTag, [&] {
+        if (lectureId == m_lectureId)
+            return;
+        m_lectureId = lectureId;
+        if (m_run)
+            follow(*m_run, lectureId);
+        Q_EMIT lectureIdChanged();
+    });
 }
 
 void TocSources::setModel(TocModel *model)
 {
-    m_model = model;
-    Q_EMIT targetsChanged();
-    handOn();
+    async::guard(tocSourcesTag, [&] {
+        m_model = model;
+        Q_EMIT targetsChanged();
+        handOn();
+    });
 }
 
 void TocSources::setButton(TocButton *button)
 {
-    m_button = button;
-    Q_EMIT targetsChanged();
-    handOn();
+    async::guard(tocSourcesTag, [&] {
+        m_button = button;
+        Q_EMIT targetsChanged();
+        handOn();
+    });
 }
 
 void TocSources::componentComplete()
 {
-    if (state::Container *run = state::containerServing(this))
-        follow(*run, m_lectureId);
+    async::guard(tocSourcesTag, [&] {
+        if (state::Container *run = state::containerServing(this))
+            follow(*run, m_lectureId);
+    });
 }
 
 void TocSources::handOn()

@@ -227,19 +227,21 @@ void YoutubeSlotController::setPlayer(QObject *player)
 
 void YoutubeSlotController::setHost(QQuickItem *host)
 {
-    if (host == m_hostItem)
-        return;
-    m_hostItem = host;
-    if (host) {
-        // The layout that made the host may go before the next one hands in its own.
-        connect(host, &QObject::destroyed, this, async::guarded(youtubeSlotControllerTag, [this, host] {
-            if (m_hostItem != host)
-                return;
-            m_hostItem = nullptr;
-            Q_EMIT hostChanged();
-        }));
-    }
-    Q_EMIT hostChanged();
+    async::guard(youtubeSlotControllerTag, [&] {
+        if (host == m_hostItem)
+            return;
+        m_hostItem = host;
+        if (host) {
+            // The layout that made the host may go before the next one hands in its own.
+            connect(host, &QObject::destroyed, this, async::guarded(youtubeSlotControllerTag, [this, host] {
+                if (m_hostItem != host)
+                    return;
+                m_hostItem = nullptr;
+                Q_EMIT hostChanged();
+            }));
+        }
+        Q_EMIT hostChanged();
+    });
 }
 
 double YoutubeSlotController::startSeconds() const

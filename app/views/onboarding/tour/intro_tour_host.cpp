@@ -43,26 +43,30 @@ IntroTourHost::~IntroTourHost() = default;
 
 void IntroTourHost::setRequest(const QVariant &request)
 {
-    if (m_request == request)
-        return;
-    m_request = request;
-    Q_EMIT requestChanged();
-    follow();
+    async::guard(introTourHostTag, [&] {
+        if (m_request == request)
+            return;
+        m_request = request;
+        Q_EMIT requestChanged();
+        follow();
+    });
 }
 
 void IntroTourHost::setActive(bool active)
 {
-    if (m_active == active)
-        return;
-    m_active = active;
-    Q_EMIT activeChanged();
-    follow();
+    async::guard(introTourHostTag, [&] {
+        if (m_active == active)
+            return;
+        m_active = active;
+        Q_EMIT activeChanged();
+        follow();
+    });
 }
 
 void IntroTourHost::componentComplete()
 {
     QQuickItem::componentComplete();
-    follow();
+    async::guard(introTourHostTag, [&] { follow(); });
 }
 
 void IntroTourHost::itemChange(ItemChange change, const ItemChangeData &value)

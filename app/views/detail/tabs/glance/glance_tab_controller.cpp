@@ -70,13 +70,15 @@ GlanceTabController::~GlanceTabController()
 
 void GlanceTabController::setActive(bool active)
 {
-    if (active == m_active)
-        return;
-    const bool wasEligible = openedEligible();
-    m_active = active;
-    Q_EMIT isActiveChanged();
-    if (openedEligible() != wasEligible)
-        Q_EMIT openedEligibleChanged();
+    async::guard(glanceTabControllerTag, [&] {
+        if (active == m_active)
+            return;
+        const bool wasEligible = openedEligible();
+        m_active = active;
+        Q_EMIT isActiveChanged();
+        if (openedEligible() != wasEligible)
+            Q_EMIT openedEligibleChanged();
+    });
 }
 
 bool GlanceTabController::canEdit() const
@@ -102,7 +104,8 @@ void GlanceTabController::connectAll()
 {
     dropConnections();
     if (LectureNotesNotifier *notes = m_notesData.get())
-        keep(connect(notes, &ResultLoadState::changed, this, &GlanceTabController::rebuild));
+        keep(connect(notes, &ResultLoadState::changed, this,
+            async::guarded(glanceTabControllerTag, this, &GlanceTabController::rebuild)));
     rebuild();
 }
 

@@ -67,13 +67,15 @@ void KeyPointsController::lectureReplaced()
 
 void KeyPointsController::setActive(bool active)
 {
-    if (active == m_active)
-        return;
-    const bool eligible = openedEligible();
-    m_active = active;
-    Q_EMIT isActiveChanged();
-    if (eligible != openedEligible())
-        Q_EMIT openedEligibleChanged();
+    async::guard(keyPointsControllerTag, [&] {
+        if (active == m_active)
+            return;
+        const bool eligible = openedEligible();
+        m_active = active;
+        Q_EMIT isActiveChanged();
+        if (eligible != openedEligible())
+            Q_EMIT openedEligibleChanged();
+    });
 }
 
 KeyPointsBody KeyPointsController::body() const
@@ -128,7 +130,8 @@ void KeyPointsController::connectAll()
         { static_cast<ResultLoadState *>(m_notesData.get()), static_cast<ResultLoadState *>(m_majors.get()),
             static_cast<ResultLoadState *>(m_boxes.get()), static_cast<ResultLoadState *>(m_script.get()) }) {
         if (data)
-            keep(connect(data, &ResultLoadState::changed, this, &KeyPointsController::rebuild));
+            keep(connect(data, &ResultLoadState::changed, this,
+                async::guarded(keyPointsControllerTag, this, &KeyPointsController::rebuild)));
     }
     if (SectionJumpNotifier *jumps = m_sectionJumps.get())
         keep(connect(jumps, &SectionJumpNotifier::stateChanged, this,

@@ -45,7 +45,8 @@ NotesTabController::NotesTabController(QObject *parent)
 {
     connect(m_presses, &SegmentTapMarks::changed, this, &NotesTabController::pressedChanged);
     // Whether the notes may be edited turns on the lecture too, also before a run serves the tab.
-    connect(this, &ReadingTabController::lectureIdChanged, this, &NotesTabController::publish);
+    connect(this, &ReadingTabController::lectureIdChanged, this,
+        async::guarded(notesTabControllerTag, this, &NotesTabController::publish));
 }
 
 NotesTabController::~NotesTabController()
@@ -146,7 +147,8 @@ void NotesTabController::connectAll()
         { static_cast<ResultLoadState *>(m_notesData.get()), static_cast<ResultLoadState *>(m_script.get()),
             static_cast<ResultLoadState *>(m_majors.get()), static_cast<ResultLoadState *>(m_boxes.get()) }) {
         if (data)
-            keep(connect(data, &ResultLoadState::changed, this, &NotesTabController::rebuild));
+            keep(connect(data, &ResultLoadState::changed, this,
+                async::guarded(notesTabControllerTag, this, &NotesTabController::rebuild)));
     }
     if (CurrentPlaybackNotifier *playback = m_playback.get()) {
         keep(connect(playback, &CurrentPlaybackNotifier::changed, this, async::guarded(notesTabControllerTag, [this] {

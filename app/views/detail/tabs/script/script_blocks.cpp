@@ -1,6 +1,14 @@
 #include "app/views/detail/tabs/script/script_blocks.h"
 
+#include "platform/async/guard.h"
+
 namespace tavoni {
+
+namespace {
+
+const QString scriptBlocksTag = QStringLiteral("[ScriptSubsections] ");
+
+} // namespace
 
 ScriptSubsections::ScriptSubsections(QObject *parent)
     : ValueListModel<ScriptSubsectionBlock>("subsection", parent)
@@ -9,12 +17,14 @@ ScriptSubsections::ScriptSubsections(QObject *parent)
 
 void ScriptSubsections::setMajor(const ScriptMajorBlock &major)
 {
-    if (major == m_major)
-        return;
-    m_major = major;
-    setRows(
-        major.subsections, [](const ScriptSubsectionBlock &a, const ScriptSubsectionBlock &b) { return a.id == b.id; });
-    Q_EMIT majorChanged();
+    async::guard(scriptBlocksTag, [&] {
+        if (major == m_major)
+            return;
+        m_major = major;
+        setRows(major.subsections,
+            [](const ScriptSubsectionBlock &a, const ScriptSubsectionBlock &b) { return a.id == b.id; });
+        Q_EMIT majorChanged();
+    });
 }
 
 ScriptLines::ScriptLines(QObject *parent)
@@ -24,11 +34,13 @@ ScriptLines::ScriptLines(QObject *parent)
 
 void ScriptLines::setSubsection(const ScriptSubsectionBlock &subsection)
 {
-    if (subsection == m_subsection)
-        return;
-    m_subsection = subsection;
-    setLines(subsection.lines);
-    Q_EMIT subsectionChanged();
+    async::guard(scriptBlocksTag, [&] {
+        if (subsection == m_subsection)
+            return;
+        m_subsection = subsection;
+        setLines(subsection.lines);
+        Q_EMIT subsectionChanged();
+    });
 }
 
 void ScriptLines::setLines(QList<ScriptLine> lines)

@@ -39,7 +39,8 @@ ScriptTabController::ScriptTabController(QObject *parent)
 {
     connect(m_marks, &SegmentTapMarks::changed, this, &ScriptTabController::marksChanged);
     // Another tab item may be shown otherwise: the word and the waiting jump follow it.
-    connect(this, &ReadingTabController::tabChanged, this, &ScriptTabController::visibilityChanged);
+    connect(this, &ReadingTabController::tabChanged, this,
+        async::guarded(scriptTabControllerTag, this, &ScriptTabController::visibilityChanged));
 }
 
 ScriptTabController::~ScriptTabController()
@@ -67,11 +68,11 @@ void ScriptTabController::tabReplaced()
         disconnect(connection);
     m_tabConnections.clear();
     if (m_tab) {
-        m_tabConnections.push_back(
-            connect(m_tab, &QQuickItem::visibleChanged, this, &ScriptTabController::visibilityChanged));
+        m_tabConnections.push_back(connect(m_tab, &QQuickItem::visibleChanged, this,
+            async::guarded(scriptTabControllerTag, this, &ScriptTabController::visibilityChanged)));
         auto *scope = qobject_cast<ShownScopeAttached *>(qmlAttachedPropertiesObject<ShownScope>(m_tab, true));
-        m_tabConnections.push_back(
-            connect(scope, &ShownScopeAttached::changed, this, &ScriptTabController::visibilityChanged));
+        m_tabConnections.push_back(connect(scope, &ShownScopeAttached::changed, this,
+            async::guarded(scriptTabControllerTag, this, &ScriptTabController::visibilityChanged)));
     }
     if (m_follow)
         m_follow->setItem(m_tab);
@@ -140,9 +141,11 @@ void ScriptTabController::connectAll()
 {
     dropConnections();
     if (ScriptDataNotifier *script = m_script.get())
-        keep(connect(script, &ResultLoadState::changed, this, &ScriptTabController::rebuildData));
+        keep(connect(script, &ResultLoadState::changed, this,
+            async::guarded(scriptTabControllerTag, this, &ScriptTabController::rebuildData)));
     if (MajorsDataNotifier *majors = m_majors.get())
-        keep(connect(majors, &ResultLoadState::changed, this, &ScriptTabController::rebuildData));
+        keep(connect(majors, &ResultLoadState::changed, this,
+            async::guarded(scriptTabControllerTag, this, &ScriptTabController::rebuildData)));
     if (CurrentPlaybackNotifier *playback = m_playback.get()) {
         keep(connect(playback, &CurrentPlaybackNotifier::changed, this, async::guarded(scriptTabControllerTag, [this] {
             m_follow->followTo(m_playback->record().segmentId);
@@ -153,7 +156,8 @@ void ScriptTabController::connectAll()
         keep(connect(resume, &FollowResumeNotifier::rung, this,
             async::guarded(scriptTabControllerTag, [this] { m_follow->releaseHold(); })));
     if (SectionJumpNotifier *jumps = m_jumps.get())
-        keep(connect(jumps, &SectionJumpNotifier::stateChanged, this, &ScriptTabController::takeSectionJump));
+        keep(connect(jumps, &SectionJumpNotifier::stateChanged, this,
+            async::guarded(scriptTabControllerTag, this, &ScriptTabController::takeSectionJump)));
     rebuildData();
     updatePlayback();
 }

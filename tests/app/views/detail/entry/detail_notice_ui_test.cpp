@@ -1,6 +1,7 @@
 #include "app/views/detail/layout/detail_layout_scope.h"
 #include "app/views/detail/tabs/opened_on_draw.h"
 #include "app/widgets/frame_scheduler.h"
+#include "platform/log/log.h"
 #include "platform/router/router.h"
 #include "tests/app/widgets/widget_window.h"
 #include "tests/support/qt_printers.h"
@@ -165,6 +166,25 @@ TEST_F(OpenedOnDrawTest, AClaimThatAnswersFalseRecordsNothingEver)
     wrapper.setLectureId(QStringLiteral("B2"));
     frames.pump();
     EXPECT_EQ(recorded, QStringList { QStringLiteral("B2") });
+}
+
+TEST(OpenedOnDrawOutsideARunTest, SaysInTheLogThatItWillNeverRecord)
+{
+    struct Built : OpenedOnDraw
+    {
+        using OpenedOnDraw::classBegin;
+        using OpenedOnDraw::componentComplete;
+    } wrapper;
+    QStringList logged;
+    log::setSink([&](const QString &line) { logged << line; });
+
+    wrapper.classBegin();
+    wrapper.setLectureId(QStringLiteral("L1"));
+    wrapper.setEligible(true);
+    wrapper.componentComplete();
+    log::setSink({});
+
+    EXPECT_EQ(logged, QStringList { QStringLiteral("[OpenedOnDraw] no run serves this item") });
 }
 
 } // namespace

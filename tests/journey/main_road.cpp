@@ -311,20 +311,29 @@ void MainRoad::openAndPlay()
         m_journey.expect(question);
 
     m_journey.tap(QStringLiteral("재생"));
-    const QString length = QStringLiteral("%1:%2")
-                               .arg(m_firstTask->durationSeconds / 60, 2, 10, QLatin1Char('0'))
-                               .arg(m_firstTask->durationSeconds % 60, 2, 10, QLatin1Char('0'));
+    const auto clockText = [](int seconds) {
+        return QStringLiteral("%1:%2")
+            .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+            .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    };
+    // The server rounds the length the app sent; the player shows the frames' length in whole seconds, cut off.
+    const QStringList lengths { clockText(m_firstTask->durationSeconds), clockText(m_firstTask->durationSeconds - 1) };
     m_journey.waitUntil(
         [&] {
             const QStringList texts = m_journey.texts();
             const bool moved = std::any_of(texts.begin(), texts.end(), [&](const QString &text) {
                 const std::optional<int> seconds = clockSeconds(text);
-                return seconds && *seconds > 0 && text != length;
+                return seconds && *seconds > 0 && !lengths.contains(text);
             });
             return moved;
         },
         2, QStringLiteral("play to move the clock off 00:00 within 2 s"));
-    m_journey.expect(length, 2);
+    m_journey.waitUntil(
+        [&] {
+            const QStringList texts = m_journey.texts();
+            return std::any_of(texts.begin(), texts.end(), [&](const QString &text) { return lengths.contains(text); });
+        },
+        2, QStringLiteral("the player to show the recording's length, %1").arg(lengths.join(QStringLiteral(" or "))));
     m_journey.tap(QStringLiteral("일시정지"));
 }
 

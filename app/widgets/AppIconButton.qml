@@ -36,7 +36,7 @@ Item {
     HoverHandler {
         id: iconHover
     }
-    TapHandler {
+    AppTapHandler {
         onTapped: iconButton.clicked()
     }
     AppToolTip {

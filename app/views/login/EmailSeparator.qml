@@ -43,7 +43,7 @@ Item {
         antialiasing: true
     }
 
-    TapHandler {
+    AppTapHandler {
         onTapped: row.toggled()
     }
 }

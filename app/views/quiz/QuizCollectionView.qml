@@ -174,7 +174,7 @@ Item {
         HoverHandler {
             cursorShape: Qt.PointingHandCursor
         }
-        TapHandler {
+        AppTapHandler {
             onTapped: plus.clicked()
         }
     }
@@ -190,10 +190,15 @@ Item {
 
         onClicked: collectionModel.closeMenu()
 
-        // Taps on the menu reach its own controls, not the scrim.
-        TapHandler {
-            onTapped: point => {
-                if (!scrim.childAt(point.position.x, point.position.y))
+        // Takes every press the menu leaves, so none reaches the sets beneath; one outside the card closes it.
+        MouseArea {
+            id: scrimArea
+            objectName: "quizMenuScrimArea"
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            onPressed: mouse => {
+                const hit = scrim.childAt(mouse.x, mouse.y);
+                if (hit === null || hit === scrimArea)
                     scrim.clicked();
             }
         }

@@ -190,7 +190,8 @@ Item {
 
         onClicked: collectionModel.closeMenu()
 
-        // Takes every press the menu leaves, so none reaches the sets beneath; one outside the card closes it.
+        // Takes every press the menu leaves, so none reaches the sets beneath; one outside the card closes it once the
+        // press is delivered: hidden during its own press, the area would hand that press on to the card beneath.
         MouseArea {
             id: scrimArea
             objectName: "quizMenuScrimArea"
@@ -199,7 +200,7 @@ Item {
             onPressed: mouse => {
                 const hit = scrim.childAt(mouse.x, mouse.y);
                 if (hit === null || hit === scrimArea)
-                    scrim.clicked();
+                    Qt.callLater(scrim.clicked);
             }
         }
 

@@ -34,7 +34,10 @@ Item {
     // Qt Quick tells assistive technology nothing of an item's enabled state, so a button that takes no taps says
     // so in its description: a loading one keeps its colours and would otherwise sound pressable.
     Accessible.description: AppButtonStyle.accessibleDescription(enabled, loading)
-    Accessible.onPressAction: d.tapUp()
+    Accessible.onPressAction: {
+        InputComposition.commit();
+        d.tapUp();
+    }
 
     QtObject {
         id: d

@@ -18,7 +18,10 @@ Item {
 
     Accessible.role: Accessible.Button
     Accessible.name: tooltip
-    Accessible.onPressAction: clicked()
+    Accessible.onPressAction: {
+        InputComposition.commit();
+        iconButton.clicked();
+    }
 
     Rectangle {
         anchors.fill: parent

@@ -127,7 +127,7 @@ AppBottomSheet {
                         selected: entryBlock.modelData.selected
                         size: 18
                     }
-                    TapHandler {
+                    AppTapHandler {
                         onTapped: sheet.closeWith(entryBlock.index)
                     }
                 }

@@ -62,8 +62,12 @@ AppDialog {
                 font.underline: true
                 color: AppColors.textSecondary
 
-                TapHandler {
-                    onTapped: consentDialog.privacyRequested()
+                // On an item of its own: a text refuses the presses off its links, and the tap would lose its press.
+                Item {
+                    anchors.fill: parent
+                    AppTapHandler {
+                        onTapped: consentDialog.privacyRequested()
+                    }
                 }
                 HoverHandler {
                     cursorShape: Qt.PointingHandCursor

@@ -142,10 +142,12 @@ T.Popup {
         anchors.fill: parent
         spacing: 0
 
+        // The handle keeps a band of its own, 12 px above and below, that a scrolled body never runs into.
         Rectangle {
             objectName: "sheetHandle"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 12
+            Layout.bottomMargin: 12
             implicitWidth: 36
             implicitHeight: 4
             radius: 999
@@ -158,7 +160,7 @@ T.Popup {
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.rightMargin: 24
-            Layout.topMargin: 16
+            Layout.topMargin: 4
             Layout.bottomMargin: 16
             text: sheet.title
             textFormat: Text.PlainText
@@ -179,6 +181,7 @@ T.Popup {
         // The body scrolls without overscroll when it does not fit, and gives way first.
         Flickable {
             id: scroller
+            objectName: "sheetScroller"
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.preferredHeight: contentHeight

@@ -34,7 +34,10 @@ Item {
     // Qt Quick tells assistive technology nothing of an item's enabled state, so a button that takes no taps says
     // so in its description: a loading one keeps its colours and would otherwise sound pressable.
     Accessible.description: AppButtonStyle.accessibleDescription(enabled, loading)
-    Accessible.onPressAction: d.tapUp()
+    Accessible.onPressAction: {
+        InputComposition.commit();
+        d.tapUp();
+    }
 
     QtObject {
         id: d
@@ -143,8 +146,7 @@ Item {
     }
 
     // The whole frame takes hits, its transparent parts included; a drag away from the button cancels the tap.
-    TapHandler {
-        gesturePolicy: TapHandler.ReleaseWithinBounds
+    AppTapHandler {
         onPressedChanged: pressed ? d.tapDown() : (d.pressed && d.tapCancel())
         onTapped: d.tapUp()
         onCanceled: d.tapCancel()

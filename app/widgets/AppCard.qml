@@ -64,10 +64,9 @@ Item {
         id: hover
         enabled: card.tappable
     }
-    TapHandler {
+    AppTapHandler {
         id: tap
         enabled: card.tappable
-        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: card.tapped()
     }
 }

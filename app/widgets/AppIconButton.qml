@@ -18,7 +18,10 @@ Item {
 
     Accessible.role: Accessible.Button
     Accessible.name: tooltip
-    Accessible.onPressAction: clicked()
+    Accessible.onPressAction: {
+        InputComposition.commit();
+        iconButton.clicked();
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -36,7 +39,7 @@ Item {
     HoverHandler {
         id: iconHover
     }
-    TapHandler {
+    AppTapHandler {
         onTapped: iconButton.clicked()
     }
     AppToolTip {

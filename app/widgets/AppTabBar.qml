@@ -74,7 +74,7 @@ Rectangle {
                             }
                         }
                     }
-                    TapHandler {
+                    AppTapHandler {
                         onTapped: tab.modelData.tapped()
                     }
                 }
@@ -139,7 +139,7 @@ Rectangle {
                         HoverHandler {
                             id: segmentHover
                         }
-                        TapHandler {
+                        AppTapHandler {
                             onTapped: segment.modelData.tapped()
                         }
                     }
@@ -186,7 +186,7 @@ Rectangle {
         HoverHandler {
             id: iconHover
         }
-        TapHandler {
+        AppTapHandler {
             onTapped: bar.overlay.tapped()
         }
         AppToolTip {

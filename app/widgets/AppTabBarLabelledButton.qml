@@ -52,7 +52,7 @@ Item {
         id: hover
         enabled: button.drawn
     }
-    TapHandler {
+    AppTapHandler {
         enabled: button.drawn
         onTapped: button.overlay.tapped()
     }

@@ -10,6 +10,8 @@ Column {
     property string label
     property string hint
     property alias text: field.text
+    // The text as shown, the syllable still being composed included: what a state derived from the field reads.
+    readonly property alias displayText: field.displayText
     // Hides the typed text, for passwords.
     property bool obscure: false
     property int inputMethodHints: Qt.ImhNone

@@ -12,11 +12,15 @@ T.ToolTip {
     padding: 6
     leftPadding: 8
     rightPadding: 8
-    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent | T.Popup.CloseOnReleaseOutsideParent
+    // A press anywhere, its own control included, puts the hint away: the control's action (a menu, a drawer) opens
+    // where the pointer still rests, and the hint would cover it. Its owner's hover binding brings it back once the
+    // pointer leaves and comes back.
+    closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside | T.Popup.CloseOnReleaseOutside
     implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
     implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
 
     contentItem: Text {
+        objectName: "tipText"
         text: tip.text
         textFormat: Text.PlainText
         font: AppTypography.caption.font

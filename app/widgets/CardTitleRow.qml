@@ -42,7 +42,7 @@ Item {
             role: "heading"
         }
 
-        TapHandler {
+        AppTapHandler {
             enabled: row.titleTappable
             onTapped: row.titleTapped()
         }

@@ -59,7 +59,7 @@ AppBottomSheet {
         HoverHandler {
             id: hover
         }
-        TapHandler {
+        AppTapHandler {
             onTapped: row.tapped()
         }
     }

@@ -19,10 +19,13 @@ AppDialog {
     property string text: initialText
     // The chosen folder; empty for the default folder.
     property string folderId
-    readonly property bool canSubmit: DialogAnswers.canSubmit(text)
+    // The field as shown, the syllable still being composed included: it alone may enable the confirming button,
+    // whose press commits it before `submit` reads `text`.
+    property string shownText: initialText
+    readonly property bool canSubmit: DialogAnswers.canSubmit(shownText)
 
     function submit() {
-        if (canSubmit)
+        if (DialogAnswers.canSubmit(text))
             closeWith({
                 "title": DialogAnswers.trimmed(text),
                 "folderId": folderId
@@ -69,6 +72,7 @@ AppDialog {
             width: parent.width
             text: dialog.initialText
             onTextChanged: dialog.text = text
+            onDisplayTextChanged: dialog.shownText = displayText
             onAccepted: dialog.submit()
             maximumLength: dialog.maxLength
             font: AppTypography.bodyMedium.font

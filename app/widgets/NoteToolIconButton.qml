@@ -33,9 +33,7 @@ Item {
     HoverHandler {
         id: hover
     }
-    TapHandler {
-        // Takes the press for itself, so a tappable card around the button does not take the tap as well.
-        gesturePolicy: TapHandler.ReleaseWithinBounds
+    AppTapHandler {
         onTapped: button.clicked()
     }
 

@@ -13,10 +13,13 @@ AppDialog {
     // The most characters the field takes; 0 for no limit (and no counter).
     property int maxLength: 0
     property string text: initialText
-    readonly property bool canSubmit: DialogAnswers.canSubmit(text)
+    // The field as shown, the syllable still being composed included: it alone may enable the confirming button,
+    // whose press commits it before `submit` reads `text`.
+    property string shownText: initialText
+    readonly property bool canSubmit: DialogAnswers.canSubmit(shownText)
 
     function submit() {
-        if (canSubmit)
+        if (DialogAnswers.canSubmit(text))
             closeWith(DialogAnswers.trimmed(text));
     }
 
@@ -45,6 +48,7 @@ AppDialog {
             width: parent.width
             text: dialog.initialText
             onTextChanged: dialog.text = text
+            onDisplayTextChanged: dialog.shownText = displayText
             onAccepted: dialog.submit()
             maximumLength: dialog.maxLength > 0 ? dialog.maxLength : 32767
             inputMethodHints: Qt.ImhNone

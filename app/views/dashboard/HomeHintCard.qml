@@ -77,7 +77,7 @@ Item {
     HoverHandler {
         id: hover
     }
-    TapHandler {
+    AppTapHandler {
         onTapped: card.tapped()
     }
 }

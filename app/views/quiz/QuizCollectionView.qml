@@ -174,7 +174,7 @@ Item {
         HoverHandler {
             cursorShape: Qt.PointingHandCursor
         }
-        TapHandler {
+        AppTapHandler {
             onTapped: plus.clicked()
         }
     }
@@ -190,11 +190,17 @@ Item {
 
         onClicked: collectionModel.closeMenu()
 
-        // Taps on the menu reach its own controls, not the scrim.
-        TapHandler {
-            onTapped: point => {
-                if (!scrim.childAt(point.position.x, point.position.y))
-                    scrim.clicked();
+        // Takes every press the menu leaves, so none reaches the sets beneath; one outside the card closes it once the
+        // press is delivered: hidden during its own press, the area would hand that press on to the card beneath.
+        MouseArea {
+            id: scrimArea
+            objectName: "quizMenuScrimArea"
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            onPressed: mouse => {
+                const hit = scrim.childAt(mouse.x, mouse.y);
+                if (hit === null || hit === scrimArea)
+                    Qt.callLater(scrim.clicked);
             }
         }
 

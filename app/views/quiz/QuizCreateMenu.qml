@@ -23,6 +23,15 @@ AppCard {
     radius: 16
     contentInset: 20
 
+    // Beneath the card's controls, over its whole surface: a press on the card's bare parts stays on the card.
+    MouseArea {
+        objectName: "quizCreateMenuBackstop"
+        parent: menu
+        anchors.fill: parent
+        z: -1
+        acceptedButtons: Qt.AllButtons
+    }
+
     QuizCreateMenuModel {
         id: menuModel
         lectureId: menu.lectureId
@@ -202,7 +211,7 @@ AppCard {
                             id: tileHover
                             cursorShape: Qt.PointingHandCursor
                         }
-                        TapHandler {
+                        AppTapHandler {
                             onTapped: tile.clicked()
                         }
                     }

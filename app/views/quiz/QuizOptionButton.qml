@@ -79,7 +79,7 @@ Rectangle {
         enabled: button.option.tappable
         cursorShape: Qt.PointingHandCursor
     }
-    TapHandler {
+    AppTapHandler {
         enabled: button.option.tappable
         onTapped: button.tapped()
     }

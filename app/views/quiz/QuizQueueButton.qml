@@ -50,7 +50,7 @@ Rectangle {
         enabled: button.enabled
         cursorShape: Qt.PointingHandCursor
     }
-    TapHandler {
+    AppTapHandler {
         enabled: button.enabled
         onTapped: button.clicked()
     }

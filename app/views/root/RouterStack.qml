@@ -18,8 +18,10 @@ AppStackView {
         const backKey = event.key === Qt.Key_Escape || event.key === Qt.Key_Back || event.matches(StandardKey.Back);
         event.accepted = backKey && stack.router.back();
     }
+    // Watches the mouse's back button over the whole stack without taking presses from the page's controls.
     TapHandler {
         acceptedButtons: Qt.BackButton
+        gesturePolicy: TapHandler.DragThreshold
         onTapped: stack.router.back()
     }
     // A closed popup leaves the keyboard with the window itself, where no page hears it; the stack takes it back.

@@ -43,8 +43,9 @@ AppDialog {
             objectName: "deleteConfirmField"
             width: parent.width
             hint: "삭제"
-            onTextChanged: if (dialog.account)
-                dialog.account.deleteText = text
+            // The word as shown, so a syllable still being composed already enables "삭제"; its press commits it.
+            onDisplayTextChanged: if (dialog.account)
+                dialog.account.deleteText = displayText
         }
         Row {
             anchors.right: parent.right

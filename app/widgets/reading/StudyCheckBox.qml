@@ -37,7 +37,7 @@ Item {
         }
     }
 
-    TapHandler {
+    AppTapHandler {
         onTapped: check.tapped()
     }
 }

@@ -228,6 +228,27 @@ TEST_F(DialogUiTest, ASheetClosesWithItsBodysValueOrNoneWhenDismissed)
     EXPECT_FALSE(answer(dismissed).isValid());
 }
 
+TEST_F(DialogUiTest, AnUntitledSheetsScrolledBodyStaysClearOfTheHandlesBand)
+{
+    QQmlComponent body(&engine);
+    body.setData("import QtQuick\nimport Tavoni.App\nColumn { signal done(var value)\n"
+                 "  Repeater { model: 60; Text { text: \"줄 \" + index; font.pixelSize: 16 } } }",
+        QUrl());
+    const async::Future<QVariant> result = AppBottomSheet::show(screen(), &body, QString());
+    QQuickItem *handle = opened("sheetHandle");
+    QQuickItem *scroller = findInWindow("sheetScroller");
+    ASSERT_TRUE(handle && scroller);
+    ASSERT_TRUE(scroller->property("interactive").toBool()) << "the body is longer than the sheet";
+    scroller->setProperty("contentY", 200);
+    test::drainEvents();
+
+    const qreal handleBottom = handle->mapToScene(QPointF(0, handle->height())).y();
+    EXPECT_GE(scroller->mapToScene(QPointF(0, 0)).y() - handleBottom, 12) << "the body's clip starts below the band";
+    EXPECT_TRUE(scroller->clip());
+    clickBarrier();
+    EXPECT_FALSE(answer(result).isValid());
+}
+
 TEST_F(DialogUiTest, ASheetWithSnapHeightsSettlesWhereADragLetsGoOrClosesDraggedLow)
 {
     const async::Future<QVariant> sheet = ModalHost::open(screen(), QStringLiteral("AppBottomSheet.qml"),

@@ -1,5 +1,6 @@
 #include "app/widgets/screen_dialogs.h"
 #include "tests/app/widgets/folder_library_window.h"
+#include "tests/app/widgets/tap_probes.h"
 #include "tests/support/event_loop.h"
 
 #include <memory>
@@ -18,13 +19,14 @@ constexpr char foldersRoute[] = "/api/v1/folders";
 class FolderPickerSheetUiTest : public test::FolderLibraryWindow
 {
 public:
-    // Opens the sheet from a screen once the device holds the server's folders.
-    void openSheet()
+    // Opens the sheet from a screen once the device holds the server's folders; `beneath` goes into the screen.
+    void openSheet(const char *beneath = "")
     {
         copyFolders();
         // The sheet of a row before may still be fading out.
         ASSERT_TRUE(spinUntil([this] { return !findInWindow("folderPickerCreate"); }));
-        load("Item { objectName: \"screen\"; anchors.fill: parent }");
+        load(QByteArray("Item { objectName: \"screen\"; anchors.fill: parent; property int beneath: 0\n") + beneath
+            + " }");
         dialogs = std::make_unique<ModalScreenDialogs>(find("screen"));
         answer.reset();
         asking = take(dialogs->pickFolder(), &answer);
@@ -84,6 +86,23 @@ TEST_F(FolderPickerSheetUiTest, rowsFollowTheFolderListAndATappedRowAnswersItsFo
         }
         ASSERT_TRUE(answered());
         EXPECT_EQ(*answer, c.answer);
+    }
+}
+
+TEST_F(FolderPickerSheetUiTest, aTappedRowTakesTheClickFromWhateverLiesBeneathTheSheet)
+{
+    addFolder("f-default", "강의함", true);
+    addFolder("f2", "화학");
+    for (const auto &under : test::tapProbesBeneath) {
+        SCOPED_TRACE(under.name);
+        openSheet(under.qml);
+        for (QQuickItem *row : allInWindow("folderPickerRow")) {
+            if (row->property("label").toString() == QStringLiteral("화학"))
+                click(row);
+        }
+        ASSERT_TRUE(answered());
+        EXPECT_EQ(*answer, QStringLiteral("f2"));
+        EXPECT_EQ(find("screen")->property("beneath").toInt(), 0);
     }
 }
 

@@ -71,7 +71,7 @@ Item {
             }
         }
 
-        TapHandler {
+        AppTapHandler {
             enabled: figureState.status !== BookImageStatus.Failed
             onTapped: view.openPage(figureState.pageNo)
         }

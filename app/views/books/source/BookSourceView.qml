@@ -153,6 +153,8 @@ Item {
             TapHandler {
                 id: doubleTap
                 objectName: "bookSourceDoubleTap"
+                // Only watches for the second tap: the pages keep the press to scroll and the pinch to zoom.
+                gesturePolicy: TapHandler.DragThreshold
                 onDoubleTapped: eventPoint => view.zoomAround(pages.toggledZoom(),
                                                               view.anchorOf(doubleTap, eventPoint.position))
             }

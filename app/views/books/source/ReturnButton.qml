@@ -54,7 +54,7 @@ Item {
             }
         }
 
-        TapHandler {
+        AppTapHandler {
             cursorShape: Qt.PointingHandCursor
             onTapped: button.tapped()
         }

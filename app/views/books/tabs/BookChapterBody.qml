@@ -103,8 +103,12 @@ BookOpenedOnDraw {
                                 lastPage: groupItem.group.hasHeading ? groupItem.group.headingLastPage : 0
                                 format: BookPageFormat.SectionHead
 
-                                TapHandler {
-                                    onTapped: body.controller.openPage(unitPages.page, body.chapterNo)
+                                // On an item of its own: a text refuses the presses off its links, and the tap would lose its press.
+                                Item {
+                                    anchors.fill: parent
+                                    AppTapHandler {
+                                        onTapped: body.controller.openPage(unitPages.page, body.chapterNo)
+                                    }
                                 }
                             }
                         }
@@ -162,8 +166,12 @@ BookOpenedOnDraw {
                 font.underline: true
                 color: AppColors.textSecondary
 
-                TapHandler {
-                    onTapped: body.controller.openPage(lineItem.line.page, body.chapterNo)
+                // On an item of its own: a text refuses the presses off its links, and the tap would lose its press.
+                Item {
+                    anchors.fill: parent
+                    AppTapHandler {
+                        onTapped: body.controller.openPage(lineItem.line.page, body.chapterNo)
+                    }
                 }
             }
         }

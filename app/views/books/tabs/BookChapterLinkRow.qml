@@ -44,7 +44,7 @@ Item {
         }
     }
 
-    TapHandler {
+    AppTapHandler {
         onTapped: row.tapped()
     }
 }

@@ -22,7 +22,7 @@ BookBlock {
 
     objectName: "book-chapter-" + card.chapterNo
 
-    underlay: TapHandler {
+    underlay: AppTapHandler {
         enabled: card.done
         onTapped: card.entered()
     }

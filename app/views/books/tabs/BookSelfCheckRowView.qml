@@ -86,7 +86,7 @@ Column {
                     font.pixelSize: 16
                     color: AppColors.textSecondary
                 }
-                TapHandler {
+                AppTapHandler {
                     onTapped: rowView.foldTapped()
                 }
             }

@@ -52,7 +52,7 @@ ListView {
                 bookId: panel.bookId
                 page: entry.firstPage
             }
-            TapHandler {
+            AppTapHandler {
                 onTapped: panel.picked(entry.chapterNo, -1)
             }
         }
@@ -93,7 +93,7 @@ ListView {
                     page: sectionItem.section.firstPage
                     font.pixelSize: 10
                 }
-                TapHandler {
+                AppTapHandler {
                     enabled: !sectionItem.inert
                     onTapped: panel.picked(entry.chapterNo, sectionItem.index)
                 }

@@ -32,7 +32,7 @@ Column {
         width: Math.min(scopeLabel.implicitWidth + 40, bar.width - 32)
         height: 32
         radius: 16
-        color: scopeArea.containsMouse ? AppColors.inputFill : AppColors.surface
+        color: scopeHover.hovered ? AppColors.inputFill : AppColors.surface
         border.color: AppColors.border
         Accessible.role: Accessible.Button
         Accessible.name: "범위 선택, 지금 " + bar.controller.scopeText
@@ -59,12 +59,12 @@ Column {
             font.pixelSize: 16
             color: AppColors.textSecondary
         }
-        MouseArea {
-            id: scopeArea
-            anchors.fill: parent
-            hoverEnabled: true
+        HoverHandler {
+            id: scopeHover
             cursorShape: Qt.PointingHandCursor
-            onClicked: bar.controller.pickScope()
+        }
+        AppTapHandler {
+            onTapped: bar.controller.pickScope()
         }
     }
 
@@ -77,7 +77,8 @@ Column {
             objectName: "chatInput"
             width: parent.width - 52
             hint: bar.controller.hint
-            onTextChanged: bar.controller.fieldEdited(field.text)
+            // What the field shows, so a first syllable still being composed already enables sending.
+            onDisplayTextChanged: bar.controller.fieldEdited(field.displayText)
             onSubmitted: bar.submit()
         }
 
@@ -101,10 +102,12 @@ Column {
                 font.pixelSize: 20
                 color: AppColors.surface
             }
-            MouseArea {
-                anchors.fill: parent
+            HoverHandler {
                 cursorShape: Qt.PointingHandCursor
-                onClicked: bar.submit()
+            }
+            // Its press commits the syllable still being composed before the send reads the text.
+            AppTapHandler {
+                onTapped: bar.submit()
             }
         }
     }

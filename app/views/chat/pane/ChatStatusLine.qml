@@ -43,11 +43,16 @@ Row {
         Accessible.role: Accessible.Button
         Accessible.name: text
 
-        MouseArea {
+        // On an item of its own: a text refuses the presses off its links, and the tap would lose its press.
+        Item {
             anchors.fill: parent
             enabled: line.canResend
-            cursorShape: Qt.PointingHandCursor
-            onClicked: line.resend(line.resendClientId)
+            HoverHandler {
+                cursorShape: Qt.PointingHandCursor
+            }
+            AppTapHandler {
+                onTapped: line.resend(line.resendClientId)
+            }
         }
     }
 }

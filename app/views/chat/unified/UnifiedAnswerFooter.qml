@@ -94,7 +94,7 @@ Column {
                 font: AppTypography.caption.font
                 color: row.gone ? AppColors.textHint : AppColors.textSecondary
             }
-            TapHandler {
+            AppTapHandler {
                 enabled: !row.isGroup && !row.gone
                 onTapped: footerModel.openSource(row.index)
             }
@@ -138,8 +138,12 @@ Column {
         Accessible.role: Accessible.Link
         Accessible.name: text
 
-        TapHandler {
-            onTapped: footer.askAgainRequested()
+        // On an item of its own: a text refuses the presses off its links, and the tap would lose its press.
+        Item {
+            anchors.fill: parent
+            AppTapHandler {
+                onTapped: footer.askAgainRequested()
+            }
         }
     }
 }

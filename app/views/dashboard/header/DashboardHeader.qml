@@ -146,7 +146,7 @@ Rectangle {
                 HoverHandler {
                     id: selectHover
                 }
-                TapHandler {
+                AppTapHandler {
                     onTapped: selectButton.clicked()
                 }
             }
@@ -190,7 +190,7 @@ Rectangle {
         HoverHandler {
             id: iconHover
         }
-        TapHandler {
+        AppTapHandler {
             onTapped: iconButton.clicked()
         }
         AppToolTip {

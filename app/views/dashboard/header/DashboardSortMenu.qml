@@ -76,7 +76,7 @@ NoteToolIconButton {
                         menu.close();
                     }
 
-                    TapHandler {
+                    AppTapHandler {
                         onTapped: row.choose()
                     }
                 }

@@ -63,9 +63,10 @@ Rectangle {
         selectedTextColor: color
         inputMethodHints: Qt.ImhNoPredictiveText
         EnterKey.type: Qt.EnterKeySearch
-        onTextChanged: {
-            if (box.notifier && box.notifier.text !== text)
-                box.notifier.text = text;
+        // Filters on what the field shows, the syllable still being composed included.
+        onDisplayTextChanged: {
+            if (box.notifier && box.notifier.text !== displayText)
+                box.notifier.text = displayText;
         }
         Keys.onEscapePressed: event => {
             box.clear();

@@ -82,13 +82,14 @@ Item {
     HoverHandler {
         id: hover
     }
-    TapHandler {
+    AppTapHandler {
         onTapped: entry.tapped()
         onLongPressed: entry.longPressed()
     }
     // On the desktop a right click asks for the same actions as a long press.
     TapHandler {
         acceptedButtons: Qt.RightButton
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: entry.longPressed()
     }
 }

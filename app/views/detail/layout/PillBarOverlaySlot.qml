@@ -30,7 +30,7 @@ Item {
         HoverHandler {
             id: hover
         }
-        TapHandler {
+        AppTapHandler {
             onTapped: slot.overlay.tapped()
         }
         AppToolTip {

@@ -110,7 +110,7 @@ Rectangle {
                         font: AppTypography.reweighted(AppTypography.smallLabel, pill.selected ? 600 : 500).font
                         color: pill.selected ? AppColors.textPrimary : AppColors.textSecondary
                     }
-                    TapHandler {
+                    AppTapHandler {
                         onTapped: bar.tapped(pill.index)
                     }
                 }

@@ -115,7 +115,7 @@ Item {
             HoverHandler {
                 id: chipHover
             }
-            TapHandler {
+            AppTapHandler {
                 enabled: header.folderTappable
                 onTapped: header.folderTapped()
             }

@@ -171,7 +171,7 @@ Column {
                             color: AppColors.textSecondary
                         }
 
-                        TapHandler {
+                        AppTapHandler {
                             onTapped: items.toggleOpen(row.index)
                         }
                     }

@@ -59,7 +59,7 @@ Item {
         id: hover
         enabled: row.reachable
     }
-    TapHandler {
+    AppTapHandler {
         id: tap
         enabled: row.reachable
         onTapped: row.tapped(row.index)

@@ -214,5 +214,82 @@ TEST_F(QuizPaneTest, WithoutTheQuestionsPartInTheNotesTheWayToTheNotesJumpsStrai
     EXPECT_FALSE(findVisual("quizNoteSheet") && findVisual("quizNoteSheet")->isVisible());
 }
 
+TEST_F(QuizPaneTest, ClicksOnTheCreationMenuAndItsPlusStayOffTheSetCardsBeneath)
+{
+    const std::function<void()> stop = opened(lecture);
+    // Enough sets to fill the pane, so a card lies under the plus and under the menu's tiles.
+    for (int n = 1; n <= 6; ++n) {
+        QuizSession set;
+        set.id = QStringLiteral("quiz_%1").arg(n);
+        set.lectureId = lecture;
+        set.title = QStringLiteral("OX 퀴즈 #%1").arg(n);
+        set.quizType = QStringLiteral("ox");
+        set.createdAt = time::Instant::fromSeconds(1'900'000'000 + n);
+        QuizQuestion question;
+        question.id = 1;
+        question.type = set.quizType;
+        question.question = QStringLiteral("문항");
+        question.answer = QStringLiteral("O");
+        set.items.append(question);
+        repository.saveSession(set, [] { return true; });
+    }
+    ASSERT_TRUE(spinUntil([&] { return setIdsOf(lecture).contains(QStringLiteral("quiz_6")); }));
+    ASSERT_TRUE(show(pane(), QSize(420, 700)));
+    settle();
+    QTest::qWait(700);
+    const auto solving = [&] { return navigation().state().views.value(lecture).quizState == QuizViewState::solving; };
+    // The set card under `at`, as a precondition of the case.
+    const auto cardUnder = [&](QPoint at) {
+        QList<QQuickItem *> pending { window->contentItem() };
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeFirst();
+            if (item->objectName().startsWith("quizSource_") && item->isVisible()
+                && item->mapRectToScene(item->boundingRect()).contains(at))
+                return true;
+            pending.append(item->childItems());
+        }
+        return false;
+    };
+    const auto clickAt = [&](QPoint at) {
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, at);
+        settle();
+        QTest::qWait(300);
+    };
+
+    QQuickItem *plus = findVisual("quizCreateButton");
+    ASSERT_TRUE(plus);
+    const QPoint plusAt = plus->mapToScene(QPointF(plus->width() / 2, plus->height() / 2)).toPoint();
+    ASSERT_TRUE(cardUnder(plusAt)) << "a set card lies under the plus";
+    clickAt(plusAt);
+    EXPECT_TRUE(findVisual("quizCreateMenu") && findVisual("quizCreateMenu")->isVisible()) << "the plus opens the menu";
+    EXPECT_FALSE(solving()) << "the card under the plus stays shut";
+
+    QQuickItem *menu = findVisual("quizCreateMenu");
+    ASSERT_TRUE(menu);
+    const QRectF menuRect = menu->mapRectToScene(menu->boundingRect());
+    const QPoint outside(menuRect.center().x(), menuRect.bottom() + 16);
+    ASSERT_TRUE(cardUnder(outside)) << "a set card lies under the scrim there";
+    clickAt(outside);
+    EXPECT_FALSE(findVisual("quizCreateMenu") && findVisual("quizCreateMenu")->isVisible()) << "the scrim closes it";
+    EXPECT_FALSE(solving()) << "the card under the scrim stays shut";
+
+    clickAt(plusAt);
+    // The first tile with a set card beneath it.
+    QPoint tileAt;
+    for (const char *type : { "ox", "multiple", "qna", "short" }) {
+        QQuickItem *tile = findVisual(QByteArray("quizCreateTile_").append(type).constData());
+        ASSERT_TRUE(tile && tile->isVisible()) << type;
+        const QPoint at = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint();
+        if (tileAt.isNull() && cardUnder(at))
+            tileAt = at;
+    }
+    ASSERT_FALSE(tileAt.isNull()) << "a set card lies under a tile";
+    clickAt(tileAt);
+    EXPECT_TRUE(spinUntil([&] { return requestsTo("POST", "/api/v1/questions") == 1; })) << "one set is made";
+    drainEvents();
+    EXPECT_EQ(requestsTo("POST", "/api/v1/questions"), 1u);
+    EXPECT_FALSE(solving()) << "the card under the tile stays shut";
+}
+
 } // namespace
 } // namespace tavoni::test

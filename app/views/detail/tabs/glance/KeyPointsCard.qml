@@ -130,8 +130,7 @@ ReadingCard {
                             }
                         }
 
-                        TapHandler {
-                            gesturePolicy: TapHandler.ReleaseWithinBounds
+                        AppTapHandler {
                             onTapped: card.labelTapped(point.index)
                         }
                     }
@@ -159,8 +158,7 @@ ReadingCard {
                         Item {
                             anchors.fill: parent
 
-                            TapHandler {
-                                gesturePolicy: TapHandler.ReleaseWithinBounds
+                            AppTapHandler {
                                 onTapped: card.pointTapped(point.index)
                             }
                         }

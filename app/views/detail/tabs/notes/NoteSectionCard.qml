@@ -52,7 +52,7 @@ ReadingCard {
         },
         // Under the content and over the whole card, padding included. The inner controls take their presses for
         // themselves, so this sees only taps on the rest of the card.
-        TapHandler {
+        AppTapHandler {
             enabled: card.note.playable
             onTapped: card.cardTapped()
         }
@@ -128,9 +128,8 @@ ReadingCard {
                 Item {
                     anchors.fill: parent
 
-                    TapHandler {
+                    AppTapHandler {
                         enabled: card.note.playable
-                        gesturePolicy: TapHandler.ReleaseWithinBounds
                         onTapped: card.cardTapped()
                     }
                 }
@@ -196,9 +195,8 @@ ReadingCard {
                             }
                         }
 
-                        TapHandler {
+                        AppTapHandler {
                             enabled: piece.part.hasStart
-                            gesturePolicy: TapHandler.ReleaseWithinBounds
                             onTapped: card.subtopicHeadingTapped(piece.part.subtopic)
                         }
                     }
@@ -227,9 +225,8 @@ ReadingCard {
                         Item {
                             anchors.fill: parent
 
-                            TapHandler {
+                            AppTapHandler {
                                 enabled: piece.part.hasStart || card.note.playable
-                                gesturePolicy: TapHandler.ReleaseWithinBounds
                                 onTapped: {
                                     if (piece.part.hasStart)
                                         card.subtopicTapped(piece.part.subtopic);

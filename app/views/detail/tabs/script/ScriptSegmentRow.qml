@@ -49,8 +49,12 @@ Item {
             font.bold: row.isCurrent
             color: row.isCurrent ? AppColors.accent : AppColors.textHint
 
-            TapHandler {
-                onTapped: row.tapped(-1)
+            // On an item of its own: a text refuses the presses off its links, and the tap would lose its press.
+            Item {
+                anchors.fill: parent
+                AppTapHandler {
+                    onTapped: row.tapped(-1)
+                }
             }
         }
 

@@ -28,8 +28,10 @@ Item {
         color: segment.isCurrent ? AppColors.textPrimary : AppColors.textSecondary
         lineHeight: segment.style.hasLineHeight ? segment.style.lineHeight : 0
 
-        // Inside the text, so it sees the press before the text does.
+        // Inside the text, so it sees the press before the text does. It only watches: the text beneath must still
+        // take the press to select by drag.
         TapHandler {
+            gesturePolicy: TapHandler.DragThreshold
             onTapped: eventPoint => segment.wordTapped(ScriptRowLogic.wordAt(segment.words,
                                                                              text.sourceOffsetAt(eventPoint.position)))
         }

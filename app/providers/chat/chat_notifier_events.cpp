@@ -80,11 +80,12 @@ QCoro::Task<void> ChatNotifier::onAppResumed()
         const time::Micros window = std::chrono::duration_cast<time::Micros>(resumeSyncGap);
         if (gap >= time::Micros { 0 } && gap < window) {
             if (!st->resumeTimer) {
-                st->resumeTimer = async::timers().start(window - gap, [self = QPointer<ChatNotifier>(this), st] {
-                    st->resumeTimer.reset();
-                    if (self && self->isCurrent(st))
-                        async::spawn(self->onAppResumed(), chatNotifierEventsTag);
-                });
+                st->resumeTimer = async::timers().start(
+                    window - gap, async::guarded(chatNotifierEventsTag, [self = QPointer<ChatNotifier>(this), st] {
+                        st->resumeTimer.reset();
+                        if (self && self->isCurrent(st))
+                            async::spawn(self->onAppResumed(), chatNotifierEventsTag);
+                    }));
             }
             co_return;
         }

@@ -39,9 +39,10 @@ ChatMessage answerFromQuestion(const ChatMessage &question)
 }
 
 /// The server took the question: it gets the server's ids and counts as sent; the answer (made from the question
-/// when the turn has none) gets its id and `generation`, or stays streaming when `keepStreaming`.
-Change taken(
-    const ChatQuestionState &state, const ChatMessage &question, ChatGeneration generation, bool keepStreaming = false)
+/// when the turn has none) gets `generation`, or stays streaming when `keepStreaming`, and its id unless
+/// `generationOnly` (a superseded answer is no answer the server keeps).
+Change taken(const ChatQuestionState &state, const ChatMessage &question, ChatGeneration generation,
+    bool keepStreaming = false, bool generationOnly = false)
 {
     Change change;
     change.question = [id = state.questionId](const ChatMessage &asked) {
@@ -51,8 +52,9 @@ Change taken(
         next.delivery = ChatDelivery::Sent;
         return next;
     };
-    change.answer = [id = state.answerId, made = answerFromQuestion(question), generation, keepStreaming](
-                        const std::optional<ChatMessage> &answer) -> std::optional<ChatMessage> {
+    change.answer
+        = [id = generationOnly ? std::nullopt : state.answerId, made = answerFromQuestion(question), generation,
+              keepStreaming](const std::optional<ChatMessage> &answer) -> std::optional<ChatMessage> {
         ChatMessage next = answer.value_or(made);
         if (id)
             next.id = id;
@@ -363,8 +365,8 @@ QCoro::Task<void> ChatRecovery::check(WatchPtr watch)
     }
     if (said == QLatin1String("failed") || said == QLatin1String("superseded")) {
         const bool superseded = said == QLatin1String("superseded");
-        QCoro::Task<std::optional<ChatStore::Turn>> updating = update(
-            taken(*state, now->question, superseded ? ChatGeneration::Superseded : ChatGeneration::Incomplete));
+        QCoro::Task<std::optional<ChatStore::Turn>> updating = update(taken(*state, now->question,
+            superseded ? ChatGeneration::Superseded : ChatGeneration::Incomplete, false, superseded));
         co_await updating;
         if (alive.expired() || m_closed)
             co_return;

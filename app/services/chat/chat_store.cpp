@@ -260,7 +260,29 @@ void ChatStore::enqueueRowWrite(StoredRows rows)
 {
     if (rows.isEmpty())
         return;
-    enqueueGated([disk = m_disk, rows = std::move(rows)](ChatWriteGate gate) { return disk->putRows(rows, gate); });
+    enqueueGated([disk = m_disk, rows = std::move(rows), self = QPointer<ChatStore>(this)](
+                     ChatWriteGate gate) { return rowWriteTask(disk, rows, gate, self); });
+}
+
+QCoro::Task<void> ChatStore::rowWriteTask(
+    std::shared_ptr<ChatDisk> disk, StoredRows rows, ChatWriteGate gate, QPointer<ChatStore> self)
+{
+    std::exception_ptr failure;
+    try {
+        co_await disk->putRows(rows, gate);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    // A stream's last write that failed would leave the answer "streaming" on disk, and the next start would drop it.
+    if (self && gate()) {
+        for (const StoredRowPtr &row : std::as_const(rows)) {
+            if (self->stillHeld(row) && !hasRow(self->m_unwritten, row))
+                self->m_unwritten.append(row);
+        }
+    }
+    std::rethrow_exception(failure);
 }
 
 void ChatStore::enqueueRecordWrite(const Conv &conv, ChatConvRecord record)
@@ -281,7 +303,7 @@ QCoro::Task<void> ChatStore::putRecordTask(
 }
 
 QCoro::Task<void> ChatStore::dropTask(std::shared_ptr<ChatDisk> disk, Conv conv, ChatConvRecord gone,
-    ChatWriteGate gate, std::shared_ptr<std::exception_ptr> failure)
+    ChatWriteGate gate, std::shared_ptr<std::exception_ptr> failure, QPointer<ChatStore> self)
 {
     try {
         co_await disk->deleteConversation(conv->conversationId);
@@ -289,8 +311,29 @@ QCoro::Task<void> ChatStore::dropTask(std::shared_ptr<ChatDisk> disk, Conv conv,
     } catch (...) {
         *failure = std::current_exception();
     }
-    if (*failure)
-        std::rethrow_exception(*failure);
+    if (!*failure)
+        co_return;
+    // Left as it is, the conversation's rows would come back at the next start.
+    if (self && gate())
+        self->m_undropped.insert(conv->conversationId, conv);
+    std::rethrow_exception(*failure);
+}
+
+bool ChatStore::stillHeld(const StoredRowPtr &row) const
+{
+    if (row->conversationId) {
+        const Conv held = m_convs.value(*row->conversationId);
+        return held && !held->isGone() && hasRow(held->rows, row);
+    }
+    const Legacy legacy = m_legacy.value(row->lectureKey);
+    return legacy && hasRow(legacy->rows, row);
+}
+
+async::Future<void> ChatStore::enqueueDrop(
+    const Conv &conv, ChatConvRecord gone, std::shared_ptr<std::exception_ptr> failure)
+{
+    return enqueue([disk = m_disk, conv, gone = std::move(gone), gate = captureGate(), failure,
+                       self = QPointer<ChatStore>(this)] { return dropTask(disk, conv, gone, gate, failure, self); });
 }
 
 QCoro::Task<void> ChatStore::mergeWriteTask(std::shared_ptr<ChatDisk> disk, Conv conv, StoredRows rows,
@@ -318,11 +361,13 @@ void ChatStore::deleteStoredRow(const StoredRowPtr &row)
 void ChatStore::forgetDirty(const StoredRows &rows)
 {
     m_dirty.removeIf([&](const StoredRowPtr &row) { return hasRow(rows, row); });
+    m_unwritten.removeIf([&](const StoredRowPtr &row) { return hasRow(rows, row); });
 }
 
 void ChatStore::forgetDirtyIf(const std::function<bool(const StoredRow &)> &predicate)
 {
     m_dirty.removeIf([&](const StoredRowPtr &row) { return predicate(*row); });
+    m_unwritten.removeIf([&](const StoredRowPtr &row) { return predicate(*row); });
 }
 
 void ChatStore::markDirty(const StoredRows &rows)
@@ -343,8 +388,16 @@ void ChatStore::markDirty(const StoredRows &rows)
 
 void ChatStore::flushDirty()
 {
-    StoredRows dirty = std::exchange(m_dirty, {});
+    StoredRows dirty = std::exchange(m_unwritten, {});
+    for (const StoredRowPtr &row : std::exchange(m_dirty, {})) {
+        if (!hasRow(dirty, row))
+            dirty.append(row);
+    }
     enqueueRowWrite(std::move(dirty));
+    for (const Conv &conv : std::exchange(m_undropped, {})) {
+        if (conv->isGone())
+            enqueueDrop(conv, *conv->record, std::make_shared<std::exception_ptr>());
+    }
 }
 
 void ChatStore::cancelFlushTimer()
@@ -541,10 +594,9 @@ QCoro::Task<void> ChatStore::dropConversation(int epoch, QString conversationId,
     const ChatConvRecord gone = held->record.value_or(ChatConvRecord { conversationId, held->lectureKey })
                                     .copyWith({ .gone = true, .clearSyncedUpTo = true });
     held->record = gone;
+    m_undropped.remove(conversationId);
     auto failure = std::make_shared<std::exception_ptr>();
-    const async::Future<void> done = enqueue([disk = m_disk, held, gone, gate = captureGate(), failure] {
-        return dropTask(disk, held, gone, gate, failure);
-    });
+    const async::Future<void> done = enqueueDrop(held, gone, failure);
     emitConv(*held);
     if (!wait)
         co_return;
@@ -742,6 +794,8 @@ void ChatStore::reset()
     m_stamp.reset();
     cancelFlushTimer();
     m_dirty.clear();
+    m_unwritten.clear();
+    m_undropped.clear();
     const QHash<QString, Conv> convs = std::exchange(m_convs, {});
     const QStringList order = std::exchange(m_convOrder, {});
     const QHash<QString, Legacy> legacy = std::exchange(m_legacy, {});
@@ -791,7 +845,7 @@ void ChatStore::openAfterWipe()
 QCoro::Task<void> ChatStore::flush()
 {
     cancelFlushTimer();
-    if (!m_dirty.isEmpty())
+    if (!m_dirty.isEmpty() || !m_unwritten.isEmpty() || !m_undropped.isEmpty())
         flushDirty();
     co_await m_chain.idle();
 }

@@ -190,8 +190,13 @@ private:
     void enqueueRecordWrite(const Conv &conv, ChatConvRecord record);
     static QCoro::Task<void> putRecordTask(
         std::shared_ptr<ChatDisk> disk, Conv conv, ChatConvRecord record, ChatWriteGate gate);
+    static QCoro::Task<void> rowWriteTask(
+        std::shared_ptr<ChatDisk> disk, StoredRows rows, ChatWriteGate gate, QPointer<ChatStore> self);
     static QCoro::Task<void> dropTask(std::shared_ptr<ChatDisk> disk, Conv conv, ChatConvRecord gone,
-        ChatWriteGate gate, std::shared_ptr<std::exception_ptr> failure);
+        ChatWriteGate gate, std::shared_ptr<std::exception_ptr> failure, QPointer<ChatStore> self);
+    /// Whether the row is still one of a held conversation's (or legacy lecture's) rows.
+    bool stillHeld(const StoredRowPtr &row) const;
+    async::Future<void> enqueueDrop(const Conv &conv, ChatConvRecord gone, std::shared_ptr<std::exception_ptr> failure);
     static QCoro::Task<void> mergeWriteTask(std::shared_ptr<ChatDisk> disk, Conv conv, StoredRows rows,
         std::optional<ChatConvRecord> record, ChatWriteGate gate);
     void deleteStoredRow(const StoredRowPtr &row);
@@ -221,6 +226,10 @@ private:
     quint64 m_nextLoad = 0;
     QHash<QString, Legacy> m_legacy;
     StoredRows m_dirty;
+    /// Rows whose write failed, and gone conversations whose drop failed: the next flush writes or drops them
+    /// again (not at once, so a disk that keeps failing is not hammered).
+    StoredRows m_unwritten;
+    QHash<QString, Conv> m_undropped;
     std::optional<async::Timers::Id> m_flushTimer;
     async::SerialChain m_chain;
     bool m_unifiedNotifyPending = false;

@@ -197,6 +197,11 @@ TEST_F(ChatRecoveryTest, eachServerStateMovesTheTurnAsItSays)
             EXPECT_EQ(turnOf(clientId)->answer->id, QStringLiteral("msg_91"));
             EXPECT_TRUE(await(bed.store->record(conversationOf(clientId)))->onServer);
         }
+        if (c.to == Column::superseded) {
+            ASSERT_TRUE(turnOf(clientId)->answer.has_value());
+            EXPECT_EQ(turnOf(clientId)->answer->id.value_or("none").toStdString(), "none")
+                << "only its generation changes";
+        }
     }
 }
 

@@ -195,6 +195,7 @@ TEST_F(ChatStoreTurnsTest, AFailedWriteIsLoggedWithoutContentAndLaterWritesStill
 
     givenTurn(QStringLiteral("c2"), 5);
     EXPECT_EQ(disk->messagesOf(C).size(), 4);
+    EXPECT_EQ(answerOnDisk(), QStringLiteral("비밀 답")) << "the next flush writes the failed row again";
 }
 
 TEST_F(ChatStoreTurnsTest, ADropThatWaitsReportsItsFailure)
@@ -204,6 +205,10 @@ TEST_F(ChatStoreTurnsTest, ADropThatWaitsReportsItsFailure)
     EXPECT_ANY_THROW(await(store.dropConversation(epoch(), C, true)));
     EXPECT_TRUE(store.peek(C)->isEmpty());
     EXPECT_TRUE((await(store.record(C)))->gone);
+    EXPECT_FALSE(disk->messagesOf(C).isEmpty());
+
+    settle();
+    EXPECT_TRUE(disk->messagesOf(C).isEmpty()) << "the flush at quit drops it again";
 }
 
 TEST_F(ChatStoreTurnsTest, ANotSentQuestionLosesItsAnswerInMemoryAndOnDisk)

@@ -60,6 +60,21 @@ TEST_F(AccountSessionTest, TheFirstSignInMakesTheAccountTheOwnerWipesNothingAndS
         journalOf(QStringLiteral("Telemetry.setConsentedAccount")).last(), "Telemetry.setConsentedAccount(" + a + ")");
 }
 
+TEST_F(AccountSessionTest, AFailedInitialSyncIsLoggedAndTheLaterServicesStillStart)
+{
+    startApp();
+    neighbours.journal.failing.insert(QStringLiteral("Library.runIfNeeded"));
+
+    signInA();
+
+    ASSERT_EQ(phase(), authenticated);
+    const QStringList failures = logLines.filter(QStringLiteral("[auth] 초기 동기화 실패(무시): "));
+    ASSERT_EQ(failures.size(), 1) << logLines.join('\n').toStdString();
+    EXPECT_TRUE(failures.first().startsWith(QStringLiteral("[auth] 초기 동기화 실패(무시): ")));
+    EXPECT_TRUE(failures.first().contains(QStringLiteral("Library.runIfNeeded failed")));
+    EXPECT_EQ(journalOf(QStringLiteral("Library.startOfflineQueue")).size(), 1);
+}
+
 TEST_F(AccountSessionTest, AnotherAccountEnteringHasThePreviousOwnersDataWipedAndTheScreensReload)
 {
     startApp();

@@ -173,6 +173,7 @@ QCoro::Task<void> AccountEntryFlow::startPostLoginServices(QString userId)
         co_await std::move(synced);
     } catch (...) {
         // The lecture list syncs again on its own; entry does not wait for a second try.
+        log::write(QStringLiteral("[auth] 초기 동기화 실패(무시): ") + currentFailureText());
     }
     if (stale())
         co_return;

@@ -69,7 +69,7 @@ QCoro::Task<DeviceSettlement> DeviceSettlingFlow::settleForAccount(std::optional
     const SwitchCheck check = co_await std::move(checking);
     if (check.refused)
         co_return DeviceSettlement { .drained = false, .recordsClean = false, .switched = check.switched };
-    QCoro::Task<Drain> draining = drainPendingWipe(*userId);
+    QCoro::Task<Drain> draining = drainPendingWipe(*userId, !check.ownerKeptUnlisted);
     const Drain drain = co_await std::move(draining);
 
     const bool recordsClean = drain.ran ? drain.recordsCleared : check.recordsCleared;
@@ -120,15 +120,19 @@ QCoro::Task<DeviceSettlingFlow::SwitchCheck> DeviceSettlingFlow::wipeIfAccountSw
     if (wiped.recordsCleared && remainderListed && !writeOwner(userId))
         log::write(QStringLiteral("[auth] 계정 전환 기준점 갱신 실패(다음 로그인에서 다시 판정): the preference "
                                   "store refused the write"));
-    co_return SwitchCheck { .recordsCleared = wiped.recordsCleared, .switched = true };
+    co_return SwitchCheck {
+        .recordsCleared = wiped.recordsCleared, .switched = true, .ownerKeptUnlisted = !remainderListed
+    };
 }
 
-QCoro::Task<DeviceSettlingFlow::Drain> DeviceSettlingFlow::drainPendingWipe(QString userId)
+QCoro::Task<DeviceSettlingFlow::Drain> DeviceSettlingFlow::drainPendingWipe(QString userId, bool mayMoveOwner)
 {
     QCoro::Task<WipeResult> wiping = m_wipe.wipePending(userId);
     const WipeResult wiped = co_await std::move(wiping);
-    // An incomplete pending wipe keeps its accounts listed; the device records are clean all the same.
-    if (wiped.ran && wiped.recordsCleared && storedOwner(m_preferences).id != userId && !writeOwner(userId))
+    // An incomplete pending wipe keeps its accounts listed; the device records are clean all the same. An owner the
+    // switch had to keep is named nowhere else, so taking its place would leave its jobs and files on the device.
+    if (mayMoveOwner && wiped.ran && wiped.recordsCleared && storedOwner(m_preferences).id != userId
+        && !writeOwner(userId))
         log::write(QStringLiteral("[auth] 재정리 뒤 기준점 갱신 실패: the preference store refused the write"));
     co_return Drain { .ran = wiped.ran, .recordsCleared = wiped.recordsCleared };
 }

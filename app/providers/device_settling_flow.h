@@ -34,6 +34,9 @@ private:
         bool switched = false;
         /// The owner could not be read, or the first owner not written: entry is refused.
         bool refused = false;
+        /// The previous owner stays the owner because nothing lists what is left of it: only a wipe that starts
+        /// from the owner finds that remainder.
+        bool ownerKeptUnlisted = false;
     };
     struct Drain
     {
@@ -41,7 +44,7 @@ private:
         bool recordsCleared = true;
     };
     QCoro::Task<SwitchCheck> wipeIfAccountSwitched(QString userId);
-    QCoro::Task<Drain> drainPendingWipe(QString userId);
+    QCoro::Task<Drain> drainPendingWipe(QString userId, bool mayMoveOwner);
     bool writeOwner(const QString &userId);
 
     prefs::Preferences &m_preferences;

@@ -19,6 +19,8 @@ public:
 
     /// The links now; may throw when the platform cannot tell.
     virtual QCoro::Task<ConnectivityResults> checkConnectivity() = 0;
+    /// Whether the platform reports the connection metered; a platform that does not say is not metered.
+    virtual bool isMetered() const { return false; }
 
 Q_SIGNALS:
     /// The links after a change; reports may repeat the previous one.

@@ -52,6 +52,11 @@ QCoro::Task<ConnectivityResults> NetworkInformationConnectivity::checkConnectivi
     co_return now();
 }
 
+bool NetworkInformationConnectivity::isMetered() const
+{
+    return m_info.isMetered();
+}
+
 ConnectivityResults NetworkInformationConnectivity::now() const
 {
     return connectivityResultsOf(m_info.reachability(), m_info.transportMedium());

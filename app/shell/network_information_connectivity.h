@@ -23,6 +23,7 @@ public:
     static std::unique_ptr<NetworkInformationConnectivity> load();
 
     QCoro::Task<ConnectivityResults> checkConnectivity() override;
+    bool isMetered() const override;
 
 private:
     explicit NetworkInformationConnectivity(QNetworkInformation &info);

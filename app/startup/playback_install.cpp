@@ -54,7 +54,7 @@ void PlaybackInstall::install(state::Overrides &overrides)
         .install(audioFetchSettingsProvider,
             [this](state::Ref &ref) {
                 return new state::Service<AudioFetchSettings>(std::make_unique<AudioFetchSettings>(
-                    ref.watch(connectivityClientProvider)->get(), &m_basics.preferences, systemConnectionMetered));
+                    ref.watch(connectivityClientProvider)->get(), &m_basics.preferences));
             })
         .install(audioPrefetchServiceProvider,
             [this](state::Ref &ref) {

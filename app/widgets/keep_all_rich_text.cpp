@@ -1,9 +1,8 @@
 #include "app/widgets/keep_all_rich_text.h"
 
 #include "app/widgets/inline_rich_text.h"
+#include "app/widgets/screen_reader_activation.h"
 #include "platform/async/guard.h"
-
-#include <QAccessible>
 
 namespace tavoni {
 
@@ -15,8 +14,12 @@ const QString keepAllRichTextTag = QStringLiteral("[KeepAll] ");
 
 KeepAllRichTextSource::KeepAllRichTextSource(QObject *parent)
     : QObject(parent)
-    , m_joined(!QAccessible::isActive())
 {
+    connect(&ScreenReaderActivation::instance(), &ScreenReaderActivation::activeChanged, this,
+        async::guarded(keepAllRichTextTag, [this](bool) {
+            rebuild();
+            Q_EMIT contentChanged();
+        }));
     rebuild();
 }
 
@@ -63,7 +66,7 @@ void KeepAllRichTextSource::rebuild()
     // Runs may arrive joined already (prepared Markdown); what a screen reader gets never carries joiners.
     m_plainText = stripKeepAll(plainTextOf(m_content.runs));
     QString html;
-    if (m_joined) {
+    if (m_joined && !ScreenReaderActivation::isActive()) {
         auto [positions, runs] = keepAllSpan(m_content.runs);
         m_positions = std::move(positions);
         html = inlineRichText(runs);

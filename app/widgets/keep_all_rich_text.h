@@ -16,7 +16,8 @@ class KeepAllRichTextSource : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(tavoni::InlineText content READ content WRITE setContent NOTIFY contentChanged)
-    /// False leaves the words unjoined, as a screen reader wants them; it starts as the accessibility state says.
+    /// False leaves the words unjoined (runs that arrive joined already); while a screen reader is on they are never
+    /// joined, as it reads joiners out.
     Q_PROPERTY(bool joined READ joined WRITE setJoined NOTIFY contentChanged)
     /// The height of a line as a multiple of the font size; 0 keeps the font's own spacing.
     Q_PROPERTY(double lineHeight READ lineHeight WRITE setLineHeight NOTIFY contentChanged)
@@ -45,7 +46,7 @@ private:
     void rebuild();
 
     InlineText m_content;
-    bool m_joined;
+    bool m_joined = true;
     double m_lineHeight = 0;
     KeepAllPositions m_positions;
     QString m_richText;

@@ -4,17 +4,13 @@
 #include "platform/prefs/preferences.h"
 #include "platform/state/ref.h"
 
-#include <QNetworkInformation>
-
 #include <algorithm>
 
 namespace tavoni {
 
-AudioFetchSettings::AudioFetchSettings(
-    ConnectivityClient *client, prefs::Preferences *preferences, std::function<bool()> metered)
+AudioFetchSettings::AudioFetchSettings(ConnectivityClient *client, prefs::Preferences *preferences)
     : m_client(client)
     , m_preferences(preferences)
-    , m_metered(std::move(metered))
 {
 }
 
@@ -41,11 +37,11 @@ QCoro::Task<bool> AudioFetchSettings::canFetchNow()
 
 QCoro::Task<AudioFetchSettings::Verdict> AudioFetchSettings::verdictNow()
 {
-    return verdictNow(m_client, isWifiOnly(), m_metered);
+    return verdictNow(m_client, isWifiOnly());
 }
 
 QCoro::Task<AudioFetchSettings::Verdict> AudioFetchSettings::verdictNow(
-    QPointer<ConnectivityClient> client, bool wifiOnly, std::function<bool()> metered)
+    QPointer<ConnectivityClient> client, bool wifiOnly)
 {
     if (!client)
         co_return Verdict::allowed;
@@ -57,7 +53,7 @@ QCoro::Task<AudioFetchSettings::Verdict> AudioFetchSettings::verdictNow(
         // A platform that cannot tell is not a reason to refuse the user's audio.
         co_return Verdict::allowed;
     }
-    co_return verdict(results, wifiOnly, metered && metered());
+    co_return verdict(results, wifiOnly, client && client->isMetered());
 }
 
 bool AudioFetchSettings::isWifiOnly() const
@@ -74,18 +70,10 @@ void AudioFetchSettings::setWifiOnly(bool value)
         throw PreferenceWriteError(wifiOnlyKey);
 }
 
-bool systemConnectionMetered()
-{
-    if (!QNetworkInformation::instance())
-        QNetworkInformation::loadDefaultBackend();
-    const QNetworkInformation *information = QNetworkInformation::instance();
-    return information && information->isMetered();
-}
-
 const state::ServiceProvider<AudioFetchSettings> audioFetchSettingsProvider { QStringLiteral("audioFetchSettings"),
     state::Lifetime::KeepAlive, [](state::Ref &ref) {
-        return new state::Service<AudioFetchSettings>(std::make_unique<AudioFetchSettings>(
-            ref.watch(connectivityClientProvider)->get(), nullptr, systemConnectionMetered));
+        return new state::Service<AudioFetchSettings>(
+            std::make_unique<AudioFetchSettings>(ref.watch(connectivityClientProvider)->get(), nullptr));
     } };
 
 } // namespace tavoni

@@ -8,8 +8,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
-
 namespace tavoni {
 
 namespace prefs {
@@ -26,7 +24,7 @@ public:
 
     /// `client` may be null (this machine reports no links: counted as Wi-Fi); `preferences` may be null (nothing
     /// remembered: not Wi-Fi only).
-    AudioFetchSettings(ConnectivityClient *client, prefs::Preferences *preferences, std::function<bool()> metered);
+    AudioFetchSettings(ConnectivityClient *client, prefs::Preferences *preferences);
 
     enum class Verdict {
         allowed,
@@ -38,9 +36,9 @@ public:
     static Verdict verdict(const ConnectivityResults &results, bool wifiOnly, bool metered);
 
     QCoro::Task<Verdict> verdictNow();
-    /// The rule over the links `client` reports now; a machine that cannot tell counts as Wi-Fi.
-    static QCoro::Task<Verdict> verdictNow(
-        QPointer<ConnectivityClient> client, bool wifiOnly, std::function<bool()> metered);
+    /// The rule over the links `client` reports now and whether it calls them metered; a machine that cannot tell
+    /// counts as Wi-Fi.
+    static QCoro::Task<Verdict> verdictNow(QPointer<ConnectivityClient> client, bool wifiOnly);
     QCoro::Task<bool> canFetchNow();
     bool isWifiOnly() const;
     /// Throws `PreferenceWriteError` when the preference store could not keep it (the rule follows it meanwhile).
@@ -49,14 +47,10 @@ public:
 private:
     QPointer<ConnectivityClient> m_client;
     prefs::Preferences *m_preferences;
-    std::function<bool()> m_metered;
     bool m_wifiOnlyInMemory = false;
 };
 
 /// The run's rule; the composition root hands it the preferences.
 extern const state::ServiceProvider<AudioFetchSettings> audioFetchSettingsProvider;
-
-/// Whether the system reports the current connection metered (QNetworkInformation); false when it cannot tell.
-bool systemConnectionMetered();
 
 } // namespace tavoni

@@ -126,6 +126,9 @@ void AudioNotifier::setLoaded(bool loaded, bool needsWifi)
 
 QCoro::Task<void> AudioNotifier::loadFile(QString path, QString taskId)
 {
+    // A load that arrives after the sign-in invalidation finds no player any more.
+    if (m_disposed)
+        co_return;
     const QPointer<AudioNotifier> self(this);
     const int epoch = beginLoad();
     cancelRetryWait();
@@ -156,6 +159,8 @@ QCoro::Task<void> AudioNotifier::loadFile(QString path, QString taskId)
 
 QCoro::Task<void> AudioNotifier::loadFromServer(QString taskId)
 {
+    if (m_disposed)
+        co_return;
     const QPointer<AudioNotifier> self(this);
     const int epoch = beginLoad();
     std::exception_ptr failure;

@@ -141,7 +141,7 @@ QCoro::Task<bool> AudioPrefetchService::conditionsOk()
 {
     const QPointer<AudioPrefetchService> self(this);
     QCoro::Task<AudioFetchSettings::Verdict> deciding
-        = AudioFetchSettings::verdictNow(m_parts.links, !isCellularEnabled(), m_parts.metered);
+        = AudioFetchSettings::verdictNow(m_parts.links, !isCellularEnabled());
     const AudioFetchSettings::Verdict verdict = co_await std::move(deciding);
     if (verdict != AudioFetchSettings::Verdict::allowed || !self)
         co_return false;
@@ -258,7 +258,6 @@ AudioPrefetchService::Parts audioPrefetchPartsOf(state::Ref &ref)
     parts.storage = ref.watch(audioStorageProvider)->get();
     parts.registry = ref.watch(audioStreamRegistryProvider)->get();
     parts.links = ref.watch(connectivityClientProvider)->get();
-    parts.metered = systemConnectionMetered;
     parts.battery = ref.watch(batteryServiceProvider)->get();
     SyncService *sync = ref.watch(syncServiceProvider)->get();
     parts.candidates = [sync]() -> QCoro::Task<QStringList> {

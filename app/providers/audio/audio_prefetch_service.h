@@ -57,7 +57,6 @@ public:
         AudioStreamRegistry *registry = nullptr;
         /// Null: this machine reports no links (counted as Wi-Fi).
         QPointer<ConnectivityClient> links;
-        std::function<bool()> metered;
         /// Null: no battery to ask.
         BatteryService *battery = nullptr;
         /// Null: nothing remembered (Wi-Fi only).

@@ -12,10 +12,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -65,30 +69,101 @@ QJsonObject journalObject(const Entry &entry, const std::optional<QString> &owne
         { "modified", double(entry.stamp.modifiedMicros) }, { "changed", double(entry.stamp.changedMicros) } };
 }
 
-/// The journal's entries as written; none when there is no journal. A journal that does not parse as a list is
-/// moved aside, so it cannot hold up every later run; the files it listed are found again by the next listing.
-QJsonArray readJournal(const QString &folder)
+/// What lies at the journal's path.
+enum class JournalFile { none, read, unreadable };
+
+/// Reads the journal's bytes only when it is a regular file and not a link: a FIFO put there would block the serial
+/// queue for good, a folder would fail every run, and a link could hand in a list from anywhere. The open neither
+/// blocks nor follows a link, and what it opened is checked again, so a swap after the first look changes nothing.
+JournalFile readJournalBytes(const QString &path, QByteArray *bytes)
 {
-    QFile file(journalPath(folder));
-    if (!QFileInfo::exists(file.fileName()))
-        return {};
+#ifdef Q_OS_UNIX
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status
+    {
+    };
+    if (::lstat(native.constData(), &status) != 0) {
+        if (errno == ENOENT)
+            return JournalFile::none;
+        throw std::runtime_error(
+            QStringLiteral("정리 목록을 열 수 없습니다: %1").arg(qt_error_string(errno)).toStdString());
+    }
+    if (!S_ISREG(status.st_mode))
+        return JournalFile::unreadable;
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return JournalFile::none;
+        if (errno == ELOOP)
+            return JournalFile::unreadable;
+        throw std::runtime_error(
+            QStringLiteral("정리 목록을 열 수 없습니다: %1").arg(qt_error_string(errno)).toStdString());
+    }
+    QFile file;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return JournalFile::unreadable;
+    }
+#else
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return JournalFile::none;
+    if (info.isSymLink() || !info.isFile())
+        return JournalFile::unreadable;
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(
             QStringLiteral("정리 목록을 열 수 없습니다: %1").arg(file.errorString()).toStdString());
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    file.close();
-    if (document.isArray())
-        return document.array();
-    const QString aside = QDir(folder).filePath(AccountFileCleanup::setAsideName);
-    QFile::remove(aside);
-    const bool moved = QFile::rename(file.fileName(), aside);
+#endif
+    *bytes = file.readAll();
+    return JournalFile::read;
+}
+
+std::filesystem::path fileSystemPath(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+/// Moves what is at the journal's path aside (a link as the link, a folder as it is), so it cannot hold up every
+/// later run; the files it listed are found again by the next listing. Only the latest one set aside is kept.
+void setJournalAside(const QString &folder, const QString &why)
+{
+    const std::filesystem::path aside = fileSystemPath(QDir(folder).filePath(AccountFileCleanup::setAsideName));
+    std::error_code ignored;
+    std::filesystem::remove(aside, ignored);
+    std::error_code error;
+    std::filesystem::rename(fileSystemPath(journalPath(folder)), aside, error);
+    const bool moved = !error;
     log::write(logTag
         + QStringLiteral("읽을 수 없는 정리 목록을 %1: %2")
-              .arg(moved ? QStringLiteral("옆으로 옮겼습니다") : QStringLiteral("옮기지 못했습니다"),
-                  error.error == QJsonParseError::NoError ? QStringLiteral("목록이 아님") : error.errorString()));
+              .arg(moved ? QStringLiteral("옆으로 옮겼습니다") : QStringLiteral("옮기지 못했습니다"), why));
     if (!moved)
         throw std::runtime_error(QStringLiteral("읽을 수 없는 정리 목록을 옮기지 못했습니다").toStdString());
+}
+
+/// The journal's entries as written; none when there is no journal. Anything at its path that is not a regular
+/// file holding a list is set aside.
+QJsonArray readJournal(const QString &folder)
+{
+    QByteArray bytes;
+    const JournalFile found = readJournalBytes(journalPath(folder), &bytes);
+    if (found == JournalFile::none)
+        return {};
+    if (found == JournalFile::unreadable) {
+        setJournalAside(folder, QStringLiteral("일반 파일이 아님"));
+        return {};
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (document.isArray())
+        return document.array();
+    setJournalAside(
+        folder, error.error == QJsonParseError::NoError ? QStringLiteral("목록이 아님") : error.errorString());
     return {};
 }
 

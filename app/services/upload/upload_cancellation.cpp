@@ -9,4 +9,16 @@ http::RequestFailure cancelledUploadRequest(const QString &reason, const QString
     return failure;
 }
 
+QString uploadCancelReasonOf(const async::CancelToken &cancel)
+{
+    const QString reason = cancel.reason();
+    return reason.isEmpty() ? UploadCancelReason::user : reason;
+}
+
+void throwIfUploadCancelled(const std::optional<async::CancelToken> &cancel, const QString &path)
+{
+    if (isCancelled(cancel))
+        throw cancelledUploadRequest(uploadCancelReasonOf(*cancel), path);
+}
+
 } // namespace tavoni

@@ -36,4 +36,11 @@ inline bool isCancelled(const std::optional<async::CancelToken> &cancel)
 /// the path of the step, so that it is told apart from every real failure and changes no job.
 http::RequestFailure cancelledUploadRequest(const QString &reason, const QString &path = uploadCancelPath);
 
+/// Why `cancel` was cancelled: the reason its canceller gave (a sign-out, an account change, a stale run), and the
+/// user's own cancel when it gave none.
+QString uploadCancelReasonOf(const async::CancelToken &cancel);
+
+/// Stops the transfer with `cancelledUploadRequest`, filed under the token's reason, when `cancel` was cancelled.
+void throwIfUploadCancelled(const std::optional<async::CancelToken> &cancel, const QString &path = uploadCancelPath);
+
 } // namespace tavoni

@@ -267,7 +267,9 @@ QCoro::Task<void> UploadNotifier::handleUploadResult(
     if (extracted)
         m_parts.folders.deleteFileBestEffort(*extracted);
 
-    if (pendingRecordingLocalId && m_parts.removePendingRecording) {
+    // A recording whose audio was not kept stays listed: its sidecar is what spares the local copy from the sweep
+    // of old recordings, and that copy is all the device holds of it.
+    if (kept && pendingRecordingLocalId && m_parts.removePendingRecording) {
         try {
             m_parts.removePendingRecording(*pendingRecordingLocalId);
         } catch (...) {

@@ -30,12 +30,6 @@ namespace tavoni {
 
 namespace {
 
-void throwIfCancelled(const std::optional<async::CancelToken> &cancel, const QString &path)
-{
-    if (isCancelled(cancel))
-        throw cancelledUploadRequest(UploadCancelReason::user, path);
-}
-
 void report(const UploadFileRequest &request, const UploadProgress &progress)
 {
     if (request.onProgress)
@@ -176,14 +170,14 @@ QCoro::Task<UploadOutcome> UploadService::uploadFile(UploadFileRequest request)
     QString source = request.filePath;
     std::optional<QString> extracted;
     if (extractVideo) {
-        throwIfCancelled(request.cancel, request.filePath);
+        throwIfUploadCancelled(request.cancel, request.filePath);
         report(request, {});
         QCoro::Task<std::optional<QString>> extracting = extractAudio(request, request.filePath);
         extracted = co_await std::move(extracting);
         if (isCancelled(request.cancel)) {
             if (extracted)
                 m_folders.deleteFileBestEffort(*extracted);
-            throwIfCancelled(request.cancel, request.filePath);
+            throwIfUploadCancelled(request.cancel, request.filePath);
         }
         if (!extracted)
             throw UploadValidationException(QStringLiteral(
@@ -256,7 +250,7 @@ QCoro::Task<UploadOutcome> UploadService::transferSession(
     report(request, {});
 
     const std::optional<async::CancelToken> cancel = request.cancel;
-    crypto::CancelCheck hashCancelCheck = [cancel, source] { throwIfCancelled(cancel, source); };
+    crypto::CancelCheck hashCancelCheck = [cancel, source] { throwIfUploadCancelled(cancel, source); };
     async::Future<QString> hashing = async::toFuture(crypto::sha256HexOfFile(source, hashCancelCheck));
     std::optional<double> duration;
     if (!request.pageCount && m_probe) {
@@ -264,7 +258,7 @@ QCoro::Task<UploadOutcome> UploadService::transferSession(
         duration = co_await std::move(probing);
     }
     const QString fileHash = co_await hashing;
-    throwIfCancelled(cancel, source);
+    throwIfUploadCancelled(cancel, source);
 
     if (!request.isRecording && duration) {
         if (const std::optional<QString> refusal = mediaLengthRefusal(*duration))
@@ -390,8 +384,7 @@ QCoro::Task<UploadOutcome> UploadService::transferSession(
             report(request, sent);
         }
     }
-    if (isCancelled(cancel))
-        throw cancelledUploadRequest(UploadCancelReason::user, uploadAttemptsPath);
+    throwIfUploadCancelled(cancel, uploadAttemptsPath);
 
     report(
         request, { .phase = UploadPhase::completing, .fraction = 1.0, .uploadedChunks = total, .totalChunks = total });

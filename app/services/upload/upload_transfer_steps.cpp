@@ -22,8 +22,7 @@ using Kind = http::RequestFailure::Kind;
 
 void throwIfStopped(const std::optional<async::CancelToken> &cancel, const std::function<bool()> &isCurrent)
 {
-    if (isCancelled(cancel))
-        throw cancelledUploadRequest(UploadCancelReason::user, uploadAttemptsPath);
+    throwIfUploadCancelled(cancel, uploadAttemptsPath);
     if (isCurrent && !isCurrent())
         throw cancelledUploadRequest(UploadCancelReason::accountSwitch, uploadAttemptsPath);
 }
@@ -79,9 +78,7 @@ QCoro::Task<UploadAcknowledgement> sendChunkWithRetry(std::optional<async::Cance
         waited += pause;
         QCoro::Task<void> waiting = waitUnlessCancelled(pause, cancel);
         co_await std::move(waiting);
-        if (isCancelled(cancel))
-            throw cancelledUploadRequest(
-                UploadCancelReason::user, QStringLiteral("/api/v1/upload/%1/%2").arg(uploadId).arg(chunkIndex));
+        throwIfUploadCancelled(cancel, QStringLiteral("/api/v1/upload/%1/%2").arg(uploadId).arg(chunkIndex));
     }
 }
 

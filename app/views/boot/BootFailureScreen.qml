@@ -1,4 +1,5 @@
 import QtQuick
+import Tavoni.App
 
 // The whole window when the app cannot start (its local data or the sign-in client failed). The process stays
 // on it; the user quits and reopens the app.
@@ -39,7 +40,7 @@ Rectangle {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: "앱을 시작하지 못했어요"
+            text: BootFailureTexts.title
             font.pixelSize: 20
             font.bold: true
             color: "#1B1B1B"
@@ -51,9 +52,7 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
-            text: "앱을 완전히 종료한 뒤 다시 열어주세요.\n"
-                  + "문제가 계속되면 " + screen.supportEmail + "으로 문의해 주세요.\n"
-                  + "앱을 삭제하면 아직 올리지 않은 녹음이 사라질 수 있어요."
+            text: BootFailureTexts.body(screen.supportEmail)
             font.pixelSize: 14
             lineHeight: 1.4
             color: "#757575"

@@ -7,13 +7,13 @@
 #include "app/widgets/markdown/markdown_links.h"
 #include "app/widgets/markdown/markdown_parts.h"
 #include "app/widgets/markdown/markdown_table_layout.h"
+#include "app/widgets/screen_reader_activation.h"
 #include "platform/log/log.h"
 #include "platform/state/provider_handle.h"
 
 #include "app/widgets/inline_rich_text.h"
 #include "platform/async/guard.h"
 
-#include <QAccessible>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -109,6 +109,8 @@ QString prepareMarkdown(
 MarkdownBlockModel::MarkdownBlockModel(QObject *parent)
     : QAbstractListModel(parent)
 {
+    connect(&ScreenReaderActivation::instance(), &ScreenReaderActivation::activeChanged, this,
+        async::guarded(markdownBlockModelTag, [this](bool) { rebuild(); }));
 }
 
 void MarkdownBlockModel::setText(const QString &text)
@@ -229,7 +231,7 @@ void MarkdownBlockModel::rebuild()
     const QString prepared = prepareMarkdown(m_stripHeadingEmoji ? stripHeadingEmoji(m_text) : m_text, kind,
         m_pageLinks ? &m_pageLinks->table() : nullptr,
         // A screen reader reads joiners out or stumbles on them.
-        !QAccessible::isActive());
+        !ScreenReaderActivation::isActive());
     beginResetModel();
     m_blocks = parseMarkdownBlocks(prepared, kind);
     endResetModel();

@@ -60,6 +60,21 @@ TEST_F(AccountSessionTest, TheFirstSignInMakesTheAccountTheOwnerWipesNothingAndS
         journalOf(QStringLiteral("Telemetry.setConsentedAccount")).last(), "Telemetry.setConsentedAccount(" + a + ")");
 }
 
+TEST_F(AccountSessionTest, AFailedInitialSyncIsLoggedAndTheLaterServicesStillStart)
+{
+    startApp();
+    neighbours.journal.failing.insert(QStringLiteral("Library.runIfNeeded"));
+
+    signInA();
+
+    ASSERT_EQ(phase(), authenticated);
+    const QStringList failures = logLines.filter(QStringLiteral("[auth] 초기 동기화 실패(무시): "));
+    ASSERT_EQ(failures.size(), 1) << logLines.join('\n').toStdString();
+    EXPECT_TRUE(failures.first().startsWith(QStringLiteral("[auth] 초기 동기화 실패(무시): ")));
+    EXPECT_TRUE(failures.first().contains(QStringLiteral("Library.runIfNeeded failed")));
+    EXPECT_EQ(journalOf(QStringLiteral("Library.startOfflineQueue")).size(), 1);
+}
+
 TEST_F(AccountSessionTest, AnotherAccountEnteringHasThePreviousOwnersDataWipedAndTheScreensReload)
 {
     startApp();
@@ -163,6 +178,41 @@ TEST_F(AccountSessionTest, AnEditQueuedAfterASwitchWhoseWipeCouldNotBeListedSurv
     EXPECT_TRUE(waitFor([&] {
         return prefsFile->getStringList(QStringLiteral("offline_edit_queue_v1")).value_or(QStringList()).isEmpty();
     })) << "the edit stayed queued after it was sent";
+}
+
+// The same unlisted switch while an older account's wipe is pending: finishing that older wipe must not make the
+// entering account the owner, or nothing would name the previous owner's jobs and files any more.
+TEST_F(AccountSessionTest, APendingWipeAfterASwitchThatCouldNotListThePreviousOwnerLeavesThatOwnerInPlace)
+{
+    const QString older = QStringLiteral("user-older");
+    startApp();
+    prefsFile->setString(deviceOwnerKey, idA());
+    prefsFile->setStringList(pendingWipeKey, { older });
+    prefsFile->refused.insert(pendingWipeKey);
+    neighbours.journal.failing.insert(QStringLiteral("Upload.quiesce"));
+
+    signInB();
+
+    ASSERT_TRUE(signedIn());
+    EXPECT_EQ(journalOf(QStringLiteral("Upload.quiesce")),
+        (QStringList { "Upload.quiesce(" + idA() + ")", "Upload.quiesce(" + older + ")" }))
+        << "the older account's pending wipe ran in the same settlement";
+    EXPECT_EQ(owner(), idA());
+
+    // WHEN the list can be written and the uploads stop again, and B's session is restored at the next start
+    prefsFile->refused.clear();
+    neighbours.journal.failing.clear();
+    neighbours.journal.entries.clear();
+    stopApp();
+    startApp();
+    ASSERT_TRUE(waitFor([&] { return signedIn(); }));
+    settle();
+
+    // THEN the previous owner's uploads and files are wiped and B owns the device
+    EXPECT_EQ(journalOf(QStringLiteral("Upload.clearAllLocalUploadData")).value(0),
+        "Upload.clearAllLocalUploadData(" + idA() + ")");
+    EXPECT_FALSE(journalOf("AudioStorage.clearUserData(" + idA()).isEmpty());
+    EXPECT_EQ(owner(), idB());
 }
 
 // The study-check writes wait in the queue until the signed-in account's services install their acknowledgers,

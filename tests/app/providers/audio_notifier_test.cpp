@@ -49,8 +49,7 @@ protected:
             .with(connectivityClientProvider,
                 [this](state::Ref &) { return state::Service<ConnectivityClient>::borrowing(&links); })
             .with(audioFetchSettingsProvider, [this](state::Ref &) {
-                return new state::Service<AudioFetchSettings>(
-                    std::make_unique<AudioFetchSettings>(&links, nullptr, [this] { return metered; }));
+                return new state::Service<AudioFetchSettings>(std::make_unique<AudioFetchSettings>(&links, nullptr));
             });
         container = std::make_unique<state::Container>(std::move(overrides));
         audio = container->listen(audioProvider);
@@ -108,7 +107,6 @@ protected:
     test::FakeAudioPlayers players;
     test::FolderAudioStorage storage;
     test::HandLinks links;
-    bool metered = false;
     std::unique_ptr<state::Container> container;
     state::Listener<AudioNotifier> audio;
 };
@@ -206,6 +204,21 @@ TEST_F(AudioNotifierTest, SignOutDuringTheBackOffChangesNothingAndReleasesTheWai
     EXPECT_EQ(urlRequests(), 1);
     EXPECT_FALSE(audio->isLoaded());
     EXPECT_FALSE(audio->needsWifi());
+}
+
+// A load handed to the notifier the sign-in invalidation has just disposed finds no player: it does nothing.
+TEST_F(AudioNotifierTest, ALoadArrivingAfterTheNotifierWasDisposedDoesNothing)
+{
+    const QString id = addLecture("lecture-late");
+    const QPointer<AudioNotifier> old = audio.get();
+    container->invalidate(audioProvider);
+    ASSERT_TRUE(old) << "the listener keeps the disposed notifier";
+
+    finish(old->loadFile(QStringLiteral("/tmp/late.m4a"), id));
+    finish(old->loadFromServer(id));
+
+    EXPECT_FALSE(old->isLoaded());
+    EXPECT_EQ(urlRequests(), 0);
 }
 
 TEST_F(AudioNotifierTest, TheFetchRuleRefusesBeforeAskingAndNoLinkIsOfflineNotWifi)

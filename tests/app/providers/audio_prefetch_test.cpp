@@ -74,7 +74,6 @@ protected:
         parts.storage = &storage;
         parts.registry = &registry;
         parts.links = &links;
-        parts.metered = [this] { return metered; };
         parts.battery = &battery;
         parts.preferences = &preferences;
         parts.candidates = [this]() -> QCoro::Task<QStringList> {
@@ -150,7 +149,6 @@ protected:
     test::FolderAudioStorage storage;
     AudioStreamRegistry registry;
     test::HandLinks links;
-    bool metered = false;
     HandBattery battery;
     prefs::MemoryPreferences preferences;
     QStringList candidates;
@@ -225,7 +223,7 @@ TEST_F(AudioPrefetchTest, RunsOnlyOnAnAllowedLinkAndEnoughBattery)
         candidates.clear();
         const QString id = addLecture("t-case-" + std::to_string(++serial));
         links.results = c.links;
-        metered = c.metered;
+        links.metered = c.metered;
         preferences.setBool(AudioPrefetchService::cellularKey, c.cellularAllowed);
         battery.battery = c.battery;
         battery.unreadable = c.unreadable;

@@ -21,7 +21,9 @@ public:
         ConnectivityResults now = results;
         co_return now;
     }
+    bool isMetered() const override { return metered; }
     ConnectivityResults results { ConnectivityResult::wifi };
+    bool metered = false;
 };
 
 /// Cache files in a temporary folder; local files only where the test puts them.

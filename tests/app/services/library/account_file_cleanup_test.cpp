@@ -13,6 +13,15 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tavoni {
 namespace {
 
@@ -211,6 +220,68 @@ TEST_F(AccountFileCleanupTest, AnUnreadableJournalOrAnEscapingEntryDeletesNothin
         EXPECT_TRUE(QFile::exists(outside() + "/victim.txt")) << c.name;
     }
     EXPECT_TRUE(QFileInfo::exists(at(AccountFileCleanup::setAsideName)));
+}
+
+// Only a regular file is ever read as the journal: a FIFO would block the serial queue for good, a folder would fail
+// every run, a link hands in a list from elsewhere. A watchdog opens a blocked FIFO's other end, so a run that hung
+// ends and the test fails instead of hanging.
+TEST_F(AccountFileCleanupTest, WhatIsNotARegularFileAtTheJournalsPathIsSetAsideAndTheNextClearRuns)
+{
+    file(outside() + "/journal.json");
+    struct Case
+    {
+        const char *name;
+        std::function<bool()> plant;
+    };
+    const Case cases[] = {
+        { "a FIFO", [&] { return ::mkfifo(QFile::encodeName(journal()).constData(), 0600) == 0; } },
+        { "a folder", [&] { return QDir().mkpath(journal()); } },
+        { "a link to a list from elsewhere", [&] { return QFile::link(outside() + "/journal.json", journal()); } },
+    };
+    for (const Case &c : cases) {
+        file(at("audio/a.m4a"));
+        file(at("audio/listed.m4a"));
+        // The list the link leads to names a file the retry must not touch.
+        paths::FileStamp listed;
+        paths::statFileBelow(docs(), "audio/listed.m4a", &listed);
+        file(outside() + "/journal.json",
+            QJsonDocument(
+                QJsonArray { QJsonObject { { "path", "audio/listed.m4a" }, { "size", double(listed.size) },
+                    { "modified", double(listed.modifiedMicros) }, { "changed", double(listed.changedMicros) } } })
+                .toJson());
+        QDir(at(AccountFileCleanup::setAsideName)).removeRecursively();
+        QFile::remove(at(AccountFileCleanup::setAsideName));
+        ASSERT_TRUE(c.plant()) << c.name;
+        logged.clear();
+
+        std::atomic<bool> finished = false;
+        std::atomic<bool> hung = false;
+        std::thread watchdog([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!finished && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (finished)
+                return;
+            hung = true;
+            const int writer = ::open(QFile::encodeName(journal()).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        });
+        EXPECT_NO_THROW(retry()) << c.name;
+        EXPECT_TRUE(QFile::exists(at("audio/listed.m4a"))) << c.name << ": the retry deleted what it listed";
+        EXPECT_NO_THROW(clear()) << c.name;
+        finished = true;
+        watchdog.join();
+
+        EXPECT_FALSE(hung) << c.name;
+        EXPECT_TRUE(QFile::exists(outside() + "/journal.json")) << c.name;
+        EXPECT_TRUE(QFileInfo(at(AccountFileCleanup::setAsideName)).exists()
+            || QFileInfo(at(AccountFileCleanup::setAsideName)).isSymLink())
+            << c.name;
+        EXPECT_FALSE(logged.filter(QStringLiteral("옆으로 옮겼습니다")).isEmpty()) << c.name;
+        EXPECT_FALSE(QFile::exists(at("audio/a.m4a"))) << c.name << ": the clear after it ran";
+        EXPECT_FALSE(QFileInfo::exists(journal()) || QFileInfo(journal()).isSymLink()) << c.name;
+    }
 }
 
 TEST_F(AccountFileCleanupTest, RunsGoOneAtATimeAndAFailureReachesOnlyItsCaller)

@@ -183,8 +183,9 @@ TEST_F(UploadNotifierTest, anOlderRecordingIsSentInMemoryAndOnceKeptLeavesTheRec
 }
 
 // The uploaded file is the only copy until the lecture store holds its audio, and the notifier deletes nothing
-// outside the app's own folders, whatever path it was handed or the answer names.
-TEST_F(UploadNotifierTest, theUploadedFileGoesOnlyWhenItsAudioWasKeptAndOnlyFromTheAppsOwnFolders)
+// outside the app's own folders, whatever path it was handed or the answer names. A recording whose audio was not
+// kept stays listed: without its sidecar the sweep of old recordings would delete the only local copy.
+TEST_F(UploadNotifierTest, theUploadedFileAndItsListingGoOnlyWhenItsAudioWasKeptAndOnlyFromTheAppsOwnFolders)
 {
     QTemporaryDir elsewhere;
     const struct Case
@@ -193,11 +194,12 @@ TEST_F(UploadNotifierTest, theUploadedFileGoesOnlyWhenItsAudioWasKeptAndOnlyFrom
         ScriptedAudioStorage::Answer answer;
         bool outsideOwnFolders;
         bool fileStays;
+        bool staysListed;
     } cases[] = {
-        { "kept", ScriptedAudioStorage::Answer::keeps, false, false },
-        { "refused", ScriptedAudioStorage::Answer::refuses, false, true },
-        { "save failed", ScriptedAudioStorage::Answer::fails, false, true },
-        { "kept, outside the app's folders", ScriptedAudioStorage::Answer::keeps, true, true },
+        { "kept", ScriptedAudioStorage::Answer::keeps, false, false, false },
+        { "refused", ScriptedAudioStorage::Answer::refuses, false, true, true },
+        { "save failed", ScriptedAudioStorage::Answer::fails, false, true, true },
+        { "kept, outside the app's folders", ScriptedAudioStorage::Answer::keeps, true, true, false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,7 +212,7 @@ TEST_F(UploadNotifierTest, theUploadedFileGoesOnlyWhenItsAudioWasKeptAndOnlyFrom
         EXPECT_EQ(QFileInfo::exists(file), c.fileStays);
         ASSERT_TRUE(notifier.state());
         EXPECT_EQ(notifier.state()->phase, UploadPhase::done);
-        EXPECT_EQ(removedPendingRecordings, QStringList({ QStringLiteral("p1") }));
+        EXPECT_EQ(removedPendingRecordings, c.staysListed ? QStringList() : QStringList({ QStringLiteral("p1") }));
     }
 }
 

@@ -190,6 +190,54 @@ TEST_F(UploadTransferStepsTest, aCancelDuringThePauseStopsTheChunkAsTheUsersCanc
     }
 }
 
+// A stop during a chunk's pause or the wait for the server carries the token's reason; a token cancelled without one
+// is the user's cancel.
+TEST_F(UploadTransferStepsTest, aStopCarriesItsTokensReasonAndTheUsersCancelWithoutOne)
+{
+    struct Case
+    {
+        QString given;
+        QString filed;
+    };
+    const Case cases[] = {
+        { QStringLiteral("계정 종료"), QStringLiteral("계정 종료") },
+        { QStringLiteral("계정이 바뀌어 업로드 세션 무효"), QStringLiteral("계정이 바뀌어 업로드 세션 무효") },
+        { QStringLiteral("이미 무효화된 업로드 실행"), QStringLiteral("이미 무효화된 업로드 실행") },
+        { QString(), QStringLiteral("사용자 취소") },
+    };
+    const auto filedAs = [](const std::exception_ptr &error) -> QString {
+        try {
+            if (error)
+                std::rethrow_exception(error);
+        } catch (const http::RequestFailure &failure) {
+            return failure.kind() == Kind::Cancelled ? failure.message() : QStringLiteral("not cancelled");
+        } catch (...) {
+        }
+        return QStringLiteral("no failure");
+    };
+    for (const Case &c : cases) {
+        const async::CancelToken duringPause;
+        Script chunk { { status(503), ok("{}") } };
+        const async::Future<UploadAcknowledgement> sent = async::toFuture(sendChunk(chunk, duringPause));
+        async::runPostedTurns();
+        time.advance(100ms);
+        duringPause.cancel(c.given);
+        time.advance(0us);
+        ASSERT_TRUE(sent.isFinished());
+        EXPECT_EQ(filedAs(failureOf(sent)), c.filed) << "chunk";
+
+        const async::CancelToken duringWait;
+        Script attempt { { ok(R"({"finalization_phase": "running", "active_upload_id": "up_1",
+            "session_generation": 4})") } };
+        const async::Future<UploadOutcome> waited = async::toFuture(waitFor(attempt, {}, duringWait));
+        async::runPostedTurns();
+        duringWait.cancel(c.given);
+        time.advance(0us);
+        ASSERT_TRUE(waited.isFinished());
+        EXPECT_EQ(filedAs(failureOf(waited)), c.filed) << "wait";
+    }
+}
+
 const char *const kFinalizing = R"({"finalization_phase": "running", "active_upload_id": "up_1",
     "session_generation": 4})";
 

@@ -311,6 +311,42 @@ TEST_F(UploadTransferTest, theServersOwnStopsEndTheTransferWithTheirDecision)
     }
 }
 
+// A sign-out or an account change between chunks is filed under its own reason, never as the user's cancel.
+TEST_F(UploadTransferTest, aStopBetweenChunksIsFiledUnderTheReasonItsTokenCarries)
+{
+    struct Case
+    {
+        QString given;
+        QString filed;
+    };
+    const Case cases[] = {
+        { QStringLiteral("계정 종료"), QStringLiteral("계정 종료") },
+        { QStringLiteral("계정이 바뀌어 업로드 세션 무효"), QStringLiteral("계정이 바뀌어 업로드 세션 무효") },
+        { QStringLiteral("이미 무효화된 업로드 실행"), QStringLiteral("이미 무효화된 업로드 실행") },
+        { QString(), QStringLiteral("사용자 취소") },
+    };
+    for (const Case &c : cases) {
+        const async::CancelToken cancel;
+        UploadFileRequest request = requestFor(freshLecture());
+        request.cancel = cancel;
+        request.onProgress = [cancel, given = c.given](const UploadProgress &progress) {
+            if (progress.uploadedChunks == 1)
+                cancel.cancel(given);
+        };
+        signedIn.backend.clearLog();
+        try {
+            test::await(service.uploadFile(std::move(request)));
+            ADD_FAILURE() << "not stopped: " << c.filed.toStdString();
+        } catch (const http::RequestFailure &failure) {
+            EXPECT_EQ(failure.kind(), http::RequestFailure::Kind::Cancelled);
+            EXPECT_EQ(failure.message(), c.filed);
+        }
+        Outcome seen;
+        seen.requests = signedIn.backend.requests();
+        EXPECT_EQ(seen.chunks().size(), 1u) << c.filed.toStdString();
+    }
+}
+
 TEST_F(UploadTransferTest, anIntakeAnswerWhoseChunkCountDoesNotFitTheFileSendsNoChunk)
 {
     signedIn.backend.on("POST", "/api/v1/upload/init",

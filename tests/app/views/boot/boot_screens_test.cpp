@@ -1,9 +1,11 @@
 #include "app/navigation/app_routes.h"
+#include "app/views/boot/plain_boot_failure.h"
 
 #include "tests/support/event_loop.h"
 #include "tests/support/qt_printers.h"
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -56,6 +58,24 @@ TEST_F(BootScreensTest, TheBootFailureScreenNamesTheProblemWhatToDoAndTheSupport
                        "앱을 삭제하면 아직 올리지 않은 녹음이 사라질 수 있어요."));
     // It covers the whole window.
     EXPECT_TRUE(test::spinUntil([&] { return screen->width() == 800 && screen->height() == 600; }));
+}
+
+// The plain screen drawn when QML cannot load says the same: both read the texts from one place.
+TEST_F(BootScreensTest, TheBootFailureScreenShowsTheTextsThePlainScreenDraws)
+{
+    const QString email = QStringLiteral("help@example.test");
+    auto screen
+        = show(QStringLiteral("views/boot/BootFailureScreen.qml"), { { QStringLiteral("supportEmail"), email } });
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(textOf(screen.get(), "bootFailureTitle"), bootFailureTitle());
+    EXPECT_EQ(textOf(screen.get(), "bootFailureBody"), bootFailureBody(email));
+
+    QFile source(appViewUrl(QStringLiteral("views/boot/BootFailureScreen.qml")).toString().replace("qrc:", ":"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << source.fileName().toStdString();
+    const QString qml = QString::fromUtf8(source.readAll());
+    for (const QString &line : (bootFailureTitle() + u'\n' + bootFailureBody(email)).split(u'\n'))
+        for (const QString &part : line.split(email))
+            EXPECT_FALSE(qml.contains(part.trimmed())) << "written again in the QML: " << part.toStdString();
 }
 
 TEST_F(BootScreensTest, TheBootSplashShowsTheLoadingTextOnItsBackground)

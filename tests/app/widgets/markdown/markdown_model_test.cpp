@@ -1,5 +1,6 @@
 #include "app/core/text/keep_all.h"
 #include "app/widgets/inline_text.h"
+#include "app/widgets/keep_all_rich_text.h"
 #include "app/widgets/markdown/book_page_links.h"
 #include "app/widgets/markdown/markdown_block_model.h"
 #include "app/widgets/markdown/markdown_links.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QSignalSpy>
 
 namespace tavoni {
@@ -152,6 +154,36 @@ TEST(MarkdownPrepareTest, KoreanIsJoinedUnlessAScreenReaderReads)
     EXPECT_TRUE(joined.contains(QStringLiteral("`코드값`")));
     EXPECT_EQ(stripKeepAll(joined), text);
     EXPECT_EQ(prepareMarkdown(text, MarkdownProfile::note(0), nullptr, false), text);
+}
+
+// Text built before a screen reader starts is built again without joiners, and joined again once it stops; both
+// the prepared Markdown and the rich text of loose runs follow.
+TEST(ScreenReaderActivationTest, TextBuiltBeforeAScreenReaderStartsIsBuiltAgainWithoutJoiners)
+{
+    const QString korean = QStringLiteral("한국어 문장은 낱말이 통째로 넘어갑니다");
+    MarkdownBlockModel model;
+    model.setText(korean);
+    KeepAllRichTextSource source;
+    source.setContent(InlineText({ InlineRun { .text = korean } }));
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&source, &KeepAllRichTextSource::contentChanged);
+    const auto shown = [&] {
+        const QVariant content = model.data(model.index(0), MarkdownBlockModel::ContentRole);
+        return std::pair { plainTextOf(content.value<InlineText>().runs), source.richText() };
+    };
+    ASSERT_TRUE(shown().first.contains(joiner));
+    ASSERT_TRUE(shown().second.contains(joiner));
+
+    QAccessible::setActive(true);
+    const auto [readModel, readSource] = shown();
+    QAccessible::setActive(false);
+
+    EXPECT_FALSE(readModel.contains(joiner));
+    EXPECT_FALSE(readSource.contains(joiner));
+    EXPECT_EQ(reset.size(), 2);
+    EXPECT_EQ(changed.size(), 2);
+    EXPECT_TRUE(shown().first.contains(joiner));
+    EXPECT_TRUE(shown().second.contains(joiner));
 }
 
 TEST(MarkdownLinksTest, OnlyWebLinksLeaveTheAppAndPageLinksGoToTheBook)

@@ -84,7 +84,7 @@ protected:
     SignedInBackend backend;
     fakebackend::FakeAccountRoutes accountRoutes { backend.backend, backend.service };
     prefs::MemoryPreferences preferences;
-    AudioFetchSettings fetch { nullptr, &preferences, [] { return false; } };
+    AudioFetchSettings fetch { nullptr, &preferences };
     std::deque<bool> logoutAnswers;
     bool logoutFails = false;
     bool launcherAccepts = true;

@@ -35,11 +35,6 @@ bool isDomainOrSubdomain(const QString &host, QLatin1String domain)
 
 } // namespace
 
-std::span<const YoutubeHost> youtubeHosts()
-{
-    return hosts;
-}
-
 const YoutubeHost *youtubeHostNamed(const QString &host)
 {
     for (const YoutubeHost &known : hosts) {

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <span>
-
 namespace tavoni {
 
 /// The kinds of page on which one of the video service's hosts names a single video.
@@ -28,9 +26,6 @@ struct YoutubeHost
 
 /// The host whose watch pages the app opens in the browser.
 inline constexpr const char *youtubeWatchHost = "www.youtube.com";
-
-/// Every host of the video service the app knows, the one place that names them.
-std::span<const YoutubeHost> youtubeHosts();
 
 /// The known host named exactly `host` (lower case), or null.
 const YoutubeHost *youtubeHostNamed(const QString &host);

@@ -9,9 +9,6 @@ QUrl appViewUrl(const QString &pathInApp)
 
 router::RouterConfig appRouterConfig(router::Redirect redirect)
 {
-    // Screens that are not built yet show a placeholder with the route's name; each screen's own view replaces
-    // its placeholder here when it lands.
-    const QUrl placeholder = appViewUrl(QStringLiteral("views/root/PlaceholderPage.qml"));
     router::RouterConfig config;
     config.routes = {
         { QStringLiteral("/boot"), QStringLiteral("boot"), appViewUrl(QStringLiteral("views/boot/BootPage.qml")) },

@@ -92,11 +92,6 @@ std::optional<QString> shownName(const std::optional<QString> &name)
 
 } // namespace
 
-bool showsLocalCard(const MediaUploadJobEntity &job, const QList<Lecture> &serverCards)
-{
-    return showsCard(job, statusesOf(serverCards));
-}
-
 Lecture cardOfUploadJob(const MediaUploadJobEntity &job)
 {
     const QString uploadState = job.uploadState.value();

@@ -12,8 +12,6 @@ namespace tavoni {
 // recordings. An upload keeps a card of its own until the server's card can speak for it, so the user never sees the
 // same lecture twice nor loses sight of it between the upload and the server's first listing.
 
-/// Whether `job` shows its own card beside `serverCards`.
-bool showsLocalCard(const MediaUploadJobEntity &job, const QList<Lecture> &serverCards);
 /// The card of an upload job.
 Lecture cardOfUploadJob(const MediaUploadJobEntity &job);
 /// The card of a recording not yet taken into the upload ledger.

@@ -10,11 +10,6 @@ AppTypography::AppTypography(QObject *parent)
 {
 }
 
-TextStyle AppTypography::recolored(const TextStyle &style, const QColor &color) const
-{
-    return style.withColor(color);
-}
-
 TextStyle AppTypography::reweighted(const TextStyle &style, int weight) const
 {
     return style.withWeight(weight);

@@ -43,8 +43,6 @@ public:
     TextStyle caption() const { return typography::caption(); }
     TextStyle micro() const { return typography::micro(); }
 
-    /// A copy of `style` in another colour: `AppTypography.recolored(AppTypography.title, AppColors.textSecondary)`.
-    Q_INVOKABLE tavoni::TextStyle recolored(const tavoni::TextStyle &style, const QColor &color) const;
     /// A copy of `style` at another weight (100..900).
     Q_INVOKABLE tavoni::TextStyle reweighted(const tavoni::TextStyle &style, int weight) const;
 };

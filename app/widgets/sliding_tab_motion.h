@@ -47,7 +47,7 @@ public:
     /// The stack showing `to` is asked for `index`; `leaving` is the page still sliding out, if any.
     Q_INVOKABLE static tavoni::TabStackSwitch stackSwitch(int to, int leaving, int index, bool reduced);
     /// +1 when the shown page is at or after the one being left (it comes in from the right), else −1.
-    Q_INVOKABLE static int stackDirection(int to, int leaving);
+    static int stackDirection(int to, int leaving);
     /// A page is drawn while it is the shown one, or while a slide runs and it is the one being left.
     Q_INVOKABLE static bool stackPageVisible(int page, int to, int leaving, bool sliding);
     /// The horizontal offset of `page` in a stack `width` wide.
@@ -57,7 +57,7 @@ public:
     /// is not reduced.
     Q_INVOKABLE static bool switcherAnimates(bool oldAnimate, bool newAnimate, int durationMs, bool reduced);
     /// −1 when moving to a smaller order (the new child comes in from the left), else +1.
-    Q_INVOKABLE static int switcherDirection(bool sliding, int order, int previousOrder);
+    static int switcherDirection(bool sliding, int order, int previousOrder);
     /// The offset of the current child (`previous` false) or of the one sliding out.
     Q_INVOKABLE static double switcherOffset(
         bool previous, bool sliding, int order, int previousOrder, double progress, double width);

@@ -38,9 +38,4 @@ std::optional<time::Instant> readChatTime(QStringView text)
     return fromLocalWall(*read);
 }
 
-time::Instant localEpochStart()
-{
-    return fromLocalWall(time::Instant {});
-}
-
 } // namespace tavoni

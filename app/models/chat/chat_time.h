@@ -12,7 +12,4 @@ namespace tavoni {
 /// this device, as the server's rows were read before it always sent "Z".
 std::optional<time::Instant> readChatTime(QStringView text);
 
-/// 1970-01-01 00:00 on this device's clock: the time of an answer row made where no question gives one.
-time::Instant localEpochStart();
-
 } // namespace tavoni

@@ -25,11 +25,6 @@ QList<QuizSolveItem> wrongOnly(const QList<QuizSolveItem> &items)
     return filtered(items, [](const QuizSolveItem &item) { return item.question.lastCorrect == false; });
 }
 
-QList<QuizSolveItem> correctOnly(const QList<QuizSolveItem> &items)
-{
-    return filtered(items, [](const QuizSolveItem &item) { return item.question.lastCorrect == true; });
-}
-
 QList<QuizSolveItem> unanswered(const QList<QuizSolveItem> &items)
 {
     return filtered(items, [](const QuizSolveItem &item) { return !item.question.lastCorrect.has_value(); });

@@ -45,7 +45,6 @@ namespace QuizSolveItemsQuery {
 
 QList<QuizSolveItem> fromSource(const QList<QuizSolveItem> &items, const QString &sessionKey);
 QList<QuizSolveItem> wrongOnly(const QList<QuizSolveItem> &items);
-QList<QuizSolveItem> correctOnly(const QList<QuizSolveItem> &items);
 QList<QuizSolveItem> unanswered(const QList<QuizSolveItem> &items);
 /// A copy in uniformly random order.
 QList<QuizSolveItem> shuffledCopy(

@@ -114,12 +114,6 @@ BookPageCountNotifier::BookPageCountNotifier(BookEntryNotifier &entry)
         }));
 }
 
-std::optional<QString> bookUserIdOf(state::Ref &ref)
-{
-    AuthStateSource *auth = ref.watch(rootAuthStateProvider)->get();
-    return auth ? auth->current().userId : std::nullopt;
-}
-
 const state::Family<BookEntryNotifier, QString> bookEntryProvider { QStringLiteral("bookEntry"),
     state::Lifetime::AutoDispose, [](state::Ref &ref, const QString &lectureId) {
         return new BookEntryNotifier(ref, ref.watch(rootAuthStateProvider)->get(), lectureId);

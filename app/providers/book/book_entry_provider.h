@@ -85,9 +85,6 @@ private:
     int m_pageCount = 0;
 };
 
-/// The signed-in user's id as the book providers follow it; none without a session.
-std::optional<QString> bookUserIdOf(state::Ref &ref);
-
 /// By lecture id; disposed with the last screen or provider that watches them.
 extern const state::Family<BookEntryNotifier, QString> bookEntryProvider;
 extern const state::Family<BookRevisionNotifier, QString> bookRevisionProvider;

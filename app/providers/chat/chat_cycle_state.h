@@ -3,7 +3,6 @@
 #include "app/models/chat/chat_message.h"
 #include "app/providers/chat/chat_drafts.h"
 #include "app/services/chat/chat_store.h"
-#include "platform/async/future.h"
 #include "platform/async/timers.h"
 #include "platform/time/instant.h"
 
@@ -65,7 +64,6 @@ struct ChatCycleState
     QSet<QString> syncUnreachable;
     /// Raised by every thread change; a decision started under another number no longer counts.
     QHash<QString, int> threadGens;
-    QHash<QString, async::Future<bool>> decisions;
     QSet<QString> waitingSends;
     QHash<QString, ChatPendingStatus> pendingStatus;
     /// The status texts of questions that were not sent, by client id.

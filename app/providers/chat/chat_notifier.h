@@ -6,6 +6,7 @@
 #include "app/providers/chat/chat_thread.h"
 #include "app/services/chat/chat_send_result.h"
 #include "app/services/chat/chat_syncer.h"
+#include "platform/async/future.h"
 
 #include <qcoro/qcorotask.h>
 

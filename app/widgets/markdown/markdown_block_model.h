@@ -79,7 +79,7 @@ public:
 
     /// The column widths of a table of this kind whose columns' natural widths are `contentWidths`, in
     /// `tableWidth`.
-    Q_INVOKABLE QList<double> columnWidths(const QList<double> &contentWidths, double tableWidth) const;
+    QList<double> columnWidths(const QList<double> &contentWidths, double tableWidth) const;
     /// The column widths of the table in row `row`, its cells drawn in `font` with their insets, in `tableWidth`.
     Q_INVOKABLE QVariantList tableColumnWidths(int row, const QFont &font, double tableWidth) const;
     /// A tapped link: a page link to the page links, anything else to the system browser when it may go there.

@@ -126,11 +126,6 @@ std::optional<TextCut> fittingTextCut(const PdfElement &run, double available, P
     return cutAt(text, cuts[chosen]);
 }
 
-TextCut firstTextCut(QStringView text)
-{
-    return cutAt(text, textCuts(text).constFirst());
-}
-
 TextCut emergencyTextSplit(const PdfElement &run, double available, PdfMeasurer &measurer)
 {
     const QString &text = run.text;

@@ -26,9 +26,6 @@ QList<qsizetype> textCuts(QStringView text);
 /// end in the last half of the fitting cuts when there is one; none when not even the first word fits.
 std::optional<TextCut> fittingTextCut(const PdfElement &run, double available, PdfMeasurer &measurer);
 
-/// The head up to the first word.
-TextCut firstTextCut(QStringView text);
-
 /// The longest head cut between characters that fits; a cut inside a span closes it in the head and reopens it in
 /// the rest. Throws `PdfExportError` when not even one character fits.
 TextCut emergencyTextSplit(const PdfElement &run, double available, PdfMeasurer &measurer);

@@ -88,7 +88,7 @@ public:
     /// A tap on read tab `tab` (a BookReadTab) of the wide bar.
     Q_INVOKABLE void tapReadTab(int tab);
     /// Closes the open chapter; false when none was open.
-    Q_INVOKABLE bool retapNotesClosesChapter();
+    bool retapNotesClosesChapter();
     Q_INVOKABLE void toggleToc();
     Q_INVOKABLE void closeChapter();
     Q_INVOKABLE QString label(int pill) const;

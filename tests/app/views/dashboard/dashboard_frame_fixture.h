@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/core/list_parse_ledger.h"
-#include "app/navigation/app_routes.h"
 #include "app/providers/folder_list_provider.h"
 #include "app/providers/layout/pane_notifiers.h"
 #include "app/services/library/folder_repository.h"
@@ -12,6 +11,7 @@
 #include "tests/app/services/library/signed_in_library.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/qml_scene.h"
+#include "tests/support/route_name_page.h"
 
 #include <QQuickItem>
 
@@ -92,7 +92,7 @@ protected:
 
     static router::RouterConfig routes()
     {
-        const QUrl page = appViewUrl(QStringLiteral("views/root/PlaceholderPage.qml"));
+        const QUrl page = routeNamePage();
         router::RouterConfig config;
         for (const char *path : { "/dashboard", "/chats", "/unified-chat", "/trash", "/settings" })
             config.routes.append({ QString::fromLatin1(path), QString::fromLatin1(path + 1), page });

@@ -26,6 +26,7 @@
 #include "platform/state/overrides.h"
 #include "platform/state/provider_handle.h"
 #include "tests/support/fake_recorder.h"
+#include "tests/support/route_name_page.h"
 
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -92,8 +93,7 @@ public:
         state::ProviderHandle::serve(engine, container);
         router::RouterConfig config;
         config.routes = {
-            { QStringLiteral("/dashboard"), QStringLiteral("dashboard"),
-                appViewUrl(QStringLiteral("views/root/PlaceholderPage.qml")) },
+            { QStringLiteral("/dashboard"), QStringLiteral("dashboard"), routeNamePage() },
             { QStringLiteral("/recording"), QStringLiteral("recording"),
                 appViewUrl(QStringLiteral("views/recording/RecordingScreen.qml")) },
         };

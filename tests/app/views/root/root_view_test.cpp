@@ -8,6 +8,7 @@
 #include "tests/support/auth_states.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/route_name_page.h"
 
 #include <gtest/gtest.h>
 
@@ -313,10 +314,9 @@ protected:
 
     static router::RouterConfig config()
     {
-        const QUrl placeholder = appViewUrl(QStringLiteral("views/root/PlaceholderPage.qml"));
         router::RouterConfig config;
-        config.routes = { { QStringLiteral("/home"), QStringLiteral("home"), placeholder },
-            { QStringLiteral("/other"), QStringLiteral("other"), placeholder },
+        config.routes = { { QStringLiteral("/home"), QStringLiteral("home"), test::routeNamePage() },
+            { QStringLiteral("/other"), QStringLiteral("other"), test::routeNamePage() },
             { QStringLiteral("/broken"), QStringLiteral("broken"), QUrl(QStringLiteral("qrc:/nowhere/Broken.qml")) } };
         config.notFound
             = { QString(), QStringLiteral("notFound"), appViewUrl(QStringLiteral("views/root/NotFoundPage.qml")) };

@@ -113,6 +113,8 @@ protected:
                 asked = row.text;
         }
         EXPECT_EQ(asked, QStringLiteral("세포란"));
+        // An input method left composing commits its syllable later, into the emptied field.
+        context.commit();
         drainEvents();
         EXPECT_EQ(ui->find("chatInput")->property("text").toString(), QString());
         EXPECT_EQ(controller->fieldText(), QString());

@@ -164,14 +164,15 @@ TEST_F(YoutubeLinkDialogsUiTest, aLastCharacterStillBeingComposedEnablesNextAndI
     test::ComposingContext context(&window);
     openLinkDialog();
     linkField()->forceActiveFocus();
-    context.type(QStringLiteral("https://youtu.be/abcdefghij"), QStringLiteral("k"));
+    // Only the last character makes it a link of the video's site.
+    context.type(QStringLiteral("https://youtu.b"), QStringLiteral("e"));
     test::drainEvents();
     EXPECT_TRUE(linkButton("dialogAction1")->isEnabled()) << "the composition alone enables it";
 
     click(linkButton("dialogAction1"));
 
     ASSERT_TRUE(spinUntil([this] { return link.has_value(); }));
-    EXPECT_EQ(*link, QStringLiteral("https://youtu.be/abcdefghijk"));
+    EXPECT_EQ(*link, QStringLiteral("https://youtu.be"));
 }
 
 TEST_F(YoutubeLinkDialogsUiTest, aTapBesideTheLinkDialogClosesItWithoutALink)

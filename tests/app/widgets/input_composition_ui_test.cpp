@@ -1,11 +1,7 @@
 #include "app/widgets/app_dialog.h"
+#include "tests/app/widgets/composing_context.h"
 #include "tests/app/widgets/widget_window.h"
 #include "tests/support/event_loop.h"
-
-#include <QGuiApplication>
-#include <QInputMethodEvent>
-#include <QtGui/private/qinputmethod_p.h>
-#include <QtGui/qpa/qplatforminputcontext.h>
 
 #include <optional>
 
@@ -14,55 +10,10 @@ namespace {
 
 using test::spinUntil;
 
-/// An input method as the desktop's are: a syllable in composition stays a preedit until something commits it,
-/// which sends the focused field the committing event.
-class ComposingContext : public QPlatformInputContext
-{
-public:
-    explicit ComposingContext(QQuickWindow *window)
-        : m_window(window)
-    {
-    }
-
-    bool isValid() const override { return true; }
-
-    void compose(const QString &syllable)
-    {
-        m_preedit = syllable;
-        QInputMethodEvent event(syllable, {});
-        send(event);
-    }
-    void commit() override
-    {
-        if (m_preedit.isEmpty())
-            return;
-        QInputMethodEvent event;
-        event.setCommitString(m_preedit);
-        m_preedit.clear();
-        send(event);
-    }
-
-private:
-    void send(QInputMethodEvent &event)
-    {
-        if (QQuickItem *focused = m_window->activeFocusItem())
-            QCoreApplication::sendEvent(focused, &event);
-    }
-
-    QQuickWindow *m_window;
-    QString m_preedit;
-};
-
 class InputCompositionUiTest : public test::WidgetWindow
 {
 protected:
-    InputCompositionUiTest() { QInputMethodPrivate::get(QGuiApplication::inputMethod())->testContext = &context; }
-    ~InputCompositionUiTest() override
-    {
-        QInputMethodPrivate::get(QGuiApplication::inputMethod())->testContext = nullptr;
-    }
-
-    ComposingContext context { &window };
+    test::ComposingContext context { &window };
 };
 
 TEST_F(InputCompositionUiTest, AClickOnAKitControlCommitsTheSyllableBeforeItsActionReadsTheText)

@@ -1,4 +1,5 @@
 #include "app/widgets/lecture_save_dialog.h"
+#include "tests/app/widgets/composing_context.h"
 #include "tests/app/widgets/folder_library_window.h"
 #include "tests/support/event_loop.h"
 
@@ -167,6 +168,32 @@ TEST_F(LectureSaveDialogUiTest, aBlankTitleCannotBeSubmittedAndASubmittedTitleIs
 
     ASSERT_TRUE(answered());
     EXPECT_EQ(*answer, (LectureSaveResult { QStringLiteral("Physics 1"), QStringLiteral("f2") }));
+}
+
+TEST_F(LectureSaveDialogUiTest, theTitleStillBeingComposedEnablesTheConfirmAndIsAnsweredWhole)
+{
+    test::ComposingContext context(&window);
+    const struct
+    {
+        const char *name;
+        QString committed;
+        QString answer;
+    } cases[] = {
+        { "a committed part and its last syllable", QStringLiteral("자료구조 3주"), QStringLiteral("자료구조 3주차") },
+        { "a one-syllable title still in composition", QString(), QStringLiteral("차") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        openDialog(QString());
+        findInWindow("lectureTitleField")->forceActiveFocus();
+        context.type(c.committed, QStringLiteral("차"));
+        test::drainEvents();
+        EXPECT_TRUE(confirmButton()->isEnabled()) << "the composition alone enables it";
+
+        click(confirmButton());
+        ASSERT_TRUE(answered());
+        EXPECT_EQ(*answer, (LectureSaveResult { c.answer, std::nullopt }));
+    }
 }
 
 TEST_F(LectureSaveDialogUiTest, theTitleStopsAtItsLimitWithoutACounter)

@@ -40,7 +40,8 @@ AppDialog {
         Connections {
             target: dialog.controller
             function onTextReplaced(text) {
-                field.text = text;
+                if (field.text !== text)
+                    field.text = text;
                 field.cursorPosition = text.length;
             }
             function onLinkChosen(link) {
@@ -67,7 +68,10 @@ AppDialog {
                 width: parent.width - paste.width - parent.spacing
                 anchors.verticalCenter: parent.verticalCenter
                 inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-                onTextEdited: dialog.controller.edit(text)
+                // What the field shows, so a last character still being composed already counts for "다음", whose press
+                // commits it. A text the controller put here is its own already: handing it back would mark it typed.
+                onDisplayTextChanged: if (displayText !== dialog.controller.text)
+                    dialog.controller.edit(displayText)
                 onAccepted: dialog.controller.submit()
                 font: AppTypography.bodyMedium.font
                 color: AppTypography.bodyMedium.color

@@ -5,6 +5,7 @@
 #include "app/widgets/reading/reading_scale_sheet.h"
 #include "platform/prefs/memory_preferences.h"
 #include "platform/time/iso8601.h"
+#include "tests/app/widgets/composing_context.h"
 #include "tests/app/widgets/widget_window.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/scoped_env.h"
@@ -185,6 +186,23 @@ TEST_F(SettingsScreenUiTest, TheDeleteButtonWaitsForTheWordAndWaitingForUploadsK
     EXPECT_TRUE(findInWindow("scheduledCancel")->isEnabled());
     EXPECT_TRUE(shows("scheduledLogout"));
     EXPECT_EQ(logoutsAsked, 1);
+}
+
+TEST_F(SettingsScreenUiTest, TheWordStillBeingComposedEnablesTheDeleteButtonAndReachesIt)
+{
+    show();
+    test::ComposingContext context(&window);
+    click(find("settingsDeleteAccount"));
+    QQuickItem *submit = openedPopupItem("deleteSubmit");
+    ASSERT_TRUE(submit);
+    // The field's frame holds the input that takes the focus.
+    click(findInWindow("deleteConfirmField"));
+    context.type(QStringLiteral("삭"), QStringLiteral("제"));
+    test::drainEvents();
+    EXPECT_TRUE(submit->isEnabled()) << "the composition alone enables it";
+
+    click(submit);
+    EXPECT_TRUE(openedPopupItem("scheduledLogout"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tests/app/views/chat/pane/study_chat_screen_fixture.h"
 
 #include "app/services/chat/chat_sender.h"
+#include "tests/app/widgets/composing_context.h"
 
 #include <QUuid>
 
@@ -88,6 +89,35 @@ protected:
                 return row;
         }
         return {};
+    }
+
+    /// Types "세포" and holds "란" in composition, then clicks the send circle: the question is the whole text, and
+    /// the field empties without the syllable coming back into it.
+    void sendWhileComposing()
+    {
+        ComposingContext context(&ui->window);
+        ui->click(ui->find("chatInput"));
+        context.type(QStringLiteral("세포"), QStringLiteral("란"));
+        drainEvents();
+        ASSERT_TRUE(controller->sendEnabled());
+
+        ui->click(ui->find("chatSend"));
+        ASSERT_TRUE(spinUntil([&] {
+            const QList<ChatBubble> rows = controller->rows();
+            return std::any_of(
+                rows.begin(), rows.end(), [](const ChatBubble &row) { return row.kind == ChatBubbleKind::question; });
+        }));
+        QString asked;
+        for (const ChatBubble &row : controller->rows()) {
+            if (row.kind == ChatBubbleKind::question)
+                asked = row.text;
+        }
+        EXPECT_EQ(asked, QStringLiteral("세포란"));
+        // An input method left composing commits its syllable later, into the emptied field.
+        context.commit();
+        drainEvents();
+        EXPECT_EQ(ui->find("chatInput")->property("text").toString(), QString());
+        EXPECT_EQ(controller->fieldText(), QString());
     }
 
     static Gates gates(int count)
@@ -249,6 +279,19 @@ TEST_F(StudyChatScreenUiTest, AUnifiedAnswerShowsItsSourcesAndMissingLecturesAnd
         << "the divider stands above the question asked in the new scope";
     EXPECT_EQ(ui->findAllVisible("unifiedScopeDivider").size(), 1) << "the first question has none";
     ui->saveScreenshot("unified_chat_scope_divider");
+}
+
+TEST_F(StudyChatScreenUiTest, TheLectureChatSendsTheSyllableStillBeingComposed)
+{
+    openLectureChat();
+    sendWhileComposing();
+}
+
+TEST_F(StudyChatScreenUiTest, TheUnifiedChatSendsTheSyllableStillBeingComposed)
+{
+    openUnified(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    ASSERT_TRUE(spinUntil([&] { return controller->sendEnabled(); }));
+    sendWhileComposing();
 }
 
 } // namespace

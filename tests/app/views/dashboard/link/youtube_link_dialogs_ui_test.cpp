@@ -1,5 +1,6 @@
 #include "app/navigation/app_lifecycle.h"
 #include "app/views/dashboard/link/youtube_link_dialogs.h"
+#include "tests/app/widgets/composing_context.h"
 #include "tests/app/widgets/folder_library_window.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_clipboard.h"
@@ -156,6 +157,22 @@ TEST_F(YoutubeLinkDialogsUiTest, aTextThatIsNoLinkShowsTheLineOnlyAfterEnterAndA
     press(Qt::Key_Return);
     ASSERT_TRUE(spinUntil([this] { return link.has_value(); }));
     EXPECT_EQ(*link, videoLink);
+}
+
+TEST_F(YoutubeLinkDialogsUiTest, aLastCharacterStillBeingComposedEnablesNextAndIsPartOfTheLink)
+{
+    test::ComposingContext context(&window);
+    openLinkDialog();
+    linkField()->forceActiveFocus();
+    // Only the last character makes it a link of the video's site.
+    context.type(QStringLiteral("https://youtu.b"), QStringLiteral("e"));
+    test::drainEvents();
+    EXPECT_TRUE(linkButton("dialogAction1")->isEnabled()) << "the composition alone enables it";
+
+    click(linkButton("dialogAction1"));
+
+    ASSERT_TRUE(spinUntil([this] { return link.has_value(); }));
+    EXPECT_EQ(*link, QStringLiteral("https://youtu.be"));
 }
 
 TEST_F(YoutubeLinkDialogsUiTest, aTapBesideTheLinkDialogClosesItWithoutALink)

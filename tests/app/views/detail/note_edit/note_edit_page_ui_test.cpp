@@ -7,6 +7,7 @@
 #include "platform/router/router.h"
 #include "tests/app/services/audio/fake_audio_player.h"
 #include "tests/app/views/detail/note_edit/scripted_note_backend.h"
+#include "tests/app/widgets/composing_context.h"
 #include "tests/app/widgets/widget_window.h"
 #include "tests/support/event_loop.h"
 
@@ -147,6 +148,26 @@ TEST_F(NoteEditPageUiTest, HeadingLinesCannotBeTypedOrPastedIntoAField)
     EXPECT_EQ(textOf(introduction), deeper);
     EXPECT_EQ(editor->collect().parts.at(0).text, deeper);
     EXPECT_TRUE(page->hasChanges());
+}
+
+TEST_F(NoteEditPageUiTest, TheSaveTakesTheSyllableStillBeingComposed)
+{
+    show(fixtureArgs(NoteEditScope::body));
+    test::ComposingContext context(&window);
+    const QList<QQuickItem *> fields = findAllVisible("notePartField");
+    ASSERT_FALSE(fields.isEmpty());
+    QQuickItem *introduction = fields.at(0);
+    const QString started = textOf(introduction);
+    introduction->forceActiveFocus();
+    introduction->setProperty("cursorPosition", introduction->property("length"));
+    context.type(QStringLiteral(" 세포"), QStringLiteral("란"));
+    test::drainEvents();
+
+    click(find("noteSave"));
+    ASSERT_TRUE(test::spinUntil([&] { return !backend.saves.isEmpty(); }));
+    ASSERT_TRUE(backend.saves.at(0).detailedMd);
+    EXPECT_TRUE(backend.saves.at(0).detailedMd->contains(started + QStringLiteral(" 세포란")))
+        << backend.saves.at(0).detailedMd->toStdString();
 }
 
 TEST_F(NoteEditPageUiTest, TheEditorsKeepToTheReadingWidthWithThePlayerBelow)

@@ -1,4 +1,5 @@
 #include "app/shell/snack_bar_host.h"
+#include "tests/app/widgets/composing_context.h"
 #include "tests/app/widgets/widget_window.h"
 #include "tests/support/event_loop.h"
 
@@ -72,6 +73,24 @@ TEST_F(StudyCheckEditorUiTest, PastedLinesFoldIntoOneAndTheSaveHandsOnTheRebuilt
     QMetaObject::invokeMethod(answer, "remove", Q_ARG(int, 2), Q_ARG(int, answer->property("length").toInt()));
     test::drainEvents();
     EXPECT_EQ(dirtyReports(), (QVariantList { true, false }));
+}
+
+TEST_F(StudyCheckEditorUiTest, TheSaveTakesTheSyllableStillBeingComposed)
+{
+    ASSERT_TRUE(open());
+    test::ComposingContext context(&window);
+    QQuickItem *answer = field("studyCheckAnswerField", 1);
+    ASSERT_TRUE(answer);
+    answer->forceActiveFocus();
+    answer->setProperty("cursorPosition", answer->property("length"));
+    context.type(QStringLiteral(u" (합성"), QStringLiteral(u"기"));
+    test::drainEvents();
+
+    click(find("studyCheckSave"));
+    EXPECT_EQ(root->property("saved").toString(),
+        QStringLiteral(u"세포 분열 요약\n\n## 자가 점검\n- **Q.** 가장 긴 단계는? → **A.** 간기\n"
+                       u"- **Q.** DNA 복제 시기는? → **A.** S기 (합성기\n"));
+    EXPECT_EQ(root->property("cancels").toInt(), 0);
 }
 
 TEST_F(StudyCheckEditorUiTest, SavingWithoutAChangeCancelsUnlessADraftWasAttached)

@@ -88,17 +88,21 @@ ChatStore::~ChatStore()
     cancelFlushTimer();
 }
 
-int ChatStore::accountEpoch()
+int ChatStore::accountEpoch() const
 {
-    guardAccount();
-    return *m_epoch;
+    return accountIsStale() ? *m_epoch + 1 : *m_epoch;
 }
 
 // --- account, holders, publishing -------------------------------------------------------------------------------
 
+bool ChatStore::accountIsStale() const
+{
+    return m_stamp && !RefreshGuard::isCurrentAccount(*m_stamp);
+}
+
 void ChatStore::guardAccount()
 {
-    if (m_stamp && !RefreshGuard::isCurrentAccount(*m_stamp))
+    if (accountIsStale())
         reset();
     if (!m_stamp)
         m_stamp = RefreshGuard::captureAccount();
@@ -617,9 +621,10 @@ QCoro::Task<std::optional<ChatConvRecord>> ChatStore::record(QString conversatio
     co_return held->record;
 }
 
-std::optional<QList<ChatMessage>> ChatStore::peek(const QString &conversationId)
+std::optional<QList<ChatMessage>> ChatStore::peek(const QString &conversationId) const
 {
-    guardAccount();
+    if (accountIsStale())
+        return std::nullopt;
     if (const Conv held = m_convs.value(conversationId))
         return held->snapshot();
     return std::nullopt;
@@ -971,7 +976,8 @@ QCoro::Task<void> ChatStore::ensureUnifiedLoaded()
 
 QList<ChatStore::UnifiedEntry> ChatStore::unifiedSnapshot()
 {
-    guardAccount();
+    if (accountIsStale())
+        return {};
     QList<UnifiedEntry> entries;
     for (const QString &id : std::as_const(m_convOrder)) {
         const Conv held = m_convs.value(id);
@@ -983,7 +989,8 @@ QList<ChatStore::UnifiedEntry> ChatStore::unifiedSnapshot()
 
 QStringList ChatStore::unifiedAwaitingConfirm()
 {
-    guardAccount();
+    if (accountIsStale())
+        return {};
     QStringList ids;
     for (const QString &id : std::as_const(m_convOrder)) {
         const Conv held = m_convs.value(id);

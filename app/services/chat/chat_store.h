@@ -89,8 +89,9 @@ public:
     explicit ChatStore(std::shared_ptr<ChatDisk> disk, QObject *parent = nullptr);
     ~ChatStore() override;
 
-    /// The current account epoch, after noticing an account switch. Callers pass it back to the changes they make.
-    int accountEpoch();
+    /// The account epoch the store's next change runs in: after an account switch the store has not noticed yet, the
+    /// one that change will open. Callers pass it back to the changes they make.
+    int accountEpoch() const;
 
     /// False when it stored nothing: the epoch is stale, the conversation went or its lecture was purged.
     QCoro::Task<bool> addTurn(QString clientId, QString text, QString conversationId, time::Instant createdAt,
@@ -115,8 +116,10 @@ public:
     QCoro::Task<void> dropConversation(int epoch, QString conversationId, bool wait);
     QCoro::Task<QList<ChatMessage>> read(QString conversationId);
     QCoro::Task<std::optional<ChatConvRecord>> record(QString conversationId);
-    /// The rows of a conversation already in memory; never loads.
-    std::optional<QList<ChatMessage>> peek(const QString &conversationId);
+    /// The rows of a conversation already in memory; never loads. The queries that only read answer as an empty store
+    /// after an account switch; the next change does the reset (a reset from inside a screen's refresh would publish
+    /// empty snapshots into it).
+    std::optional<QList<ChatMessage>> peek(const QString &conversationId) const;
     /// Delivers the rows once loaded and after every change, while the returned watch lives; silent when the
     /// account changed during the load.
     std::unique_ptr<ChatRowsWatch> watch(const QString &conversationId, RowsCallback onRows);
@@ -172,6 +175,8 @@ private:
     };
 
     void guardAccount();
+    /// The account changed since the store last looked; the next change resets it.
+    bool accountIsStale() const;
     void keepWatch(ChatRowsWatch *watcher);
     void endWatches();
     bool writable(const ChatConvHolder &conv, int epoch) const;

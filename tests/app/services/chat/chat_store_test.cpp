@@ -3,6 +3,7 @@
 #include "app/models/chat/chat_keys.h"
 #include "app/models/chat/chat_turn_column.h"
 #include "app/services/session/purged_lectures.h"
+#include "tests/support/core_test_support.h"
 #include "tests/support/qt_printers.h"
 
 #include <chrono>
@@ -474,6 +475,38 @@ TEST_F(ChatStoreTest, LatestConversationPrefersTheDiskOnlyWhenStrictlyNewer)
     disk->seed(L, QStringLiteral("disk-newer"), asked(QStringLiteral("q"), 11));
     EXPECT_EQ(await(store.latestConversationId(L)), QStringLiteral("disk-newer"));
     EXPECT_EQ(await(store.latestConversationId(QStringLiteral("other"))), std::nullopt);
+}
+
+// A screen's refresh asks these while it builds; a reset inside would publish empty snapshots into that refresh.
+TEST_F(ChatStoreTest, AfterAnAccountSwitchTheReadOnlyQueriesAnswerEmptyAndTheNextChangeResets)
+{
+    test::ScopedAccountBoundary accounts;
+    accounts.boundary.setAccountId(QStringLiteral("A"));
+    const QString U = QString(kUnifiedChatKey);
+    disk->seed(L, C, asked(QStringLiteral("q"), 0, QStringLiteral("c1")));
+    await(store.read(C));
+    await(store.createConversation(epoch(), QStringLiteral("u1"), U));
+    await(store.addTurn(
+        QStringLiteral("c2"), QStringLiteral("q"), QStringLiteral("u1"), at(1), epoch(), U, ChatScope::all()));
+    const int before = epoch();
+    int published = 0;
+    QObject::connect(&store, &ChatStore::conversationChanged, &store, [&] { ++published; });
+
+    accounts.boundary.openBoundary();
+    accounts.boundary.setAccountId(QStringLiteral("B"));
+    EXPECT_EQ(store.peek(C), std::nullopt);
+    EXPECT_TRUE(store.unifiedSnapshot().isEmpty());
+    EXPECT_TRUE(store.unifiedAwaitingConfirm().isEmpty());
+    const int next = store.accountEpoch();
+    EXPECT_EQ(next, before + 1);
+    EXPECT_EQ(published, 0) << "nothing published from a query";
+
+    disk->seed(L, QStringLiteral("b-chat"), asked(QStringLiteral("B의 질문"), 2, QStringLiteral("c3")));
+    EXPECT_TRUE(await(store.addTurn(
+        QStringLiteral("c4"), QStringLiteral("q"), QStringLiteral("b-chat"), at(3), next, L, std::nullopt)))
+        << "a change made with the promised epoch is taken";
+    EXPECT_EQ(store.accountEpoch(), next);
+    EXPECT_EQ(store.peek(C), std::nullopt) << "A's rows went with the reset";
 }
 
 TEST_F(ChatStoreTest, LatestConversationIsNeverOneMemoryHoldsAsGone)

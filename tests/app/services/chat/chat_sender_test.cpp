@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 
 namespace tavoni {
@@ -86,6 +87,20 @@ protected:
     std::optional<ChatStore::Turn> turnOf(const ChatSendRequest &r)
     {
         return await(bed.store->turn(r.conversationId, r.clientId));
+    }
+    /// Shapes the next stream as one line (the acceptance, or a comment) and then silence until `never`. The flag
+    /// rises once the server took the request: a case whose time moves before that leaves its shape queued for the
+    /// next case's request. The shape runs on a server thread, so it holds what it needs by value.
+    std::shared_ptr<std::atomic<bool>> shapeSilentStream(bool acceptFirst, std::shared_ptr<GoAhead> never)
+    {
+        auto taken = std::make_shared<std::atomic<bool>>(false);
+        bed.chats.shapeNextStream([acceptFirst, never, taken](const FakeChatTurn &t) {
+            Reply reply = scripted({ acceptFirst ? data(t.acceptance) : ": hello\n" });
+            reply.script.push_back({ ": too late\n", 0ms, never });
+            *taken = true;
+            return reply;
+        });
+        return taken;
     }
 
     test::ChatTestBed bed;
@@ -417,7 +432,7 @@ TEST_F(ChatSenderTest, aResendTheStoreRefusedIsNeverAsked)
 TEST_F(ChatSenderTest, aTurnRaisedByAnotherActorWhileTheStreamIsHeldIsLeftAlone)
 {
     const auto held = std::make_shared<GoAhead>();
-    bed.chats.shapeNextStream([&](const FakeChatTurn &t) {
+    bed.chats.shapeNextStream([held](const FakeChatTurn &t) {
         Reply reply = scripted({ data(t.acceptance) });
         reply.script.push_back({ data(R"({"token":"늦은 글"})"), 0ms, held });
         reply.script.push_back({ data(t.done), 0ms, nullptr });
@@ -492,17 +507,13 @@ TEST_F(ChatSenderTest, aSilentStreamEndsAtTheSendersWaitOrTheClientsReceiveTimeO
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const auto never = std::make_shared<GoAhead>();
-        bed.chats.shapeNextStream([&](const FakeChatTurn &t) {
-            Reply reply = scripted({ c.acceptFirst ? data(t.acceptance) : ": hello\n" });
-            reply.script.push_back({ ": too late\n", 0ms, never });
-            return reply;
-        });
+        const auto taken = shapeSilentStream(c.acceptFirst, never);
         const ChatSendRequest r = request();
         auto sending = async::toFuture(sender.send(r));
         // The stream reaches the sender through a real server: on a loaded machine its first event can take a
         // while, so the wait for the sender's timer is generous.
         ASSERT_TRUE(test::spinUntil(
-            [&] { return bed.time->timers.nextDueIn() == std::optional<time::Micros>(c.silence); }, 30s))
+            [&] { return *taken && bed.time->timers.nextDueIn() == std::optional<time::Micros>(c.silence); }, 30s))
             << "next timer due in " << (bed.time->timers.nextDueIn() ? bed.time->timers.nextDueIn()->count() : -1)
             << " µs; streams asked for " << bed.backend.requestsTo("POST", streamRoute).size() << "; question "
             << (turnOf(r) && turnOf(r)->question.delivery ? int(*turnOf(r)->question.delivery) : -1) << "; send "
@@ -525,19 +536,17 @@ TEST_F(ChatSenderTest, theClientsReceiveTimeOutEndsASilentStreamEarlierWithTheSa
     for (const bool acceptFirst : { false, true }) {
         SCOPED_TRACE(acceptFirst ? "accepted, then silence past 30 s" : "silence past 30 s");
         const auto never = std::make_shared<GoAhead>();
-        bed.chats.shapeNextStream([&](const FakeChatTurn &t) {
-            Reply reply = scripted({ acceptFirst ? data(t.acceptance) : ": hello\n" });
-            reply.script.push_back({ ": too late\n", 0ms, never });
-            return reply;
-        });
+        const auto taken = shapeSilentStream(acceptFirst, never);
         const ChatSendRequest r = request();
         auto sending = async::toFuture(sender.send(r));
-        ASSERT_TRUE(test::spinUntil([&] {
-            // The turn is stored by the send itself, a moment after it starts.
-            const std::optional<ChatStore::Turn> turn = turnOf(r);
-            const bool read = turn && (!acceptFirst || turn->question.delivery == ChatDelivery::Sent);
-            return read && bed.time->timers.nextDueIn() == std::optional<time::Micros>(30s);
-        }));
+        ASSERT_TRUE(test::spinUntil(
+            [&] {
+                // The turn is stored by the send itself, a moment after it starts.
+                const std::optional<ChatStore::Turn> turn = turnOf(r);
+                const bool read = turn && (!acceptFirst || turn->question.delivery == ChatDelivery::Sent);
+                return *taken && read && bed.time->timers.nextDueIn() == std::optional<time::Micros>(30s);
+            },
+            30s));
         bed.time->advance(30s);
         ASSERT_TRUE(test::spinUntil([&] { return sending.isFinished(); }));
         EXPECT_STREQ(nameOf(sending.result()), "NeedsRecovery");

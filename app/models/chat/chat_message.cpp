@@ -142,4 +142,21 @@ std::optional<ChatScope> lastQuestionScope(const QList<ChatMessage> &rows)
     return std::nullopt;
 }
 
+ChatMessage emptyAnswerTo(const ChatMessage &question, std::optional<ChatGeneration> generation)
+{
+    ChatMessage answer;
+    answer.role = QStringLiteral("assistant");
+    answer.createdAt = question.createdAt;
+    answer.clientId = question.clientId;
+    answer.generation = generation;
+    return answer;
+}
+
+QStringList suggestionsAtTheEnd(const QList<ChatMessage> &rows)
+{
+    if (rows.isEmpty() || rows.last().isQuestion() || rows.last().mayGrow())
+        return {};
+    return rows.last().suggestedQuestions;
+}
+
 } // namespace tavoni

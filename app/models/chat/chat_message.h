@@ -98,4 +98,10 @@ QStringList parseSuggestedQuestions(const QVariant &value);
 /// The scope of the last question that has one.
 std::optional<ChatScope> lastQuestionScope(const QList<ChatMessage> &rows);
 
+/// The answer row of a turn before the server said anything: no text, the question's client id and time.
+ChatMessage emptyAnswerTo(const ChatMessage &question, std::optional<ChatGeneration> generation = std::nullopt);
+
+/// The suggestions of the last row, when it is an answer that can no longer grow.
+QStringList suggestionsAtTheEnd(const QList<ChatMessage> &rows);
+
 } // namespace tavoni

@@ -22,13 +22,6 @@ namespace {
 
 const QString unifiedKey = QString(kUnifiedChatKey);
 
-QStringList suggestionsAtTheEnd(const QList<ChatMessage> &rows)
-{
-    if (rows.isEmpty() || rows.last().isQuestion() || rows.last().mayGrow())
-        return {};
-    return rows.last().suggestedQuestions;
-}
-
 } // namespace
 
 UnifiedChatOps::UnifiedChatOps(ChatNotifier &notifier, ChatFolders &folders)

@@ -1,5 +1,7 @@
 #include "app/services/chat/chat_conv_holder.h"
 
+#include "app/models/chat/server_message_number.h"
+
 #include <algorithm>
 
 namespace tavoni {
@@ -92,6 +94,58 @@ void ChatConvHolder::insertAfter(const StoredRowPtr &anchor, StoredRowPtr row)
 void ChatConvHolder::remove(const StoredRowPtr &row)
 {
     rows.removeOne(row);
+}
+
+ChatGridTurn ChatConvHolder::normalizeTurn(const StoredRowPtr &question, StoredRowPtr answer, bool questionLeads)
+{
+    if (questionLeads) {
+        const ChatDelivery delivery = question->message.delivery.value_or(ChatDelivery::Sent);
+        if (delivery == ChatDelivery::NotSent) {
+            if (answer)
+                remove(answer);
+            return { nullptr, answer };
+        }
+        const ChatGeneration generation
+            = delivery == ChatDelivery::Sent ? ChatGeneration::Finishing : ChatGeneration::Waiting;
+        if (answer) {
+            answer->message = answer->message.copyWith({ .generation = generation });
+            return { answer, nullptr };
+        }
+        StoredRowPtr made = makeStoredRow(
+            question->lectureKey, question->conversationId, emptyAnswerTo(question->message, generation));
+        insertAfter(question, made);
+        return { made, nullptr };
+    }
+    if (!answer) {
+        question->message = question->message.copyWith({ .delivery = ChatDelivery::NotSent,
+            .notSentReason = question->message.notSentReason.value_or(ChatNotSentReason::Rejected) });
+        return {};
+    }
+    ChatDelivery delivery = ChatDelivery::Sent;
+    if (answer->message.generation == ChatGeneration::Waiting)
+        delivery
+            = question->message.delivery == ChatDelivery::Sending ? ChatDelivery::Sending : ChatDelivery::Unconfirmed;
+    question->message = question->message.copyWith({ .delivery = delivery, .clearNotSentReason = true });
+    return { answer, nullptr };
+}
+
+std::optional<ChatConvRecord> ChatConvHolder::recordAfterTurn(
+    const std::optional<ChatMessage> &answer, const ChatMessage &question) const
+{
+    if (lectureKey.isEmpty())
+        return std::nullopt;
+    ChatConvRecord next = record.value_or(ChatConvRecord { conversationId, lectureKey });
+    bool changed = false;
+    if (question.id && !next.onServer) {
+        next.onServer = true;
+        changed = true;
+    }
+    const std::optional<qint64> answerNumber = answer ? serverMessageNumber(answer->id) : std::nullopt;
+    if (answerNumber && next.syncedUpTo && *answerNumber <= *next.syncedUpTo) {
+        next.syncedUpTo = *answerNumber - 1;
+        changed = true;
+    }
+    return changed ? std::optional(next) : std::nullopt;
 }
 
 QList<ChatMessage> ChatLegacyHolder::snapshot() const

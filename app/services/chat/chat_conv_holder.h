@@ -6,9 +6,17 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace tavoni {
+
+/// A turn put back onto the turn grid: its answer after the change, and the answer row it dropped, if any.
+struct ChatGridTurn
+{
+    StoredRowPtr answer;
+    StoredRowPtr removed;
+};
 
 /// One conversation in the chat store's memory: its rows in time order and its record. Only the store touches it.
 struct ChatConvHolder
@@ -39,6 +47,14 @@ struct ChatConvHolder
     qsizetype indexOf(const StoredRowPtr &row) const;
     void insertAfter(const StoredRowPtr &anchor, StoredRowPtr row);
     void remove(const StoredRowPtr &row);
+    /// Brings a turn whose question and answer disagree back onto the grid. When the question leads, its delivery
+    /// decides the answer (none for a question not sent); otherwise the answer decides the question's delivery.
+    ChatGridTurn normalizeTurn(const StoredRowPtr &question, StoredRowPtr answer, bool questionLeads);
+    /// The record after a change of a turn, when the change moved it: a question the server named puts the
+    /// conversation on the server, and an answer at or below the watermark lowers it so the answer is read again.
+    /// None for a conversation whose lecture is not known yet.
+    std::optional<ChatConvRecord> recordAfterTurn(
+        const std::optional<ChatMessage> &answer, const ChatMessage &question) const;
 };
 
 /// The rows of one lecture stored before it had conversations.
@@ -49,5 +65,8 @@ struct ChatLegacyHolder
 
     QList<ChatMessage> snapshot() const;
 };
+
+using ChatConvPtr = std::shared_ptr<ChatConvHolder>;
+using ChatLegacyPtr = std::shared_ptr<ChatLegacyHolder>;
 
 } // namespace tavoni

@@ -28,16 +28,6 @@ bool isOpen(const ChatStore::Turn &turn)
     return column == ChatTurnColumn::finishing || column == ChatTurnColumn::checking;
 }
 
-/// The answer row of a turn that has none yet.
-ChatMessage answerFromQuestion(const ChatMessage &question)
-{
-    ChatMessage answer;
-    answer.role = QStringLiteral("assistant");
-    answer.createdAt = question.createdAt;
-    answer.clientId = question.clientId;
-    return answer;
-}
-
 /// The server took the question: it gets the server's ids and counts as sent; the answer (made from the question
 /// when the turn has none) gets `generation`, or stays streaming when `keepStreaming`, and its id unless
 /// `generationOnly` (a superseded answer is no answer the server keeps).
@@ -52,9 +42,8 @@ Change taken(const ChatQuestionState &state, const ChatMessage &question, ChatGe
         next.delivery = ChatDelivery::Sent;
         return next;
     };
-    change.answer
-        = [id = generationOnly ? std::nullopt : state.answerId, made = answerFromQuestion(question), generation,
-              keepStreaming](const std::optional<ChatMessage> &answer) -> std::optional<ChatMessage> {
+    change.answer = [id = generationOnly ? std::nullopt : state.answerId, made = emptyAnswerTo(question), generation,
+                        keepStreaming](const std::optional<ChatMessage> &answer) -> std::optional<ChatMessage> {
         ChatMessage next = answer.value_or(made);
         if (id)
             next.id = id;

@@ -21,17 +21,6 @@ ChatMessage withQuestion(ChatMessage question, ChatDelivery delivery)
     return question;
 }
 
-/// The answer row a turn starts an attempt with.
-ChatMessage placeholderFor(const ChatMessage &question, time::Instant createdAt)
-{
-    ChatMessage answer;
-    answer.role = QStringLiteral("assistant");
-    answer.createdAt = createdAt;
-    answer.clientId = question.clientId;
-    answer.generation = ChatGeneration::Waiting;
-    return answer;
-}
-
 Change questionOnly(std::function<ChatMessage(const ChatMessage &)> question)
 {
     Change change;
@@ -120,7 +109,10 @@ QCoro::Task<ChatSendResult> ChatSender::resend(ChatSendRequest request)
     };
     const ChatMessage question = turn->question;
     change.answer = [question, answerCreatedAt](const std::optional<ChatMessage> &) {
-        return std::optional(placeholderFor(question, answerCreatedAt));
+        // The attempt's answer keeps the place the turn's answer had.
+        ChatMessage answer = emptyAnswerTo(question, ChatGeneration::Waiting);
+        answer.createdAt = answerCreatedAt;
+        return std::optional(answer);
     };
     const std::optional<ChatStore::Turn> raised
         = co_await m_store.updateTurn(request.epoch, request.conversationId, request.clientId, change);
@@ -423,7 +415,7 @@ QCoro::Task<ChatSendResult> ChatSender::beforeAccept(const Attempt &attempt, Cha
         change.answer = [question](const std::optional<ChatMessage> &answer) -> std::optional<ChatMessage> {
             if (!answer && !question)
                 return answer;
-            ChatMessage next = answer ? *answer : placeholderFor(*question, question->createdAt);
+            ChatMessage next = answer ? *answer : emptyAnswerTo(*question);
             next.generation = ChatGeneration::Superseded;
             return next;
         };

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "app/core/account_boundary.h"
 #include "app/models/chat/chat_message.h"
 #include "app/services/chat/chat_conv_holder.h"
+#include "app/services/chat/chat_conversations.h"
 #include "app/services/chat/chat_disk.h"
-#include "platform/async/future.h"
-#include "platform/async/serial_chain.h"
-#include "platform/async/timers.h"
+#include "app/services/chat/chat_legacy_rows.h"
+#include "app/services/chat/chat_store_scope.h"
+#include "app/services/chat/chat_unified_index.h"
+#include "app/services/chat/chat_write_chain.h"
 #include "platform/state/service.h"
 
 #include <qcoro/qcorotask.h>
@@ -19,7 +20,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,7 +42,7 @@ class ChatStore : public QObject
     Q_OBJECT
 
 public:
-    static constexpr time::Micros flushDelay = std::chrono::seconds(1);
+    static constexpr time::Micros flushDelay = ChatWriteChain::flushDelay;
 
     struct Turn
     {
@@ -58,32 +58,10 @@ public:
         /// Streamed text only: written by the flush timer instead of at once.
         bool contentOnly = false;
     };
-    struct ConversationRef
-    {
-        QString conversationId;
-        QString lectureId;
-        bool operator==(const ConversationRef &) const = default;
-    };
-    struct AwaitingVerdict
-    {
-        QString clientId;
-        QString conversationId;
-        QString lectureId;
-        bool operator==(const AwaitingVerdict &) const = default;
-    };
-    struct UnresolvedRow
-    {
-        QString conversationId;
-        QString lectureId;
-        ChatMessage row;
-    };
-    struct UnifiedEntry
-    {
-        QString id;
-        bool phoneOnly = false;
-        std::optional<ChatConvRecord> record;
-        QList<ChatMessage> rows;
-    };
+    using ConversationRef = ChatConversationRef;
+    using AwaitingVerdict = ChatAwaitingVerdict;
+    using UnresolvedRow = ChatUnresolvedRow;
+    using UnifiedEntry = ChatUnifiedEntry;
     using RowsCallback = std::function<void(const QList<ChatMessage> &)>;
 
     explicit ChatStore(std::shared_ptr<ChatDisk> disk, QObject *parent = nullptr);
@@ -166,89 +144,39 @@ Q_SIGNALS:
     void unifiedChanged();
 
 private:
-    using Conv = std::shared_ptr<ChatConvHolder>;
-    using Legacy = std::shared_ptr<ChatLegacyHolder>;
-    struct Load
+    using Conv = ChatConvPtr;
+    using Legacy = ChatLegacyPtr;
+    /// Where a watch reads its rows and the signal that carries their changes.
+    struct RowsSource
     {
-        quint64 token = 0;
-        std::optional<async::Future<Conv>> future;
+        QCoro::Task<QList<ChatMessage>> (ChatStore::*load)(QString key);
+        void (ChatStore::*changed)(const QString &key, const QList<ChatMessage> &rows);
     };
 
+    /// Resets the store when the account changed since it last looked, and takes the signed-in one.
     void guardAccount();
-    /// The account changed since the store last looked; the next change resets it.
-    bool accountIsStale() const;
-    void keepWatch(ChatRowsWatch *watcher);
-    void endWatches();
     bool writable(const ChatConvHolder &conv, int epoch) const;
     QCoro::Task<Conv> conv(QString conversationId, std::optional<QString> lectureKey = std::nullopt);
-    QCoro::Task<Conv> load(QString conversationId, std::optional<QString> lectureKey, int epoch, quint64 token);
     QCoro::Task<Legacy> legacyOf(QString lectureKey);
+    QCoro::Task<QList<ChatMessage>> rowsOf(QString conversationId);
+    QCoro::Task<QList<ChatMessage>> legacyRowsOf(QString lectureKey);
+    std::unique_ptr<ChatRowsWatch> watchRows(const QString &key, RowsSource source, RowsCallback onRows);
+    void keepWatch(ChatRowsWatch *watcher);
+    void endWatches();
     void emitConv(const ChatConvHolder &conv);
     void emitLegacy(const ChatLegacyHolder &legacy);
-    void notifyUnified();
-    bool phoneOnly(const ChatConvHolder &conv);
-
-    ChatWriteGate captureGate() const;
-    async::Future<void> enqueue(std::function<QCoro::Task<void>()> task);
-    void enqueueGated(std::function<QCoro::Task<void>(ChatWriteGate)> task);
-    void enqueueRowWrite(StoredRows rows);
-    void enqueueRecordWrite(const Conv &conv, ChatConvRecord record);
-    static QCoro::Task<void> putRecordTask(
-        std::shared_ptr<ChatDisk> disk, Conv conv, ChatConvRecord record, ChatWriteGate gate);
-    static QCoro::Task<void> rowWriteTask(
-        std::shared_ptr<ChatDisk> disk, StoredRows rows, ChatWriteGate gate, QPointer<ChatStore> self);
-    static QCoro::Task<void> dropTask(std::shared_ptr<ChatDisk> disk, Conv conv, ChatConvRecord gone,
-        ChatWriteGate gate, std::shared_ptr<std::exception_ptr> failure, QPointer<ChatStore> self);
     /// Whether the row is still one of a held conversation's (or legacy lecture's) rows.
     bool stillHeld(const StoredRowPtr &row) const;
-    async::Future<void> enqueueDrop(const Conv &conv, ChatConvRecord gone, std::shared_ptr<std::exception_ptr> failure);
-    static QCoro::Task<void> mergeWriteTask(std::shared_ptr<ChatDisk> disk, Conv conv, StoredRows rows,
-        std::optional<ChatConvRecord> record, ChatWriteGate gate);
-    void deleteStoredRow(const StoredRowPtr &row);
-    void forgetDirty(const StoredRows &rows);
-    void forgetDirtyIf(const std::function<bool(const StoredRow &)> &predicate);
-    void markDirty(const StoredRows &rows);
-    void flushDirty();
-    void cancelFlushTimer();
-
-    StoredRowPtr normalizeTurn(
-        ChatConvHolder &conv, const StoredRowPtr &question, StoredRowPtr answer, bool questionLeads);
-    void deriveRecord(const Conv &conv, const std::optional<ChatMessage> &answer, const ChatMessage &question);
-
-    static QCoro::Task<void> deleteLectureTask(
-        std::shared_ptr<ChatDisk> disk, QString lectureKey, std::shared_ptr<QHash<QString, int>> clearing);
+    /// Takes a row out of the turn's writes and off the disk.
+    void dropRow(const StoredRowPtr &row);
 
     std::shared_ptr<ChatDisk> m_disk;
-    /// Shared with the gates of queued writes, which may run after the store is gone.
-    std::shared_ptr<int> m_epoch = std::make_shared<int>(0);
-    std::optional<AccountStamp> m_stamp;
-    /// Between a wipe's reset and the end of its clear.
-    bool m_sealed = false;
+    ChatStoreScope m_scope;
+    ChatWriteChain m_writes;
+    ChatConversations m_convs;
+    ChatLegacyRows m_legacy;
+    ChatUnifiedIndex m_unified;
     QList<QPointer<ChatRowsWatch>> m_watches;
-    QHash<QString, Conv> m_convs;
-    QStringList m_convOrder;
-    QHash<QString, Load> m_loads;
-    quint64 m_nextLoad = 0;
-    QHash<QString, Legacy> m_legacy;
-    StoredRows m_dirty;
-    /// Rows whose write failed, and gone conversations whose drop failed: the next flush writes or drops them
-    /// again (not at once, so a disk that keeps failing is not hammered).
-    StoredRows m_unwritten;
-    QHash<QString, Conv> m_undropped;
-    std::optional<async::Timers::Id> m_flushTimer;
-    async::SerialChain m_chain;
-    bool m_unifiedNotifyPending = false;
-    std::optional<async::Future<void>> m_unifiedLoad;
-    int m_unifiedLoadEpoch = -1;
-    int m_unifiedLoadedEpoch = -1;
-    QSet<QString> m_unconfirmedUnified;
-    /// Lecture clears whose disk delete has not run yet, by lecture; shared with the queued deletes.
-    std::shared_ptr<QHash<QString, int>> m_clearing = std::make_shared<QHash<QString, int>>();
-    /// The number of the last clear of each lecture; a load that began before it read rows the clear took.
-    QHash<QString, quint64> m_lastClear;
-    quint64 m_clears = 0;
-    /// Whether rows of `lectureKey` read since clear number `since` are ones a clear took.
-    bool clearedSince(const QString &lectureKey, quint64 since) const;
 };
 
 /// The run's chat store; the composition root lends the one it owns (reading it from a container without it throws).

@@ -269,5 +269,49 @@ TEST(LastQuestionScope, TakesTheLastQuestionThatHasOne)
     EXPECT_EQ(lastQuestionScope({ unscoped, scopedAnswer }), std::nullopt);
 }
 
+TEST(SuggestionsAtTheEnd, OnlyAnAnswerThatCanNoLongerGrowOffersItsSuggestions)
+{
+    const QStringList offered { QStringLiteral("다음 질문") };
+    const auto suggesting = [&](std::optional<ChatGeneration> generation) {
+        ChatMessage row = answer(generation);
+        row.suggestedQuestions = offered;
+        return row;
+    };
+    ChatMessage askedAfter = question(ChatDelivery::Sent);
+    askedAfter.suggestedQuestions = offered;
+    const struct
+    {
+        const char *name;
+        QList<ChatMessage> rows;
+        QStringList suggestions;
+    } cases[] = {
+        { "no rows", {}, {} },
+        { "a done answer last", { question(ChatDelivery::Sent), suggesting(ChatGeneration::Done) }, offered },
+        { "an answer without a generation counts as done", { suggesting(std::nullopt) }, offered },
+        { "a streaming answer last", { suggesting(ChatGeneration::Streaming) }, {} },
+        { "a question after the answer", { suggesting(ChatGeneration::Done), askedAfter }, {} },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(suggestionsAtTheEnd(c.rows), c.suggestions) << c.name;
+}
+
+TEST(EmptyAnswerTo, TakesTheQuestionsClientIdAndTimeAndNothingElse)
+{
+    ChatMessage asked = question(ChatDelivery::Sending);
+    asked.clientId = QStringLiteral("c1");
+    asked.createdAt = readAt;
+    asked.content = QStringLiteral("질문");
+    asked.attempt = 2;
+
+    const ChatMessage waiting = emptyAnswerTo(asked, ChatGeneration::Waiting);
+    EXPECT_FALSE(waiting.isQuestion());
+    EXPECT_EQ(waiting.clientId, asked.clientId);
+    EXPECT_EQ(waiting.createdAt, readAt);
+    EXPECT_EQ(waiting.content, QString());
+    EXPECT_EQ(waiting.attempt, 0);
+    EXPECT_EQ(waiting.generation, ChatGeneration::Waiting);
+    EXPECT_EQ(emptyAnswerTo(asked).generation, std::nullopt);
+}
+
 } // namespace
 } // namespace tavoni

@@ -6,6 +6,8 @@
 #include "app/providers/chat/chat_bubbles.h"
 #include "app/providers/chat/chat_list_refresh.h"
 #include "app/providers/chat/chat_presence.h"
+#include "app/providers/chat/chat_send_flow.h"
+#include "app/providers/chat/chat_thread_decision.h"
 #include "app/providers/chat/unified_chat_ops.h"
 #include "app/services/chat/chat_service.h"
 #include "platform/async/next_turn.h"
@@ -18,14 +20,6 @@ namespace tavoni {
 namespace {
 
 const QString chatNotifierTag = QStringLiteral("[Chat] ");
-
-/// The suggestions of the last row, when it is an answer that can no longer grow.
-QStringList nextQuestionsOf(const QList<ChatMessage> &rows)
-{
-    if (rows.isEmpty() || rows.last().isQuestion() || rows.last().mayGrow())
-        return {};
-    return rows.last().suggestedQuestions;
-}
 
 template<typename Set> Set withMember(Set set, const QString &key, bool member)
 {
@@ -61,6 +55,8 @@ ChatNotifier::ChatNotifier(ServiceFactory makeService, Neighbours neighbours)
     , m_telemetry(neighbours.telemetry)
     , m_tour(neighbours.tour)
     , m_unified(std::make_unique<UnifiedChatOps>(*this, neighbours.folders))
+    , m_threads(std::make_unique<ChatThreadDecision>(*this))
+    , m_sends(std::make_unique<ChatSendFlow>(*this))
 {
     build();
     m_presence.attach(*this);
@@ -168,7 +164,7 @@ void ChatNotifier::publish(const QString &lectureId)
     const bool streaming = m_st->waitingSends.contains(lectureId)
         || std::any_of(rows.cbegin(), rows.cend(), [](const ChatMessage &row) { return isUnresolved(row); });
     const bool historyError = historyErrorFor(lectureId);
-    const QStringList nextQuestions = nextQuestionsOf(rows);
+    const QStringList nextQuestions = suggestionsAtTheEnd(rows);
 
     ChatStateChange change;
     auto messages = m_state.messagesByTask;
@@ -260,7 +256,7 @@ QCoro::Task<void> ChatNotifier::loadMessages(QString lectureId, bool force)
     const std::shared_ptr<ChatService> svc = m_svc;
     if (isSampleLectureId(lectureId)) {
         if (m_state.threadFor(lectureId).isDeciding())
-            view(lectureId, ChatThread::conversation(kSampleConversationId), ThreadMove::decided);
+            m_threads->view(lectureId, ChatThread::conversation(kSampleConversationId), ThreadMove::decided);
         if (!force && st->sampleLoaded.contains(lectureId))
             co_return;
         try {
@@ -274,7 +270,7 @@ QCoro::Task<void> ChatNotifier::loadMessages(QString lectureId, bool force)
         co_return;
     }
     if (m_state.threadFor(lectureId).isDeciding()) {
-        async::Future<bool> deciding = decide(lectureId);
+        async::Future<bool> deciding = m_threads->decide(lectureId);
         co_await deciding;
         if (m_cycle.isStale(token))
             co_return;
@@ -315,6 +311,39 @@ void ChatNotifier::invalidateLists(const std::optional<QString> &lectureId)
         return;
     m_lists.invalidateLectureChats(lectureId);
     refreshAllChats();
+}
+
+void ChatNotifier::parkText(const QString &key, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    m_st->drafts.park(key, text);
+    update(m_state.copyWith({ .draftEpoch = m_state.draftEpoch + 1 }));
+}
+
+QCoro::Task<bool> ChatNotifier::openConversation(QString lectureId, QString conversationId)
+{
+    return m_threads->open(std::move(lectureId), std::move(conversationId));
+}
+
+bool ChatNotifier::startNewChat(const QString &lectureId)
+{
+    return m_threads->startNew(lectureId);
+}
+
+bool ChatNotifier::canSend(const QString &lectureId) const
+{
+    return m_sends->canSend(lectureId);
+}
+
+QCoro::Task<void> ChatNotifier::sendMessage(QString lectureId, QString text)
+{
+    return m_sends->send(std::move(lectureId), std::move(text));
+}
+
+QCoro::Task<bool> ChatNotifier::resend(QString lectureId, QString clientId)
+{
+    return m_sends->resend(std::move(lectureId), std::move(clientId));
 }
 
 } // namespace tavoni

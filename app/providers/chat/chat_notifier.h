@@ -26,7 +26,9 @@ namespace tavoni {
 class ChatFolders;
 class ChatListRefresh;
 class ChatPresence;
+class ChatSendFlow;
 class ChatService;
+class ChatThreadDecision;
 class IntroTourCounters;
 class TelemetryServices;
 class UnifiedChatOps;
@@ -123,6 +125,8 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
+    friend class ChatSendFlow;
+    friend class ChatThreadDecision;
     friend class UnifiedChatOps;
     using CycleStatePtr = std::shared_ptr<ChatCycleState>;
 
@@ -141,10 +145,7 @@ private:
     void invalidateLists(const std::optional<QString> &lectureId = std::nullopt);
     void refreshAllChats();
 
-    // Sending.
-    void clearBeforeSend(const QString &lectureId);
-    void afterSend(
-        const QString &lectureId, const QString &conversationId, const QString &clientId, const ChatSendResult &result);
+    /// Puts text back into the input under `key`, for the field to take up.
     void parkText(const QString &key, const QString &text);
 
     // Service events and resume.
@@ -152,15 +153,6 @@ private:
     void onConversationGone(const QString &conversationId);
     void returnText(const QString &key, const QString &text);
     QCoro::Task<void> handleResume(CycleStatePtr st);
-
-    // The thread decision.
-    async::Future<bool> decide(const QString &lectureId);
-    QCoro::Task<bool> runDecide(QString lectureId);
-    void view(const QString &lectureId, const ChatThread &thread, ThreadMove move, bool isNewChat = false,
-        bool keepShowing = false);
-    void viewNewChat(const QString &lectureId, ThreadMove move);
-    QCoro::Task<void> viewFromList(
-        QString lectureId, QString conversationId, ThreadMove move, bool keepShowing = false);
 
     // Kept across builds: what screens follow.
     QHash<QString, int> m_unifiedFollowers;
@@ -180,6 +172,8 @@ private:
     IntroTourCounters &m_tour;
     ChatState m_state;
     std::unique_ptr<UnifiedChatOps> m_unified;
+    std::unique_ptr<ChatThreadDecision> m_threads;
+    std::unique_ptr<ChatSendFlow> m_sends;
 };
 
 } // namespace tavoni

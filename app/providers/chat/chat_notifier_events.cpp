@@ -3,6 +3,7 @@
 #include "app/models/sample_lecture_id.h"
 #include "app/providers/chat/chat_list_refresh.h"
 #include "app/providers/chat/chat_notifier.h"
+#include "app/providers/chat/chat_thread_decision.h"
 #include "app/providers/chat/unified_chat_ops.h"
 #include "app/services/chat/chat_service.h"
 #include "platform/async/guard.h"
@@ -47,7 +48,7 @@ void ChatNotifier::onConversationGone(const QString &conversationId)
     for (auto it = threads.cbegin(); it != threads.cend(); ++it) {
         if (it.value().conversationId != conversationId)
             continue;
-        viewNewChat(it.key(), ThreadMove::gone);
+        m_threads->viewNewChat(it.key(), ThreadMove::gone);
         if (const auto replacement = m_state.threadFor(it.key()).conversationId)
             st->goneReplacements.insert(it.key() + QLatin1Char('|') + conversationId, *replacement);
     }

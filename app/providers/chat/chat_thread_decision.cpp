@@ -1,4 +1,4 @@
-// Which conversation a lecture shows: the decision when its chat opens, and the one step that changes a thread.
+#include "app/providers/chat/chat_thread_decision.h"
 
 #include "app/core/logged_step.h"
 #include "app/providers/chat/chat_notifier.h"
@@ -17,22 +17,28 @@ QString decisionKey(const QString &lectureId)
 
 } // namespace
 
-async::Future<bool> ChatNotifier::decide(const QString &lectureId)
+ChatThreadDecision::ChatThreadDecision(ChatNotifier &notifier)
+    : m_n(notifier)
 {
-    const QString key = decisionKey(lectureId);
-    if (std::optional<async::Future<bool>> running = m_cycle.inFlight<bool>(key))
-        return *running;
-    return m_cycle.track(key, async::toFuture(runDecide(lectureId)));
 }
 
-QCoro::Task<bool> ChatNotifier::runDecide(QString lectureId)
+async::Future<bool> ChatThreadDecision::decide(const QString &lectureId)
 {
-    const CycleStatePtr st = m_st;
-    const std::shared_ptr<ChatService> svc = m_svc;
+    const QString key = decisionKey(lectureId);
+    if (std::optional<async::Future<bool>> running = m_n.m_cycle.inFlight<bool>(key))
+        return *running;
+    return m_n.m_cycle.track(key, async::toFuture(runDecide(lectureId)));
+}
+
+QCoro::Task<bool> ChatThreadDecision::runDecide(QString lectureId)
+{
+    const CycleStatePtr st = m_n.m_st;
+    const std::shared_ptr<ChatService> svc = m_n.m_svc;
     const int gen = st->threadGens.value(lectureId);
     // A user's choice or a rebuild meanwhile wins: the decision then leaves everything as it is.
     const auto stillCurrent = [this, st, lectureId, gen] {
-        return isCurrent(st) && m_state.threadFor(lectureId).isDeciding() && st->threadGens.value(lectureId) == gen;
+        return m_n.isCurrent(st) && m_n.m_state.threadFor(lectureId).isDeciding()
+            && st->threadGens.value(lectureId) == gen;
     };
 
     // A local step that fails ends the decision as an unreachable server with nothing local does: failed, shown,
@@ -42,7 +48,7 @@ QCoro::Task<bool> ChatNotifier::runDecide(QString lectureId)
         if (!stillCurrent())
             return false;
         st->decideFailed.insert(lectureId);
-        publish(lectureId);
+        m_n.publish(lectureId);
         return false;
     };
 
@@ -65,7 +71,7 @@ QCoro::Task<bool> ChatNotifier::runDecide(QString lectureId)
             st->previews.insert(lectureId, ChatPreview {});
         else if (local)
             st->previews.insert(lectureId, ChatPreview { local });
-        subscribe(lectureId);
+        m_n.subscribe(lectureId);
     }
 
     std::optional<LectureChats> listed;
@@ -126,10 +132,10 @@ QCoro::Task<bool> ChatNotifier::runDecide(QString lectureId)
                 co_return failed();
             }
             if (!stillCurrent())
-                co_return isCurrent(st) && !m_state.threadFor(lectureId).isDeciding();
+                co_return m_n.isCurrent(st) && !m_n.m_state.threadFor(lectureId).isDeciding();
             if (adopted != ChatSyncResult::synced) {
                 st->decideFailed.insert(lectureId);
-                publish(lectureId);
+                m_n.publish(lectureId);
                 co_return false;
             }
             keepShowing = true;
@@ -146,19 +152,19 @@ QCoro::Task<bool> ChatNotifier::runDecide(QString lectureId)
         co_return true;
     }
     st->decideFailed.insert(lectureId);
-    publish(lectureId);
+    m_n.publish(lectureId);
     co_return false;
 }
 
-void ChatNotifier::view(
+void ChatThreadDecision::view(
     const QString &lectureId, const ChatThread &thread, ThreadMove move, bool isNewChat, bool keepShowing)
 {
-    if (!m_isOpen)
+    if (!m_n.m_isOpen)
         return;
-    const ChatThread old = m_state.threadFor(lectureId);
+    const ChatThread old = m_n.m_state.threadFor(lectureId);
     if (old == thread)
         return;
-    const CycleStatePtr st = m_st;
+    const CycleStatePtr st = m_n.m_st;
     bool moved = false;
     if (move != ThreadMove::user) {
         moved = st->drafts.move(
@@ -173,60 +179,60 @@ void ChatNotifier::view(
     if (!keepShowing)
         st->shownRows.remove(lectureId);
 
-    auto threads = m_state.threadByTask;
+    auto threads = m_n.m_state.threadByTask;
     threads.insert(lectureId, thread);
-    auto nextQuestions = m_state.nextQuestionsByTask;
+    auto nextQuestions = m_n.m_state.nextQuestionsByTask;
     nextQuestions.insert(lectureId, {});
     ChatStateChange change { .nextQuestionsByTask = std::move(nextQuestions), .threadByTask = std::move(threads) };
     if (moved)
-        change.draftEpoch = m_state.draftEpoch + 1;
+        change.draftEpoch = m_n.m_state.draftEpoch + 1;
     if (isNewChat && thread.conversationId) {
-        auto newChats = m_state.newChats;
+        auto newChats = m_n.m_state.newChats;
         newChats.insert(*thread.conversationId);
         change.newChats = std::move(newChats);
     }
-    update(m_state.copyWith(change));
-    publish(lectureId);
-    subscribe(lectureId);
+    m_n.update(m_n.m_state.copyWith(change));
+    m_n.publish(lectureId);
+    m_n.subscribe(lectureId);
 }
 
-void ChatNotifier::viewNewChat(const QString &lectureId, ThreadMove move)
+void ChatThreadDecision::viewNewChat(const QString &lectureId, ThreadMove move)
 {
     const QString conversationId = ids::newUuidV4();
-    if (m_st->drafts.move(ChatDrafts::keyFor(lectureId, std::nullopt), conversationId))
-        update(m_state.copyWith({ .draftEpoch = m_state.draftEpoch + 1 }));
+    if (m_n.m_st->drafts.move(ChatDrafts::keyFor(lectureId, std::nullopt), conversationId))
+        m_n.update(m_n.m_state.copyWith({ .draftEpoch = m_n.m_state.draftEpoch + 1 }));
     view(lectureId, ChatThread::conversation(conversationId), move, true);
 }
 
-QCoro::Task<void> ChatNotifier::viewFromList(
+QCoro::Task<void> ChatThreadDecision::viewFromList(
     QString lectureId, QString conversationId, ThreadMove move, bool keepShowing)
 {
-    const std::shared_ptr<ChatService> svc = m_svc;
-    m_st->hiddenIds.remove(conversationId);
+    const std::shared_ptr<ChatService> svc = m_n.m_svc;
+    m_n.m_st->hiddenIds.remove(conversationId);
     view(lectureId, ChatThread::conversation(conversationId), move, false, keepShowing);
     QCoro::Task<void> reviving = svc->reviveFromList(lectureId, conversationId);
     co_await std::move(reviving);
 }
 
-QCoro::Task<bool> ChatNotifier::openConversation(QString lectureId, QString conversationId)
+QCoro::Task<bool> ChatThreadDecision::open(QString lectureId, QString conversationId)
 {
-    if (!m_isOpen)
+    if (!m_n.m_isOpen)
         co_return false;
-    const CycleToken token = m_cycle.token();
+    const CycleToken token = m_n.m_cycle.token();
     QCoro::Task<void> showing = viewFromList(lectureId, conversationId, ThreadMove::user);
     co_await std::move(showing);
-    if (m_cycle.isStale(token))
+    if (m_n.m_cycle.isStale(token))
         co_return false;
-    QCoro::Task<void> syncing = syncViewed(lectureId, conversationId);
+    QCoro::Task<void> syncing = m_n.syncViewed(lectureId, conversationId);
     co_await std::move(syncing);
     co_return true;
 }
 
-bool ChatNotifier::startNewChat(const QString &lectureId)
+bool ChatThreadDecision::startNew(const QString &lectureId)
 {
-    if (!m_isOpen)
+    if (!m_n.m_isOpen)
         return false;
-    if (!isEmptyNewChat(lectureId))
+    if (!m_n.isEmptyNewChat(lectureId))
         viewNewChat(lectureId, ThreadMove::user);
     return true;
 }

@@ -89,6 +89,33 @@ size_t bodyAfterParameters(const std::string &code, size_t close)
     return p < code.size() && code[p] == '{' ? p : std::string::npos;
 }
 
+/// The body of a constructor whose parameter list closes at `close` and whose member initialisers follow, or npos.
+size_t bodyAfterInitializers(const std::string &code, size_t close)
+{
+    size_t p = skipSpace(code, close + 1);
+    if (p + 1 >= code.size() || code[p] != ':' || code[p + 1] == ':')
+        return std::string::npos;
+    for (p = skipSpace(code, p + 1); p < code.size(); p = skipSpace(code, p + 1)) {
+        // A member or base, qualified or with template arguments, then its parenthesised or braced value.
+        while (p < code.size() && (isIdentChar(code[p]) || code[p] == ':' || isSpace(code[p])))
+            ++p;
+        if (p < code.size() && code[p] == '<')
+            p = code.find('>', p) + 1;
+        p = skipSpace(code, p);
+        if (p >= code.size() || (code[p] != '(' && code[p] != '{'))
+            return std::string::npos;
+        p = closing(code, p);
+        if (p == std::string::npos)
+            return std::string::npos;
+        p = skipSpace(code, p + 1);
+        if (p < code.size() && code[p] == '{')
+            return p;
+        if (p >= code.size() || code[p] != ',')
+            return std::string::npos;
+    }
+    return std::string::npos;
+}
+
 /// The parameter types of the list between `open` and `close`, without names, defaults, qualifiers and spaces.
 std::string signatureOf(const std::string &code, size_t open, size_t close)
 {
@@ -361,7 +388,9 @@ ClassIndex::ClassIndex(const std::vector<Source> &sources)
             const size_t close = closing(code, open);
             if (owner.empty() || close == std::string::npos)
                 continue;
-            const size_t body = bodyAfterParameters(code, close);
+            size_t body = bodyAfterParameters(code, close);
+            if (body == std::string::npos && method == owner)
+                body = bodyAfterInitializers(code, close);
             if (body != std::string::npos)
                 m_bodies[owner + "::" + method].push_back({ &source, signatureOf(code, open, close), methodAt, body });
         }

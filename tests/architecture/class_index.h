@@ -103,6 +103,9 @@ public:
     /// Every body of a member function named `method`, of any class.
     std::vector<Definition> bodiesNamed(std::string_view method) const;
 
+    /// Every member function body of the sources, by "Class::method"; out of their class, constructors count too.
+    const std::map<std::string, std::vector<Definition>> &bodies() const { return m_bodies; }
+
 private:
     std::vector<ClassInfo> m_classes;
     std::multimap<std::string, size_t> m_byName;

@@ -1,5 +1,6 @@
 #include "tests/architecture/guard_rule.h"
 
+#include "tests/architecture/allow_list.h"
 #include "tests/architecture/class_index.h"
 
 #include <algorithm>
@@ -133,18 +134,10 @@ struct Allowance
 std::map<std::string, Allowance> readAllowList(const fs::path &sourceRoot, std::vector<GuardViolation> &violations)
 {
     std::map<std::string, Allowance> allowed;
-    std::ifstream in(sourceRoot / kGuardAllowList);
-    std::string text;
-    for (int line = 1; std::getline(in, text); ++line) {
-        std::istringstream words(text.substr(0, text.find('#')));
-        std::string name;
-        if (!(words >> name))
-            continue;
-        std::string reason;
-        std::getline(words >> std::ws, reason);
-        if (reason.empty())
-            violations.push_back({ kGuardAllowList, line, name + " is allowed without a reason" });
-        allowed[name] = { line, reason };
+    for (const AllowListEntry &entry : allowListEntries(sourceRoot / kGuardAllowList)) {
+        if (entry.reason.empty())
+            violations.push_back({ kGuardAllowList, entry.line, entry.name + " is allowed without a reason" });
+        allowed[entry.name] = { entry.line, entry.reason };
     }
     return allowed;
 }

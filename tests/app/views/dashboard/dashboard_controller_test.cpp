@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
-#include <QSignalSpy>
 
 #include <chrono>
 #include <memory>
@@ -471,13 +470,14 @@ TEST_F(DashboardControllerTest, SelectionFollowsTapsLongPressesAndTheWholeList)
     EXPECT_EQ(controller->selection()->ids(), (QStringList { "b", "a" }));
     EXPECT_TRUE(takeJournal().filter(QStringLiteral("push")).isEmpty()) << "taps in the mode open nothing";
 
-    QSignalSpy selectionMoves(controller->selection(), &DashboardSelection::changed);
+    int selectionMoves = 0;
+    QObject::connect(controller->selection(), &DashboardSelection::changed, [&] { ++selectionMoves; });
     showList(all, 1, QStringLiteral("a"));
     EXPECT_EQ(controller->selection()->ids(), (QStringList { "b", "a" })) << "filtered out is still selected";
-    EXPECT_TRUE(selectionMoves.isEmpty());
+    EXPECT_EQ(selectionMoves, 0);
     showList({ all[0], all[2] });
     EXPECT_EQ(controller->selection()->ids(), QStringList { QStringLiteral("a") }) << "gone from the list is not";
-    EXPECT_EQ(selectionMoves.size(), 1) << "the header's count hears of it";
+    EXPECT_EQ(selectionMoves, 1) << "the header's count hears of it";
 
     controller->setPane({ DashboardPane::trash, {} });
     EXPECT_FALSE(controller->selection()->active());
@@ -597,7 +597,8 @@ TEST_F(DashboardControllerTest, APullRefreshesOnceAtATimeAndShowsWhileItRuns)
 {
     makeScreen();
     takeJournal();
-    QSignalSpy shown(controller->upkeep(), &DashboardListUpkeep::refreshingChanged);
+    int shown = 0;
+    QObject::connect(controller->upkeep(), &DashboardListUpkeep::refreshingChanged, [&] { ++shown; });
     controller->upkeep()->refresh();
     controller->upkeep()->refresh();
     settle();
@@ -606,7 +607,7 @@ TEST_F(DashboardControllerTest, APullRefreshesOnceAtATimeAndShowsWhileItRuns)
     pullGate.setValue();
     settle();
     EXPECT_FALSE(controller->upkeep()->refreshing());
-    EXPECT_EQ(shown.size(), 2) << "the list's spinner comes and goes";
+    EXPECT_EQ(shown, 2) << "the list's spinner comes and goes";
 }
 
 } // namespace

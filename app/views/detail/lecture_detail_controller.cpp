@@ -191,12 +191,12 @@ void LectureDetailController::listen()
     for (const QMetaObject::Connection &connection : m_connections)
         disconnect(connection);
     m_connections.clear();
-    if (LectureListNotifier *list = m_list.get())
+    if (LectureListNotifier *lectures = m_list.get())
         m_connections.push_back(
-            connect(list, &LectureListNotifier::stateChanged, this, async::guarded(kTag, [this] { takeList(); })));
-    if (NavigationNotifier *navigation = m_navigation.get())
+            connect(lectures, &LectureListNotifier::stateChanged, this, async::guarded(kTag, [this] { takeList(); })));
+    if (NavigationNotifier *views = m_navigation.get())
         m_connections.push_back(
-            connect(navigation, &NavigationNotifier::stateChanged, this, async::guarded(kTag, [this] { takeView(); })));
+            connect(views, &NavigationNotifier::stateChanged, this, async::guarded(kTag, [this] { takeView(); })));
     m_sidePane->reconnect();
     if (NoteJumpNotifier *jumps = m_noteJumps.get())
         m_connections.push_back(

@@ -71,17 +71,17 @@ Rectangle {
                 visible: !screen.wide
                 width: parent.width
                 showMenuButton: true
-                selectionMode: flow.selectionMode
-                selectedCount: flow.selectedIds.length
-                canRename: flow.selectionRenamable
-                canDelete: flow.selectionManageable
-                canMove: flow.selectionManageable
+                selectionMode: flow.selection.active
+                selectedCount: flow.selection.ids.length
+                canRename: flow.selection.renamable
+                canDelete: flow.selection.manageable
+                canMove: flow.selection.manageable
                 onOpenSidebar: flow.drawerOpen = true
-                onToggleSelection: flow.toggleSelection()
-                onRename: flow.renameSelection()
-                onRemove: flow.deleteSelection()
-                onMove: flow.moveSelection()
-                onExitSelection: flow.endSelection()
+                onToggleSelection: flow.selection.toggle()
+                onRename: flow.selection.rename()
+                onRemove: flow.selection.remove()
+                onMove: flow.selection.move()
+                onExitSelection: flow.selection.end()
             }
 
             Row {
@@ -111,16 +111,16 @@ Rectangle {
                         width: parent.width
                         compact: true
                         availableWidth: screen.width - screen.sidebarWidth - 1
-                        selectionMode: flow.selectionMode
-                        selectedCount: flow.selectedIds.length
-                        canRename: flow.selectionRenamable
-                        canDelete: flow.selectionManageable
-                        canMove: flow.selectionManageable
-                        onToggleSelection: flow.toggleSelection()
-                        onRename: flow.renameSelection()
-                        onRemove: flow.deleteSelection()
-                        onMove: flow.moveSelection()
-                        onExitSelection: flow.endSelection()
+                        selectionMode: flow.selection.active
+                        selectedCount: flow.selection.ids.length
+                        canRename: flow.selection.renamable
+                        canDelete: flow.selection.manageable
+                        canMove: flow.selection.manageable
+                        onToggleSelection: flow.selection.toggle()
+                        onRename: flow.selection.rename()
+                        onRemove: flow.selection.remove()
+                        onMove: flow.selection.move()
+                        onExitSelection: flow.selection.end()
                     }
                     DashboardPaneHeader {
                         id: paneHeader
@@ -152,7 +152,7 @@ Rectangle {
             width: parent.width
             visible: screen.onLectures
             sites: ["lectures"]
-            retryHandler: () => flow.retryList()
+            retryHandler: () => flow.upkeep.retryList()
         }
 
         Row {
@@ -228,7 +228,7 @@ Rectangle {
                 centered: true
                 message: "강의 목록을 불러오지 못했어요. 연결을 확인하고 다시 시도해 주세요."
                 actionLabel: "다시 시도"
-                actionHandler: () => flow.retryList()
+                actionHandler: () => flow.upkeep.retryList()
             }
 
             AppEmptyState {
@@ -240,7 +240,7 @@ Rectangle {
                 message: "강의 제목이나 요약에 든 다른 단어로 찾아보세요"
                 onDragEnded: {
                     if (verticalOvershoot < -48)
-                        flow.refresh();
+                        flow.upkeep.refresh();
                 }
             }
 
@@ -256,7 +256,7 @@ Rectangle {
                 actionHandler: () => flow.record()
                 onDragEnded: {
                     if (verticalOvershoot < -48)
-                        flow.refresh();
+                        flow.upkeep.refresh();
                 }
             }
 
@@ -270,7 +270,7 @@ Rectangle {
                     x: 16
                     width: parent.width - 32
                     height: visible ? implicitHeight + 16 : 0
-                    onTapped: flow.replayTutorial()
+                    onTapped: flow.gates.replayTutorial()
                 }
 
                 LectureListView {
@@ -279,16 +279,16 @@ Rectangle {
                     width: parent.width
                     height: parent.height - y
                     lectures: filtered.notifier
-                    selectionMode: flow.selectionMode
-                    selectedIds: flow.selectedIds
+                    selectionMode: flow.selection.active
+                    selectedIds: flow.selection.ids
                     onTapped: lectureId => flow.tapLecture(lectureId)
-                    onLongPressed: lectureId => flow.longPressLecture(lectureId)
+                    onLongPressed: lectureId => flow.selection.longPressLecture(lectureId)
                     onDeleteRecovered: lectureId => flow.deleteRecovered(lectureId)
                     onDiscardFailedUpload: lectureId => flow.discardFailedUpload(lectureId)
                     onCancelQueuedTask: lectureId => flow.cancelQueuedTask(lectureId)
                     onFailureAction: lectureId => flow.failureAction(lectureId)
-                    refreshing: flow.refreshing
-                    onPulledToRefresh: flow.refresh()
+                    refreshing: flow.upkeep.refreshing
+                    onPulledToRefresh: flow.upkeep.refresh()
                 }
             }
         }
@@ -360,14 +360,14 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.rightMargin: 24
         anchors.bottomMargin: 24
-        selectionMode: flow.selectionMode
+        selectionMode: flow.selection.active
         youtubeEnabled: flow.youtubeEnabled
         pdfEnabled: flow.pdfEnabled
         onRecord: flow.record()
         onUploadFile: flow.uploadMediaFile()
         onYoutubeLink: flow.addYoutubeLink()
         onUploadPdf: flow.uploadPdf()
-        onLeaveSelection: flow.endSelection()
+        onLeaveSelection: flow.selection.end()
         onToggled: open => flow.menuOpen = open
     }
 

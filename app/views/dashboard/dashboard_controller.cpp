@@ -1,77 +1,43 @@
 #include "app/views/dashboard/dashboard_controller.h"
 
-#include "app/core/jittered_ticker.h"
-#include "app/models/lecture_actions.h"
-#include "app/models/lecture_status_copy.h"
-#include "app/navigation/app_routes.h"
-#include "app/services/library/lecture_merge.h"
 #include "app/views/dashboard/dashboard_screen_parts.h"
-#include "app/widgets/frame_scheduler.h"
-#include "platform/async/delay.h"
 #include "platform/async/guard.h"
 #include "platform/async/next_turn.h"
-#include "platform/async/spawn.h"
-#include "platform/log/log.h"
 #include "platform/router/route_page.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
-#include "platform/time/clock.h"
 
 #include <QQuickItem>
-#include <QScopeGuard>
-#include <QUrl>
-
-#include <algorithm>
-#include <chrono>
 
 namespace tavoni {
 
 namespace {
 
 const QString kRecordingTag = QStringLiteral("[녹음] ");
-constexpr auto kConsentSyncLimit = std::chrono::seconds(3);
-constexpr qint64 kStuckAfterSeconds = 3600;
-
-bool isRecordingLocation(const QString &location)
-{
-    return QUrl(location).path() == recordingLocation();
-}
-
-QCoro::Task<bool> untilFrontOf(QPointer<DashboardController> screen)
-{
-    if (!screen)
-        co_return false;
-    QCoro::Task<bool> wait = screen->untilFrontmost();
-    co_return co_await std::move(wait);
-}
-
-std::function<QCoro::Task<bool>()> untilFrontCallback(DashboardController *screen)
-{
-    QPointer<DashboardController> self(screen);
-    return [self] { return untilFrontOf(self); };
-}
 
 } // namespace
 
 DashboardController::DashboardController(QObject *parent)
     : QObject(parent)
+    , m_selection(
+          new DashboardSelection({ .lectures = [this] { return m_lists.hasValue ? m_lists.all : QList<Lecture>(); },
+                                     .run = [this](DashboardAction action) { runAction(std::move(action)); } },
+              this))
+    , m_upkeep(new DashboardListUpkeep(this))
+    , m_gates(new DashboardGates({ .takeExit = [this](IntroTourExit exit) { takeTourExit(exit); } }, this))
 {
+    // The back rule reads the selection mode.
+    connect(m_selection, &DashboardSelection::changed, this, async::guarded(kTag, this, &DashboardController::redraw));
 }
 
 DashboardController::DashboardController(DashboardScreenParts parts, QObject *parent)
-    : QObject(parent)
-    , m_parts(std::move(parts))
+    : DashboardController(parent)
 {
+    m_parts = std::move(parts);
     start();
 }
 
-DashboardController::~DashboardController()
-{
-    if (m_listTicker)
-        m_listTicker->cancel();
-    // The waiters resume on a later turn, when this screen is gone for them.
-    wakeFrontWaiter();
-}
+DashboardController::~DashboardController() = default;
 
 void DashboardController::componentComplete()
 {
@@ -94,29 +60,10 @@ void DashboardController::start()
     m_started = true;
     if (m_parts.recordAppOpen)
         m_parts.recordAppOpen();
-    QPointer<DashboardController> self(this);
-    if (m_parts.frames) {
-        m_parts.frames->afterNextFrame(qobject_cast<QQuickItem *>(parent()), [self] {
-            if (self)
-                async::spawn(self->runFirstFrameGates(), kTag);
-        });
-    }
-    if (m_parts.startTicker) {
-        m_listTicker = m_parts.startTicker([self] {
-            if (self)
-                async::spawn(self->listTick(), kTag);
-        });
-    }
+    m_gates->start(m_parts, qobject_cast<QQuickItem *>(parent()));
+    m_upkeep->start(m_parts);
     enforcePhoneForm();
     redraw();
-}
-
-void DashboardController::spawnGuarded(const std::function<QCoro::Task<void>()> &step)
-{
-    async::guard(kTag, [&] {
-        if (m_started)
-            async::spawn(step(), kTag);
-    });
 }
 
 void DashboardController::redraw()
@@ -136,14 +83,10 @@ void DashboardController::setRoute(router::RoutePage *route)
     async::guard(kRecordingTag, [&] {
         if (m_route == route)
             return;
-        disconnect(m_routeCovered);
         disconnect(m_routePopBlocked);
         m_route = route;
+        m_gates->followRoute(route);
         if (route) {
-            m_routeCovered = connect(route, &router::RoutePage::coveredChanged, this, async::guarded(kTag, [this] {
-                if (frontmost())
-                    wakeFrontWaiter();
-            }));
             m_routePopBlocked = connect(route, &router::RoutePage::popBlocked, this, &DashboardController::requestBack);
         }
         Q_EMIT routeChanged();
@@ -203,29 +146,6 @@ bool DashboardController::pdfEnabled() const
     return m_parts.pdfEnabled && m_parts.pdfEnabled();
 }
 
-QList<Lecture> DashboardController::selectedLectures() const
-{
-    QList<Lecture> selected;
-    if (!m_lists.hasValue)
-        return selected;
-    for (const Lecture &lecture : m_lists.all) {
-        if (m_selectedIds.contains(lecture.id))
-            selected.append(lecture);
-    }
-    return selected;
-}
-
-bool DashboardController::selectionManageable() const
-{
-    return m_selectedIds.isEmpty()
-        || std::any_of(m_selectedIds.begin(), m_selectedIds.end(), &LectureActions::canManage);
-}
-
-bool DashboardController::selectionRenamable() const
-{
-    return LectureActions::canRenameSelection(selectedLectures());
-}
-
 DashboardController::Content DashboardController::content() const
 {
     if (m_lists.loading && !m_lists.hasValue)
@@ -244,35 +164,16 @@ bool DashboardController::showHintBanner() const
 
 bool DashboardController::backAllowed() const
 {
-    return shownPane() == DashboardPane::lectures && !m_selectionMode && !m_menuOpen && !m_drawerOpen;
-}
-
-bool DashboardController::lectureLooksStuck(const Lecture &lecture) const
-{
-    if (!isInFlightStatus(lecture.status) || lecture.status == QLatin1String("importing")
-        || lecture.status == QLatin1String("preparing"))
-        return false;
-    const auto age = std::chrono::duration_cast<std::chrono::seconds>(time::clock().now() - lecture.createdAt);
-    return age.count() > kStuckAfterSeconds;
-}
-
-IntroTourRequest DashboardController::tourRequest() const
-{
-    IntroTourRequest request;
-    if (youtubeEnabled())
-        request.exits.append(IntroTourExit::youtube);
-    request.exits.append(IntroTourExit::file);
-    if (pdfEnabled())
-        request.exits.append(IntroTourExit::pdf);
-    request.exits.append(IntroTourExit::record);
-    return request;
+    return shownPane() == DashboardPane::lectures && !m_selection->active() && !m_menuOpen && !m_drawerOpen;
 }
 
 void DashboardController::setLists(DashboardLists lists)
 {
     m_lists = std::move(lists);
-    keepSelectionInList();
-    prefetchFinishedResults();
+    // Against the whole list: a lecture only filtered out by the search or the folder stays selected.
+    if (m_lists.hasValue)
+        m_selection->keepWithin(m_lists.all);
+    m_upkeep->setLectures(m_lists.hasValue, m_lists.all);
     enforcePhoneForm();
     redraw();
 }
@@ -290,161 +191,41 @@ void DashboardController::setPane(DashboardPaneView pane)
 void DashboardController::endSelectionOffTheList()
 {
     // Another pane leaves the lecture list, and with it the selection.
-    if (m_pane.pane != DashboardPane::lectures && m_selectionMode) {
-        m_selectionMode = false;
-        m_selectedIds.clear();
-    }
+    if (m_pane.pane != DashboardPane::lectures && m_selection->active())
+        m_selection->end();
 }
 
-void DashboardController::setUploadPhase(const QString &phase)
+void DashboardController::enforcePhoneForm()
 {
-    const bool becameDone = phase == QLatin1String("done") && m_uploadPhase != phase;
-    m_uploadPhase = phase;
-    if (becameDone && m_parts.refreshLectures)
-        spawnGuarded([this] { return m_parts.refreshLectures(); });
-}
-
-void DashboardController::openRecordingRequested()
-{
-    spawnGuarded([this]() -> QCoro::Task<void> {
-        QCoro::Task<bool> open = openRecordingIfLive(false);
-        co_await std::move(open);
-    });
-}
-
-QCoro::Task<void> DashboardController::runFirstFrameGates()
-{
-    QPointer<DashboardController> self(this);
-    try {
-        QCoro::Task<void> consent = async::withTimeout(m_parts.syncConsent(), kConsentSyncLimit);
-        co_await std::move(consent);
-    } catch (...) {
-        // The consent sync keeps its failures to itself; a slow one is not waited for.
-    }
-    if (!self)
-        co_return;
-    if (m_parts.hasPendingNavigation()) {
-        m_parts.consumePendingNavigation();
-        co_return;
-    }
-    QCoro::Task<bool> recording = openRecordingIfLive(true);
-    const bool showsRecording = co_await std::move(recording);
-    if (!self || showsRecording)
-        co_return;
-    QCoro::Task<void> notices = m_parts.showUnseenNotices(untilFrontCallback(this));
-    co_await std::move(notices);
-    if (!self)
-        co_return;
-    bool showTour = false;
-    try {
-        QCoro::Task<bool> gate = m_parts.tutorialShouldShow();
-        showTour = co_await std::move(gate);
-    } catch (...) {
-        showTour = false;
-    }
-    if (!self || !showTour)
-        co_return;
-    QCoro::Task<bool> front = untilFrontmost();
-    const bool frontmost = co_await std::move(front);
-    if (!frontmost || !self)
-        co_return;
-    QCoro::Task<IntroTourResult> tour = runTour();
-    co_await std::move(tour);
-}
-
-QCoro::Task<bool> DashboardController::openRecordingIfLive(bool requireFrontmost)
-{
-    QPointer<DashboardController> self(this);
-    try {
-        const std::optional<QString> userId = m_parts.signedInUserId();
-        if (!userId || userId->isEmpty())
-            co_return false;
-        QCoro::Task<std::optional<NativeRecordingSnapshot>> read = m_parts.recordingSnapshot(*userId);
-        const std::optional<NativeRecordingSnapshot> snapshot = co_await std::move(read);
-        if (!self || !snapshot || !snapshot->isLive() || snapshot->ownerUserId != *userId)
-            co_return false;
-        if (requireFrontmost && m_route && !m_route->isCurrent())
-            co_return false;
-        if (!isRecordingLocation(m_parts.topLocation()))
-            m_parts.push(recordingLocation());
-        co_return true;
-    } catch (...) {
-        log::write(kRecordingTag + QStringLiteral("진행 중 녹음 확인 실패: ")
-            + async::describeFailure(std::current_exception()));
-        co_return false;
-    }
-}
-
-bool DashboardController::frontmost() const
-{
-    return !m_route || !m_route->isCovered();
-}
-
-QCoro::Task<bool> DashboardController::untilFrontmost()
-{
-    QPointer<DashboardController> self(this);
-    while (self && !frontmost()) {
-        if (!m_frontWaiter)
-            m_frontWaiter.emplace();
-        const async::Future<void> woken = m_frontWaiter->future();
-        co_await woken;
-    }
-    co_return !self.isNull();
-}
-
-void DashboardController::wakeFrontWaiter()
-{
-    if (!m_frontWaiter)
+    if (m_wide || !m_started || m_phoneFixScheduled)
         return;
-    async::Promise<void> waiter = std::move(*m_frontWaiter);
-    m_frontWaiter.reset();
-    waiter.setValue();
-}
-
-QCoro::Task<IntroTourResult> DashboardController::runTour()
-{
+    const bool otherPane = m_pane.pane != DashboardPane::lectures;
+    const bool searching = !m_lists.searchText.trimmed().isEmpty();
+    if (!otherPane && !searching)
+        return;
+    // Right after the change that showed it, never inside it: the pane and the search notify their readers.
+    m_phoneFixScheduled = true;
     QPointer<DashboardController> self(this);
-    QCoro::Task<IntroTourResult> tour = m_parts.startTour(tourRequest(), untilFrontCallback(this));
-    const IntroTourResult result = co_await std::move(tour);
-    if (!result.exit || !self)
-        co_return result;
-    QCoro::Task<bool> front = untilFrontmost();
-    const bool frontmost = co_await std::move(front);
-    if (frontmost && self)
-        runTourExit(*result.exit);
-    co_return result;
+    async::postToNextTurn(async::guarded(kTag, [self] {
+        if (!self)
+            return;
+        self->m_phoneFixScheduled = false;
+        if (self->m_wide)
+            return;
+        if (self->m_pane.pane != DashboardPane::lectures && self->m_parts.showLectures)
+            self->m_parts.showLectures();
+        if (self && !self->m_lists.searchText.trimmed().isEmpty() && self->m_parts.clearSearch)
+            self->m_parts.clearSearch();
+    }));
 }
 
-void DashboardController::runTourExit(IntroTourExit exit)
+std::optional<Lecture> DashboardController::lectureById(const QString &id) const
 {
-    switch (exit) {
-    case IntroTourExit::youtube:
-        addYoutubeLink();
-        return;
-    case IntroTourExit::file:
-        uploadMediaFile();
-        return;
-    case IntroTourExit::pdf:
-        uploadPdf();
-        return;
-    case IntroTourExit::record:
-        record();
-        return;
+    for (const Lecture &lecture : m_lists.all) {
+        if (lecture.id == id)
+            return lecture;
     }
-}
-
-void DashboardController::replayTutorial()
-{
-    async::guard(kTag, [&] { spawnGuarded([this] { return runReplayTutorial(); }); });
-}
-
-QCoro::Task<void> DashboardController::runReplayTutorial()
-{
-    QPointer<DashboardController> self(this);
-    QCoro::Task<IntroTourResult> tour = runTour();
-    const IntroTourResult result = co_await std::move(tour);
-    if (!result.started && self)
-        m_parts.snack(samplePreparingMessage);
+    return std::nullopt;
 }
 
 } // namespace tavoni

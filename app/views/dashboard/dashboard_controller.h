@@ -5,7 +5,9 @@
 #include "app/providers/layout/pane_notifiers.h"
 #include "app/services/recording/native_recording_snapshot.h"
 #include "app/views/dashboard/actions/dashboard_actions.h"
-#include "platform/async/future.h"
+#include "app/views/dashboard/dashboard_gates.h"
+#include "app/views/dashboard/dashboard_list_upkeep.h"
+#include "app/views/dashboard/dashboard_selection.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -13,7 +15,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -109,9 +110,9 @@ struct DashboardScreenParts
     std::function<std::unique_ptr<JitteredTicker>(std::function<void()> tick)> startTicker;
 };
 
-/// The home screen's state: the checks after the first frame, the jump to a live recording, the list ticker that
-/// keeps lectures in flight fresh, the prefetch of finished results, the selection mode, the drawer and the add menu,
-/// the back rule, and what a tap or a long press on a card does. The flows that act on lectures go through
+/// The home screen's state: the panes, the drawer and the add menu, the back rule, what the lectures pane shows, and
+/// what a tap on a card does. Its parts with their own state hang off it for the view: the selection, the upkeep of
+/// the list and the gates of the first frame with the tour. The flows that act on lectures go through
 /// `DashboardActions`; this class only decides which one runs.
 ///
 /// Made by DashboardScreen.qml (the parts come from the run's container once the component is complete) or by tests
@@ -130,10 +131,6 @@ class DashboardController : public QObject, public QQmlParserStatus
     Q_PROPERTY(int pane READ paneIndex NOTIFY changed)
     Q_PROPERTY(bool drawerOpen READ drawerOpen WRITE setDrawerOpen NOTIFY changed)
     Q_PROPERTY(bool menuOpen READ menuOpen WRITE setMenuOpen NOTIFY changed)
-    Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY changed)
-    Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY changed)
-    Q_PROPERTY(bool selectionManageable READ selectionManageable NOTIFY changed)
-    Q_PROPERTY(bool selectionRenamable READ selectionRenamable NOTIFY changed)
     /// What the lectures pane shows: see `Content`.
     Q_PROPERTY(Content content READ content NOTIFY changed)
     /// The tour banner over a short list.
@@ -143,8 +140,9 @@ class DashboardController : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool unifiedPanelOpen READ unifiedPanelOpen WRITE setUnifiedPanelOpen NOTIFY changed)
     Q_PROPERTY(bool youtubeEnabled READ youtubeEnabled NOTIFY changed)
     Q_PROPERTY(bool pdfEnabled READ pdfEnabled NOTIFY changed)
-    /// A pull to refresh runs.
-    Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
+    Q_PROPERTY(tavoni::DashboardSelection *selection READ selection CONSTANT)
+    Q_PROPERTY(tavoni::DashboardListUpkeep *upkeep READ upkeep CONSTANT)
+    Q_PROPERTY(tavoni::DashboardGates *gates READ gates CONSTANT)
 
 public:
     enum class Content { Loading, Failed, NoSearchResults, Empty, List };
@@ -152,8 +150,6 @@ public:
 
     static inline const QString stuckMessage = QStringLiteral(
         "정리가 예상보다 오래 걸리고 있어요. 잠시 후에도 그대로면 화면을 아래로 당겨 새로고침해 주세요.");
-    static inline const QString samplePreparingMessage
-        = QStringLiteral("샘플 강의를 준비하는 중이에요. 잠시 후 다시 눌러주세요.");
 
     /// Made by QML: the parts come from the run's container once the component is complete.
     explicit DashboardController(QObject *parent = nullptr);
@@ -171,10 +167,6 @@ public:
     void setDrawerOpen(bool open);
     bool menuOpen() const { return m_menuOpen; }
     void setMenuOpen(bool open);
-    bool selectionMode() const { return m_selectionMode; }
-    QStringList selectedIds() const { return m_selectedIds; }
-    bool selectionManageable() const;
-    bool selectionRenamable() const;
     Content content() const;
     bool showHintBanner() const;
     bool backAllowed() const;
@@ -182,41 +174,23 @@ public:
     void setUnifiedPanelOpen(bool open);
     bool youtubeEnabled() const;
     bool pdfEnabled() const;
-    bool refreshing() const { return m_refreshing; }
-
-    /// The selected lectures of the whole list in list order.
-    QList<Lecture> selectedLectures() const;
-    /// True when the lecture is in flight (not importing or preparing) for more than an hour.
-    bool lectureLooksStuck(const Lecture &lecture) const;
-    IntroTourRequest tourRequest() const;
+    DashboardSelection *selection() const { return m_selection; }
+    DashboardListUpkeep *upkeep() const { return m_upkeep; }
+    DashboardGates *gates() const { return m_gates; }
 
     /// A new state of the lecture list; selection upkeep and prefetches follow it.
     void setLists(DashboardLists lists);
     void setPane(DashboardPaneView pane);
-    /// The upload state's phase, "" when there is none.
-    void setUploadPhase(const QString &phase);
-    /// The host asks to show the recording screen.
-    void openRecordingRequested();
     /// A neighbour the screen reads (the capabilities) changed.
     void neighboursChanged() { redraw(); }
 
     Q_INVOKABLE void tapLecture(const QString &lectureId);
-    Q_INVOKABLE void longPressLecture(const QString &lectureId);
-    /// The header's "선택".
-    Q_INVOKABLE void toggleSelection();
-    Q_INVOKABLE void endSelection();
     /// Every pop the page refused.
     Q_INVOKABLE void requestBack();
-    Q_INVOKABLE void replayTutorial();
-    Q_INVOKABLE void refresh();
-    Q_INVOKABLE void retryList();
     Q_INVOKABLE void record();
     Q_INVOKABLE void uploadMediaFile();
     Q_INVOKABLE void addYoutubeLink();
     Q_INVOKABLE void uploadPdf();
-    Q_INVOKABLE void renameSelection();
-    Q_INVOKABLE void deleteSelection();
-    Q_INVOKABLE void moveSelection();
     Q_INVOKABLE void deleteRecovered(const QString &lectureId);
     Q_INVOKABLE void discardFailedUpload(const QString &lectureId);
     Q_INVOKABLE void cancelQueuedTask(const QString &lectureId);
@@ -225,23 +199,12 @@ public:
     Q_INVOKABLE void createFolder();
     Q_INVOKABLE void openFolderActions(const QString &folderId);
 
-    /// One turn of the list ticker; a turn that finds another running does nothing.
-    QCoro::Task<void> listTick();
-    /// The checks of the first frame.
-    QCoro::Task<void> runFirstFrameGates();
-    /// Shows the recording screen when the signed-in user records; true when it shows or was pushed.
-    QCoro::Task<bool> openRecordingIfLive(bool requireFrontmost);
-    /// Waits until nothing covers the screen; true when the screen is still there then.
-    QCoro::Task<bool> untilFrontmost();
-    QCoro::Task<IntroTourResult> runTour();
-    QCoro::Task<void> prefetchResult(QString lectureId);
-
     void classBegin() override { }
     void componentComplete() override;
 
 Q_SIGNALS:
     void routeChanged();
-    /// Any of the screen's values changed.
+    /// Any of the screen's own values changed.
     void changed();
     /// The add menu should close.
     void closeMenuRequested();
@@ -251,44 +214,30 @@ private:
 
     void start();
     DashboardScreenParts viewParts();
-    void spawnGuarded(const std::function<QCoro::Task<void>()> &step);
     void redraw();
-    bool frontmost() const;
-    void wakeFrontWaiter();
     void endSelectionOffTheList();
-    void keepSelectionInList();
-    void prefetchFinishedResults();
-    void scheduleAfterBuild(std::function<void()> action);
     void enforcePhoneForm();
     std::optional<Lecture> lectureById(const QString &id) const;
     DashboardScope scope();
-    QCoro::Task<void> runAction(std::function<QCoro::Task<void>(DashboardScope, DashboardActions &)> action);
-    QCoro::Task<void> runReplayTutorial();
-    QCoro::Task<void> runRefresh();
-    void runTourExit(IntroTourExit exit);
+    void runAction(DashboardAction action);
+    void runLectureAction(
+        const QString &lectureId, QCoro::Task<void> (DashboardActions::*method)(Lecture, DashboardScope));
+    void takeTourExit(IntroTourExit exit);
 
     DashboardScreenParts m_parts;
     bool m_started = false;
     QPointer<router::RoutePage> m_route;
-    QMetaObject::Connection m_routeCovered;
     QMetaObject::Connection m_routePopBlocked;
     bool m_wide = false;
     DashboardPaneView m_pane;
     DashboardLists m_lists;
-    QString m_uploadPhase;
     bool m_drawerOpen = false;
-    bool m_selectionMode = false;
     bool m_menuOpen = false;
-    /// In the order of selecting.
-    QStringList m_selectedIds;
     bool m_unifiedPanelOpen = false;
-    bool m_hadActiveUploadWork = false;
-    bool m_tickRunning = false;
-    std::unique_ptr<JitteredTicker> m_listTicker;
-    std::optional<async::Promise<void>> m_frontWaiter;
-    QSet<QString> m_prefetchingIds;
     bool m_phoneFixScheduled = false;
-    bool m_refreshing = false;
+    DashboardSelection *m_selection = nullptr;
+    DashboardListUpkeep *m_upkeep = nullptr;
+    DashboardGates *m_gates = nullptr;
 };
 
 } // namespace tavoni

@@ -1,64 +1,94 @@
-// The dashboard's upkeep of its lists: the selection kept within them, finished results fetched ahead, the phone
-// form enforced, the stuck-lecture tick.
-
-#include "app/views/dashboard/dashboard_controller.h"
+#include "app/views/dashboard/dashboard_list_upkeep.h"
 
 #include "app/core/jittered_ticker.h"
-#include "app/models/lecture_actions.h"
-#include "app/models/lecture_status_copy.h"
-#include "app/navigation/app_routes.h"
 #include "app/services/library/lecture_merge.h"
-#include "app/views/dashboard/dashboard_screen_parts.h"
-#include "app/widgets/frame_scheduler.h"
-#include "platform/async/delay.h"
+#include "app/views/dashboard/dashboard_controller.h"
 #include "platform/async/guard.h"
-#include "platform/async/next_turn.h"
 #include "platform/async/spawn.h"
-#include "platform/log/log.h"
-#include "platform/router/route_page.h"
-#include "platform/state/container.h"
-#include "platform/state/provider_handle.h"
 #include "platform/time/clock.h"
 
-#include <QQuickItem>
+#include <QPointer>
 #include <QScopeGuard>
-#include <QUrl>
+
 #include <algorithm>
 #include <chrono>
 
 namespace tavoni {
 
-void DashboardController::keepSelectionInList()
+namespace {
+
+constexpr qint64 kStuckAfterSeconds = 3600;
+
+} // namespace
+
+DashboardListUpkeep::DashboardListUpkeep(QObject *parent)
+    : QObject(parent)
 {
-    // Against the whole list: a lecture only filtered out by the search or the folder stays selected.
-    if (!m_lists.hasValue || m_selectedIds.isEmpty())
-        return;
-    QSet<QString> ids;
-    for (const Lecture &lecture : m_lists.all)
-        ids.insert(lecture.id);
-    m_selectedIds.removeIf([&ids](const QString &id) { return !ids.contains(id); });
 }
 
-void DashboardController::prefetchFinishedResults()
+DashboardListUpkeep::~DashboardListUpkeep()
 {
-    if (!m_parts.prefetchResult)
+    if (m_ticker)
+        m_ticker->cancel();
+}
+
+void DashboardListUpkeep::start(const DashboardScreenParts &parts)
+{
+    m_parts = &parts;
+    if (!parts.startTicker)
         return;
-    for (const Lecture &lecture : m_lists.all) {
+    QPointer<DashboardListUpkeep> self(this);
+    m_ticker = parts.startTicker([self] {
+        if (self)
+            async::spawn(self->listTick(), kTag);
+    });
+}
+
+void DashboardListUpkeep::spawnStarted(const std::function<QCoro::Task<void>()> &step)
+{
+    if (m_parts)
+        async::startGuarded(kTag, step);
+}
+
+void DashboardListUpkeep::setLectures(bool hasValue, QList<Lecture> all)
+{
+    m_hasValue = hasValue;
+    m_all = std::move(all);
+    if (!m_parts || !m_parts->prefetchResult)
+        return;
+    for (const Lecture &lecture : m_all) {
         if (!lecture.isBook() && lecture.status == QLatin1String("completed") && !lecture.resultDownloaded) {
             const QString id = lecture.id;
-            spawnGuarded([this, id] { return prefetchResult(id); });
+            spawnStarted([this, id] { return prefetchResult(id); });
         }
     }
 }
 
-QCoro::Task<void> DashboardController::prefetchResult(QString lectureId)
+void DashboardListUpkeep::setUploadPhase(const QString &phase)
+{
+    const bool becameDone = phase == QLatin1String("done") && m_uploadPhase != phase;
+    m_uploadPhase = phase;
+    if (becameDone && m_parts && m_parts->refreshLectures)
+        spawnStarted([this] { return m_parts->refreshLectures(); });
+}
+
+bool DashboardListUpkeep::lectureLooksStuck(const Lecture &lecture)
+{
+    if (!isInFlightStatus(lecture.status) || lecture.status == QLatin1String("importing")
+        || lecture.status == QLatin1String("preparing"))
+        return false;
+    const auto age = std::chrono::duration_cast<std::chrono::seconds>(time::clock().now() - lecture.createdAt);
+    return age.count() > kStuckAfterSeconds;
+}
+
+QCoro::Task<void> DashboardListUpkeep::prefetchResult(QString lectureId)
 {
     if (m_prefetchingIds.contains(lectureId))
         co_return;
     m_prefetchingIds.insert(lectureId);
-    QPointer<DashboardController> self(this);
+    QPointer<DashboardListUpkeep> self(this);
     try {
-        QCoro::Task<void> prefetch = m_parts.prefetchResult(lectureId);
+        QCoro::Task<void> prefetch = m_parts->prefetchResult(lectureId);
         co_await std::move(prefetch);
     } catch (...) {
         // A later list offers the lecture again.
@@ -67,65 +97,61 @@ QCoro::Task<void> DashboardController::prefetchResult(QString lectureId)
         m_prefetchingIds.remove(lectureId);
 }
 
-void DashboardController::enforcePhoneForm()
+QCoro::Task<void> DashboardListUpkeep::listTick()
 {
-    if (m_wide || !m_started || m_phoneFixScheduled)
-        return;
-    const bool otherPane = m_pane.pane != DashboardPane::lectures;
-    const bool searching = !m_lists.searchText.trimmed().isEmpty();
-    if (!otherPane && !searching)
-        return;
-    // Right after the change that showed it, never inside it: the pane and the search notify their readers.
-    m_phoneFixScheduled = true;
-    QPointer<DashboardController> self(this);
-    async::postToNextTurn(async::guarded(kTag, [self] {
-        if (!self)
-            return;
-        self->m_phoneFixScheduled = false;
-        if (self->m_wide)
-            return;
-        if (self->m_pane.pane != DashboardPane::lectures && self->m_parts.showLectures)
-            self->m_parts.showLectures();
-        if (self && !self->m_lists.searchText.trimmed().isEmpty() && self->m_parts.clearSearch)
-            self->m_parts.clearSearch();
-    }));
-}
-
-std::optional<Lecture> DashboardController::lectureById(const QString &id) const
-{
-    for (const Lecture &lecture : m_lists.all) {
-        if (lecture.id == id)
-            return lecture;
-    }
-    return std::nullopt;
-}
-
-QCoro::Task<void> DashboardController::listTick()
-{
-    if (m_tickRunning)
+    if (m_tickRunning || !m_parts)
         co_return;
     m_tickRunning = true;
-    QPointer<DashboardController> self(this);
+    QPointer<DashboardListUpkeep> self(this);
     const auto clearRunning = qScopeGuard([self] {
         if (self)
             self->m_tickRunning = false;
     });
-    const bool anyInFlight = m_lists.hasValue
-        && std::any_of(m_lists.all.begin(), m_lists.all.end(),
-            [](const Lecture &lecture) { return isInFlightStatus(lecture.status); });
-    const std::optional<QString> userId = m_parts.signedInUserId();
+    const bool anyInFlight = m_hasValue && std::any_of(m_all.begin(), m_all.end(), [](const Lecture &lecture) {
+        return isInFlightStatus(lecture.status);
+    });
+    const DashboardScreenParts &parts = *m_parts;
+    const std::optional<QString> userId = parts.signedInUserId();
     if (!userId || userId->isEmpty())
         co_return;
-    QCoro::Task<bool> activeWork = m_parts.hasActiveUploadWork(*userId);
+    QCoro::Task<bool> activeWork = parts.hasActiveUploadWork(*userId);
     const bool active = co_await std::move(activeWork);
     if (!self)
         co_return;
     const bool justEnded = m_hadActiveUploadWork && !active;
     m_hadActiveUploadWork = active;
-    if (anyInFlight || active || justEnded || m_parts.refreshPending()) {
-        QCoro::Task<void> sync = m_parts.syncLectures(*userId);
+    if (anyInFlight || active || justEnded || parts.refreshPending()) {
+        QCoro::Task<void> sync = parts.syncLectures(*userId);
         co_await std::move(sync);
     }
+}
+
+void DashboardListUpkeep::refresh()
+{
+    async::guard(kTag, [&] {
+        if (!m_refreshing)
+            spawnStarted([this] { return runRefresh(); });
+    });
+}
+
+QCoro::Task<void> DashboardListUpkeep::runRefresh()
+{
+    QPointer<DashboardListUpkeep> self(this);
+    m_refreshing = true;
+    Q_EMIT refreshingChanged();
+    const auto done = qScopeGuard([self] {
+        if (!self)
+            return;
+        self->m_refreshing = false;
+        Q_EMIT self->refreshingChanged();
+    });
+    QCoro::Task<void> pull = m_parts->pullToRefresh();
+    co_await std::move(pull);
+}
+
+void DashboardListUpkeep::retryList()
+{
+    async::guard(kTag, [&] { spawnStarted([this] { return m_parts->refreshLectures(); }); });
 }
 
 } // namespace tavoni

@@ -150,7 +150,8 @@ public:
     {
         m_upload = follow(container, uploadProvider, this, &UploadNotifier::stateChanged, [this] {
             UploadNotifier *upload = m_upload ? m_upload->listener.get() : nullptr;
-            m_controller->setUploadPhase(upload && upload->hasState() ? upload->state()->phaseName() : QString());
+            m_controller->upkeep()->setUploadPhase(
+                upload && upload->hasState() ? upload->state()->phaseName() : QString());
         });
         m_youtube = follow(container, youtubeIngestEnabledProvider, this, &CapabilityFlagNotifier::enabledChanged,
             [this] { m_controller->neighboursChanged(); });
@@ -158,7 +159,7 @@ public:
             [this] { m_controller->neighboursChanged(); });
         NativeRecordingService *recorder = container.read(nativeRecordingServiceProvider)->get();
         connect(recorder, &NativeRecordingService::openRecordingRequests, this,
-            async::guarded(dashboardScreenPartsTag, [this] { m_controller->openRecordingRequested(); }));
+            async::guarded(dashboardScreenPartsTag, [this] { m_controller->gates()->openRecordingRequested(); }));
     }
 
     bool youtubeEnabled() const { return m_youtube && m_youtube->listener.get() && m_youtube->listener->enabled(); }

@@ -1,46 +1,21 @@
-// What the dashboard does on the user's taps: open, select, back, refresh, and the actions of the menus.
+// What the dashboard does on the user's taps: open, back, and the add menu's and the cards' actions.
 
 #include "app/views/dashboard/dashboard_controller.h"
 
-#include "app/core/jittered_ticker.h"
-#include "app/models/lecture_actions.h"
 #include "app/models/lecture_status_copy.h"
 #include "app/navigation/app_routes.h"
-#include "app/services/library/lecture_merge.h"
-#include "app/views/dashboard/dashboard_screen_parts.h"
-#include "app/widgets/frame_scheduler.h"
-#include "platform/async/delay.h"
 #include "platform/async/guard.h"
-#include "platform/async/next_turn.h"
-#include "platform/async/spawn.h"
-#include "platform/log/log.h"
 #include "platform/router/route_page.h"
-#include "platform/state/container.h"
-#include "platform/state/provider_handle.h"
-#include "platform/time/clock.h"
 
 #include <QQuickItem>
-#include <QScopeGuard>
-#include <QUrl>
-#include <algorithm>
-#include <chrono>
 
 namespace tavoni {
 
 namespace {
 
-using Action = std::function<QCoro::Task<void>(DashboardScope, DashboardActions &)>;
-
-template<class Method> Action screenAction(Method method)
+DashboardAction screenAction(QCoro::Task<void> (DashboardActions::*method)(DashboardScope))
 {
     return [method](DashboardScope scope, DashboardActions &actions) { return (actions.*method)(std::move(scope)); };
-}
-
-template<class Method> Action lectureAction(Method method, Lecture lecture)
-{
-    return [method, lecture](DashboardScope scope, DashboardActions &actions) {
-        return (actions.*method)(lecture, std::move(scope));
-    };
 }
 
 } // namespace
@@ -50,10 +25,8 @@ void DashboardController::tapLecture(const QString &lectureId)
     async::guard(kTag, [&] {
         if (!m_started)
             return;
-        if (m_selectionMode) {
-            if (!m_selectedIds.removeOne(lectureId))
-                m_selectedIds.append(lectureId);
-            redraw();
+        if (m_selection->active()) {
+            m_selection->flip(lectureId);
             return;
         }
         const std::optional<Lecture> lecture = lectureById(lectureId);
@@ -63,47 +36,15 @@ void DashboardController::tapLecture(const QString &lectureId)
             m_parts.setCurrentLecture(lecture->id);
             m_parts.push(detailLocation(lecture->id));
         } else if (lecture->isPendingRecording) {
-            spawnGuarded(
-                [this, l = *lecture] { return runAction(lectureAction(&DashboardActions::openPendingRecording, l)); });
+            runLectureAction(lecture->id, &DashboardActions::openPendingRecording);
         } else if (lecture->status == QLatin1String("failed")) {
             failureAction(lecture->id);
-        } else if (lectureLooksStuck(*lecture)) {
+        } else if (DashboardListUpkeep::lectureLooksStuck(*lecture)) {
             m_parts.tell(stuckMessage);
         } else {
             m_parts.tell(
                 LectureStatusCopy::forStatus(lecture->status, lecture->processProgress, lecture->isBook()).message);
         }
-    });
-}
-
-void DashboardController::longPressLecture(const QString &lectureId)
-{
-    async::guard(kTag, [&] {
-        if (m_selectionMode)
-            return;
-        m_selectionMode = true;
-        m_selectedIds = { lectureId };
-        redraw();
-    });
-}
-
-void DashboardController::toggleSelection()
-{
-    async::guard(kTag, [&] {
-        m_selectionMode = !m_selectionMode;
-        m_selectedIds.clear();
-        redraw();
-    });
-}
-
-void DashboardController::endSelection()
-{
-    async::guard(kTag, [&] {
-        if (!m_selectionMode && m_selectedIds.isEmpty())
-            return;
-        m_selectionMode = false;
-        m_selectedIds.clear();
-        redraw();
     });
 }
 
@@ -119,40 +60,12 @@ void DashboardController::requestBack()
                 setDrawerOpen(false);
             else if (m_menuOpen)
                 Q_EMIT closeMenuRequested();
-            else if (m_selectionMode)
-                endSelection();
+            else if (m_selection->active())
+                m_selection->end();
         } else {
             m_parts.showLectures();
         }
     });
-}
-
-void DashboardController::refresh()
-{
-    async::guard(kTag, [&] {
-        if (!m_refreshing)
-            spawnGuarded([this] { return runRefresh(); });
-    });
-}
-
-QCoro::Task<void> DashboardController::runRefresh()
-{
-    QPointer<DashboardController> self(this);
-    m_refreshing = true;
-    redraw();
-    const auto done = qScopeGuard([self] {
-        if (!self)
-            return;
-        self->m_refreshing = false;
-        self->redraw();
-    });
-    QCoro::Task<void> pull = m_parts.pullToRefresh();
-    co_await std::move(pull);
-}
-
-void DashboardController::retryList()
-{
-    async::guard(kTag, [&] { spawnGuarded([this] { return m_parts.refreshLectures(); }); });
 }
 
 void DashboardController::record()
@@ -165,101 +78,90 @@ void DashboardController::record()
 
 DashboardScope DashboardController::scope()
 {
-    QPointer<DashboardController> self(this);
+    QPointer<DashboardSelection> selection(m_selection);
     DashboardScope scope;
     scope.lifetime = this;
-    scope.selectedLectures = [self] { return self ? self->selectedLectures() : QList<Lecture>(); };
-    scope.endSelection = [self] {
-        if (self)
-            self->endSelection();
+    scope.selectedLectures = [selection] { return selection ? selection->lectures() : QList<Lecture>(); };
+    scope.endSelection = [selection] {
+        if (selection)
+            selection->end();
     };
     scope.router = m_route ? m_route->router() : nullptr;
-    scope.selectedIds = [self] { return self ? self->selectedIds() : QStringList(); };
+    scope.selectedIds = [selection] { return selection ? selection->ids() : QStringList(); };
     scope.dialogs = m_parts.dialogs;
     scope.files = m_parts.files;
     scope.screen = qobject_cast<QQuickItem *>(parent());
     return scope;
 }
 
-QCoro::Task<void> DashboardController::runAction(
-    std::function<QCoro::Task<void>(DashboardScope, DashboardActions &)> action)
+void DashboardController::runAction(DashboardAction action)
 {
-    if (!m_parts.actions)
-        co_return;
-    QCoro::Task<void> run = action(scope(), *m_parts.actions);
-    co_await std::move(run);
+    if (!m_started || !m_parts.actions)
+        return;
+    async::startGuarded(kTag, [&]() -> QCoro::Task<void> { return action(scope(), *m_parts.actions); });
+}
+
+void DashboardController::runLectureAction(
+    const QString &lectureId, QCoro::Task<void> (DashboardActions::*method)(Lecture, DashboardScope))
+{
+    if (const std::optional<Lecture> lecture = lectureById(lectureId)) {
+        runAction([method, l = *lecture](DashboardScope scope, DashboardActions &actions) {
+            return (actions.*method)(l, std::move(scope));
+        });
+    }
+}
+
+void DashboardController::takeTourExit(IntroTourExit exit)
+{
+    switch (exit) {
+    case IntroTourExit::youtube:
+        addYoutubeLink();
+        return;
+    case IntroTourExit::file:
+        uploadMediaFile();
+        return;
+    case IntroTourExit::pdf:
+        uploadPdf();
+        return;
+    case IntroTourExit::record:
+        record();
+        return;
+    }
 }
 
 void DashboardController::uploadMediaFile()
 {
-    async::guard(
-        kTag, [&] { spawnGuarded([this] { return runAction(screenAction(&DashboardActions::uploadMediaFile)); }); });
+    async::guard(kTag, [&] { runAction(screenAction(&DashboardActions::uploadMediaFile)); });
 }
 
 void DashboardController::addYoutubeLink()
 {
-    async::guard(
-        kTag, [&] { spawnGuarded([this] { return runAction(screenAction(&DashboardActions::addYoutubeLink)); }); });
+    async::guard(kTag, [&] { runAction(screenAction(&DashboardActions::addYoutubeLink)); });
 }
 
 void DashboardController::uploadPdf()
 {
-    async::guard(kTag, [&] { spawnGuarded([this] { return runAction(screenAction(&DashboardActions::uploadPdf)); }); });
-}
-
-void DashboardController::renameSelection()
-{
-    async::guard(
-        kTag, [&] { spawnGuarded([this] { return runAction(screenAction(&DashboardActions::renameSelection)); }); });
-}
-
-void DashboardController::deleteSelection()
-{
-    async::guard(
-        kTag, [&] { spawnGuarded([this] { return runAction(screenAction(&DashboardActions::deleteSelection)); }); });
-}
-
-void DashboardController::moveSelection()
-{
-    async::guard(
-        kTag, [&] { spawnGuarded([this] { return runAction(screenAction(&DashboardActions::moveSelection)); }); });
+    async::guard(kTag, [&] { runAction(screenAction(&DashboardActions::uploadPdf)); });
 }
 
 void DashboardController::deleteRecovered(const QString &lectureId)
 {
-    async::guard(kTag, [&] {
-        if (const std::optional<Lecture> lecture = lectureById(lectureId))
-            spawnGuarded([this, l = *lecture] {
-                return runAction(lectureAction(&DashboardActions::deleteRecoveredRecording, l));
-            });
-    });
+    async::guard(kTag, [&] { runLectureAction(lectureId, &DashboardActions::deleteRecoveredRecording); });
 }
 
 void DashboardController::discardFailedUpload(const QString &lectureId)
 {
-    async::guard(kTag, [&] {
-        if (const std::optional<Lecture> lecture = lectureById(lectureId))
-            spawnGuarded(
-                [this, l = *lecture] { return runAction(lectureAction(&DashboardActions::discardFailedUpload, l)); });
-    });
+    async::guard(kTag, [&] { runLectureAction(lectureId, &DashboardActions::discardFailedUpload); });
 }
 
 void DashboardController::cancelQueuedTask(const QString &lectureId)
 {
-    async::guard(kTag, [&] {
-        if (const std::optional<Lecture> lecture = lectureById(lectureId))
-            spawnGuarded(
-                [this, l = *lecture] { return runAction(lectureAction(&DashboardActions::cancelQueuedTask, l)); });
-    });
+    async::guard(kTag, [&] { runLectureAction(lectureId, &DashboardActions::cancelQueuedTask); });
 }
 
 void DashboardController::failureAction(const QString &lectureId)
 {
-    async::guard(kTag, [&] {
-        if (const std::optional<Lecture> lecture = lectureById(lectureId))
-            spawnGuarded(
-                [this, l = *lecture] { return runAction(lectureAction(&DashboardActions::runFailureAction, l)); });
-    });
+    async::guard(kTag, [&] { runLectureAction(lectureId, &DashboardActions::runFailureAction); });
 }
 
 void DashboardController::createFolder()

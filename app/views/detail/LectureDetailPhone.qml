@@ -99,16 +99,16 @@ Item {
         lectureId: phone.detail.lectureId
         chatOverlay: phone.detail.isSample ? null : pastChatsButton
         tocTabOverlay: tocButton.present ? tocButton : null
-        onPressed: pill => phone.detail.phonePillPressed(pill)
+        onPressed: pill => phone.detail.pager.pillPressed(pill)
     }
 
     AppTabBarOverlay {
         id: pastChatsButton
         icon: AppIcons.chats
         key: "pastChatsButton"
-        tooltip: phone.detail.pastChatsOpen ? "지난 채팅 닫기" : "지난 채팅 보기"
-        active: phone.detail.pastChatsOpen
-        onTapped: phone.detail.toggleChatPanel()
+        tooltip: phone.detail.sidePane.pastChatsOpen ? "지난 채팅 닫기" : "지난 채팅 보기"
+        active: phone.detail.sidePane.pastChatsOpen
+        onTapped: phone.detail.sidePane.toggleChatPanel()
     }
 
     LectureTocButton {
@@ -145,7 +145,7 @@ Item {
             objectName: "phonePager"
 
             // The page the pager stands on or is heading for.
-            property int page: phone.detail.initialPage
+            property int page: phone.detail.pager.initialPage
 
             function show(target, animated) {
                 glide.stop();
@@ -180,7 +180,7 @@ Item {
             Component.onCompleted: contentX = page * width
             onWidthChanged: keepPage()
             onContentWidthChanged: keepPage()
-            onContentXChanged: phone.detail.pagerPosition = width > 0 ? contentX / width : -1
+            onContentXChanged: phone.detail.pager.position = width > 0 ? contentX / width : -1
             // A swipe moves one page at most: past a fifth of a page it goes on to the next, else it goes back.
             onDraggingChanged: {
                 if (dragging) {
@@ -209,7 +209,7 @@ Item {
                 property: "contentX"
                 duration: 350
                 easing.type: Easing.OutCubic
-                onStopped: phone.detail.pageAnimationEnded()
+                onStopped: phone.detail.pager.animationEnded()
             }
 
             NumberAnimation {
@@ -218,11 +218,11 @@ Item {
                 property: "contentX"
                 duration: 200
                 easing.type: Easing.OutCubic
-                onStopped: phone.detail.pagerReported(pager.page)
+                onStopped: phone.detail.pager.reported(pager.page)
             }
 
             Connections {
-                target: phone.detail
+                target: phone.detail.pager
                 function onPageRequested(page, animated) {
                     pager.show(page, animated);
                 }
@@ -233,46 +233,46 @@ Item {
                     objectName: "phone_page_glance"
                     width: pager.width
                     height: pager.height
-                    shown: phone.detail.pill === PhonePill.Glance
+                    shown: phone.detail.pager.pill === PhonePill.Glance
 
                     GlanceTab {
                         anchors.fill: parent
                         lectureId: phone.detail.lectureId
                         isYoutube: phone.detail.isYoutube
-                        isActive: phone.detail.pill === PhonePill.Glance
+                        isActive: phone.detail.pager.pill === PhonePill.Glance
                     }
                 }
                 KeepAlivePage {
                     objectName: "phone_page_keyPoints"
                     width: pager.width
                     height: pager.height
-                    shown: phone.detail.pill === PhonePill.KeyPoints
+                    shown: phone.detail.pager.pill === PhonePill.KeyPoints
 
                     KeyPointsView {
                         anchors.fill: parent
                         lectureId: phone.detail.lectureId
                         isYoutube: phone.detail.isYoutube
-                        isActive: phone.detail.pill === PhonePill.KeyPoints
+                        isActive: phone.detail.pager.pill === PhonePill.KeyPoints
                     }
                 }
                 KeepAlivePage {
                     objectName: "phone_page_notes"
                     width: pager.width
                     height: pager.height
-                    shown: phone.detail.pill === PhonePill.Notes
+                    shown: phone.detail.pager.pill === PhonePill.Notes
 
                     NotesTab {
                         anchors.fill: parent
                         lectureId: phone.detail.lectureId
                         isYoutube: phone.detail.isYoutube
-                        isActive: phone.detail.pill === PhonePill.Notes
+                        isActive: phone.detail.pager.pill === PhonePill.Notes
                     }
                 }
                 KeepAlivePage {
                     objectName: "phone_page_script"
                     width: pager.width
                     height: pager.height
-                    shown: phone.detail.pill === PhonePill.Script
+                    shown: phone.detail.pager.pill === PhonePill.Script
 
                     ScriptTab {
                         anchors.fill: parent
@@ -284,7 +284,7 @@ Item {
                     objectName: "phone_page_chat"
                     width: pager.width
                     height: pager.height
-                    shown: phone.detail.pill === PhonePill.Chat
+                    shown: phone.detail.pager.pill === PhonePill.Chat
 
                     StudyBody {
                         anchors.fill: parent
@@ -296,7 +296,7 @@ Item {
                     objectName: "phone_page_quiz"
                     width: pager.width
                     height: pager.height
-                    shown: phone.detail.pill === PhonePill.Quiz
+                    shown: phone.detail.pager.pill === PhonePill.Quiz
 
                     StudyBody {
                         anchors.fill: parent

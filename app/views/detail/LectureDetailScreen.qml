@@ -40,7 +40,7 @@ Item {
         sequence: "Ctrl+\\"
         enabled: screenState.shape !== DetailShape.Phone && screenState.content === DetailContent.Ready && screen.route.current
             && !screen.route.covered
-        onActivated: screenState.paneShortcut()
+        onActivated: screenState.sidePane.shortcut()
     }
 
     // Opening the menu also reaches the lecture flows the wide header's folder chip runs.
@@ -84,10 +84,10 @@ Item {
 
             PlayerScope {
                 anchors.fill: parent
-                status: screenState.playerStatus
+                status: screenState.audio.status
                 scrollControl: screenState.scrollControl
                 wide: screenState.layout.isWide
-                tourReserve: screenState.tourReserve
+                tourReserve: screenState.tour.reserve
 
                 Rectangle {
                     anchors.fill: parent
@@ -124,8 +124,8 @@ Item {
                     Item {
                         id: framed
                         objectName: "framed"
-                        readonly property bool docked: screenState.tourOn && !screenState.tourFloats
-                        readonly property bool beside: screenState.tourPlacement === IntroTourPlacement.Side
+                        readonly property bool docked: screenState.tour.on && !screenState.tour.floats
+                        readonly property bool beside: screenState.tour.placement === IntroTourPlacement.Side
 
                         x: tourSlots.body.x
                         y: tourSlots.body.y
@@ -160,7 +160,7 @@ Item {
                     // The content and the docked card share the area; a floating card takes none of it.
                     IntroTourLayout {
                         id: tourSlots
-                        placement: framed.docked && tourPanel.shown ? screenState.tourPlacement
+                        placement: framed.docked && tourPanel.shown ? screenState.tour.placement
                                                                       : IntroTourPlacement.Floating
                         areaWidth: tourPanel.parent.width
                         areaHeight: tourPanel.parent.height
@@ -174,9 +174,9 @@ Item {
                         y: tourSlots.card.y
                         width: tourSlots.card.width
                         height: tourSlots.card.height
-                        request: screenState.tourRequest
-                        placement: screenState.tourPlacement
-                        onClosed: screenState.closeTour()
+                        request: screenState.tour.request
+                        placement: screenState.tour.placement
+                        onClosed: screenState.tour.close()
                     }
                 }
             }

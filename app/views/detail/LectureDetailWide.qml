@@ -37,7 +37,7 @@ Column {
                 subtitle: wide.detail.subtitle
                 folderLabel: folderLabel.text
                 folderTappable: wide.menu.canMoveToFolder
-                paneOpen: wide.detail.paneOpen
+                paneOpen: wide.detail.sidePane.open
                 trailing: Component {
                     LectureMenuButton {
                         lectureId: wide.detail.lectureId
@@ -46,7 +46,7 @@ Column {
                 }
                 onBack: wide.router.popOrGoHome()
                 onFolderTapped: wide.menu.moveToFolder()
-                onTogglePane: wide.detail.setPaneCollapsed(wide.detail.paneOpen)
+                onTogglePane: wide.detail.sidePane.setCollapsed(wide.detail.sidePane.open)
             }
         }
 
@@ -63,7 +63,7 @@ Column {
         width: wide.width
         height: wide.height - y
         layout: wide.detail.layout
-        onPaneFullyOpen: fullyOpen => wide.detail.setPaneFullyOpen(fullyOpen)
+        onPaneFullyOpen: fullyOpen => wide.detail.sidePane.setFullyOpen(fullyOpen)
 
         readingSide: Component {
             Rectangle {
@@ -142,17 +142,17 @@ Column {
                     // The guided tour's card, floating over the reading side above the player.
                     IntroTourPanel {
                         id: floatingTour
-                        shown: wide.detail.tourFloats
+                        shown: wide.detail.tour.floats
                         anchors.horizontalCenter: parent.horizontalCenter
                         anchors.bottom: parent.bottom
-                        anchors.bottomMargin: wide.detail.tourCardBottom
+                        anchors.bottomMargin: wide.detail.tour.cardBottom
                         width: Math.min(600, parent.width - 48)
                         height: Math.min(implicitHeight, parent.height * 0.6)
-                        request: wide.detail.tourRequest
+                        request: wide.detail.tour.request
                         placement: IntroTourPlacement.Floating
-                        onHeightChanged: if (visible) wide.detail.tourCardHeight = height
-                        onVisibleChanged: if (visible) wide.detail.tourCardHeight = height
-                        onClosed: wide.detail.closeTour()
+                        onHeightChanged: if (visible) wide.detail.tour.cardHeight = height
+                        onVisibleChanged: if (visible) wide.detail.tour.cardHeight = height
+                        onClosed: wide.detail.tour.close()
                     }
                 }
             }
@@ -180,17 +180,17 @@ Column {
                     width: parent.width
                     chatSelected: wide.detail.chatSelected
                     overlay: wide.detail.isSample ? null : pastChatsButton
-                    onChat: wide.detail.chatTabChosen()
-                    onQuiz: wide.detail.quizTabChosen()
+                    onChat: wide.detail.sidePane.chatTabChosen()
+                    onQuiz: wide.detail.sidePane.quizTabChosen()
                 }
 
                 AppTabBarOverlay {
                     id: pastChatsButton
                     icon: AppIcons.chats
                     key: "pastChatsButton"
-                    tooltip: wide.detail.pastChatsOpen ? "지난 채팅 닫기" : "지난 채팅 보기"
-                    active: wide.detail.pastChatsOpen
-                    onTapped: wide.detail.toggleChatPanel()
+                    tooltip: wide.detail.sidePane.pastChatsOpen ? "지난 채팅 닫기" : "지난 채팅 보기"
+                    active: wide.detail.sidePane.pastChatsOpen
+                    onTapped: wide.detail.sidePane.toggleChatPanel()
                 }
 
                 StudyBody {

@@ -47,19 +47,19 @@ Item {
     AppSideDrawer {
         objectName: "pastChatsDrawer"
         anchors.fill: parent
-        open: study.detail.pastChatsOpen && !study.showsQuiz
+        open: study.detail.sidePane.pastChatsOpen && !study.showsQuiz
         panelWidth: Math.min(study.width * 0.82, 340)
-        onCloseRequested: study.detail.closePastChats()
+        onCloseRequested: study.detail.sidePane.closePastChats()
 
         // Made the first time the drawer opens, and kept.
         Repeater {
-            model: study.detail.chatPanelBuilt ? 1 : 0
+            model: study.detail.sidePane.chatPanelBuilt ? 1 : 0
 
             LectureChatPanel {
                 anchors.fill: parent
                 lectureId: study.detail.lectureId
                 route: study.detail.route
-                onCloseRequested: study.detail.closePastChats()
+                onCloseRequested: study.detail.sidePane.closePastChats()
             }
         }
     }

@@ -1,32 +1,22 @@
 #include "app/views/detail/lecture_detail_controller.h"
 
 #include "app/models/sample_lecture_id.h"
-#include "app/navigation/app_lifecycle.h"
 #include "app/navigation/front_route.h"
-#include "app/providers/audio/audio_notifier.h"
-#include "app/providers/audio/audio_providers.h"
-#include "app/providers/intro_motion_notifier.h"
 #include "app/providers/layout/pane_notifiers.h"
 #include "app/providers/lecture_list_provider.h"
 #include "app/providers/navigation_state.h"
 #include "app/providers/playback/youtube_playback.h"
 #include "app/providers/tab_top/tab_top_notifier.h"
 #include "app/services/chat/chat_services.h"
-#include "app/services/telemetry/review_prompt.h"
 #include "app/theme/app_motion.h"
-#include "app/views/dashboard/actions/lecture_refresh.h"
-#include "app/views/detail/player/player_scroll_control.h"
-#include "app/views/detail/video/youtube_slot_controller.h"
+#include "app/views/detail/detail_review_prompt.h"
 #include "app/widgets/frame_scheduler.h"
 #include "platform/async/guard.h"
 #include "platform/async/spawn.h"
-#include "platform/async/timers.h"
 #include "platform/router/route_page.h"
 #include "platform/router/router.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
-
-#include <chrono>
 
 namespace tavoni {
 
@@ -34,27 +24,47 @@ namespace {
 
 const QString lectureDetailControllerTag = QStringLiteral("[LectureDetailController] ");
 
-using namespace std::chrono_literals;
-
-constexpr auto kReviewDelay = 5s;
-
 } // namespace
 
 LectureDetailController::LectureDetailController(QQuickItem *parent)
     : QQuickItem(parent)
     , m_scrollControl(new PlayerScrollControl(this))
     , m_youtube(new YoutubeSlotController(m_scrollControl, this))
+    , m_audio(new DetailAudio({ .inFront = [this] { return inFront(); } }, this))
 {
+    m_sidePane
+        = new DetailSidePane({ .navigation = [this] { return m_navigation.get(); },
+                                 .view = [this] { return m_view; },
+                                 .shape = [this] { return m_shape; },
+                                 .inFront = [this] { return isFrontRoute(this); },
+                                 .pauseAudio = [this] { m_audio->pause(); },
+                                 .afterFrame = [this](std::function<void()> action) { afterFrame(std::move(action)); },
+                                 .fullyOpen = [this](bool fullyOpen) { m_youtube->setPaneFullyOpen(fullyOpen); } },
+            this);
+    m_pager = new DetailPager({ .navigation = [this] { return m_navigation.get(); },
+                                  .shape = [this] { return m_shape; },
+                                  .reducedMotion = [this] { return reducedMotion(); },
+                                  .closePastChats = [this] { m_sidePane->closePastChats(); },
+                                  .pauseAudio = [this] { m_audio->pause(); },
+                                  .moved = [this] { m_youtube->pagerMoved(); } },
+        this);
+    m_tour = new DetailTourRoom({ .viewport = [this] { return m_viewport; },
+                                    .shape = [this] { return m_shape; },
+                                    .playerPhase = [this] { return m_audio->status().phase; } },
+        this);
+    // The floating card's room follows the player; the layout follows the pane.
+    m_review = new DetailReviewPrompt(
+        { .inFront = [this] { return inFront(); }, .list = [this] { return m_list.get(); } }, this);
+    connect(m_audio, &DetailAudio::statusChanged, m_tour, &DetailTourRoom::changed);
+    connect(
+        m_sidePane, &DetailSidePane::changed, this, async::guarded(kTag, this, &LectureDetailController::decideLayout));
 }
 
 LectureDetailController::~LectureDetailController()
 {
     for (const QMetaObject::Connection &connection : m_connections)
         disconnect(connection);
-    if (AudioNotifier *audio = m_audio.get())
-        audio->pause();
-    if (m_reviewTimer)
-        async::timers().cancel(*m_reviewTimer);
+    m_audio->stop();
     if (NoteJumpNotifier *jumps = m_noteJumps.get())
         jumps->discardForLecture(m_args.lectureId);
     if (SectionJumpNotifier *jumps = m_sectionJumps.get())
@@ -67,8 +77,10 @@ void LectureDetailController::setRoute(router::RoutePage *route)
         if (route == m_route)
             return;
         // The parameters act once, when the screen is made; a later page changes nothing of them.
-        if (!m_route && route)
+        if (!m_route && route) {
             m_args = detailRouteArgsOf(route->params(), route->query(), route->extra());
+            m_tour->setRequest(m_args.tourRequest);
+        }
         m_route = route;
         Q_EMIT routeChanged();
     });
@@ -93,7 +105,7 @@ void LectureDetailController::setViewportHeight(double height)
         m_viewport.setHeight(height);
         Q_EMIT viewportChanged();
         decideLayout();
-        Q_EMIT tourChanged();
+        m_tour->relayout();
     });
 }
 
@@ -110,12 +122,11 @@ void LectureDetailController::start()
         return;
     state::Container &run = *m_run;
     m_frames = run.read(frameSchedulerProvider)->get();
-    m_tourOn = m_args.tourRequest && isSampleLectureId(m_args.lectureId);
+    m_tour->begin(isSampleLectureId(m_args.lectureId));
 
     m_navigation = run.listen(navigationProvider);
     m_view = m_navigation->state().forLecture(m_args.lectureId);
-    m_initialPill = initialPhonePill(m_args, m_view);
-    m_lastPill = phonePillOf(m_view);
+    m_pager->start(m_args.lectureId, initialPhonePill(m_args, m_view), phonePillOf(m_view));
     m_noteJumps = run.listen(noteJumpProvider);
     m_sectionJumps = run.listen(sectionJumpProvider);
     m_lastNoteJump = m_noteJumps->state() ? m_noteJumps->state()->nonce : 0;
@@ -125,31 +136,21 @@ void LectureDetailController::start()
         if (self)
             self->listen();
     });
-    m_pane = run.listen(detailPaneProvider);
-    m_audio = run.listen(audioProvider);
+    m_sidePane->start(run, m_args.lectureId);
+    m_audio->start(run, m_args.lectureId);
     m_youtube->start(run, m_args.lectureId,
         { .shape = [this] { return m_shape; },
             .layout = [this] { return m_layout; },
             .studyShown = [this] { return studyShown(); },
             .viewportHeight = [this] { return m_viewport.height(); },
-            .pagerPage = [this] { return m_pagerPosition < 0 ? double(m_initialPill) : m_pagerPosition; },
+            .pagerPage = [this] { return m_pager->page(); },
             .inFront = [this] { return isFrontRoute(this); },
-            .reducedMotion = [this] { return m_run && m_run->read(appMotionProvider)->reduced(); },
+            .reducedMotion = [this] { return reducedMotion(); },
             .afterFrame = [this](std::function<void()> action) { afterFrame(std::move(action)); },
-            .openPane = [this] { setPaneCollapsed(false); } });
+            .openPane = [this] { m_sidePane->setCollapsed(false); } });
     listen();
 
-    if (AppLifecycleSource *lifecycle = run.read(appLifecycleProvider)->get()) {
-        connect(
-            lifecycle, &AppLifecycleSource::stateChanged, this, async::guarded(kTag, [this](AppLifecycleState state) {
-                // Once the app has left the foreground this screen never asks for a review.
-                if (state == AppLifecycleState::resumed)
-                    return;
-                m_backgrounded = true;
-                if (m_reviewTimer)
-                    async::timers().cancel(*std::exchange(m_reviewTimer, std::nullopt));
-            }));
-    }
+    m_review->start(run, m_args.lectureId);
     if (m_route) {
         connect(m_route, &router::RoutePage::currentChanged, this,
             async::guarded(kTag, this, &LectureDetailController::followAudio));
@@ -190,15 +191,13 @@ void LectureDetailController::listen()
     for (const QMetaObject::Connection &connection : m_connections)
         disconnect(connection);
     m_connections.clear();
-    if (LectureListNotifier *list = m_list.get())
+    if (LectureListNotifier *lectures = m_list.get())
         m_connections.push_back(
-            connect(list, &LectureListNotifier::stateChanged, this, async::guarded(kTag, [this] { takeList(); })));
-    if (NavigationNotifier *navigation = m_navigation.get())
+            connect(lectures, &LectureListNotifier::stateChanged, this, async::guarded(kTag, [this] { takeList(); })));
+    if (NavigationNotifier *views = m_navigation.get())
         m_connections.push_back(
-            connect(navigation, &NavigationNotifier::stateChanged, this, async::guarded(kTag, [this] { takeView(); })));
-    if (DetailPaneNotifier *pane = m_pane.get())
-        m_connections.push_back(
-            connect(pane, &DetailPaneNotifier::stateChanged, this, async::guarded(kTag, [this] { takePane(); })));
+            connect(views, &NavigationNotifier::stateChanged, this, async::guarded(kTag, [this] { takeView(); })));
+    m_sidePane->reconnect();
     if (NoteJumpNotifier *jumps = m_noteJumps.get())
         m_connections.push_back(
             connect(jumps, &NoteJumpNotifier::stateChanged, this, async::guarded(kTag, [this] { noteJumpArrived(); })));
@@ -242,10 +241,10 @@ void LectureDetailController::takeList()
         Q_EMIT lectureChanged();
         m_youtube->setLecture(isYoutube(), youtubeSource(), m_lecture ? m_lecture->sourceEmbeddable : std::nullopt);
     }
-    if (m_lecture) {
-        scheduleReview();
+    if (isCompleted())
+        m_review->schedule();
+    if (m_lecture)
         openYoutubeOnce();
-    }
     followAudio();
 }
 
@@ -257,33 +256,26 @@ void LectureDetailController::takeView()
     const bool readTabChanged = view.readTab != m_view.readTab;
     m_view = view;
     Q_EMIT viewChanged();
+    const PhonePill pill = phonePillOf(view);
+    const bool pillMoved = m_pager->follow(pill);
     updateBlocksPop();
     if (readTabChanged)
         m_scrollControl->setCollapsed(false);
-    const PhonePill pill = phonePillOf(view);
-    if (pill != m_lastPill) {
-        m_lastPill = pill;
+    if (pillMoved) {
         m_scrollControl->setCollapsed(false);
         m_youtube->expand();
-        movePageTo(pill);
+        m_pager->moveTo(pill);
     }
-    decideLayout();
-}
-
-void LectureDetailController::takePane()
-{
     decideLayout();
 }
 
 void LectureDetailController::decideLayout()
 {
-    if (!m_run || !m_pane || m_viewport.width() <= 0)
+    const DetailPaneState *pane = m_sidePane->state();
+    if (!m_run || !pane || m_viewport.width() <= 0)
         return;
-    const bool sideCard
-        = m_args.tourRequest && introTourPlacementFor(m_viewport) == IntroTourPlacement::side && m_tourOn;
-    const DetailPaneState &pane = m_pane->state();
     const DetailLayout layout
-        = detailLayout(true, m_shape, pane.userCollapsed, m_viewport.width(), pane.widthPx, sideCard);
+        = detailLayout(true, m_shape, pane->userCollapsed, m_viewport.width(), pane->widthPx, m_tour->wantsSide());
     const std::optional<DetailShape> previous = m_shape;
     m_shape = layout.shape;
     const bool changed = !(layout == m_layout);
@@ -291,35 +283,24 @@ void LectureDetailController::decideLayout()
     m_scrollControl->isPhone = layout.shape == DetailShape::phone;
     if (changed) {
         Q_EMIT layoutChanged();
-        Q_EMIT tourChanged();
+        m_tour->relayout();
         updateBlocksPop();
     }
     if (previous && *previous != layout.shape)
-        shapeChanged(previous);
+        shapeChanged();
     m_youtube->build();
-
-    // A study side asked for while the pane is collapsed (a chat link, a chat chosen elsewhere) opens the pane.
-    if (layout.shape == DetailShape::wideCollapsed && m_view.onStudy && !m_paneReopenScheduled) {
-        m_paneReopenScheduled = true;
-        afterFrame([this] {
-            m_paneReopenScheduled = false;
-            if (DetailPaneNotifier *pane = m_pane.get())
-                pane->setUserCollapsed(false);
-        });
-    }
+    m_sidePane->openForStudy(layout.shape);
 }
 
-void LectureDetailController::shapeChanged(std::optional<DetailShape>)
+void LectureDetailController::shapeChanged()
 {
     m_youtube->shapeChanged();
     if (m_layout.shape != DetailShape::phone)
         return;
     // The pager always comes back on the navigation state's page.
-    const PhonePill pill = phonePillOf(m_view);
-    m_pagerPosition = int(pill);
-    Q_EMIT pageRequested(int(pill), false);
-    if (pill == PhonePill::chat || pill == PhonePill::quiz)
-        afterFrame([this] { pauseAudio(); });
+    m_pager->comeBack();
+    if (m_pager->pill() == PhonePill::chat || m_pager->pill() == PhonePill::quiz)
+        afterFrame([this] { m_audio->pause(); });
 }
 
 bool LectureDetailController::isCompleted() const
@@ -333,35 +314,15 @@ bool LectureDetailController::inFront() const
     return !m_route || m_route->isCurrent();
 }
 
+bool LectureDetailController::reducedMotion() const
+{
+    return m_run && m_run->read(appMotionProvider)->reduced();
+}
+
 void LectureDetailController::followAudio()
 {
-    if (!m_run || !m_lecture)
-        return;
-    if (!inFront())
-        return;
-    const bool playable = isCompleted() && !m_lecture->isYoutube();
-    if (playable && !m_audioLoad)
-        m_audioLoad = m_run->listen(audioLoadProvider, m_args.lectureId);
-    else if (!playable)
-        m_audioLoad.reset();
-    if (m_statusEnabled != playable) {
-        m_statusEnabled = playable;
-        m_playerStatus = m_run->listen(playerStatusProvider, std::pair(m_args.lectureId, playable));
-        if (PlayerStatusNotifier *status = m_playerStatus.get()) {
-            connect(status, &PlayerStatusNotifier::statusChanged, this, async::guarded(kTag, [this, status] {
-                if (!inFront() || m_playerStatus.get() != status)
-                    return;
-                m_lastPlayerStatus = status->status();
-                Q_EMIT playerStatusChanged();
-                Q_EMIT tourChanged();
-            }));
-        }
-    }
-    if (PlayerStatusNotifier *status = m_playerStatus.get()) {
-        m_lastPlayerStatus = status->status();
-        Q_EMIT playerStatusChanged();
-        Q_EMIT tourChanged();
-    }
+    if (m_lecture)
+        m_audio->follow(*m_lecture);
 }
 
 void LectureDetailController::openYoutubeOnce()
@@ -369,7 +330,7 @@ void LectureDetailController::openYoutubeOnce()
     if (m_youtubeOpened || !m_lecture || !m_lecture->isYoutube())
         return;
     m_youtubeOpened = true;
-    pauseAudio();
+    m_audio->pause();
     const QString lectureId = m_args.lectureId;
     afterFrame([this, lectureId] {
         if (m_run)
@@ -377,47 +338,20 @@ void LectureDetailController::openYoutubeOnce()
     });
 }
 
-void LectureDetailController::scheduleReview()
+void LectureDetailController::updateBlocksPop()
 {
-    if (m_reviewScheduled || m_backgrounded || !isCompleted())
+    const bool blocks = m_shape && backKeyBlocked(*m_shape, m_view);
+    if (blocks == m_blocksPop)
         return;
-    m_reviewScheduled = true;
-    m_reviewTimer
-        = async::timers().start(std::chrono::duration_cast<time::Micros>(kReviewDelay), [self = QPointer(this)] {
-              if (!self)
-                  return;
-              self->m_reviewTimer.reset();
-              self->askForReviewIfEarned();
-          });
+    m_blocksPop = blocks;
+    Q_EMIT blocksPopChanged();
 }
 
-bool LectureDetailController::canRequestReview() const
+void LectureDetailController::afterFrame(std::function<void()> action)
 {
-    if (m_backgrounded || !m_run)
-        return false;
-    AppLifecycleSource *lifecycle = m_run->read(appLifecycleProvider)->get();
-    const bool resumed = !lifecycle || lifecycle->state() == AppLifecycleState::resumed;
-    // A prompt under the first-launch intro would ask about a screen the user cannot see.
-    return resumed && (!m_route || m_route->isCurrent()) && !introMotionOnScreen(*m_run);
-}
-
-void LectureDetailController::askForReviewIfEarned()
-{
-    LectureListNotifier *list = m_list.get();
-    if (!canRequestReview() || !list || !list->hasValue())
+    if (!m_frames)
         return;
-    ReviewPromptService *prompt = m_run->read(reviewPromptServiceProvider)->get();
-    const ReviewPromptMaterials materials = ReviewPromptService::materialsFrom(list->lectures(), m_args.lectureId);
-    auto confirm = [self = QPointer(this)] {
-        if (!self || !self->canRequestReview())
-            return false;
-        LectureListNotifier *list = self->m_list.get();
-        if (!list || !list->hasValue())
-            return false;
-        const ReviewPromptMaterials now = ReviewPromptService::materialsFrom(list->lectures(), self->lectureId());
-        return now.lectureQualifies && now.qualifying >= 2;
-    };
-    async::spawn(prompt->maybeAsk(materials, std::move(confirm)), kTag);
+    m_frames->afterNextFrame(this, std::move(action));
 }
 
 } // namespace tavoni

@@ -258,12 +258,12 @@ TEST_F(DashboardControllerTest, ATickSyncsOnlyWhenSomethingIsInFlightOrUploadWor
         showList({ lecture(QStringLiteral("a"), row.status) });
         if (row.hadActive) {
             activeWork = true;
-            test::await(controller->listTick());
+            test::await(controller->upkeep()->listTick());
         }
         activeWork = row.active;
         refreshPending = row.refreshPending;
         journal.clear();
-        test::await(controller->listTick());
+        test::await(controller->upkeep()->listTick());
         EXPECT_EQ(journal.contains(QStringLiteral("sync user-1")), row.syncs)
             << journal.join(QStringLiteral(", ")).toStdString();
         delete controller;
@@ -278,8 +278,8 @@ TEST_F(DashboardControllerTest, OneTickRunsAtATimeAndAFailingTickLetsTheNextRun)
     showList({ lecture(QStringLiteral("a"), QStringLiteral("queued")) });
     takeJournal();
     activeWorkGate.emplace();
-    QCoro::Task<void> first = controller->listTick();
-    test::await(controller->listTick());
+    QCoro::Task<void> first = controller->upkeep()->listTick();
+    test::await(controller->upkeep()->listTick());
     EXPECT_EQ(takeJournal(), QStringList { QStringLiteral("activeWork user-1") }) << "the second tick is skipped";
 
     activeWorkGate->setValue(false);
@@ -288,9 +288,9 @@ TEST_F(DashboardControllerTest, OneTickRunsAtATimeAndAFailingTickLetsTheNextRun)
 
     activeWorkGate.reset();
     syncFails = true;
-    EXPECT_THROW(test::await(controller->listTick()), std::runtime_error);
+    EXPECT_THROW(test::await(controller->upkeep()->listTick()), std::runtime_error);
     syncFails = false;
-    test::await(controller->listTick());
+    test::await(controller->upkeep()->listTick());
     EXPECT_EQ(takeJournal(), (QStringList { "activeWork user-1", "sync user-1", "activeWork user-1", "sync user-1" }));
 }
 
@@ -369,7 +369,7 @@ TEST_F(DashboardControllerTest, TheJumpToALiveRecordingChecksOwnerAndFront)
             router.pushPage(QStringLiteral("/other"));
         snapshot = row.owner ? std::optional(liveSnapshotOf(*row.owner)) : std::nullopt;
         snapshotFails = row.fails;
-        EXPECT_EQ(test::await(controller->openRecordingIfLive(row.requireFrontmost)), row.opened);
+        EXPECT_EQ(test::await(controller->gates()->openRecordingIfLive(row.requireFrontmost)), row.opened);
         EXPECT_EQ(router.locationText() == QStringLiteral("/recording"), row.opened);
         snapshotFails = false;
         delete controller;
@@ -380,20 +380,20 @@ TEST_F(DashboardControllerTest, TheJumpToALiveRecordingChecksOwnerAndFront)
     router.pushPage(QStringLiteral("/recording"));
     snapshot = liveSnapshotOf(QStringLiteral("user-1"));
     takeJournal();
-    EXPECT_TRUE(test::await(controller->openRecordingIfLive(false)));
+    EXPECT_TRUE(test::await(controller->gates()->openRecordingIfLive(false)));
     EXPECT_FALSE(journal.contains(QStringLiteral("push /recording"))) << "the recording screen is shown already";
 }
 
 TEST_F(DashboardControllerTest, WaitingForTheFrontWaitsWhileAPageOrADialogCoversTheScreen)
 {
     makeScreen();
-    EXPECT_TRUE(test::await(controller->untilFrontmost()));
+    EXPECT_TRUE(test::await(controller->gates()->untilFrontmost()));
 
     router.pushPage(QStringLiteral("/other"));
     bool done = false;
     bool result = false;
     auto wait = [&]() -> QCoro::Task<void> {
-        result = co_await controller->untilFrontmost();
+        result = co_await controller->gates()->untilFrontmost();
         done = true;
     };
     QCoro::Task<void> waiting = wait();
@@ -459,25 +459,29 @@ TEST_F(DashboardControllerTest, SelectionFollowsTapsLongPressesAndTheWholeList)
         lecture(QStringLiteral("b"), QStringLiteral("completed")),
         lecture(QStringLiteral("c"), QStringLiteral("completed")) };
     showList(all);
-    controller->longPressLecture(QStringLiteral("b"));
-    controller->longPressLecture(QStringLiteral("c"));
-    EXPECT_EQ(controller->selectedIds(), QStringList { QStringLiteral("b") })
+    controller->selection()->longPressLecture(QStringLiteral("b"));
+    controller->selection()->longPressLecture(QStringLiteral("c"));
+    EXPECT_EQ(controller->selection()->ids(), QStringList { QStringLiteral("b") })
         << "a long press in the mode does nothing";
     controller->tapLecture(QStringLiteral("c"));
     controller->tapLecture(QStringLiteral("a"));
-    EXPECT_EQ(controller->selectedIds(), (QStringList { "b", "c", "a" })) << "in the order of selecting";
+    EXPECT_EQ(controller->selection()->ids(), (QStringList { "b", "c", "a" })) << "in the order of selecting";
     controller->tapLecture(QStringLiteral("c"));
-    EXPECT_EQ(controller->selectedIds(), (QStringList { "b", "a" }));
+    EXPECT_EQ(controller->selection()->ids(), (QStringList { "b", "a" }));
     EXPECT_TRUE(takeJournal().filter(QStringLiteral("push")).isEmpty()) << "taps in the mode open nothing";
 
+    int selectionMoves = 0;
+    QObject::connect(controller->selection(), &DashboardSelection::changed, [&] { ++selectionMoves; });
     showList(all, 1, QStringLiteral("a"));
-    EXPECT_EQ(controller->selectedIds(), (QStringList { "b", "a" })) << "filtered out is still selected";
+    EXPECT_EQ(controller->selection()->ids(), (QStringList { "b", "a" })) << "filtered out is still selected";
+    EXPECT_EQ(selectionMoves, 0);
     showList({ all[0], all[2] });
-    EXPECT_EQ(controller->selectedIds(), QStringList { QStringLiteral("a") }) << "gone from the list is not";
+    EXPECT_EQ(controller->selection()->ids(), QStringList { QStringLiteral("a") }) << "gone from the list is not";
+    EXPECT_EQ(selectionMoves, 1) << "the header's count hears of it";
 
     controller->setPane({ DashboardPane::trash, {} });
-    EXPECT_FALSE(controller->selectionMode());
-    EXPECT_TRUE(controller->selectedIds().isEmpty());
+    EXPECT_FALSE(controller->selection()->active());
+    EXPECT_TRUE(controller->selection()->ids().isEmpty());
 }
 
 TEST_F(DashboardControllerTest, TheBackActionClosesTheTopmostThingFirst)
@@ -486,7 +490,7 @@ TEST_F(DashboardControllerTest, TheBackActionClosesTheTopmostThingFirst)
     showList({ lecture(QStringLiteral("a"), QStringLiteral("completed")) });
     controller->setDrawerOpen(true);
     controller->setMenuOpen(true);
-    controller->longPressLecture(QStringLiteral("a"));
+    controller->selection()->longPressLecture(QStringLiteral("a"));
     int menuCloses = 0;
     QObject::connect(controller, &DashboardController::closeMenuRequested, [&] {
         ++menuCloses;
@@ -499,9 +503,9 @@ TEST_F(DashboardControllerTest, TheBackActionClosesTheTopmostThingFirst)
     EXPECT_EQ(menuCloses, 0) << "the drawer goes first";
     controller->requestBack();
     EXPECT_EQ(menuCloses, 1);
-    EXPECT_TRUE(controller->selectionMode());
+    EXPECT_TRUE(controller->selection()->active());
     controller->requestBack();
-    EXPECT_FALSE(controller->selectionMode());
+    EXPECT_FALSE(controller->selection()->active());
     EXPECT_FALSE(router.top()->blocksPop());
 
     controller->setPane({ DashboardPane::allChats, QStringLiteral("chat-1") });
@@ -539,7 +543,7 @@ TEST_F(DashboardControllerTest, AnUploadThatEndsRefreshesTheListOnce)
 {
     makeScreen();
     for (const char *phase : { "uploading", "done", "done", "", "done" })
-        controller->setUploadPhase(QString::fromUtf8(phase));
+        controller->upkeep()->setUploadPhase(QString::fromUtf8(phase));
     settle();
     EXPECT_EQ(takeJournal().filter(QStringLiteral("refreshLectures")).size(), 2);
 }
@@ -576,31 +580,34 @@ TEST_F(DashboardControllerTest, TheContentAndTheTourFollowTheListAndTheCapabilit
 
     pdf = false;
     const QList<IntroTourExit> withoutPdf { IntroTourExit::youtube, IntroTourExit::file, IntroTourExit::record };
-    EXPECT_EQ(controller->tourRequest().exits, withoutPdf);
+    EXPECT_EQ(controller->gates()->tourRequest().exits, withoutPdf);
 
     tourResult = { true, IntroTourExit::file };
-    test::await(controller->runTour());
+    test::await(controller->gates()->runTour());
     settle();
     EXPECT_TRUE(journal.contains(QStringLiteral("uploadMediaFile")));
     takeJournal();
     tourResult = {};
-    controller->replayTutorial();
+    controller->gates()->replayTutorial();
     settle();
-    EXPECT_EQ(takeJournal().last(), QStringLiteral("snack ") + DashboardController::samplePreparingMessage);
+    EXPECT_EQ(takeJournal().last(), QStringLiteral("snack ") + DashboardGates::samplePreparingMessage);
 }
 
 TEST_F(DashboardControllerTest, APullRefreshesOnceAtATimeAndShowsWhileItRuns)
 {
     makeScreen();
     takeJournal();
-    controller->refresh();
-    controller->refresh();
+    int shown = 0;
+    QObject::connect(controller->upkeep(), &DashboardListUpkeep::refreshingChanged, [&] { ++shown; });
+    controller->upkeep()->refresh();
+    controller->upkeep()->refresh();
     settle();
-    EXPECT_TRUE(controller->refreshing());
+    EXPECT_TRUE(controller->upkeep()->refreshing());
     EXPECT_EQ(takeJournal(), QStringList { QStringLiteral("pullToRefresh") });
     pullGate.setValue();
     settle();
-    EXPECT_FALSE(controller->refreshing());
+    EXPECT_FALSE(controller->upkeep()->refreshing());
+    EXPECT_EQ(shown, 2) << "the list's spinner comes and goes";
 }
 
 } // namespace

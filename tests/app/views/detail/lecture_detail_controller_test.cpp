@@ -196,7 +196,8 @@ TEST_F(LectureDetailControllerTest, ARouteIdThatLeavesItsSegmentIsNotFoundWithou
 TEST_F(LectureDetailControllerTest, TheRoutesChatOpensOnTheChatPageAndItsTitlesJumpInTheNotes)
 {
     open(QStringLiteral("/detail/L1?chat=&subtopic=%EA%B0%84%EA%B8%B0"));
-    EXPECT_EQ(detail->initialPage(), int(PhonePill::chat)) << "a chat present but empty still opens the chat page";
+    EXPECT_EQ(detail->pager()->initialPage(), int(PhonePill::chat))
+        << "a chat present but empty still opens the chat page";
     test::drainEvents();
     EXPECT_EQ(chats.opened, (QList<QStringList> { { lecture, QString() } }));
     const std::optional<NoteJumpRequest> &jump = container.read(noteJumpProvider)->state();
@@ -283,32 +284,34 @@ TEST_F(LectureDetailControllerTest, ThePagerAndTheNavigationFollowEachOtherWitho
     open(QStringLiteral("/detail/L1"));
     show({ card("completed") });
     ASSERT_TRUE(test::spinUntil([&] { return detail->content() == DetailContent::ready; }));
-    QSignalSpy requested(detail, &LectureDetailController::pageRequested);
-    detail->setPagerPosition(0);
+    QSignalSpy requested(detail->pager(), &DetailPager::pageRequested);
+    QSignalSpy pillMoves(detail->pager(), &DetailPager::pillChanged);
+    detail->pager()->setPosition(0);
 
     // A swipe to the notes page selects the notes.
-    detail->pagerReported(int(PhonePill::notes));
+    detail->pager()->reported(int(PhonePill::notes));
     EXPECT_EQ(view().readTab, ReadTab::notes);
-    EXPECT_EQ(detail->pill(), PhonePill::notes);
+    EXPECT_EQ(detail->pager()->pill(), PhonePill::notes);
+    EXPECT_EQ(pillMoves.size(), 1) << "the pill bar hears of it";
 
     // The navigation moving elsewhere glides the pager there; pages passed on the way change nothing.
-    detail->setPagerPosition(2);
+    detail->pager()->setPosition(2);
     navigation()->selectRead(lecture, ReadTab::glance);
     ASSERT_EQ(requested.size(), 2) << "the swipe's own change found the pager already there";
     EXPECT_EQ(requested.last(), (QList<QVariant> { int(PhonePill::glance), true }));
-    detail->pagerReported(int(PhonePill::keyPoints));
+    detail->pager()->reported(int(PhonePill::keyPoints));
     EXPECT_EQ(view().readTab, ReadTab::glance) << "ignored while the screen moves the pager";
-    detail->pageAnimationEnded();
-    detail->setPagerPosition(0);
+    detail->pager()->animationEnded();
+    detail->pager()->setPosition(0);
 
     // The chat pill while audio plays: the chat page, the audio paused; a reading pill does not play it again.
     player().emitPlaying(true);
     const qsizetype before = pauses();
     navigation()->selectStudy(lecture, StudySubTab::chat);
-    detail->phonePillPressed(int(PhonePill::chat));
+    detail->pager()->pillPressed(int(PhonePill::chat));
     EXPECT_EQ(pauses(), before + 1);
     EXPECT_EQ(requested.last(), (QList<QVariant> { int(PhonePill::chat), true }));
-    detail->phonePillPressed(int(PhonePill::notes));
+    detail->pager()->pillPressed(int(PhonePill::notes));
     EXPECT_FALSE(player().calls().contains(QStringLiteral("play")));
 }
 
@@ -318,16 +321,16 @@ TEST_F(LectureDetailControllerTest, ThePastChatsOpenOnTheChatReloadTheListAndClo
     show({ card("completed") });
     ASSERT_TRUE(test::spinUntil([&] { return detail->content() == DetailContent::ready; }));
     navigation()->selectStudy(lecture, StudySubTab::quiz);
-    detail->toggleChatPanel();
-    EXPECT_TRUE(detail->pastChatsOpen());
-    EXPECT_TRUE(detail->chatPanelBuilt());
+    detail->sidePane()->toggleChatPanel();
+    EXPECT_TRUE(detail->sidePane()->pastChatsOpen());
+    EXPECT_TRUE(detail->sidePane()->chatPanelBuilt());
     EXPECT_EQ(view().studySub, StudySubTab::chat);
     EXPECT_EQ(chats.reloaded, QStringList { lecture });
 
     navigation()->selectStudy(lecture, StudySubTab::quiz);
-    detail->phonePillPressed(int(PhonePill::quiz));
-    EXPECT_FALSE(detail->pastChatsOpen());
-    EXPECT_TRUE(detail->chatPanelBuilt()) << "the list stays made once opened";
+    detail->pager()->pillPressed(int(PhonePill::quiz));
+    EXPECT_FALSE(detail->sidePane()->pastChatsOpen());
+    EXPECT_TRUE(detail->sidePane()->chatPanelBuilt()) << "the list stays made once opened";
 }
 
 TEST_F(LectureDetailControllerTest, TheBackKeyLeavesASolvedQuizForTheListFirst)
@@ -353,20 +356,23 @@ TEST_F(LectureDetailControllerTest, ThePaneShortcutActsOnlyOnAWideScreenInFront)
     frames.pump();
     ASSERT_EQ(detail->layout().shape, DetailShape::wideOpen);
 
-    EXPECT_TRUE(detail->paneShortcut());
+    QSignalSpy paneMoves(detail->sidePane(), &DetailSidePane::changed);
+    EXPECT_TRUE(detail->sidePane()->shortcut());
     EXPECT_TRUE(pane->userCollapsed());
+    EXPECT_FALSE(detail->sidePane()->open());
+    EXPECT_EQ(paneMoves.size(), 1) << "the header's fold button hears of it";
     EXPECT_EQ(detail->layout().shape, DetailShape::wideCollapsed);
     EXPECT_FALSE(view().onStudy) << "a shown study side turns to the reading side first";
-    EXPECT_TRUE(detail->paneShortcut());
+    EXPECT_TRUE(detail->sidePane()->shortcut());
     EXPECT_FALSE(pane->userCollapsed());
 
     const int cover = router.beginDialog();
-    EXPECT_FALSE(detail->paneShortcut()) << "under a dialog the key passes on";
+    EXPECT_FALSE(detail->sidePane()->shortcut()) << "under a dialog the key passes on";
     router.endDialog(cover);
 
     detail->setViewportWidth(480);
     EXPECT_EQ(detail->layout().shape, DetailShape::phone);
-    EXPECT_FALSE(detail->paneShortcut()) << "nothing to fold on a phone layout";
+    EXPECT_FALSE(detail->sidePane()->shortcut()) << "nothing to fold on a phone layout";
 }
 
 TEST_F(LectureDetailControllerTest, ACollapsedPaneReopensAfterTheFrameWhenTheStudySideIsAskedFor)
@@ -375,7 +381,7 @@ TEST_F(LectureDetailControllerTest, ACollapsedPaneReopensAfterTheFrameWhenTheStu
     show({ card("completed") });
     ASSERT_TRUE(test::spinUntil([&] { return detail->content() == DetailContent::ready; }));
     DetailPaneNotifier *pane = container.read(detailPaneProvider);
-    detail->setPaneCollapsed(true);
+    detail->sidePane()->setCollapsed(true);
     ASSERT_EQ(detail->layout().shape, DetailShape::wideCollapsed);
 
     navigation()->selectStudy(lecture, StudySubTab::chat);
@@ -392,7 +398,7 @@ TEST_F(LectureDetailControllerTest, TurningIntoAPhoneBringsThePagerBackOnTheQuiz
     ASSERT_TRUE(test::spinUntil([&] { return detail->content() == DetailContent::ready; }));
     navigation()->selectStudy(lecture, StudySubTab::quiz);
     frames.pump();
-    QSignalSpy requested(detail, &LectureDetailController::pageRequested);
+    QSignalSpy requested(detail->pager(), &DetailPager::pageRequested);
     const qsizetype before = pauses();
     detail->setViewportWidth(480);
     ASSERT_EQ(requested.size(), 1);
@@ -406,22 +412,22 @@ TEST_F(LectureDetailControllerTest, TheTourRunsOnlyOnTheSampleLectureAndFloatsOn
 {
     const IntroTourRequest tour { { IntroTourExit::record }, 0 };
     open(QStringLiteral("/detail/%1").arg(kSampleLectureId), 1280, QVariant::fromValue(tour));
-    EXPECT_TRUE(detail->tourOn());
-    EXPECT_TRUE(detail->tourFloats());
-    EXPECT_EQ(detail->tourPlacement(), IntroTourPlacement::floating);
-    EXPECT_EQ(detail->tourReserve(), 0) << "not measured yet";
-    detail->setTourCardHeight(150);
-    EXPECT_EQ(detail->tourReserve(), 20 + 150 + 8);
-    detail->closeTour();
-    EXPECT_FALSE(detail->tourOn());
-    EXPECT_EQ(detail->tourReserve(), 0);
+    EXPECT_TRUE(detail->tour()->on());
+    EXPECT_TRUE(detail->tour()->floats());
+    EXPECT_EQ(detail->tour()->placement(), IntroTourPlacement::floating);
+    EXPECT_EQ(detail->tour()->reserve(), 0) << "not measured yet";
+    detail->tour()->setCardHeight(150);
+    EXPECT_EQ(detail->tour()->reserve(), 20 + 150 + 8);
+    detail->tour()->close();
+    EXPECT_FALSE(detail->tour()->on());
+    EXPECT_EQ(detail->tour()->reserve(), 0);
 }
 
 TEST_F(LectureDetailControllerTest, ATourRequestForAnotherLectureShowsNoTour)
 {
     open(QStringLiteral("/detail/L1"), 1280, QVariant::fromValue(IntroTourRequest {}));
-    EXPECT_FALSE(detail->tourOn());
-    EXPECT_FALSE(detail->tourFloats());
+    EXPECT_FALSE(detail->tour()->on());
+    EXPECT_FALSE(detail->tour()->floats());
 }
 
 } // namespace

@@ -27,7 +27,7 @@ TEST_F(LectureDetailScreenTest, OnAPhoneSwipesAndPillsMoveBetweenPagesAndTheNavi
         QTest::mouseMove(&ui->window, middle - QPoint(moved, 0), 5);
     QTest::mouseRelease(&ui->window, Qt::LeftButton, Qt::NoModifier, middle - QPoint(300, 0), 5);
     ASSERT_TRUE(test::spinUntil([&] { return view().readTab == ReadTab::notes; }));
-    EXPECT_EQ(detail->pill(), PhonePill::notes);
+    EXPECT_EQ(detail->pager()->pill(), PhonePill::notes);
     EXPECT_TRUE(test::spinUntil([&] { return pagerOn(PhonePill::notes); }));
 
     // The selected notes pill again asks the notes back to the top, once; another pill only switches.
@@ -58,13 +58,13 @@ TEST_F(LectureDetailScreenTest, APhoneLayoutMadeBeforeItHasItsWidthShowsTheHighl
     madeWidth = 0;
     open(QSize(420, 800));
     ASSERT_EQ(detail->layout().shape, DetailShape::phone);
-    ASSERT_EQ(detail->pill(), PhonePill::notes);
+    ASSERT_EQ(detail->pager()->pill(), PhonePill::notes);
 
     ui->find("root")->setProperty("screenWidth", -1);
     ASSERT_TRUE(test::spinUntil([&] { return ui->find("phonePager")->width() == 420; }));
     EXPECT_TRUE(test::spinUntil([&] { return pagerOn(PhonePill::notes); }))
         << "contentX " << ui->find("phonePager")->property("contentX").toDouble();
-    EXPECT_EQ(detail->pill(), PhonePill::notes);
+    EXPECT_EQ(detail->pager()->pill(), PhonePill::notes);
     ui->saveScreenshot("detail-phone-made-narrow");
 }
 
@@ -72,7 +72,7 @@ TEST_F(LectureDetailScreenTest, OnAPhoneALectureWithoutAudioShowsNoPlayerPill)
 {
     open(QSize(420, 800));
     ASSERT_EQ(detail->layout().shape, DetailShape::phone);
-    ASSERT_EQ(detail->playerStatus().phase, PlayerPhase::none) << "no audio to play";
+    ASSERT_EQ(detail->audio()->status().phase, PlayerPhase::none) << "no audio to play";
     QQuickItem *pill = ui->find("playerPill");
     ASSERT_TRUE(pill);
     EXPECT_FALSE(pill->isVisible());
@@ -94,7 +94,7 @@ TEST_F(LectureDetailScreenTest, OnAPhoneALectureWhoseAudioIsReadyShowsThePlayerP
         [](test::FakeAudioPlayer &player) { player.scriptOpen(test::FakeAudioPlayer::OpenAnswer::succeeds(25min)); });
     open(QSize(420, 800));
     ASSERT_EQ(detail->layout().shape, DetailShape::phone);
-    ASSERT_TRUE(test::spinUntil([&] { return detail->playerStatus().phase == PlayerPhase::ready; }));
+    ASSERT_TRUE(test::spinUntil([&] { return detail->audio()->status().phase == PlayerPhase::ready; }));
     QQuickItem *pill = ui->find("playerPill");
     ASSERT_TRUE(pill);
     EXPECT_TRUE(test::spinUntil([&] { return pill->isVisible() && pill->width() > 100; }));

@@ -122,22 +122,22 @@ TEST_F(AddMenuUiTest, theOpenMenuListsTheItemsTheServerAllowsAboveTheButton)
 TEST_F(AddMenuUiTest, inSelectionModeThePlusLeavesTheSelectionAndAnOpenMenuStillCloses)
 {
     showScreen(false, false);
-    controller()->longPressLecture(QStringLiteral("a"));
-    ASSERT_TRUE(controller()->selectionMode());
+    controller()->selection()->longPressLecture(QStringLiteral("a"));
+    ASSERT_TRUE(controller()->selection()->active());
 
     pressMain();
-    EXPECT_FALSE(controller()->selectionMode()) << "the plus leaves the selection";
+    EXPECT_FALSE(controller()->selection()->active()) << "the plus leaves the selection";
     EXPECT_FALSE(menu()->property("open").toBool()) << "and does not open the menu";
     EXPECT_FALSE(controller()->menuOpen());
 
     pressMain();
     ASSERT_TRUE(menu()->property("open").toBool());
-    controller()->longPressLecture(QStringLiteral("b"));
-    ASSERT_TRUE(controller()->selectionMode());
+    controller()->selection()->longPressLecture(QStringLiteral("b"));
+    ASSERT_TRUE(controller()->selection()->active());
     pressMain();
     EXPECT_FALSE(menu()->property("open").toBool()) << "an open menu closes whatever the mode";
     EXPECT_FALSE(controller()->menuOpen());
-    EXPECT_TRUE(controller()->selectionMode());
+    EXPECT_TRUE(controller()->selection()->active());
 }
 
 // Not a check: draws the open menu for a person to look at when TAVONI_SCREENSHOTS names a folder.

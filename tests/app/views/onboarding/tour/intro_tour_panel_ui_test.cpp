@@ -206,7 +206,7 @@ TEST_P(IntroTourEndingTest, IsRecordedAndOnlySkipLeaves)
     } else {
         test::drainEvents();
         EXPECT_FALSE(popped->isFinished()) << "browsing stays on the sample lecture";
-        EXPECT_FALSE(detail->tourOn());
+        EXPECT_FALSE(detail->tour()->on());
         EXPECT_FALSE(showing("introTourPanel"));
     }
 }
@@ -236,7 +236,7 @@ TEST_F(IntroTourPanelTest, OnlyTheCardShownRunsTheTourAndAMovedCardStartsAfresh)
 {
     openTour(QSize(1280, 800));
     awaitStep(1);
-    ASSERT_TRUE(detail->tourFloats());
+    ASSERT_TRUE(detail->tour()->floats());
     QQuickItem *floating = ui->find("intro-tour-floating-card");
     ASSERT_TRUE(floating && floating->isVisible());
     // Through the visual tree: the wide layout's items are not QObject children of the screen.
@@ -266,7 +266,7 @@ TEST_F(IntroTourPanelTest, OnlyTheCardShownRunsTheTourAndAMovedCardStartsAfresh)
 
     // Narrow, the card docks below the screen: a new panel, from the first step with its tab.
     ui->window.resize(480, 800);
-    ASSERT_TRUE(test::spinUntil([&] { return !detail->tourFloats() && ui->find("introTourDockedCard"); }));
+    ASSERT_TRUE(test::spinUntil([&] { return !detail->tour()->floats() && ui->find("introTourDockedCard"); }));
     awaitStep(1);
     EXPECT_EQ(view().readTab, ReadTab::glance);
 }
@@ -302,7 +302,7 @@ TEST_F(IntroTourPanelTest, BesideTheScreenTheCardTakesTheFullHeightOfItsSlot)
     QtWarnings::heard().clear();
     openTour(QSize(1000, 560));
     awaitStep(1);
-    ASSERT_EQ(detail->tourPlacement(), IntroTourPlacement::side);
+    ASSERT_EQ(detail->tour()->placement(), IntroTourPlacement::side);
     press("introTourNext");
     awaitStep(2);
     settle();

@@ -12,11 +12,19 @@ AppStackView {
 
     // The back keys and the mouse's back button are the user's back: the router pops the page or tells the page
     // that has something of its own to close. An item in front that uses the key (a search field's Escape, a
-    // popup) takes it first; the stack only hears what nothing took.
+    // popup) takes it first; the stack only hears what nothing took. Escape first closes the page's open drawer
+    // or menu, then takes the focus from the page's field, and only then goes back.
     focus: true
     Keys.onPressed: event => {
+        if (event.key === Qt.Key_Escape && escapeOrder.escape(stack.currentItem)) {
+            event.accepted = true;
+            return;
+        }
         const backKey = event.key === Qt.Key_Escape || event.key === Qt.Key_Back || event.matches(StandardKey.Back);
         event.accepted = backKey && stack.router.back();
+    }
+    EscapeOrder {
+        id: escapeOrder
     }
     // Watches the mouse's back button over the whole stack without taking presses from the page's controls.
     TapHandler {

@@ -46,7 +46,7 @@ AppStackView {
     // on the stack, as the error surface, so the stack stays in step with the router and the user can close it.
     // The failure itself goes to the log.
     function entryOf(page) {
-        const view = Qt.createComponent(page.view);
+        const view = stack.viewOf(page.view);
         if (view.status === Component.Error) {
             console.warn("page " + page.name + " failed to build: " + view.errorString());
             return [buildError, {
@@ -56,6 +56,16 @@ AppStackView {
         return [view, {
                 "route": page
             }];
+    }
+
+    // The stack does not own a component handed to it, so the garbage collector could take one while its page still
+    // shows, and a later pop would read it; each view's component stays here for the stack's life.
+    property var views: ({})
+    function viewOf(url) {
+        const key = url.toString();
+        if (!stack.views[key])
+            stack.views[key] = Qt.createComponent(url);
+        return stack.views[key];
     }
 
     function show(page, operation) {

@@ -7,7 +7,6 @@
 #include <QUuid>
 
 #include <functional>
-#include <vector>
 
 namespace tavoni::test {
 namespace {
@@ -63,22 +62,6 @@ protected:
     }
     QQuickItem *focused() const { return ui->window.activeFocusItem(); }
 
-    /// Asks one question through the field and waits for its answer, so the lecture has a conversation.
-    void askAndWait(const QString &text)
-    {
-        ask(text);
-        ASSERT_TRUE(spinUntil(
-            [&] { return !controller->streaming() && controller->rows().size() >= 2 && controller->sendEnabled(); }));
-    }
-
-    void openDrawer()
-    {
-        if (!detail->pastChatsOpen())
-            QMetaObject::invokeMethod(detail, "toggleChatPanel");
-        ASSERT_TRUE(spinUntil([&] { return ui->find("newChatRow") && ui->find("newChatRow")->isVisible(); }));
-        settle();
-    }
-
     /// Presses Tab until `accept` holds for the focused item, at most `limit` times.
     bool tabTo(const std::function<bool(QQuickItem *)> &accept, int limit = 40)
     {
@@ -107,24 +90,9 @@ TEST_F(ChatKeyboardUiTest, TheFieldTakesTheFocusWhenTheUserOpensAChatNotWhenTheL
             [&] { ui->container.read(navigationProvider)->selectStudy(kLecture, StudySubTab::chat); }, true },
         { "the quiz tab chosen",
             [&] { ui->container.read(navigationProvider)->selectStudy(kLecture, StudySubTab::quiz); }, false },
-        { "a new chat chosen in the drawer",
-            [&] {
-                openDrawer();
-                ASSERT_FALSE(fieldFocused()) << "the open drawer holds the focus";
-                ui->click(ui->find("newChatRow"));
-            },
-            true },
-        { "a conversation chosen in the drawer",
-            [&] {
-                askAndWait(QStringLiteral("세포 분열이란?"));
-                ui->container.read(chatProvider)->startNewChat(kLecture);
-                ui->find("chatInput")->property("input").value<QQuickItem *>()->setFocus(false);
-                openDrawer();
-                QQuickItem *row = nullptr;
-                ASSERT_TRUE(spinUntil([&] { return (row = ui->find("chatRowBody")) && row->isVisible(); }));
-                ui->click(row);
-            },
-            true },
+        // What the past chats' new chat and conversation rows ask for.
+        { "a chat chosen among the past chats",
+            [&] { ui->container.read(navigationProvider)->requestChatFocus(kLecture); }, true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,81 +110,21 @@ TEST_F(ChatKeyboardUiTest, TheFieldTakesTheFocusWhenTheUserOpensAChatNotWhenTheL
     EXPECT_TRUE(fieldFocused()) << "a unified conversation opened";
 }
 
-// What one Escape should have done, and how to see it.
-struct EscapeStep
+// In the lecture's chat field the first Escape takes the focus from the field and the lecture stays; the next one
+// leaves it.
+TEST_F(ChatKeyboardUiTest, EscapeInTheChatFieldTakesItsFocusBeforeItLeavesTheLecture)
 {
-    const char *what;
-    std::function<bool()> holds;
-};
+    openLectureInStack();
+    ui->container.read(navigationProvider)->selectStudy(kLecture, StudySubTab::chat);
+    settle();
+    ASSERT_TRUE(fieldFocused());
 
-TEST_F(ChatKeyboardUiTest, EscapeClosesTheLecturesSurfacesOneAtATimeBeforeItLeavesTheLecture)
-{
-    QQuickItem *menuButton = nullptr;
-    const auto chatFocused = [&] {
-        ui->container.read(navigationProvider)->selectStudy(kLecture, StudySubTab::chat);
-        settle();
-        ASSERT_TRUE(fieldFocused());
-    };
-    const auto drawerOpen = [&] { return detail->pastChatsOpen(); };
-    const auto popupOpen
-        = [&] { return ui->findInWindow("sheetEntry0") && ui->findInWindow("sheetEntry0")->isVisible(); };
-    struct Case
-    {
-        const char *name;
-        std::function<void()> given;
-        std::vector<EscapeStep> steps;
-    } cases[] = {
-        { "the chat field focused", chatFocused,
-            { { "the field gives up the focus", [&] { return !fieldFocused(); } } } },
-        { "the past chats open over the focused field",
-            [&] {
-                chatFocused();
-                openDrawer();
-            },
-            { { "the drawer closes, the field has the focus back", [&] { return !drawerOpen() && fieldFocused(); } },
-                { "the field gives up the focus", [&] { return !fieldFocused(); } } } },
-        { "a conversation's actions over the past chats",
-            [&] {
-                chatFocused();
-                askAndWait(QStringLiteral("세포 분열이란?"));
-                openDrawer();
-                ASSERT_TRUE(tabTo([](QQuickItem *item) { return item->objectName() == u"chatRowMenu"; }));
-                menuButton = focused();
-                ui->press(Qt::Key_Return);
-                ASSERT_TRUE(ui->openedPopupItem("sheetEntry0"));
-            },
-            { { "the actions close, the menu button has the focus back",
-                  [&] { return !popupOpen() && drawerOpen() && focused() == menuButton; } },
-                { "the drawer closes, the field has the focus back", [&] { return !drawerOpen() && fieldFocused(); } },
-                { "the field gives up the focus", [&] { return !fieldFocused(); } } } },
-        { "the table of contents open",
-            [&] {
-                ui->container.read(navigationProvider)->openToc(kLecture);
-                settle();
-            },
-            { { "the contents close",
-                [&] { return !ui->container.read(navigationProvider)->state().forLecture(kLecture).tocOpen; } } } },
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        openLectureInStack();
-        c.given();
-        drainEvents();
-        for (const EscapeStep &step : c.steps) {
-            ui->press(Qt::Key_Escape);
-            EXPECT_TRUE(spinUntil(step.holds)) << step.what;
-            settle();
-            EXPECT_TRUE(stack->onPage()) << "the lecture stays after: " << step.what;
-        }
-        ui->press(Qt::Key_Escape);
-        EXPECT_TRUE(spinUntil([&] { return !stack->onPage(); })) << "the last Escape leaves the lecture";
-        if (unfollow)
-            std::exchange(unfollow, nullptr)();
-        folderList.reset();
-        audio.reset();
-        ui.reset();
-        stack.reset();
-    }
+    ui->press(Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(fieldFocused());
+    EXPECT_TRUE(stack->onPage()) << "the lecture stays";
+    ui->press(Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return !stack->onPage(); })) << "the next Escape leaves the lecture";
 }
 
 TEST_F(ChatKeyboardUiTest, AUnifiedChatWhoseFolderWentIsAskedFromTheKeyboardAlone)

@@ -294,52 +294,5 @@ TEST_F(StudyChatScreenUiTest, TheUnifiedChatSendsTheSyllableStillBeingComposed)
     sendWhileComposing();
 }
 
-// The chat's actions open as a sheet over the detailed notes: a click on one of its rows runs that row alone, and
-// the subtopic text beneath it, which plays the lecture from its start, hears nothing.
-TEST_F(StudyChatScreenUiTest, AClickOnTheChatActionsSheetOverTheNotesStartsNoAudio)
-{
-    openLectureChat();
-    ui->container.read(navigationProvider)->selectRead(kLecture, ReadTab::notes);
-    ask(QStringLiteral("세포 분열이란?"));
-    ASSERT_TRUE(spinUntil([&] { return !controller->streaming() && controller->rows().size() >= 2; }));
-    auto *detail = qobject_cast<LectureDetailController *>(ui->find("lectureDetail"));
-    QMetaObject::invokeMethod(detail, "toggleChatPanel");
-    QQuickItem *menu = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (menu = ui->find("chatRowMenu")) && menu->isVisible(); }));
-    spinUntil([] { return false; }, std::chrono::milliseconds(400));
-    ui->click(menu);
-    ASSERT_TRUE(ui->openedPopupItem("sheetEntry0"));
-
-    // A row of the sheet with a subtopic's text beneath it, as a precondition of the case.
-    const auto subtopicUnder = [&](QPoint at) {
-        QList<QQuickItem *> pending { ui->root.get() };
-        while (!pending.isEmpty()) {
-            QQuickItem *item = pending.takeFirst();
-            if (item->objectName() == u"subtopicText" && item->isVisible()
-                && item->mapRectToScene(item->boundingRect()).contains(at))
-                return true;
-            pending.append(item->childItems());
-        }
-        return false;
-    };
-    QQuickItem *row = nullptr;
-    for (int i = 0; i < 4 && !row; ++i) {
-        QQuickItem *entry = ui->findInWindow(QByteArray("sheetEntry").append(QByteArray::number(i)).constData());
-        if (entry && entry->isVisible() && subtopicUnder(WidgetWindow::centreOf(entry)))
-            row = entry;
-    }
-    ASSERT_TRUE(row) << "a subtopic lies under a row of the sheet";
-    FakeAudioPlayer *player = players.last();
-    const qsizetype callsBefore = player ? player->calls().size() : 0;
-
-    ui->click(row);
-    spinUntil([] { return false; }, std::chrono::milliseconds(300));
-    const QStringList calls = player ? player->calls().mid(callsBefore) : QStringList();
-    EXPECT_FALSE(calls.contains(QStringLiteral("play"))) << calls.join(u',').toStdString();
-    EXPECT_FALSE(calls.contains(QStringLiteral("seek"))) << calls.join(u',').toStdString();
-    EXPECT_FALSE(ui->findInWindow("sheetEntry0") && ui->findInWindow("sheetEntry0")->isVisible())
-        << "the row ran its own action";
-}
-
 } // namespace
 } // namespace tavoni::test

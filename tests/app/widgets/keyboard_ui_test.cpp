@@ -4,6 +4,7 @@
 #include "tests/app/widgets/widget_window.h"
 #include "tests/support/event_loop.h"
 
+#include <QPointer>
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QTest>
@@ -236,10 +237,11 @@ TEST_F(KeyboardUiTest, EscapeClosesOneThingAtATimeAndLeavesThePageLast)
                             "  entries: [{ icon: \"\", label: \"삭제\", destructive: true, dividerBefore: false,\n"
                             "    hasState: false, selected: false, detail: \"\", disabled: false, subtitle: \"\" }] }";
     std::unique_ptr<test::PageStack> stack;
-    QQuickItem *pageItem = nullptr;
+    // The page goes away with the last Escape, or with an early one when a step fails.
+    QPointer<QQuickItem> pageItem;
     const auto pageProperty = [&](const char *name) { return pageItem && pageItem->property(name).toBool(); };
     const auto fieldFocused = [&] {
-        QQuickItem *field = findIn(pageItem, "field");
+        QQuickItem *field = pageItem ? findIn(pageItem, "field") : nullptr;
         return field && field->property("focused").toBool();
     };
     const auto focusField = [&] {

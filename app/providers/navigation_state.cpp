@@ -21,6 +21,20 @@ void NavigationNotifier::update(const QString &lectureId, const LectureViewChang
     Q_EMIT stateChanged();
 }
 
+void NavigationNotifier::requestChatFocus(const QString &lectureId)
+{
+    m_chatFocus = lectureId;
+    Q_EMIT chatFocusRequested();
+}
+
+bool NavigationNotifier::takeChatFocus(const QString &lectureId)
+{
+    if (m_chatFocus != lectureId)
+        return false;
+    m_chatFocus.reset();
+    return true;
+}
+
 void SectionJumpNotifier::request(const QString &lectureId, SectionJumpTab tab, double majorStart, double seconds,
     std::optional<int> segmentId, std::optional<int> subId, bool fromOtherTab)
 {

@@ -69,9 +69,12 @@ public:
     void openToc(const QString &lectureId) { update(lectureId, { .onStudy = false, .tocOpen = true }); }
     void closeToc(const QString &lectureId) { update(lectureId, { .tocOpen = false }); }
     void selectRead(const QString &lectureId, ReadTab tab) { update(lectureId, { .readTab = tab, .onStudy = false }); }
+    /// Choosing the chat is the user opening it, so its field wants the focus too.
     void selectStudy(const QString &lectureId, StudySubTab sub)
     {
         update(lectureId, { .studySub = sub, .onStudy = true });
+        if (sub == StudySubTab::chat)
+            requestChatFocus(lectureId);
     }
     /// Changes the study tab without changing the side shown.
     void setStudySubOnly(const QString &lectureId, StudySubTab sub) { update(lectureId, { .studySub = sub }); }
@@ -80,13 +83,22 @@ public:
         update(lectureId, { .quizState = quizState });
     }
 
+    /// The user opened the lecture's chat (its tab or pill, a conversation or a new chat of its drawer, a link to
+    /// one): the field of the lecture's chat pane that shows first takes the focus. The request stands until a
+    /// shown pane takes it, since the pane may be made or faded in only after the choice; a newer one replaces it.
+    void requestChatFocus(const QString &lectureId);
+    /// Takes the standing request when it is for `lectureId`; whether there was one.
+    bool takeChatFocus(const QString &lectureId);
+
 Q_SIGNALS:
     void stateChanged();
+    void chatFocusRequested();
 
 private:
     void update(const QString &lectureId, const LectureViewChange &change);
 
     NavigationState m_state;
+    std::optional<QString> m_chatFocus;
 };
 
 /// A request to show a section in one reading tab.

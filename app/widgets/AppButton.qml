@@ -147,6 +147,7 @@ Item {
 
     // The whole frame takes hits, its transparent parts included; a drag away from the button cancels the tap.
     AppTapHandler {
+        focusRadius: frame.radius
         onPressedChanged: pressed ? d.tapDown() : (d.pressed && d.tapCancel())
         onTapped: d.tapUp()
         onCanceled: d.tapCancel()

@@ -67,6 +67,7 @@ Item {
     AppTapHandler {
         id: tap
         enabled: card.tappable
+        focusRadius: card.radius
         onTapped: card.tapped()
     }
 }

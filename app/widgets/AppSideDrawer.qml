@@ -5,6 +5,8 @@ import Tavoni.App
 // A tap on the barrier asks to close (`closeRequested`); a blocking drawer keeps that tap from what lies
 // beneath, a companion drawer lets it through. A tap on the open panel belongs to the panel in either role: it
 // never closes the drawer nor reaches what lies beneath. Closed, neither barrier nor panel takes input or focus.
+// Opening takes the keyboard focus into the panel (a blocking drawer keeps Tab there) and closing gives it back;
+// Escape on the page asks to close before the page goes back.
 Item {
     id: drawer
 
@@ -28,6 +30,16 @@ Item {
             duration: drawer.motionDuration
             easing.type: Easing.OutCubic
         }
+    }
+
+    SurfaceFocus {
+        container: panel
+        open: drawer.open
+        confinesTab: drawer.role === AppDrawerRole.Blocking
+    }
+    EscapeLayer {
+        active: drawer.open
+        onEscaped: drawer.closeRequested()
     }
 
     Rectangle {

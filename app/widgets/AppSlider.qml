@@ -4,6 +4,7 @@ import Tavoni.App
 
 // A horizontal slider in the app's green: a thin track filled up to the handle, a round handle, and above the
 // handle its value label while it is pressed or hovered. `valueText` is what the label shows. It snaps to its steps.
+// Tab reaches it and the arrow keys move it; with the keyboard's focus a ring shows round the handle, and the label.
 T.Slider {
     id: slider
 
@@ -45,8 +46,19 @@ T.Slider {
         border.color: AppColors.surface
 
         Rectangle {
+            objectName: "focusRing"
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: width / 2
+            color: "transparent"
+            border.width: 2
+            border.color: slider.tint
+            visible: slider.visualFocus
+        }
+
+        Rectangle {
             objectName: "appSliderValueLabel"
-            visible: slider.pressed || slider.hovered
+            visible: slider.pressed || slider.hovered || slider.visualFocus
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottom: parent.top
             anchors.bottomMargin: 6

@@ -7,6 +7,7 @@
 #include "platform/router/router.h"
 #include "platform/state/provider_handle.h"
 
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -21,14 +22,18 @@ const QString modalHostTag = QStringLiteral("[ModalHost] ");
 // Hands a surface's one result to its future, and holds the cover over the router's top page while the surface
 // is open. Owned by the surface, so a surface destroyed without finishing still completes the future (with none)
 // instead of leaving its awaiter hanging, and still uncovers the page.
+// The item that held the keyboard focus when the surface opened gets it back when the surface finishes, so a sheet
+// opened from a drawer's row returns to that row; that happens before the awaiter goes on, which may open the next
+// surface.
 class ModalResult : public QObject
 {
     Q_OBJECT
 
 public:
-    ModalResult(QObject *surface, router::DialogCover cover)
+    ModalResult(QObject *surface, router::DialogCover cover, QQuickItem *focusBefore)
         : QObject(surface)
         , m_cover(std::move(cover))
+        , m_focusBefore(focusBefore)
     {
     }
     ~ModalResult() override { m_promise.setValue(QVariant()); }
@@ -40,6 +45,8 @@ public Q_SLOTS:
     {
         async::guard(modalHostTag, [&] {
             m_cover.release();
+            if (m_focusBefore && m_focusBefore->window() && m_focusBefore->isVisible() && m_focusBefore->isEnabled())
+                m_focusBefore->forceActiveFocus(Qt::PopupFocusReason);
             // A QML `undefined` or `null` arrives as an invalid or null variant: both mean no value.
             m_promise.setValue(value.isNull() ? QVariant() : value);
             parent()->deleteLater();
@@ -48,6 +55,7 @@ public Q_SLOTS:
 
 private:
     router::DialogCover m_cover;
+    QPointer<QQuickItem> m_focusBefore;
     async::Promise<QVariant> m_promise;
 };
 
@@ -92,7 +100,8 @@ async::Future<QVariant> ModalHost::openAt(QQuickItem *context, const QString &pa
     }
     surface->setParent(window->contentItem());
     router::Router *router = routerOf(context);
-    auto *result = new ModalResult(surface, router ? router->coverWithDialog() : router::DialogCover());
+    auto *result = new ModalResult(
+        surface, router ? router->coverWithDialog() : router::DialogCover(), window->activeFocusItem());
     QObject::connect(surface, SIGNAL(finished(QVariant)), result, SLOT(finish(QVariant)));
     if (wire)
         wire(surface);

@@ -202,6 +202,14 @@ Rectangle {
             // The cards scroll under the header, never over it.
             clip: true
 
+            // Wheels and touchpads never pull the list: F5 and Ctrl+R run the pull's refresh while the pane is in
+            // front.
+            Shortcut {
+                sequences: ["F5", "Ctrl+R"]
+                enabled: pane.visible && screen.route.current && !screen.route.covered
+                onActivated: flow.refresh()
+            }
+
             Column {
                 objectName: "dashboardLoading"
                 visible: pane.content === DashboardController.Loading

@@ -190,6 +190,18 @@ Item {
 
         onClicked: collectionModel.closeMenu()
 
+        // The open menu holds the keyboard as a dialog would, and Escape closes it before the page goes back.
+        SurfaceFocus {
+            container: scrim
+            open: scrim.visible
+            confinesTab: true
+            returnTo: plus
+        }
+        EscapeLayer {
+            active: scrim.visible
+            onEscaped: collectionModel.closeMenu()
+        }
+
         // Takes every press the menu leaves, so none reaches the sets beneath; one outside the card closes it once the
         // press is delivered: hidden during its own press, the area would hand that press on to the card beneath.
         MouseArea {

@@ -12,11 +12,19 @@ AppStackView {
 
     // The back keys and the mouse's back button are the user's back: the router pops the page or tells the page
     // that has something of its own to close. An item in front that uses the key (a search field's Escape, a
-    // popup) takes it first; the stack only hears what nothing took.
+    // popup) takes it first; the stack only hears what nothing took. Escape first closes the page's open drawer
+    // or menu, then takes the focus from the page's field, and only then goes back.
     focus: true
     Keys.onPressed: event => {
+        if (event.key === Qt.Key_Escape && escapeOrder.escape(stack.currentItem)) {
+            event.accepted = true;
+            return;
+        }
         const backKey = event.key === Qt.Key_Escape || event.key === Qt.Key_Back || event.matches(StandardKey.Back);
         event.accepted = backKey && stack.router.back();
+    }
+    EscapeOrder {
+        id: escapeOrder
     }
     // Watches the mouse's back button over the whole stack without taking presses from the page's controls.
     TapHandler {
@@ -38,7 +46,7 @@ AppStackView {
     // on the stack, as the error surface, so the stack stays in step with the router and the user can close it.
     // The failure itself goes to the log.
     function entryOf(page) {
-        const view = Qt.createComponent(page.view);
+        const view = stack.viewOf(page.view);
         if (view.status === Component.Error) {
             console.warn("page " + page.name + " failed to build: " + view.errorString());
             return [buildError, {
@@ -48,6 +56,16 @@ AppStackView {
         return [view, {
                 "route": page
             }];
+    }
+
+    // The stack does not own a component handed to it, so the garbage collector could take one while its page still
+    // shows, and a later pop would read it; each view's component stays here for the stack's life.
+    property var views: ({})
+    function viewOf(url) {
+        const key = url.toString();
+        if (!stack.views[key])
+            stack.views[key] = Qt.createComponent(url);
+        return stack.views[key];
     }
 
     function show(page, operation) {

@@ -25,6 +25,13 @@ Item {
         route: screen.route
     }
 
+    // Wheels and touchpads never pull the list: F5 and Ctrl+R run the pull's refresh while the list is in front.
+    Shortcut {
+        sequences: ["F5", "Ctrl+R"]
+        enabled: list.visible && screen.route !== null && screen.route.current && !screen.route.covered
+        onActivated: screenState.refresh()
+    }
+
     Rectangle {
         anchors.fill: parent
         color: AppColors.background

@@ -30,6 +30,16 @@ Rectangle {
     objectName: "chatListPanel"
     color: AppColors.surface
 
+    function startNewChat() {
+        panel.newChatRequested();
+        panel.closeRequested();
+    }
+
+    function openAllChats() {
+        panel.closeRequested();
+        panel.allChatsRequested();
+    }
+
     Column {
         id: top
         width: parent.width
@@ -120,9 +130,12 @@ Rectangle {
                 id: newChatArea
                 anchors.fill: parent
                 hoverEnabled: true
-                onClicked: {
-                    panel.newChatRequested();
-                    panel.closeRequested();
+                onClicked: panel.startNewChat()
+
+                AppFocusRing {
+                    anchors.leftMargin: 8
+                    anchors.rightMargin: 8
+                    onActivated: panel.startNewChat()
                 }
             }
         }
@@ -239,10 +252,12 @@ Rectangle {
             }
         }
         MouseArea {
+            objectName: "allChatsLink"
             anchors.fill: parent
-            onClicked: {
-                panel.closeRequested();
-                panel.allChatsRequested();
+            onClicked: panel.openAllChats()
+
+            AppFocusRing {
+                onActivated: panel.openAllChats()
             }
         }
     }

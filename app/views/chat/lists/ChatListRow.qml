@@ -110,6 +110,24 @@ Item {
         }
     }
 
+    // Beside the menu button, not beneath it, so a press on the button never opens the conversation too. Declared
+    // first, so Tab reaches the row before its menu button.
+    MouseArea {
+        id: body
+        objectName: "chatRowBody"
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.right: menuButton.left
+        hoverEnabled: true
+        onClicked: row.tapped()
+        onPressAndHold: row.menuRequested()
+
+        AppFocusRing {
+            onActivated: row.tapped()
+        }
+    }
+
     AppIconButton {
         id: menuButton
         objectName: "chatRowMenu"
@@ -129,18 +147,5 @@ Item {
         anchors.bottom: parent.bottom
         height: 1
         color: AppColors.softBorder
-    }
-
-    // Beside the menu button, not beneath it, so a press on the button never opens the conversation too.
-    MouseArea {
-        id: body
-        objectName: "chatRowBody"
-        anchors.left: parent.left
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
-        anchors.right: menuButton.left
-        hoverEnabled: true
-        onClicked: row.tapped()
-        onPressAndHold: row.menuRequested()
     }
 }

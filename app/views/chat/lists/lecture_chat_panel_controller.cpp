@@ -4,6 +4,7 @@
 #include "app/providers/chat/chat_list_providers.h"
 #include "app/providers/chat/chat_notifier.h"
 #include "app/providers/chat/chat_providers.h"
+#include "app/providers/navigation_state.h"
 #include "app/views/chat/lists/chat_list_flows.h"
 #include "app/views/chat/lists/open_all_chats.h"
 #include "app/widgets/screen_dialogs.h"
@@ -164,17 +165,27 @@ void LectureChatPanelController::retry()
 void LectureChatPanelController::startNewChat()
 {
     async::guard(lectureChatPanelTag, [&] {
-        if (ChatNotifier *chat = m_chat.get(); chat && !m_lectureId.isEmpty())
+        if (ChatNotifier *chat = m_chat.get(); chat && !m_lectureId.isEmpty()) {
             chat->startNewChat(m_lectureId);
+            requestFieldFocus();
+        }
     });
 }
 
 void LectureChatPanelController::open(const QString &conversationId)
 {
     async::guard(lectureChatPanelTag, [&] {
-        if (ChatNotifier *chat = m_chat.get(); chat && !m_lectureId.isEmpty() && !conversationId.isEmpty())
+        if (ChatNotifier *chat = m_chat.get(); chat && !m_lectureId.isEmpty() && !conversationId.isEmpty()) {
             async::spawn(chat->openConversation(m_lectureId, conversationId), lectureChatPanelTag);
+            requestFieldFocus();
+        }
     });
+}
+
+void LectureChatPanelController::requestFieldFocus()
+{
+    if (m_run)
+        m_run->read(navigationProvider)->requestChatFocus(m_lectureId);
 }
 
 void LectureChatPanelController::showActions(const QString &conversationId)

@@ -93,6 +93,8 @@ private:
     void follow();
     void connectLoad();
     void update();
+    /// The user chose a chat: the pane's field takes the focus.
+    void requestFieldFocus();
 
     QPointer<state::Container> m_run;
     QString m_lectureId;

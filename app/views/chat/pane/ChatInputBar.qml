@@ -14,6 +14,10 @@ Column {
             field.text = text;
     }
 
+    function focusField() {
+        field.input.forceActiveFocus();
+    }
+
     function submit() {
         if (bar.controller.sendEnabled)
             bar.controller.send();
@@ -64,6 +68,7 @@ Column {
             cursorShape: Qt.PointingHandCursor
         }
         AppTapHandler {
+            focusRadius: 16
             onTapped: bar.controller.pickScope()
         }
     }
@@ -107,6 +112,7 @@ Column {
             }
             // Its press commits the syllable still being composed before the send reads the text.
             AppTapHandler {
+                focusRadius: 22
                 onTapped: bar.submit()
             }
         }

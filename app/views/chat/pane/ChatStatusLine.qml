@@ -42,6 +42,8 @@ Row {
         color: line.canResend ? AppColors.accent : AppColors.textHint
         Accessible.role: Accessible.Button
         Accessible.name: text
+        Accessible.onPressAction: if (line.canResend)
+            line.resend(line.resendClientId)
 
         // On an item of its own: a text refuses the presses off its links, and the tap would lose its press.
         Item {

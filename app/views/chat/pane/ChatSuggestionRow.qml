@@ -43,5 +43,10 @@ Rectangle {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: row.chosen(row.question)
+
+        AppFocusRing {
+            radius: row.radius
+            onActivated: row.chosen(row.question)
+        }
     }
 }

@@ -38,6 +38,13 @@ Item {
         onListIdentityChanged: messages.positionViewAtBeginning()
     }
 
+    ChatFieldFocus {
+        pane: chat
+        lectureId: chat.lectureId
+        unified: chat.unifiedId !== ""
+        onFocusField: inputBar.focusField()
+    }
+
     Rectangle {
         anchors.fill: parent
         color: AppColors.background

@@ -56,6 +56,10 @@ Column {
 
             objectName: isGroup ? "footerGroup" : "footerSource"
             width: footer.width
+            Accessible.role: isGroup ? Accessible.StaticText : Accessible.Link
+            Accessible.name: text
+            Accessible.onPressAction: if (!row.isGroup && !row.gone)
+                footerModel.openSource(row.index)
             implicitHeight: Math.max(place.implicitHeight, trailingText.implicitHeight) + (isGroup ? 4 : 2)
 
             Text {
@@ -137,6 +141,7 @@ Column {
         color: AppColors.accent
         Accessible.role: Accessible.Link
         Accessible.name: text
+        Accessible.onPressAction: footer.askAgainRequested()
 
         // On an item of its own: a text refuses the presses off its links, and the tap would lose its press.
         Item {

@@ -39,5 +39,9 @@ Rectangle {
         anchors.fill: parent
         enabled: chip.enabled
         onClicked: chip.tapped()
+
+        AppFocusRing {
+            onActivated: chip.tapped()
+        }
     }
 }

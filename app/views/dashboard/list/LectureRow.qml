@@ -49,6 +49,10 @@ Item {
         onClicked: card.tapped()
         onPressAndHold: if (card.row.bodyLongPress)
             card.longPressed()
+
+        AppFocusRing {
+            onActivated: card.tapped()
+        }
     }
 
     Rectangle {

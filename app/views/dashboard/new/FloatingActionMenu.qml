@@ -57,6 +57,12 @@ Item {
     implicitWidth: 56
     implicitHeight: 56
 
+    // Escape closes the open menu before the page hears it.
+    EscapeLayer {
+        active: state.open
+        onEscaped: menu.close()
+    }
+
     QtObject {
         id: state
         property bool open: false
@@ -156,6 +162,11 @@ Item {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
                     onClicked: menu.choose(item.modelData.key)
+
+                    AppFocusRing {
+                        radius: 10
+                        onActivated: menu.choose(item.modelData.key)
+                    }
                 }
             }
         }
@@ -191,6 +202,11 @@ Item {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
             onClicked: menu.pressMain()
+
+            AppFocusRing {
+                radius: mainButton.radius
+                onActivated: menu.pressMain()
+            }
         }
     }
 }

@@ -23,6 +23,9 @@ T.AbstractButton {
     Accessible.name: text
 
     onClicked: menuController.open()
+    // Space presses the button itself; Enter and Return open the menu too.
+    Keys.onReturnPressed: menuController.open()
+    Keys.onEnterPressed: menuController.open()
 
     LectureMenuController {
         id: menuController

@@ -19,6 +19,11 @@ Column {
 
     readonly property var fieldFont: ReadingTypography.scaledStyle("bodyRelaxed", ReadingScaleStore.factor).font
 
+    // The editor opens with the caret in its first field.
+    OpeningFocus {
+        scope: editor
+    }
+
     Text {
         objectName: "noteMajorTitle"
         width: editor.width

@@ -89,9 +89,14 @@ Item {
         Accessible.name: text
         onPressed: controls.playPressed()
         onClicked: controls.audio.togglePlay()
+        // Space presses the button itself; Enter and Return do the same.
+        Keys.onReturnPressed: controls.audio.togglePlay()
+        Keys.onEnterPressed: controls.audio.togglePlay()
         background: Rectangle {
             radius: width / 2
             color: play.down ? Qt.darker(AppColors.accent, 1.1) : AppColors.accent
+            border.width: play.visualFocus ? 2 : 0
+            border.color: AppColors.deepGreen
         }
         contentItem: Text {
             text: controls.audio.isPlaying ? AppIcons.pause : AppIcons.play
@@ -115,9 +120,13 @@ Item {
         objectName: ahead ? "forwardButton" : "rewindButton"
         Accessible.name: tip
         onPressed: ahead ? controls.audio.forward() : controls.audio.rewind()
+        Keys.onReturnPressed: ahead ? controls.audio.forward() : controls.audio.rewind()
+        Keys.onEnterPressed: ahead ? controls.audio.forward() : controls.audio.rewind()
         background: Rectangle {
             radius: width / 2
             color: skip.down ? AppColors.surfaceMuted : "transparent"
+            border.width: skip.visualFocus ? 2 : 0
+            border.color: AppColors.accent
         }
         contentItem: Text {
             text: skip.ahead ? AppIcons.forward5 : AppIcons.replay5
@@ -254,6 +263,11 @@ Item {
             objectName: "miniPill"
             anchors.fill: parent
             onClicked: controls.miniTapped()
+
+            AppFocusRing {
+                radius: height / 2
+                onActivated: controls.miniTapped()
+            }
         }
         Row {
             id: miniRow

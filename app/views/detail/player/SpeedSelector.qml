@@ -14,6 +14,9 @@ T.AbstractButton {
     text: PlayerPillLogic.speedText(audio.speed)
     Accessible.name: PlayerPillLogic.speedLabel(audio.speed)
     onClicked: audio.setSpeed(PlayerPillLogic.nextSpeed(audio.speed))
+    // Space presses the button itself; Enter and Return do the same.
+    Keys.onReturnPressed: audio.setSpeed(PlayerPillLogic.nextSpeed(audio.speed))
+    Keys.onEnterPressed: audio.setSpeed(PlayerPillLogic.nextSpeed(audio.speed))
 
     contentItem: Text {
         text: selector.text
@@ -26,7 +29,7 @@ T.AbstractButton {
     background: Rectangle {
         radius: 8
         color: selector.down ? AppColors.surfaceMuted : "transparent"
-        border.width: 1
-        border.color: AppColors.border
+        border.width: selector.visualFocus ? 2 : 1
+        border.color: selector.visualFocus ? AppColors.accent : AppColors.border
     }
 }

@@ -20,6 +20,11 @@ Column {
 
     spacing: 8
 
+    // The editor opens with the caret in its first field.
+    OpeningFocus {
+        scope: editor
+    }
+
     StudyCheckEditModel {
         id: editModel
         objectName: "studyCheckEditModel"

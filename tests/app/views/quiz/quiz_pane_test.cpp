@@ -5,6 +5,9 @@
 #include "app/views/quiz/quiz_collection_model.h"
 #include "app/views/quiz/quiz_solver_model.h"
 #include "tests/app/views/quiz/quiz_view_fixture.h"
+#include "tests/app/widgets/page_stack.h"
+
+#include <QQmlContext>
 
 namespace tavoni::test {
 namespace {
@@ -289,6 +292,47 @@ TEST_F(QuizPaneTest, ClicksOnTheCreationMenuAndItsPlusStayOffTheSetCardsBeneath)
     drainEvents();
     EXPECT_EQ(requestsTo("POST", "/api/v1/questions"), 1u);
     EXPECT_FALSE(solving()) << "the card under the tile stays shut";
+}
+
+// From the keyboard: Tab reaches the plus and Enter opens the menu, which holds Tab among its own controls; Escape
+// closes it before the page and gives the focus back to the plus.
+TEST_F(QuizPaneTest, TheCreationMenuFromTheKeyboardHoldsTabAndEscapeClosesItBeforeThePage)
+{
+    const std::function<void()> stop = opened(lecture);
+    PageStack stack(QStringLiteral("/quiz"), QStringLiteral("/quiz"), pane());
+    served->engine.rootContext()->setContextProperty(QStringLiteral("testRouter"), &stack.router);
+    ASSERT_TRUE(show("RouterStack { anchors.fill: parent; router: testRouter }", QSize(420, 700)));
+    settle();
+    QTest::qWait(700);
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window.get(), key, modifiers);
+        settle();
+    };
+    QQuickItem *plus = findVisual("quizCreateButton");
+    ASSERT_TRUE(plus);
+    for (int i = 0; i < 30 && window->activeFocusItem() != plus; ++i)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(window->activeFocusItem(), plus);
+
+    press(Qt::Key_Return);
+    QQuickItem *menu = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (menu = findVisual("quizCreateMenu")) && menu->isVisible(); }));
+    settle();
+    for (int i = 0; i < 12; ++i) {
+        press(i % 3 == 2 ? Qt::Key_Backtab : Qt::Key_Tab);
+        QQuickItem *focused = window->activeFocusItem();
+        ASSERT_TRUE(focused && menu->isAncestorOf(focused)) << "Tab " << i << " left the menu";
+    }
+
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return !findVisual("quizCreateMenu") || !findVisual("quizCreateMenu")->isVisible(); }))
+        << "Escape closes the menu";
+    EXPECT_TRUE(stack.onPage()) << "and leaves the page alone";
+    EXPECT_TRUE(spinUntil([&] { return window->activeFocusItem() == plus; })) << "the plus has the focus back";
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(stack.onPage()) << "the next Escape leaves the page";
+    root.reset();
+    drainEvents();
 }
 
 } // namespace

@@ -194,5 +194,33 @@ TEST_F(NoteEditPageUiTest, TheEditorsKeepToTheReadingWidthWithThePlayerBelow)
     saveScreenshot("note_editor_glance");
 }
 
+// Each editor opens with the caret in its first field, so typing starts at once.
+TEST_F(NoteEditPageUiTest, EachEditorOpensWithTheFocusInItsFirstField)
+{
+    struct Case
+    {
+        const char *name;
+        NoteEditPageArgs args;
+        const char *firstField;
+    } cases[] = {
+        { "the detailed notes", fixtureArgs(NoteEditScope::body), "notePartField" },
+        { "the key points box", fixtureArgs(NoteEditScope::box), "noteBoxField" },
+        { "the at-a-glance", fixtureArgs(NoteEditScope::body, true), "studyCheckHeadField" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        show(c.args);
+        QQuickItem *first = nullptr;
+        ASSERT_TRUE(test::spinUntil([&] {
+            const QList<QQuickItem *> fields = findAllVisible(c.firstField);
+            first = fields.isEmpty() ? nullptr : fields.first();
+            return first != nullptr;
+        }));
+        EXPECT_TRUE(test::spinUntil([&] { return window.activeFocusItem() == first; }));
+        root.reset();
+        test::drainEvents();
+    }
+}
+
 } // namespace
 } // namespace tavoni

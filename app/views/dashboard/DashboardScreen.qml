@@ -207,7 +207,7 @@ Rectangle {
             Shortcut {
                 sequences: ["F5", "Ctrl+R"]
                 enabled: pane.visible && screen.route.current && !screen.route.covered
-                onActivated: flow.refresh()
+                onActivated: flow.upkeep.refresh()
             }
 
             Column {

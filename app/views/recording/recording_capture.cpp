@@ -14,7 +14,7 @@ namespace tavoni::recording_capture {
 namespace texts = recording_texts;
 using namespace recording_flow;
 
-QCoro::Task<void> finish(RecordingScreenParts parts, RecordingSession session, bool acceptResult, bool discard)
+QCoro::Task<void> finish(RecordingScreenParts parts, RecordingScreenSession session, bool acceptResult, bool discard)
 {
     if (!session.assetId || !session.owner)
         co_return;
@@ -31,9 +31,9 @@ QCoro::Task<void> finish(RecordingScreenParts parts, RecordingSession session, b
         throw MessageError(texts::resultNotTaken);
 }
 
-void abandonStart(const RecordingScreenParts &parts, const RecordingSession &session, bool hostStarted)
+void abandonStart(const RecordingScreenParts &parts, const RecordingScreenSession &session, bool hostStarted)
 {
-    auto run = [](RecordingScreenParts parts, RecordingSession session, bool hostStarted) -> QCoro::Task<void> {
+    auto run = [](RecordingScreenParts parts, RecordingScreenSession session, bool hostStarted) -> QCoro::Task<void> {
         const QString failed = QStringLiteral("준비 중 화면 이탈 — 시작 거두기 실패: ");
         if (hostStarted) {
             try {

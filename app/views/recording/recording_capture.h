@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/views/recording/recording_screen_parts.h"
-#include "app/views/recording/recording_session.h"
+#include "app/views/recording/recording_screen_session.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -12,10 +12,10 @@ namespace tavoni::recording_capture {
 
 /// Ends the session's capture. With `acceptResult` (and a job) the host's result is taken into the job; otherwise
 /// the asset's capture ends, and `discard` asks for its deletion. A session without asset or owner has nothing to end.
-QCoro::Task<void> finish(RecordingScreenParts parts, RecordingSession session, bool acceptResult, bool discard);
+QCoro::Task<void> finish(RecordingScreenParts parts, RecordingScreenSession session, bool acceptResult, bool discard);
 
 /// The screen went away while the host was starting: stops the host (when it started), drops the capture and the
 /// job. Each step runs on its own, so a host that cannot stop does not keep the asset and the job alive.
-void abandonStart(const RecordingScreenParts &parts, const RecordingSession &session, bool hostStarted);
+void abandonStart(const RecordingScreenParts &parts, const RecordingScreenSession &session, bool hostStarted);
 
 } // namespace tavoni::recording_capture

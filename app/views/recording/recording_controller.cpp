@@ -262,7 +262,7 @@ QCoro::Task<void> RecordingController::runStart()
     redraw();
 
     bool hostStarted = false;
-    RecordingSession made;
+    RecordingScreenSession made;
     QString inputLabel;
     std::exception_ptr failure;
     std::exception_ptr refused;

@@ -72,7 +72,7 @@ QCoro::Task<void> RecordingEnding::completeAndSave(std::optional<QString> autoTi
         Q_EMIT changed();
         co_return;
     }
-    const RecordingSession &kept = m_progress.session();
+    const RecordingScreenSession &kept = m_progress.session();
     if (!kept.filePath || !kept.mediaJobId || !QFileInfo::exists(*kept.filePath)) {
         QCoro::Task<void> stopping = stopAfterMissingFile();
         co_await std::move(stopping);
@@ -100,7 +100,7 @@ QCoro::Task<void> RecordingEnding::completeAndSave(std::optional<QString> autoTi
         folderId = answer->folderId;
     }
 
-    const RecordingSession saved = m_progress.session();
+    const RecordingScreenSession saved = m_progress.session();
     m_stopping = true;
     std::int64_t seconds = m_progress.seconds();
     bool stopped = false;
@@ -174,7 +174,7 @@ QCoro::Task<void> RecordingEnding::stopAfterMissingFile()
 {
     QPointer<RecordingEnding> self(this);
     std::shared_ptr<RecordingScreenParts> parts = m_parts;
-    const RecordingSession stopped = m_progress.session();
+    const RecordingScreenSession stopped = m_progress.session();
     m_stopping = true;
     quietDown();
     try {
@@ -197,7 +197,7 @@ QCoro::Task<void> RecordingEnding::discardTooShort()
 {
     QPointer<RecordingEnding> self(this);
     std::shared_ptr<RecordingScreenParts> parts = m_parts;
-    const RecordingSession dropped = m_progress.session();
+    const RecordingScreenSession dropped = m_progress.session();
     m_stopping = true;
     quietDown();
     bool failed = false;
@@ -235,7 +235,7 @@ QCoro::Task<void> RecordingEnding::discard()
 {
     QPointer<RecordingEnding> self(this);
     std::shared_ptr<RecordingScreenParts> parts = m_parts;
-    const RecordingSession dropped = m_progress.session();
+    const RecordingScreenSession dropped = m_progress.session();
     m_stopping = true;
     bool stopFailed = false;
     try {

@@ -122,7 +122,7 @@ QString RecordingProgress::liveLineText() const
 
 // ---- the kept session
 
-void RecordingProgress::keep(const RecordingSession &session)
+void RecordingProgress::keep(const RecordingScreenSession &session)
 {
     m_session = session;
     m_lastRevision = -1;
@@ -131,7 +131,7 @@ void RecordingProgress::keep(const RecordingSession &session)
 
 void RecordingProgress::forget()
 {
-    m_session = RecordingSession {};
+    m_session = RecordingScreenSession {};
 }
 
 void RecordingProgress::markRecording()
@@ -203,7 +203,7 @@ QCoro::Task<void> RecordingProgress::refresh()
         co_return;
     QPointer<RecordingProgress> self(this);
     std::shared_ptr<RecordingScreenParts> parts = m_parts;
-    const RecordingSession asked = m_session;
+    const RecordingScreenSession asked = m_session;
     m_refreshing = true;
     try {
         QCoro::Task<std::optional<NativeRecordingSnapshot>> asking = parts->recorder->getSnapshot(

@@ -3,7 +3,7 @@
 #include "app/services/recording/desktop_recording_input.h"
 #include "app/services/recording/native_recording_snapshot.h"
 #include "app/views/recording/recording_screen_parts.h"
-#include "app/views/recording/recording_session.h"
+#include "app/views/recording/recording_screen_session.h"
 #include "platform/async/timers.h"
 
 #include <qcoro/qcorotask.h>
@@ -69,9 +69,9 @@ public:
     bool liveLineRecording() const { return m_state == State::Recording; }
 
     /// The kept session; its asset id is empty while there is none.
-    const RecordingSession &session() const { return m_session; }
+    const RecordingScreenSession &session() const { return m_session; }
     /// Keeps a new session: every report of an earlier one stops counting, and no end is known yet.
-    void keep(const RecordingSession &session);
+    void keep(const RecordingScreenSession &session);
     /// Forgets the kept session altogether.
     void forget();
     /// Forgets the kept asset: a session whose start failed before the host took it.
@@ -107,7 +107,7 @@ Q_SIGNALS:
 
 private:
     std::shared_ptr<RecordingScreenParts> m_parts;
-    RecordingSession m_session;
+    RecordingScreenSession m_session;
     std::int64_t m_lastRevision = -1;
     bool m_startUnanswered = false;
 

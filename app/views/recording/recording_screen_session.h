@@ -8,7 +8,7 @@ namespace tavoni {
 
 /// What the recording screen keeps of one session of the host's recorder: the asset (whose id is also the host's
 /// session id), the account it belongs to, the capture file and the upload job made for it.
-struct RecordingSession
+struct RecordingScreenSession
 {
     std::optional<QString> assetId;
     std::optional<QString> owner;

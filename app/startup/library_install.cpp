@@ -73,7 +73,7 @@ void LibraryInstall::install(state::Overrides &overrides)
                 auto *lectures = new LectureRepository(
                     *ref.watch(apiServiceProvider), *ref.watch(listParseLedgerProvider), m_lecturePurge);
                 QPointer<state::Container> container = ref.container();
-                lectures->setResultFetcher([container]() -> LectureResultFetcher * {
+                lectures->results().setResultFetcher([container]() -> LectureResultFetcher * {
                     return container ? container->read(resultDataServiceProvider)->get() : nullptr;
                 });
                 return lectures;

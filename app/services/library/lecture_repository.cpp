@@ -7,8 +7,11 @@
 #include "app/services/library/lecture_merge.h"
 #include "app/services/library/lecture_refresh_write.h"
 #include "app/services/session/purged_lectures.h"
+#include "platform/async/spawn.h"
 #include "platform/time/clock.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
@@ -39,6 +42,15 @@ QList<Lecture> firstOfEachId(QList<Lecture> parsed)
     return parsed;
 }
 
+QString boxesText(const QList<CoreBox> &boxes)
+{
+    QJsonArray items;
+    for (const CoreBox &box : boxes)
+        items.append(
+            QJsonObject { { QStringLiteral("start"), box.start }, { QStringLiteral("box_md"), box.boxMarkdown } });
+    return QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact));
+}
+
 QList<Lecture> lecturesOf(const std::vector<LectureEntity> &rows)
 {
     QList<Lecture> list;
@@ -54,7 +66,9 @@ LectureRepository::LectureRepository(ApiService &api, ListParseLedger &ledger, Q
     : QObject(parent)
     , m_api(api)
     , m_ledger(ledger)
+    , m_results([this](const RefreshTicket &ticket) { return m_guard.isCurrentTicket(ticket); })
 {
+    connect(&m_results, &LectureResultCache::resultWrites, this, &LectureRepository::resultWrites);
 }
 
 QList<Lecture> LectureRepository::readLocal() const
@@ -154,7 +168,7 @@ QCoro::Task<QList<Lecture>> LectureRepository::run(RefreshTicket ticket)
     m_refreshPending = false;
     const QList<Lecture> current = lecturesOf(*written);
     attributeInstall(current);
-    refetchStaleResults(current, ticket);
+    m_results.refetchStaleResults(current, ticket);
     co_return withSampleFirst(excludeArchived(current));
 }
 
@@ -199,11 +213,43 @@ void LectureRepository::resetCache()
     m_lastRefreshAt.reset();
     m_guard.reset();
     m_listFieldsFreshSeq.clear();
-    m_resultRefetchMemo.clear();
-    m_pendingRefetch.reset();
-    // A loop still draining ends after its current lecture; the next list starts a new one.
-    ++m_refetchEpoch;
-    m_draining = false;
+    m_results.resetRefetch();
+}
+
+QCoro::Task<bool> LectureRepository::prefetchResult(QString lectureId)
+{
+    const std::optional<Lecture> lecture = getByServerId(lectureId);
+    if (lecture && lecture->resultDownloaded)
+        co_return false;
+    const QPointer<LectureRepository> self(this);
+    const AccountStamp stamp = RefreshGuard::captureAccount();
+    QCoro::Task<void> ensure = m_results.resultFetcher()->ensureResultCached(lectureId);
+    co_await std::move(ensure);
+    if (!self)
+        co_return true;
+    db::Database &database = LocalDatabase::instance();
+    database.writeTxn([&](db::WriteTxn &txn) {
+        if (RefreshGuard::isCurrentAccount(stamp)
+            && PurgedLectures::allowsWrite(lectureId, PurgedLectures::noRequestDeparted))
+            LectureResultCache::markResultRowPresentInTxn(database, txn, { lectureId });
+    });
+    co_return true;
+}
+
+QCoro::Task<std::optional<time::Instant>> LectureRepository::saveNote(QString lectureId, time::Instant baseStamp,
+    std::optional<QList<CoreBox>> boxes, std::optional<QString> detailedMd, std::optional<QString> summaryMd)
+{
+    const QPointer<LectureRepository> self(this);
+    const AccountStamp stamp = RefreshGuard::captureAccount();
+    QCoro::Task<std::optional<time::Instant>> send
+        = m_api.updateNote(lectureId, baseStamp, boxes, detailedMd, summaryMd);
+    const std::optional<time::Instant> newStamp = co_await std::move(send);
+    if (!self)
+        co_return newStamp;
+    m_results.updateCachedNotes(stamp, boxes ? std::optional<QString>(boxesText(*boxes)) : std::nullopt, detailedMd,
+        newStamp, lectureId, summaryMd);
+    async::spawn(refreshListFields(lectureId), QStringLiteral("[LectureRepository] "));
+    co_return newStamp;
 }
 
 const state::Provider<LectureRepository> lectureRepositoryProvider { QStringLiteral("lectureRepository"),

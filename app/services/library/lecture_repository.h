@@ -6,6 +6,7 @@
 #include "app/models/youtube_records.h"
 #include "app/services/api/result_records.h"
 #include "app/services/library/folder_lecture_moves.h"
+#include "app/services/library/lecture_result_cache.h"
 #include "app/services/session/keyed_refresh_guard.h"
 #include "app/services/session/refresh_guard.h"
 #include "platform/async/future.h"
@@ -36,45 +37,6 @@ public:
     virtual ~LectureLocalPurge() = default;
     /// Marks the lecture purged first, so no writer stores it again; each failure is logged and not fatal.
     virtual QCoro::Task<void> purgeLectureLocalData(QString lectureId) = 0;
-};
-
-// --- Cached lecture results -------------------------------------------------------------------------------------
-
-/// What a refetch asked for by a newer list stamp came to.
-enum class ListStampRefetchOutcome { notNeeded, fetched, undecided };
-
-/// The fetching side of the result cache, as the repository's writes and the stale-result refetch ask for it.
-class LectureResultFetcher
-{
-public:
-    virtual ~LectureResultFetcher() = default;
-    /// Makes sure a complete, fresh result row of the lecture is stored.
-    virtual QCoro::Task<void> ensureResultCached(QString lectureId) = 0;
-    /// Refetches the result when the list shows newer notes than the stored row.
-    virtual QCoro::Task<ListStampRefetchOutcome> refreshIfListStampNewer(QString lectureId) = 0;
-};
-
-/// The writer a page of the first download stores its result rows through, valid only inside the page's write
-/// transaction; a stored result is never overwritten by it.
-class InitialSyncResultWriter
-{
-public:
-    InitialSyncResultWriter(db::Database &database, db::WriteTxn &txn);
-    /// Inserts the rows whose lectures have no stored result and marks those lectures as having one. Fails once
-    /// the page's transaction has ended.
-    void write(std::vector<LectureResultEntity> rows);
-    /// The lectures whose result row this writer inserted, in the order written.
-    const QStringList &writtenIds() const { return m_writtenIds; }
-    /// The page's open transaction, for the page's other rows.
-    db::Database &database() { return m_database; }
-    db::WriteTxn &txn() { return m_txn; }
-
-private:
-    friend class LectureRepository;
-    db::Database &m_database;
-    db::WriteTxn &m_txn;
-    QStringList m_writtenIds;
-    bool m_closed = false;
 };
 
 /// The user's lecture list as stored on this device, brought up to date from the server's task list. Screens read
@@ -114,36 +76,15 @@ public:
 
     // --- Cached lecture results ---------------------------------------------------------------------------------
 
-    /// Where the writes and the stale-result refetch find the fetcher (which itself reads this repository, so it is
-    /// looked up when first needed); the composition root sets it once.
-    void setResultFetcher(std::function<LectureResultFetcher *()> fetcher) { m_resultFetcher = std::move(fetcher); }
-    std::optional<LectureResultEntity> getLectureResult(const QString &lectureId) const;
-    /// Taken before a result is requested; a save with it writes only while no note edit, deletion of the cached
-    /// result or account boundary came between.
-    RefreshTicket captureResultTicket(const QString &lectureId) const;
-    void invalidateResultTickets(const QString &lectureId);
-    /// Stores a result as the lecture's cached row; false (and nothing written) when the ticket went stale.
-    bool saveLectureResult(const LectureResult &result, const QString &lectureId, const RefreshTicket &ticket);
-    /// How many result writes of the lecture this run has seen; a holder of an older copy reloads.
-    int resultRevision(const QString &lectureId) const { return m_resultRevision.value(lectureId); }
+    /// The lectures' cached results; the list refresh asks it to refetch the stale ones.
+    LectureResultCache &results() { return m_results; }
+    const LectureResultCache &results() const { return m_results; }
     /// Makes sure the result is stored; false without a request when the lecture row already says it is.
     QCoro::Task<bool> prefetchResult(QString lectureId);
     /// Sends a note edit against `baseStamp` and stores it in the cached row; the notes' new stamp. A failure (a
     /// conflict too) reaches the caller and stores nothing.
     QCoro::Task<std::optional<time::Instant>> saveNote(QString lectureId, time::Instant baseStamp,
         std::optional<QList<CoreBox>> boxes, std::optional<QString> detailedMd, std::optional<QString> summaryMd);
-    /// Writes edited notes into the cached row (only the given parts) while `stamp` is current; a result fetch
-    /// that began earlier can no longer overwrite them. Nothing happens without a cached row.
-    void updateCachedNotes(const AccountStamp &stamp, std::optional<QString> boxesJson,
-        std::optional<QString> detailedMd, std::optional<time::Instant> notesUpdatedAt, const QString &lectureId,
-        std::optional<QString> summaryMd);
-    /// Runs `page` inside one write transaction with a result writer; after the commit announces every result the
-    /// writer inserted. A failure is passed on.
-    void writeInitialSyncPage(db::Database &database, const std::function<void(InitialSyncResultWriter &)> &page);
-    /// True while the stale-result refetch after a list refresh is still working through its lists.
-    bool isRefetchingResults() const { return m_draining; }
-    /// Inside an open write transaction: marks the lectures among `lectureIds` that have a result row.
-    static void markResultRowPresentInTxn(db::Database &database, db::WriteTxn &txn, const QStringList &lectureIds);
 
     /// Set when a refresh that had to follow a server-side change failed or did not happen; the next current
     /// refresh clears it.
@@ -178,7 +119,7 @@ public:
 Q_SIGNALS:
     /// After every change of the trash, with a number that only grows.
     void trashChanged(int version);
-    /// After the cached result of `lectureId` was written.
+    /// After the cached result of `lectureId` was written (told by the result cache).
     void resultWrites(QString lectureId);
 
 private:
@@ -190,11 +131,6 @@ private:
     QList<Lecture> withSampleFirst(QList<Lecture> lectures) const;
     // Not yet wired: the install attribution and the stale-result refetch get the lectures of a current refresh.
     void attributeInstall(const QList<Lecture> &) { }
-    void refetchStaleResults(const QList<Lecture> &lectures, const RefreshTicket &ticket);
-    QCoro::Task<void> drainResultRefetches();
-    QStringList staleResultIds(const QList<Lecture> &lectures) const;
-    bool isCurrentListTicket(const RefreshTicket &ticket) const;
-    void announceResultWrite(const QString &lectureId);
 
     ApiService &m_api;
     ListParseLedger &m_ledger;
@@ -207,27 +143,7 @@ private:
     /// Per lecture id, the value of `m_listFieldsSeq` at its last list-field write.
     QHash<QString, qint64> m_listFieldsFreshSeq;
 
-    // Cached lecture results.
-    struct RefetchMemo
-    {
-        int failures = 0;
-        bool fetched = false;
-        std::optional<time::Instant> stamp;
-    };
-    struct PendingRefetch
-    {
-        QList<Lecture> lectures;
-        RefreshTicket ticket;
-    };
-    std::function<LectureResultFetcher *()> m_resultFetcher;
-    LectureResultFetcher *resultFetcher() const;
-    KeyedRefreshGuard m_resultGuard;
-    QHash<QString, int> m_resultRevision;
-    QHash<QString, RefetchMemo> m_resultRefetchMemo;
-    std::optional<PendingRefetch> m_pendingRefetch;
-    bool m_draining = false;
-    // Moved on by resetCache, so a loop that was draining drops what it still held.
-    qint64 m_refetchEpoch = 0;
+    LectureResultCache m_results;
 };
 
 /// The run's lecture repository; the composition root installs it (reading it from a container without it throws).

@@ -129,10 +129,10 @@ void ResultDataService::registerFetch(const QString &lectureId, const async::Fut
 
 QCoro::Task<bool> ResultDataService::fetchAndSave(QString lectureId)
 {
-    const RefreshTicket ticket = m_repository.captureResultTicket(lectureId);
+    const RefreshTicket ticket = m_repository.results().captureResultTicket(lectureId);
     QCoro::Task<LectureResult> request = m_api.getLectureResult(lectureId);
     const LectureResult result = co_await std::move(request);
-    co_return m_repository.saveLectureResult(result, lectureId, ticket);
+    co_return m_repository.results().saveLectureResult(result, lectureId, ticket);
 }
 
 QCoro::Task<void> ResultDataService::ensureResultCached(QString lectureId)
@@ -148,12 +148,12 @@ QCoro::Task<void> ResultDataService::ensureResultCached(QString lectureId)
 
 QCoro::Task<void> ResultDataService::installSampleResult()
 {
-    const RefreshTicket ticket = m_repository.captureResultTicket(kSampleLectureId);
+    const RefreshTicket ticket = m_repository.results().captureResultTicket(kSampleLectureId);
     QCoro::Task<void> install = m_sample.ensureInstalled();
     co_await std::move(install);
     const std::optional<QJsonObject> answer = SampleLectureService::readInstalledResponse(kSampleLectureId);
     if (answer)
-        m_repository.saveLectureResult(LectureResult::fromAnswer(*answer), kSampleLectureId, ticket);
+        m_repository.results().saveLectureResult(LectureResult::fromAnswer(*answer), kSampleLectureId, ticket);
 }
 
 bool ResultDataService::notesNewerOnList(const QString &lectureId, const LectureResultEntity &row) const
@@ -174,7 +174,7 @@ QCoro::Task<void> ResultDataService::ensureRun(QString lectureId)
 {
     if (!isValidTaskId(lectureId))
         throw std::invalid_argument("Invalid taskId format");
-    const std::optional<LectureResultEntity> row = m_repository.getLectureResult(lectureId);
+    const std::optional<LectureResultEntity> row = m_repository.results().getLectureResult(lectureId);
     if (!row || !row->isComplete()) {
         if (isSampleLectureId(lectureId)) {
             QCoro::Task<void> install = installSampleResult();
@@ -206,7 +206,7 @@ QCoro::Task<ListStampRefetchOutcome> ResultDataService::refreshIfListStampNewer(
             co_await async::finished(*running);
             continue;
         }
-        const std::optional<LectureResultEntity> row = m_repository.getLectureResult(lectureId);
+        const std::optional<LectureResultEntity> row = m_repository.results().getLectureResult(lectureId);
         const std::optional<Lecture> lecture = m_repository.getByServerId(lectureId);
         const bool stale = row && row->isComplete() && lecture && lecture->status == QStringLiteral("completed")
             && lecture->notesUpdatedAt && row->notesUpdatedAt
@@ -234,7 +234,7 @@ QCoro::Task<std::optional<LectureResultEntity>> ResultDataService::loadEntity(QS
         co_await std::move(ensure);
         m_scriptAwaitingDownload.remove(lectureId);
     } catch (const std::exception &error) {
-        const std::optional<LectureResultEntity> stored = m_repository.getLectureResult(lectureId);
+        const std::optional<LectureResultEntity> stored = m_repository.results().getLectureResult(lectureId);
         if (!stored)
             throw;
         log::write(QStringLiteral("결과 받기 실패(") + lectureId + QStringLiteral(") — 기기에 있는 사본으로 엽니다: ")
@@ -242,13 +242,13 @@ QCoro::Task<std::optional<LectureResultEntity>> ResultDataService::loadEntity(QS
         if (!stored->isComplete())
             m_scriptAwaitingDownload.insert(lectureId);
     }
-    const int revision = m_repository.resultRevision(lectureId);
+    const int revision = m_repository.results().resultRevision(lectureId);
     if (m_memory && m_memory->lectureId == lectureId && m_memory->row && m_memory->revision == revision
         && RefreshGuard::isCurrentAccount(m_memory->account))
         // A copy: QCoro moves from whatever non-const value it is handed, and the memory copy must outlive this read.
         co_return std::optional<LectureResultEntity>(m_memory->row);
     const AccountStamp account = RefreshGuard::captureAccount();
-    std::optional<LectureResultEntity> row = m_repository.getLectureResult(lectureId);
+    std::optional<LectureResultEntity> row = m_repository.results().getLectureResult(lectureId);
     m_memory = MemoryCopy { lectureId, row, revision, account };
     co_return row;
 }
@@ -459,7 +459,7 @@ void ResultDataService::clearCache(const QString &lectureId)
     const auto results = database.collection<LectureResultEntity>();
     database.writeTxn([&](db::WriteTxn &txn) {
         // A fetch in flight for it is dropped when it arrives.
-        m_repository.invalidateResultTickets(lectureId);
+        m_repository.results().invalidateResultTickets(lectureId);
         results.query().where(LectureResultQueries::serverIdEqualTo(lectureId)).removeAll(txn);
     });
     if (m_memory && m_memory->lectureId == lectureId)

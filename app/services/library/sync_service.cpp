@@ -265,7 +265,7 @@ QCoro::Task<bool> SyncService::writePage(
 
     bool accountChanged = false;
     db::Database &database = LocalDatabase::instance();
-    m_deps.lectures.writeInitialSyncPage(database, [&](InitialSyncResultWriter &writer) {
+    m_deps.lectures.results().writeInitialSyncPage(database, [&](InitialSyncResultWriter &writer) {
         if (!current()) {
             accountChanged = true;
             return;

@@ -1,4 +1,4 @@
-// The asset store's deletions: claims, the two-phase journalled removal and the operations that lead to it.
+#include "app/services/upload/audio_asset_deletion.h"
 
 #include "app/core/protected_paths.h"
 #include "app/data/local_database.h"
@@ -38,59 +38,19 @@ bool stillClaimed(const std::optional<MediaAssetEntity> &asset, const QString &a
 
 } // namespace
 
-std::int64_t AudioAssetStore::unlinkLecture(const QString &ownerUserId, const QString &taskId)
+AudioAssetDeletion::AudioAssetDeletion(const OwnedPaths &owned, PathsOf pathsOf)
+    : m_owned(owned)
+    , m_pathsOf(std::move(pathsOf))
 {
-    checkedOwner(ownerUserId);
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return 0;
-    database->writeTxn([&](db::WriteTxn &txn) {
-        const std::optional<MediaAssetLinkEntity> link
-            = findLink(*database, ownerUserId, MediaAssetLinkKind::lecture, taskId);
-        if (!link)
-            return;
-        links(*database).remove(txn, link->id);
-        std::optional<MediaAssetEntity> asset = findAsset(*database, link->assetId);
-        if (!asset || asset->ownerUserId.value() != ownerUserId)
-            return;
-        asset->deleteRequested = true;
-        asset->revision += 1;
-        assets(*database).put(txn, *asset);
-    });
-    return collectRequested(ownerUserId);
 }
 
-std::int64_t AudioAssetStore::evictLecture(const QString &ownerUserId, const QString &taskId)
+void AudioAssetDeletion::step(AssetDeletionStep step, const QString &assetId) const
 {
-    checkedOwner(ownerUserId);
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return 0;
-    const std::optional<MediaAssetEntity> claimed
-        = database->writeTxn([&](db::WriteTxn &txn) -> std::optional<MediaAssetEntity> {
-              const std::optional<MediaAssetLinkEntity> link
-                  = findLink(*database, ownerUserId, MediaAssetLinkKind::lecture, taskId);
-              if (!link)
-                  return std::nullopt;
-              std::optional<MediaAssetEntity> asset = findAsset(*database, link->assetId);
-              if (!asset || asset->ownerUserId.value() != ownerUserId || asset->captureActive
-                  || asset->deletionState != MediaAssetDeletionState::present)
-                  return std::nullopt;
-              // Another job or lecture still needs the file.
-              if (links(*database).query().where(MediaAssetLinkQueries::assetIdEqualTo(asset->assetId)).count() != 1)
-                  return std::nullopt;
-              asset->deletionState = MediaAssetDeletionState::deleting;
-              asset->revision += 1;
-              assets(*database).put(txn, *asset);
-              return asset;
-          });
-    if (!claimed)
-        return 0;
-    step(DeletionStep::claimed, claimed->assetId);
-    return deleteClaimed(claimed->id, claimed->assetId);
+    if (m_stepHook)
+        m_stepHook(step, assetId);
 }
 
-std::int64_t AudioAssetStore::collectRequested(const QString &ownerUserId)
+std::int64_t AudioAssetDeletion::collectRequested(const QString &ownerUserId)
 {
     checkedOwner(ownerUserId);
     db::Database *database = LocalDatabase::tryInstance();
@@ -105,7 +65,7 @@ std::int64_t AudioAssetStore::collectRequested(const QString &ownerUserId)
     }
     std::int64_t freed = 0;
     for (const QString &assetId : candidates) {
-        step(DeletionStep::beforeClaim, assetId);
+        step(AssetDeletionStep::beforeClaim, assetId);
         const std::optional<std::int64_t> claimed
             = database->writeTxn([&](db::WriteTxn &txn) -> std::optional<std::int64_t> {
                   std::optional<MediaAssetEntity> asset = findAsset(*database, assetId);
@@ -123,13 +83,13 @@ std::int64_t AudioAssetStore::collectRequested(const QString &ownerUserId)
               });
         if (!claimed)
             continue;
-        step(DeletionStep::claimed, assetId);
+        step(AssetDeletionStep::claimed, assetId);
         freed += deleteClaimed(*claimed, assetId);
     }
     return freed;
 }
 
-std::int64_t AudioAssetStore::retryPendingDeletions()
+std::int64_t AudioAssetDeletion::retryPendingDeletions()
 {
     db::Database *database = LocalDatabase::tryInstance();
     if (!database)
@@ -144,29 +104,7 @@ std::int64_t AudioAssetStore::retryPendingDeletions()
     return freed;
 }
 
-std::int64_t AudioAssetStore::clearAccount(const QString &ownerUserId)
-{
-    checkedOwner(ownerUserId);
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return 0;
-    database->writeTxn([&](db::WriteTxn &txn) {
-        links(*database)
-            .query()
-            .where(MediaAssetLinkQueries::ownerUserIdEqualTo(ownerUserId)
-                && db::eq(&MediaAssetLinkEntity::kind, QString(MediaAssetLinkKind::lecture)))
-            .removeAll(txn);
-        for (MediaAssetEntity asset :
-            assets(*database).query().where(MediaAssetQueries::ownerUserIdEqualTo(ownerUserId)).findAll()) {
-            asset.deleteRequested = true;
-            asset.revision += 1;
-            assets(*database).put(txn, asset);
-        }
-    });
-    return collectRequested(ownerUserId);
-}
-
-void AudioAssetStore::removeEmptyAssetFolders()
+void AudioAssetDeletion::removeEmptyAssetFolders()
 {
     db::Database *database = LocalDatabase::tryInstance();
     if (!database)
@@ -183,7 +121,7 @@ void AudioAssetStore::removeEmptyAssetFolders()
                 used.insert(segments.at(1));
         }
     }
-    const QString folder = documentsRoot() + QLatin1Char('/') + kAssetsFolder;
+    const QString folder = m_owned.documentsRoot() + QLatin1Char('/') + kAssetsFolder;
     if (QFileInfo(folder).isSymLink() || !QFileInfo(folder).isDir())
         return;
     for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
@@ -192,34 +130,21 @@ void AudioAssetStore::removeEmptyAssetFolders()
     }
 }
 
-void AudioAssetStore::removeOwnFolder(const QString &assetId) const
+void AudioAssetDeletion::removeOwnFolder(const QString &assetId) const
 {
     // The recorder writes only inside the folder the asset was given: once its files are gone, the folder is all
     // that is left of it.
     if (assetId.isEmpty() || assetId.contains(QLatin1Char('/')) || assetId.startsWith(QLatin1Char('.')))
         return;
-    m_owned.removeEmptyFolder(documentsRoot() + QLatin1Char('/') + kAssetsFolder + QLatin1Char('/') + assetId);
+    m_owned.removeEmptyFolder(m_owned.documentsRoot() + QLatin1Char('/') + kAssetsFolder + QLatin1Char('/') + assetId);
 }
 
-QSet<QString> AudioAssetStore::protectedPaths()
-{
-    QSet<QString> paths;
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return paths;
-    for (const MediaAssetEntity &asset : assets(*database).query().findAll()) {
-        paths.insert(fileForRecord(asset, false));
-        paths.insert(fileForRecord(asset, true));
-    }
-    return paths;
-}
-
-std::int64_t AudioAssetStore::deleteClaimed(std::int64_t recordId, const QString &assetId)
+std::int64_t AudioAssetDeletion::deleteClaimed(std::int64_t recordId, const QString &assetId)
 {
     try {
         if (!journalPhase(recordId, assetId))
             return 0;
-        step(DeletionStep::journalled, assetId);
+        step(AssetDeletionStep::journalled, assetId);
         const std::int64_t freed = deletePhase(recordId, assetId);
         removeOwnFolder(assetId);
         return freed;
@@ -231,7 +156,7 @@ std::int64_t AudioAssetStore::deleteClaimed(std::int64_t recordId, const QString
     }
 }
 
-bool AudioAssetStore::journalPhase(std::int64_t recordId, const QString &assetId)
+bool AudioAssetDeletion::journalPhase(std::int64_t recordId, const QString &assetId)
 {
     db::Database &database = LocalDatabase::instance();
     return database.writeTxn([&](db::WriteTxn &txn) {
@@ -242,7 +167,7 @@ bool AudioAssetStore::journalPhase(std::int64_t recordId, const QString &assetId
         if (asset->deletionManifest)
             return true;
         QList<DeletionManifestFile> files;
-        for (const QString &path : deletionPaths(*asset)) {
+        for (const QString &path : m_pathsOf(*asset)) {
             paths::FileStamp stamp;
             switch (m_owned.stat(path, &stamp)) {
             case paths::BelowOutcome::done:
@@ -261,7 +186,7 @@ bool AudioAssetStore::journalPhase(std::int64_t recordId, const QString &assetId
     });
 }
 
-std::int64_t AudioAssetStore::deletePhase(std::int64_t recordId, const QString &assetId)
+std::int64_t AudioAssetDeletion::deletePhase(std::int64_t recordId, const QString &assetId)
 {
     db::Database &database = LocalDatabase::instance();
     // The protected set is read and the files removed in one transaction, so no write can come in between.
@@ -276,12 +201,12 @@ std::int64_t AudioAssetStore::deletePhase(std::int64_t recordId, const QString &
             log::write(QStringLiteral("[AudioAssetStore] 원본 삭제 기록을 읽을 수 없어 건너뜀: ") + assetId);
             return 0;
         }
-        const QStringList ownPaths = deletionPaths(*asset);
+        const QStringList ownPaths = m_pathsOf(*asset);
         QSet<QString> kept;
         for (const MediaAssetEntity &other : assets(database).query().findAll()) {
             if (other.assetId.value() == assetId || other.deletionState == MediaAssetDeletionState::deleted)
                 continue;
-            for (const QString &path : deletionPaths(other))
+            for (const QString &path : m_pathsOf(other))
                 kept.insert(path);
         }
         for (const MediaUploadJobEntity &job : database.collection<MediaUploadJobEntity>().query().findAll()) {
@@ -303,7 +228,7 @@ std::int64_t AudioAssetStore::deletePhase(std::int64_t recordId, const QString &
             switch (m_owned.deleteFile(*path, { file.size, file.modified, file.changed })) {
             case paths::BelowOutcome::done:
                 freed += file.size;
-                step(DeletionStep::fileDeleted, assetId);
+                step(AssetDeletionStep::fileDeleted, assetId);
                 break;
             case paths::BelowOutcome::missing:
             case paths::BelowOutcome::refused:
@@ -313,7 +238,7 @@ std::int64_t AudioAssetStore::deletePhase(std::int64_t recordId, const QString &
                 break;
             }
         }
-        step(DeletionStep::filesDeleted, assetId);
+        step(AssetDeletionStep::filesDeleted, assetId);
         if (blocked)
             return freed;
         asset->deletionState = MediaAssetDeletionState::deleted;

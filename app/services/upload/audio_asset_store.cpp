@@ -50,13 +50,8 @@ AudioAssetStore::AudioAssetStore(time::Clock &clock, ids::RandomSource &random, 
     : m_clock(clock)
     , m_random(random)
     , m_owned(std::move(documentsRoot))
+    , m_deletion(m_owned, [this](const MediaAssetEntity &asset) { return deletionPaths(asset); })
 {
-}
-
-void AudioAssetStore::step(DeletionStep step, const QString &assetId) const
-{
-    if (m_stepHook)
-        m_stepHook(step, assetId);
 }
 
 QString AudioAssetStore::recordPath(const MediaAssetEntity &asset, bool original) const
@@ -176,7 +171,7 @@ void AudioAssetStore::finishCapture(const QString &assetId, const QString &owner
         asset->revision += 1;
         assets(database).put(txn, *asset);
     });
-    collectRequested(ownerUserId);
+    m_deletion.collectRequested(ownerUserId);
 }
 
 void AudioAssetStore::linkInTxn(db::WriteTxn &txn, const QString &assetId, const QString &kind,
@@ -340,6 +335,95 @@ MediaAssetEntity AudioAssetStore::importLegacyPathInTxn(
     asset.deletionState = MediaAssetDeletionState::present;
     assets(database).put(txn, asset);
     return asset;
+}
+
+// ---- what leads to a deletion
+
+std::int64_t AudioAssetStore::unlinkLecture(const QString &ownerUserId, const QString &taskId)
+{
+    checkedOwner(ownerUserId);
+    db::Database *database = LocalDatabase::tryInstance();
+    if (!database)
+        return 0;
+    database->writeTxn([&](db::WriteTxn &txn) {
+        const std::optional<MediaAssetLinkEntity> link
+            = findLink(*database, ownerUserId, MediaAssetLinkKind::lecture, taskId);
+        if (!link)
+            return;
+        links(*database).remove(txn, link->id);
+        std::optional<MediaAssetEntity> asset = findAsset(*database, link->assetId);
+        if (!asset || asset->ownerUserId.value() != ownerUserId)
+            return;
+        asset->deleteRequested = true;
+        asset->revision += 1;
+        assets(*database).put(txn, *asset);
+    });
+    return m_deletion.collectRequested(ownerUserId);
+}
+
+std::int64_t AudioAssetStore::evictLecture(const QString &ownerUserId, const QString &taskId)
+{
+    checkedOwner(ownerUserId);
+    db::Database *database = LocalDatabase::tryInstance();
+    if (!database)
+        return 0;
+    const std::optional<MediaAssetEntity> claimed
+        = database->writeTxn([&](db::WriteTxn &txn) -> std::optional<MediaAssetEntity> {
+              const std::optional<MediaAssetLinkEntity> link
+                  = findLink(*database, ownerUserId, MediaAssetLinkKind::lecture, taskId);
+              if (!link)
+                  return std::nullopt;
+              std::optional<MediaAssetEntity> asset = findAsset(*database, link->assetId);
+              if (!asset || asset->ownerUserId.value() != ownerUserId || asset->captureActive
+                  || asset->deletionState != MediaAssetDeletionState::present)
+                  return std::nullopt;
+              // Another job or lecture still needs the file.
+              if (links(*database).query().where(MediaAssetLinkQueries::assetIdEqualTo(asset->assetId)).count() != 1)
+                  return std::nullopt;
+              asset->deletionState = MediaAssetDeletionState::deleting;
+              asset->revision += 1;
+              assets(*database).put(txn, *asset);
+              return asset;
+          });
+    if (!claimed)
+        return 0;
+    m_deletion.step(AssetDeletionStep::claimed, claimed->assetId);
+    return m_deletion.deleteClaimed(claimed->id, claimed->assetId);
+}
+
+std::int64_t AudioAssetStore::clearAccount(const QString &ownerUserId)
+{
+    checkedOwner(ownerUserId);
+    db::Database *database = LocalDatabase::tryInstance();
+    if (!database)
+        return 0;
+    database->writeTxn([&](db::WriteTxn &txn) {
+        links(*database)
+            .query()
+            .where(MediaAssetLinkQueries::ownerUserIdEqualTo(ownerUserId)
+                && db::eq(&MediaAssetLinkEntity::kind, QString(MediaAssetLinkKind::lecture)))
+            .removeAll(txn);
+        for (MediaAssetEntity asset :
+            assets(*database).query().where(MediaAssetQueries::ownerUserIdEqualTo(ownerUserId)).findAll()) {
+            asset.deleteRequested = true;
+            asset.revision += 1;
+            assets(*database).put(txn, asset);
+        }
+    });
+    return m_deletion.collectRequested(ownerUserId);
+}
+
+QSet<QString> AudioAssetStore::protectedPaths()
+{
+    QSet<QString> paths;
+    db::Database *database = LocalDatabase::tryInstance();
+    if (!database)
+        return paths;
+    for (const MediaAssetEntity &asset : assets(*database).query().findAll()) {
+        paths.insert(fileForRecord(asset, false));
+        paths.insert(fileForRecord(asset, true));
+    }
+    return paths;
 }
 
 std::optional<MediaAssetEntity> AudioAssetStore::assetById(const QString &assetId)

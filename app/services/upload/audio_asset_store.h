@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/data/media_asset_entity.h"
+#include "app/services/upload/audio_asset_deletion.h"
 #include "app/services/upload/owned_paths.h"
 #include "platform/db/transaction.h"
 #include "platform/ids/random_source.h"
@@ -31,10 +32,7 @@ public:
 /// The registry of the source media files the app owns on this device: the capture of every recording and the
 /// older files taken over later, each one asset of one account. Upload jobs pin the asset they need and finished
 /// lectures link the asset holding their audio; an asset is deleted only once nothing uses it and it is out of
-/// capture. Deletion has two phases: a journal of the files with their size and times is stored first, then the
-/// files still matching it are deleted and the asset ends "deleted"; an interrupted deletion is finished by the next
-/// collection or retry, and a file replaced meanwhile, or claimed by another live asset or upload job, is never
-/// removed.
+/// capture; the files then go through `AudioAssetDeletion`.
 ///
 /// Everything runs synchronously on the UI thread over the one open local database; operations ending in InTxn run
 /// inside the caller's write transaction (their errors abort it), the others open their own. Every operation taking
@@ -42,22 +40,13 @@ public:
 class AudioAssetStore
 {
 public:
-    /// Moments of a deletion, told to the step hook (tests stop a child process there).
-    enum class DeletionStep {
-        /// An asset was chosen by collectRequested, just before the transaction claiming it.
-        beforeClaim,
-        /// The claim is stored: the asset is "deleting".
-        claimed,
-        /// The journal is stored.
-        journalled,
-        /// One file was deleted inside the delete phase's transaction.
-        fileDeleted,
-        /// Every journalled file was handled, just before the delete phase's transaction commits.
-        filesDeleted,
-    };
-    using StepHook = std::function<void(DeletionStep step, const QString &assetId)>;
+    using DeletionStep = AssetDeletionStep;
+    using StepHook = AudioAssetDeletion::StepHook;
 
     AudioAssetStore(time::Clock &clock, ids::RandomSource &random, QString documentsRoot = paths::dataRoot());
+    // The deletion holds the owned-path guard and the store's file rules by reference.
+    AudioAssetStore(const AudioAssetStore &) = delete;
+    AudioAssetStore &operator=(const AudioAssetStore &) = delete;
 
     /// The folder all relative paths of the store start from.
     const QString &documentsRoot() const { return m_owned.documentsRoot(); }
@@ -99,15 +88,15 @@ public:
     std::int64_t evictLecture(const QString &ownerUserId, const QString &taskId);
     /// Deletes the owner's assets that were asked to go and are unused and out of capture, and finishes the owner's
     /// interrupted deletions. Bytes freed.
-    std::int64_t collectRequested(const QString &ownerUserId);
+    std::int64_t collectRequested(const QString &ownerUserId) { return m_deletion.collectRequested(ownerUserId); }
     /// Finishes every interrupted deletion, of any owner. Bytes freed.
-    std::int64_t retryPendingDeletions();
+    std::int64_t retryPendingDeletions() { return m_deletion.retryPendingDeletions(); }
     /// Sign-out: unties the owner's lectures, asks for every asset of the owner to go and collects. Assets still
     /// pinned or in capture stay until released or finished.
     std::int64_t clearAccount(const QString &ownerUserId);
     /// Removes the empty folders in "audio_assets" that no present asset uses: those an interrupted deletion or an
     /// older version left behind. A folder holding anything stays.
-    void removeEmptyAssetFolders();
+    void removeEmptyAssetFolders() { m_deletion.removeEmptyAssetFolders(); }
 
     /// The current and capture files of every asset of every owner and state, which clean-up sweeps leave alone.
     QSet<QString> protectedPaths();
@@ -130,25 +119,19 @@ public:
     QStringList deletionPaths(const MediaAssetEntity &asset) const;
 
     /// Tests: called at each deletion step.
-    void setStepHook(StepHook hook) { m_stepHook = std::move(hook); }
+    void setStepHook(StepHook hook) { m_deletion.setStepHook(std::move(hook)); }
 
 private:
-    std::int64_t deleteClaimed(std::int64_t recordId, const QString &assetId);
-    bool journalPhase(std::int64_t recordId, const QString &assetId);
-    std::int64_t deletePhase(std::int64_t recordId, const QString &assetId);
-    /// Removes "audio_assets/<assetId>" once it is empty.
-    void removeOwnFolder(const QString &assetId) const;
     QString recordPath(const MediaAssetEntity &asset, bool original) const;
     QString fileForRecord(const MediaAssetEntity &asset, bool original) const;
     MediaAssetEntity requireUsable(const QString &assetId, const QString &ownerUserId) const;
     void linkInTxn(db::WriteTxn &txn, const QString &assetId, const QString &kind, const QString &ownerUserId,
         const QString &referenceId);
-    void step(DeletionStep step, const QString &assetId) const;
 
     time::Clock &m_clock;
     ids::RandomSource &m_random;
     OwnedPaths m_owned;
-    StepHook m_stepHook;
+    AudioAssetDeletion m_deletion;
 };
 
 /// The run's asset store; the composition root installs it.

@@ -2,13 +2,13 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tavoni.App
 
-// The recording's time and whether it records, for the save question: it follows the flow, so it keeps counting
-// while the question is open.
+// The recording's time and whether it records, for the save question: it follows the host's reports, so it keeps
+// counting while the question is open.
 Row {
     id: line
 
-    required property RecordingController flow
-    readonly property color tone: flow.liveLineRecording ? AppColors.danger : AppColors.textHint
+    required property RecordingProgress progress
+    readonly property color tone: progress.liveLineRecording ? AppColors.danger : AppColors.textHint
 
     spacing: 8
 
@@ -23,7 +23,7 @@ Row {
     Text {
         objectName: "liveLineText"
         anchors.verticalCenter: parent.verticalCenter
-        text: line.flow.liveLineText
+        text: line.progress.liveLineText
         textFormat: Text.PlainText
         font: AppTypography.caption.font
         color: line.tone

@@ -6,15 +6,15 @@ import Tavoni.App
 Item {
     id: notice
 
-    required property RecordingController flow
+    required property RecordingProgress progress
 
-    implicitWidth: flow.recorderEnded ? endedText.implicitWidth : liveLine.implicitWidth
-    implicitHeight: flow.recorderEnded ? endedText.implicitHeight : liveLine.implicitHeight
+    implicitWidth: progress.recorderEnded ? endedText.implicitWidth : liveLine.implicitWidth
+    implicitHeight: progress.recorderEnded ? endedText.implicitHeight : liveLine.implicitHeight
 
     Text {
         id: endedText
         objectName: "saveNoticeEnded"
-        visible: notice.flow.recorderEnded
+        visible: notice.progress.recorderEnded
         width: notice.width
         text: "녹음이 종료됐어요. 여기까지 녹음된 내용을 저장해 주세요."
         textFormat: Text.PlainText
@@ -24,7 +24,7 @@ Item {
     }
     RecordingLiveLine {
         id: liveLine
-        visible: !notice.flow.recorderEnded
-        flow: notice.flow
+        visible: !notice.progress.recorderEnded
+        progress: notice.progress
     }
 }

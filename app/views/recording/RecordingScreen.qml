@@ -134,12 +134,12 @@ Rectangle {
 
             Text {
                 objectName: "inputWarning"
-                visible: flow.inputWarning !== ""
+                visible: flow.progress.inputWarning !== ""
                 width: parent.width
                 topPadding: 8
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: flow.inputWarning
+                text: flow.progress.inputWarning
                 textFormat: Text.PlainText
                 font: AppTypography.caption.font
                 color: AppColors.warning
@@ -151,7 +151,7 @@ Rectangle {
             Item {
                 id: micIndicator
                 objectName: "micIndicator"
-                readonly property bool live: flow.state === RecordingController.Recording
+                readonly property bool live: flow.progress.state === RecordingProgress.Recording
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: sizes.micLive
                 height: sizes.micLive
@@ -195,7 +195,7 @@ Rectangle {
             Text {
                 objectName: "elapsedText"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: flow.elapsedText
+                text: flow.progress.elapsedText
                 textFormat: Text.PlainText
                 font.family: AppTheme.fontFamily
                 font.pixelSize: sizes.clock
@@ -205,7 +205,7 @@ Rectangle {
             Text {
                 objectName: "limitText"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: flow.limitText
+                text: flow.progress.limitText
                 textFormat: Text.PlainText
                 font: AppTypography.bodyMedium.font
                 color: AppColors.textHint
@@ -217,14 +217,14 @@ Rectangle {
                 objectName: "statusLine"
                 width: parent.width
                 height: 40
-                key: flow.statusText
+                key: flow.progress.statusText
                 content: Component {
                     Text {
                         objectName: "statusText"
                         width: parent ? parent.width : 0
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
-                        text: flow.statusText
+                        text: flow.progress.statusText
                         textFormat: Text.PlainText
                         font: AppTypography.bodyMedium.font
                         color: AppColors.textSecondary
@@ -240,7 +240,7 @@ Rectangle {
                 height: sizes.waveform
 
                 Repeater {
-                    model: flow.bars
+                    model: flow.meter.bars
                     delegate: Item {
                         id: slot
                         required property real modelData
@@ -254,7 +254,7 @@ Rectangle {
                             height: Math.max(4, slot.modelData * sizes.waveform)
                             radius: 2
                             color: AppColors.accent
-                            opacity: flow.barOpacity
+                            opacity: flow.meter.barOpacity
 
                             Behavior on height {
                                 NumberAnimation { duration: AppMotion.reduced ? 0 : 100 }
@@ -270,7 +270,7 @@ Rectangle {
                 objectName: "controls"
                 width: parent.width
                 height: 72
-                key: flow.state
+                key: flow.progress.state
                 content: Component {
                     Item {
                         width: parent ? parent.width : 0
@@ -278,7 +278,7 @@ Rectangle {
 
                         AppButton {
                             objectName: "startButton"
-                            visible: flow.state === RecordingController.Idle
+                            visible: flow.progress.state === RecordingProgress.Idle
                             anchors.centerIn: parent
                             width: 240
                             text: flow.busy ? "시작 중" : "녹음 시작"
@@ -290,14 +290,14 @@ Rectangle {
                         }
 
                         Row {
-                            visible: flow.state === RecordingController.Recording
-                                || flow.state === RecordingController.Paused
+                            visible: flow.progress.state === RecordingProgress.Recording
+                                || flow.progress.state === RecordingProgress.Paused
                             anchors.centerIn: parent
                             spacing: 32
 
                             RoundRecordButton {
                                 objectName: "pauseButton"
-                                visible: flow.state === RecordingController.Recording
+                                visible: flow.progress.state === RecordingProgress.Recording
                                 label: "녹음 일시정지"
                                 glyph: glyphs.pause
                                 outlined: true
@@ -305,7 +305,7 @@ Rectangle {
                             }
                             RoundRecordButton {
                                 objectName: "resumeButton"
-                                visible: flow.state === RecordingController.Paused
+                                visible: flow.progress.state === RecordingProgress.Paused
                                 label: "녹음 재개"
                                 glyph: glyphs.play
                                 fill: AppColors.accent
@@ -324,7 +324,7 @@ Rectangle {
 
                         AppButton {
                             objectName: "finalizingButton"
-                            visible: flow.state === RecordingController.Finalizing
+                            visible: flow.progress.state === RecordingProgress.Finalizing
                             anchors.centerIn: parent
                             width: 240
                             text: "마무리 중"
@@ -335,7 +335,7 @@ Rectangle {
 
                         AppButton {
                             objectName: "saveButton"
-                            visible: flow.state === RecordingController.Finished && !flow.captureFailed
+                            visible: flow.progress.state === RecordingProgress.Finished && !flow.progress.captureFailed
                             anchors.centerIn: parent
                             width: 240
                             text: "녹음 저장"
@@ -344,7 +344,7 @@ Rectangle {
                         }
                         AppButton {
                             objectName: "toLectureListButton"
-                            visible: flow.state === RecordingController.Finished && flow.captureFailed
+                            visible: flow.progress.state === RecordingProgress.Finished && flow.progress.captureFailed
                             anchors.centerIn: parent
                             width: 240
                             text: "강의 목록으로"

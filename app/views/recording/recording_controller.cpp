@@ -5,11 +5,12 @@
 #include "app/core/recording_hold.h"
 #include "app/services/consent/ai_consent_choice.h"
 #include "app/services/recording/desktop_recording_error.h"
+#include "app/services/recording/native_recording_errors.h"
 #include "app/services/recording/native_recording_service.h"
 #include "app/services/upload/audio_asset_store.h"
-#include "app/services/upload/media_intake.h"
 #include "app/services/upload/media_upload_job_deletions.h"
 #include "app/services/upload/recording_jobs.h"
+#include "app/views/recording/recording_capture.h"
 #include "app/views/recording/recording_dialogs.h"
 #include "app/views/recording/recording_flow_common.h"
 #include "app/views/recording/recording_texts.h"
@@ -21,11 +22,6 @@
 #include "platform/router/router.h"
 #include "platform/time/clock.h"
 
-#include <QFileInfo>
-
-#include <algorithm>
-#include <cmath>
-
 namespace tavoni {
 
 namespace texts = recording_texts;
@@ -33,70 +29,52 @@ using namespace recording_flow;
 
 namespace {
 
-/// The longest recording the host makes, in seconds; the save runs by itself when it is reached.
-constexpr int kMaxSeconds = 10'800;
-/// From here on the user is told that ten minutes are left.
-constexpr int kWarningSeconds = kMaxSeconds - 600;
-constexpr int kWaveformLength = 20;
-constexpr int kRestingBarCount = 40;
-constexpr qreal kRestingLevel = 0.18;
-constexpr time::Micros kRefreshEvery { 1'000'000 };
-constexpr time::Micros kLevelEvery { 100'000 };
 const QString kHoldKey = QStringLiteral("screen");
 
-RecordingController::State stateOf(RecordingPhase phase)
+/// What the log names a refused start by: the recorder's error code, else what went wrong.
+QString refusalCode(const std::exception_ptr &refused)
 {
-    using State = RecordingController::State;
-    switch (phase) {
-    case RecordingPhase::ended:
-        return State::Finished;
-    case RecordingPhase::recording:
-    case RecordingPhase::recordingSilenced:
-        return State::Recording;
-    case RecordingPhase::finalizing:
-        return State::Finalizing;
-    case RecordingPhase::idle:
-    case RecordingPhase::preparing:
-    case RecordingPhase::pausedByUser:
-    case RecordingPhase::interrupted:
-    case RecordingPhase::unknown:
-        break;
+    try {
+        std::rethrow_exception(refused);
+    } catch (const RecorderCallError &error) {
+        return error.code();
+    } catch (...) {
     }
-    return State::Paused;
-}
-
-QString inputStatusLabel(const QString &key)
-{
-    if (key == u"microphone")
-        return QStringLiteral("마이크");
-    if (key == u"application")
-        return QStringLiteral("선택한 앱 소리");
-    if (key == u"system")
-        return QStringLiteral("컴퓨터 소리");
-    return QStringLiteral("녹음 입력");
+    return async::describeFailure(refused);
 }
 
 } // namespace
 
 RecordingController::RecordingController(QObject *parent)
     : QObject(parent)
+    , m_progress(new RecordingProgress(this))
+    , m_meter(new RecordingLevelMeter(*m_progress, this))
+    , m_ending(new RecordingEnding(*m_progress, *m_meter,
+          { .dropToggles =
+                  [this] {
+                      m_pausing = false;
+                      m_resuming = false;
+                  },
+              .freeStart = [this] { m_busy = false; } },
+          this))
 {
-    resetWaveform();
+    connect(m_progress, &RecordingProgress::changed, this, async::guarded(kTag, this, &RecordingController::redraw));
+    connect(m_ending, &RecordingEnding::changed, this, async::guarded(kTag, this, &RecordingController::redraw));
+    connect(m_progress, &RecordingProgress::inputReported, this,
+        async::guarded(kTag, [this](const DesktopRecordingInput &input) { m_input = input; }));
+    connect(m_progress, &RecordingProgress::endedByHost, this,
+        async::guarded(kTag, this, &RecordingController::onEndedByHost));
 }
 
 RecordingController::RecordingController(RecordingScreenParts parts, QObject *parent)
-    : QObject(parent)
-    , m_parts(std::make_shared<RecordingScreenParts>(std::move(parts)))
+    : RecordingController(parent)
 {
-    resetWaveform();
+    setParts(std::move(parts));
     async::spawn(reattach(), kTag);
 }
 
 RecordingController::~RecordingController()
 {
-    cancelTimer();
-    stopLevelMonitor();
-    QObject::disconnect(m_snapshots);
     if (m_holdSent && m_parts && m_parts->hold)
         async::guard(kTag, [&] { m_parts->hold->holdWhileRecording(kHoldKey, false); });
 }
@@ -106,9 +84,17 @@ void RecordingController::componentComplete()
     async::guard(kTag, [&] {
         if (m_parts)
             return;
-        m_parts = std::make_shared<RecordingScreenParts>(viewParts());
+        setParts(viewParts());
         async::spawn(reattach(), kTag);
     });
+}
+
+void RecordingController::setParts(RecordingScreenParts parts)
+{
+    m_parts = std::make_shared<RecordingScreenParts>(std::move(parts));
+    m_progress->setParts(m_parts);
+    m_meter->setParts(m_parts);
+    m_ending->setParts(m_parts);
 }
 
 RecordingScreenParts RecordingController::viewParts()
@@ -139,88 +125,12 @@ void RecordingController::setRoute(router::RoutePage *route)
     Q_EMIT routeChanged();
 }
 
-// ---- what the view shows
-
-QString RecordingController::elapsedText() const
-{
-    return formatters::duration(m_seconds);
-}
-
-QString RecordingController::limitText() const
-{
-    return QStringLiteral("/ ") + formatters::duration(kMaxSeconds);
-}
-
-QString RecordingController::statusText() const
-{
-    if (m_state == State::Recording && m_silenced)
-        return QStringLiteral("지금은 소리가 안 들어와요 · 통화나 다른 앱이 마이크를 쓰는 동안은 소리 없이 녹음돼요");
-    switch (m_state) {
-    case State::Idle:
-        return QStringLiteral("녹음을 시작하려면 버튼을 누르세요");
-    case State::Recording:
-        return QStringLiteral("강의에만 집중하세요, 필기는 제가 할게요");
-    case State::Paused:
-        return QStringLiteral("잠시 멈췄어요");
-    case State::Finalizing:
-        return QStringLiteral("녹음을 마무리하고 있어요");
-    case State::Finished:
-        break;
-    }
-    return QStringLiteral("녹음이 종료됐어요");
-}
-
 QString RecordingController::inputText() const
 {
     QString text = QStringLiteral("녹음 입력: ") + m_input.label;
     if (m_input.includeMicrophone)
         text += QStringLiteral(" + 내 마이크");
     return text;
-}
-
-QString RecordingController::inputWarning() const
-{
-    QStringList sentences;
-    for (auto it = m_inputStatus.cbegin(); it != m_inputStatus.cend(); ++it) {
-        if (it.value() == u"active" || it.value() == u"paused")
-            continue;
-        sentences << inputStatusLabel(it.key())
-                + (it.value() == u"unavailable" ? QStringLiteral(" 입력이 끊겼어요.")
-                                                : QStringLiteral(" 입력 상태를 확인하지 못했어요."));
-    }
-    if (sentences.isEmpty())
-        return QString();
-    return sentences.join(QLatin1Char(' '))
-        + QStringLiteral(" 입력을 확인한 뒤 재개하거나, 현재 녹음을 마치고 입력을 다시 선택해주세요.");
-}
-
-QList<qreal> RecordingController::bars() const
-{
-    if (m_state == State::Recording || m_state == State::Paused)
-        return m_waveform;
-    return QList<qreal>(kRestingBarCount, kRestingLevel);
-}
-
-qreal RecordingController::barOpacity() const
-{
-    if (m_state == State::Recording)
-        return 0.8;
-    return m_state == State::Paused ? 0.35 : 0.22;
-}
-
-QString RecordingController::liveLineText() const
-{
-    return formatters::duration(m_seconds) + QLatin1Char(' ')
-        + (m_state == State::Recording ? QStringLiteral("녹음 중") : QStringLiteral("일시정지"))
-        + QStringLiteral("  ·  저장을 누르면 녹음이 끝나요");
-}
-
-qreal RecordingController::normalizeAmplitude(int peak)
-{
-    if (peak < 1)
-        return 0;
-    const qreal level = std::clamp((20 * std::log10(peak / 32767.0) + 50) / 50, 0.0, 1.0);
-    return std::clamp(level * level, 0.0, 1.0);
 }
 
 // ---- entry points
@@ -250,7 +160,7 @@ void RecordingController::resume()
 
 void RecordingController::completeAndSave()
 {
-    async::guard(kTag, [&] { spawnGuarded([this] { return runCompleteAndSave(std::nullopt); }); });
+    async::guard(kTag, [&] { spawnGuarded([this] { return m_ending->completeAndSave(std::nullopt); }); });
 }
 
 void RecordingController::requestBack()
@@ -282,7 +192,7 @@ void RecordingController::redraw()
 void RecordingController::syncForceUpdateHold()
 {
     const bool hold
-        = m_saving || m_state == State::Recording || m_state == State::Paused || m_state == State::Finalizing;
+        = m_ending->saving() || state() == State::Recording || state() == State::Paused || state() == State::Finalizing;
     if (hold == m_holdSent || !m_parts || !m_parts->hold)
         return;
     m_holdSent = hold;
@@ -295,152 +205,283 @@ void RecordingController::syncForceUpdateHold()
     }));
 }
 
-void RecordingController::clearSession()
+void RecordingController::onEndedByHost(bool atLimit)
 {
-    m_assetId.reset();
-    m_owner.reset();
-    m_filePath.reset();
-    m_mediaJobId.reset();
-}
-
-void RecordingController::resetWaveform()
-{
-    m_waveform = QList<qreal>(kWaveformLength, kRestingLevel);
-}
-
-void RecordingController::resetToIdle()
-{
-    m_state = State::Idle;
-    m_seconds = 0;
-    m_inputStatus.clear();
-    m_filePath.reset();
-    m_mediaJobId.reset();
-    m_tenMinuteWarningShown = false;
-    resetWaveform();
-    redraw();
-}
-
-void RecordingController::subscribeToSnapshots()
-{
-    if (m_snapshots)
-        return;
-    m_snapshots = connect(m_parts->recorder, &NativeRecordingService::snapshots, this,
-        async::guarded(kTag, this, &RecordingController::applySnapshot));
-}
-
-void RecordingController::applySnapshot(const NativeRecordingSnapshot &snapshot)
-{
-    // Only the kept session's own reports count, and never one older than the last taken. Until the host answers
-    // the start, what it publishes is not the screen's yet: a refused start publishes its failure before it answers.
-    if (m_startUnanswered || !m_assetId || snapshot.sessionId != *m_assetId || !m_owner
-        || snapshot.ownerUserId != *m_owner || snapshot.revision < m_lastRevision)
-        return;
-    m_lastRevision = snapshot.revision;
-
-    const State previous = m_state;
-    const RecordingPhase phase = snapshot.phase();
-    const bool newlyEnded = phase == RecordingPhase::ended && !m_recorderEnded;
-    m_seconds = int(snapshot.durationMs / 1000);
-    if (snapshot.input)
-        m_input = *snapshot.input;
-    // Inputs are only lost while they run: the host reports the closed inputs of a session that is preparing or has
-    // ended as unavailable too, and that is no trouble to warn about.
-    const bool inputsRun = phase == RecordingPhase::recording || phase == RecordingPhase::recordingSilenced
-        || phase == RecordingPhase::pausedByUser || phase == RecordingPhase::interrupted;
-    m_inputStatus = inputsRun ? snapshot.inputStatus : QMap<QString, QString>();
-    m_recorderEnded = phase == RecordingPhase::ended;
-    m_captureFailed = snapshot.isFailed();
-    m_silenced = phase == RecordingPhase::recordingSilenced;
-    m_state = stateOf(phase);
-    redraw();
-
-    if (m_state == State::Recording && previous != State::Recording)
-        startLevelMonitor();
-    else if (m_state != State::Recording)
-        stopLevelMonitor();
-
-    if (m_seconds >= kWarningSeconds && m_seconds < kMaxSeconds && !m_tenMinuteWarningShown) {
-        m_tenMinuteWarningShown = true;
-        m_parts->tell(texts::tenMinutesLeft);
-    }
     // An end the screen caused itself is neither told nor saved here: the flow that stopped the host goes on.
-    if (!newlyEnded || m_ending)
+    if (m_ending->stoppingItself())
         return;
-    if (m_seconds >= kMaxSeconds && snapshot.isCompleted()) {
-        async::spawn(runCompleteAndSave(formatters::recordingTitle(time::clock().now())), kTag);
+    if (atLimit) {
+        async::spawn(m_ending->completeAndSave(formatters::recordingTitle(time::clock().now())), kTag);
         return;
     }
-    m_parts->tell(m_captureFailed ? texts::captureFailed : texts::recorderEnded);
+    m_parts->tell(m_progress->captureFailed() ? texts::captureFailed : texts::recorderEnded);
 }
 
-void RecordingController::startTimer()
-{
-    cancelTimer();
-    QPointer<RecordingController> self(this);
-    m_tick = async::timers().start(kRefreshEvery, async::guarded(kTag, [self] {
-        if (!self)
-            return;
-        self->m_tick.reset();
-        async::spawn(self->refresh(), kTag);
-        self->startTimer();
-    }));
-}
+// ---- bringing a session up and keeping it going
 
-void RecordingController::cancelTimer()
-{
-    if (m_tick)
-        async::timers().cancel(*m_tick);
-    m_tick.reset();
-}
-
-void RecordingController::startLevelMonitor()
-{
-    stopLevelMonitor();
-    m_levelMonitoring = true;
-    pollLevel(++m_levelGeneration);
-}
-
-void RecordingController::stopLevelMonitor()
-{
-    m_levelMonitoring = false;
-    ++m_levelGeneration;
-    if (m_levelPoll)
-        async::timers().cancel(*m_levelPoll);
-    m_levelPoll.reset();
-}
-
-void RecordingController::pollLevel(int generation)
-{
-    QPointer<RecordingController> self(this);
-    m_levelPoll = async::timers().start(kLevelEvery, async::guarded(kTag, [self, generation] {
-        if (!self || generation != self->m_levelGeneration)
-            return;
-        self->m_levelPoll.reset();
-        async::spawn(self->readLevel(generation), kTag);
-    }));
-}
-
-QCoro::Task<void> RecordingController::readLevel(int generation)
+QCoro::Task<void> RecordingController::reattach()
 {
     QPointer<RecordingController> self(this);
     std::shared_ptr<RecordingScreenParts> parts = m_parts;
-    int peak = 0;
-    bool answered = true;
+    m_busy = true;
+    m_progress->subscribe();
     try {
-        QCoro::Task<int> asking = parts->recorder->getAmplitude();
-        peak = co_await std::move(asking);
+        const std::optional<QString> userId = parts->signedInUserId();
+        if (userId && !userId->isEmpty()) {
+            QCoro::Task<std::optional<NativeRecordingSnapshot>> asking
+                = parts->recorder->getSnapshot({ *userId, std::nullopt, std::nullopt, std::nullopt });
+            const std::optional<NativeRecordingSnapshot> snapshot = co_await std::move(asking);
+            if (self && snapshot && snapshot->phase() != RecordingPhase::idle && snapshot->ownerUserId == *userId) {
+                const std::optional<MediaUploadJobEntity> job
+                    = parts->jobs->findRecordingJobByAsset(snapshot->assetId, *userId);
+                if (job) {
+                    m_progress->keep({ snapshot->assetId, *userId, snapshot->filePath, job->mediaJobId.value() });
+                    m_progress->take(*snapshot);
+                    m_progress->startTicking();
+                    if (state() == State::Recording)
+                        m_meter->start();
+                }
+            }
+        }
     } catch (...) {
-        answered = false;
+        logFailure(QStringLiteral("세션 재접속 실패: "), std::current_exception());
     }
-    if (!self || generation != m_levelGeneration)
+    if (!self)
         co_return;
-    if (answered && m_state == State::Recording) {
-        m_waveform.removeFirst();
-        m_waveform.append(normalizeAmplitude(peak));
-        redraw();
+    m_busy = false;
+    redraw();
+}
+
+QCoro::Task<void> RecordingController::runStart()
+{
+    if (m_busy || m_choosingInput || state() != State::Idle)
+        co_return;
+    QPointer<RecordingController> self(this);
+    std::shared_ptr<RecordingScreenParts> parts = m_parts;
+    m_busy = true;
+    redraw();
+
+    bool hostStarted = false;
+    RecordingScreenSession made;
+    QString inputLabel;
+    std::exception_ptr failure;
+    std::exception_ptr refused;
+    try {
+        QCoro::Task<bool> asking = parts->consent->hasAiConsent();
+        const bool consented = co_await std::move(asking);
+        if (!self)
+            co_return;
+        if (!consented) {
+            QCoro::Task<bool> question = parts->askAiConsent();
+            const bool accepted = co_await std::move(question);
+            if (!self)
+                co_return;
+            if (!accepted) {
+                QCoro::Task<void> declining = parts->consent->declineAiConsent();
+                co_await std::move(declining);
+                if (!self)
+                    co_return;
+                m_busy = false;
+                m_ending->leave();
+                parts->goToDashboard();
+                co_return;
+            }
+            QCoro::Task<void> consenting = parts->consent->setAiConsent();
+            co_await std::move(consenting);
+            if (!self)
+                co_return;
+        }
+
+        const std::optional<QString> userId = parts->signedInUserId();
+        if (!userId || userId->isEmpty())
+            throw MessageError(texts::noAccount);
+        made.assetId = parts->assets->createRecordingAsset(*userId).assetId;
+        made.owner = *userId;
+        made.filePath = parts->assets->fileForAsset(*made.assetId, *userId);
+        made.mediaJobId = parts->jobs->createRecordingJob(made.assetId, *made.filePath, userId).mediaJobId.value();
+        m_progress->keep(made);
+        m_ending->beginSession();
+
+        inputLabel = m_input.label;
+        m_progress->setStartUnanswered(true);
+        try {
+            QCoro::Task<NativeRecordingStartResult> starting
+                = parts->recorder->start({ *made.assetId, *made.filePath, m_input, *made.owner, *made.assetId });
+            co_await std::move(starting);
+            hostStarted = true;
+            log::write(kTag + QStringLiteral("시작: %1 (%2)").arg(*made.assetId, inputLabel));
+        } catch (...) {
+            refused = std::current_exception();
+        }
+        if (self)
+            m_progress->setStartUnanswered(false);
+        if (!refused) {
+            if (!self) {
+                recording_capture::abandonStart(*parts, made, true);
+                co_return;
+            }
+            m_progress->markRecording();
+            m_progress->startTicking();
+            m_progress->subscribe();
+            QCoro::Task<void> refreshing = m_progress->refresh();
+            co_await std::move(refreshing);
+            if (!self)
+                co_return;
+            m_meter->start();
+            m_busy = false;
+            redraw();
+            co_return;
+        }
+    } catch (...) {
+        failure = std::current_exception();
     }
-    // The next poll is timed from this answer, so a slow host never has two questions waiting.
-    pollLevel(generation);
+
+    if (refused) {
+        // The host said no: nothing of the session may stay behind, and the screen is ready for another try.
+        log::write(
+            kTag + QStringLiteral("시작 거부: %1 (%2): %3").arg(*made.assetId, inputLabel, refusalCode(refused)));
+        try {
+            parts->deletions->discard(*made.mediaJobId);
+        } catch (...) {
+            logFailure(QStringLiteral("준비 실패: "), std::current_exception());
+        }
+        QCoro::Task<void> finishing = recording_capture::finish(*parts, made, false, true);
+        co_await std::move(finishing);
+        if (!self)
+            co_return;
+        m_progress->forget();
+        m_progress->resetToIdle();
+        parts->tell(desktopRecordingError(refused));
+        m_busy = false;
+        redraw();
+        co_return;
+    }
+
+    logFailure(QStringLiteral("준비 실패: "), failure);
+    if (!hostStarted) {
+        if (made.mediaJobId) {
+            try {
+                parts->deletions->discard(*made.mediaJobId);
+            } catch (...) {
+                logFailure(QStringLiteral("준비 실패: "), std::current_exception());
+            }
+        }
+        QCoro::Task<void> finishing = recording_capture::finish(*parts, made, false, true);
+        co_await std::move(finishing);
+        if (self) {
+            m_progress->forgetAsset();
+            m_progress->resetToIdle();
+        }
+    }
+    if (!self)
+        co_return;
+    parts->tell(texts::preparationFailed);
+    m_busy = false;
+    redraw();
+}
+
+QCoro::Task<void> RecordingController::runPause()
+{
+    if (state() != State::Recording || m_pausing)
+        co_return;
+    QCoro::Task<std::optional<std::exception_ptr>> pausing = runToggle(
+        m_pausing, [](NativeRecordingService &recorder, QString asset) { return recorder.pause(asset); },
+        QStringLiteral("일시정지: "));
+    const std::optional<std::exception_ptr> failure = co_await std::move(pausing);
+    if (failure && *failure)
+        m_parts->tell(texts::pauseFailed);
+}
+
+QCoro::Task<void> RecordingController::runResume()
+{
+    if (state() != State::Paused || m_resuming)
+        co_return;
+    if (m_progress->recorderEnded()) {
+        m_parts->tell(texts::recorderEnded);
+        co_return;
+    }
+    QCoro::Task<std::optional<std::exception_ptr>> resuming = runToggle(
+        m_resuming, [](NativeRecordingService &recorder, QString asset) { return recorder.resume(asset); },
+        QStringLiteral("재개: "));
+    const std::optional<std::exception_ptr> failure = co_await std::move(resuming);
+    if (failure && *failure)
+        m_parts->tell(desktopRecordingError(*failure));
+}
+
+QCoro::Task<std::optional<std::exception_ptr>> RecordingController::runToggle(
+    bool &busy, std::function<QCoro::Task<void>(NativeRecordingService &, QString)> step, QString logged)
+{
+    QPointer<RecordingController> self(this);
+    std::shared_ptr<RecordingScreenParts> parts = m_parts;
+    busy = true;
+    std::exception_ptr failure;
+    try {
+        const QString asset = m_progress->session().assetId.value_or(QString());
+        QCoro::Task<void> stepping = step(*parts->recorder, asset);
+        co_await std::move(stepping);
+        log::write(kTag + logged + asset);
+        if (self) {
+            QCoro::Task<void> refreshing = m_progress->refresh();
+            co_await std::move(refreshing);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return std::nullopt;
+    busy = false;
+    // Wrapped first: a bare exception_ptr given to the task would be taken as the task's own failure.
+    co_return std::make_optional(failure);
+}
+
+QCoro::Task<void> RecordingController::runBack()
+{
+    if (state() == State::Finalizing)
+        co_return;
+    std::shared_ptr<RecordingScreenParts> parts = m_parts;
+    if (state() == State::Finished) {
+        // The ended session stays unsaved with its job; opening the screen again re-attaches it.
+        parts->goToDashboard();
+        co_return;
+    }
+    if (state() == State::Idle || m_ending->leaving()) {
+        parts->popOrGoHome();
+        co_return;
+    }
+    QPointer<RecordingController> self(this);
+    QCoro::Task<RecordingExitAction> asking = parts->askExit();
+    const RecordingExitAction action = co_await std::move(asking);
+    if (!self || action != RecordingExitAction::discard)
+        co_return;
+    QCoro::Task<void> discarding = m_ending->discard();
+    co_await std::move(discarding);
+    if (self && state() == State::Idle)
+        parts->popOrGoHome();
+}
+
+QCoro::Task<void> RecordingController::runSelectInput()
+{
+    if (state() != State::Idle || m_busy || m_choosingInput)
+        co_return;
+    QPointer<RecordingController> self(this);
+    std::shared_ptr<RecordingScreenParts> parts = m_parts;
+    m_choosingInput = true;
+    redraw();
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<std::optional<DesktopRecordingInput>> asking = parts->chooseInput();
+        const std::optional<DesktopRecordingInput> chosen = co_await std::move(asking);
+        if (self && chosen && state() == State::Idle && !m_busy)
+            m_input = *chosen;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        parts->tell(desktopRecordingError(failure));
+    m_choosingInput = false;
+    redraw();
 }
 
 } // namespace tavoni

@@ -64,7 +64,7 @@ async::Future<RecordingExitAction> showRecordingExitDialog(QQuickItem *context)
 }
 
 async::Future<std::optional<LectureSaveResult>> showRecordingCompleteWithTitleDialog(
-    QQuickItem *context, RecordingController *flow)
+    QQuickItem *context, RecordingProgress *progress)
 {
     LectureSaveDialogOptions options;
     options.dialogTitle = texts::saveTitle;
@@ -75,7 +75,7 @@ async::Future<std::optional<LectureSaveResult>> showRecordingCompleteWithTitleDi
     options.barrierDismissible = false;
     options.titleIcon = AppDialogIcon { iconGlyph(IconRole::edit), palette::color(palette::accent) };
     options.statusNotice = appViewUrl(QStringLiteral("views/recording/RecordingSaveNotice.qml"));
-    options.statusNoticeProperties = { { QStringLiteral("flow"), QVariant::fromValue(flow) } };
+    options.statusNoticeProperties = { { QStringLiteral("progress"), QVariant::fromValue(progress) } };
     return showLectureSaveDialog(context, std::move(options));
 }
 
@@ -107,7 +107,8 @@ RecordingScreenParts recordingScreenPartsFor(RecordingController &controller)
     QPointer<QQuickItem> screen = qobject_cast<QQuickItem *>(controller.parent());
     parts.askAiConsent = [screen] { return awaited(showAiConsentDialog(screen)); };
     parts.askExit = [screen] { return awaited(showRecordingExitDialog(screen)); };
-    parts.askTitle = [screen, flow] { return awaited(showRecordingCompleteWithTitleDialog(screen, flow)); };
+    QPointer<RecordingProgress> progress(controller.progress());
+    parts.askTitle = [screen, progress] { return awaited(showRecordingCompleteWithTitleDialog(screen, progress)); };
     parts.chooseInput = [screen, recorder = parts.recorder] { return showDesktopInputDialog(screen, *recorder); };
     parts.tell = [flow](QString message) { ErrorPresenter::show(flow, message); };
     return parts;

@@ -13,10 +13,10 @@ namespace tavoni {
 /// by a click outside; with no window to show in it answers cancel.
 async::Future<RecordingExitAction> showRecordingExitDialog(QQuickItem *context);
 
-/// The title question of a recording about to be saved, with the live line of `flow` (or the ended notice) above
-/// the field; the recording runs on while it is open. None for "계속 녹음".
+/// The title question of a recording about to be saved, with the live line of `progress` (or the ended notice)
+/// above the field; the recording runs on while it is open. None for "계속 녹음".
 async::Future<std::optional<LectureSaveResult>> showRecordingCompleteWithTitleDialog(
-    QQuickItem *context, RecordingController *flow);
+    QQuickItem *context, RecordingProgress *progress);
 
 /// The parts of a recording screen made by QML: the services of the run's container serving `controller`, the
 /// questions asked over the screen holding it, and the snack bars of that run. Leaving the screen is left to the

@@ -93,7 +93,7 @@ protected:
             return Reply::json(200, served);
         });
         serve(answer(newer));
-        repository.setResultFetcher([this]() -> LectureResultFetcher * { return &results; });
+        repository.results().setResultFetcher([this]() -> LectureResultFetcher * { return &results; });
     }
 
     void TearDown() override
@@ -135,10 +135,10 @@ protected:
     /// A cached result row written from `body`.
     void storeResult(const QJsonObject &body)
     {
-        ASSERT_TRUE(repository.saveLectureResult(
-            LectureResult::fromAnswer(body), lectureId, repository.captureResultTicket(lectureId)));
+        ASSERT_TRUE(repository.results().saveLectureResult(
+            LectureResult::fromAnswer(body), lectureId, repository.results().captureResultTicket(lectureId)));
     }
-    std::optional<LectureResultEntity> cached() const { return repository.getLectureResult(lectureId); }
+    std::optional<LectureResultEntity> cached() const { return repository.results().getLectureResult(lectureId); }
 
     void waitForRequests(int count)
     {
@@ -198,7 +198,7 @@ TEST_F(ResultCacheTest, AFetchOfASignedOutAccountIsNotJoined)
     await(std::move(second));
 
     EXPECT_EQ(requests.load(), 2) << "the new account starts its own fetch";
-    EXPECT_EQ(repository.resultRevision(lectureId), 1) << "only the new account's answer is stored";
+    EXPECT_EQ(repository.results().resultRevision(lectureId), 1) << "only the new account's answer is stored";
 }
 
 TEST_F(ResultCacheTest, ARowWithOlderNotesIsRefetchedAndStillServedWhenThatFails)
@@ -227,7 +227,7 @@ TEST_F(ResultCacheTest, ClearingTheCacheDuringAFetchStoresNothing)
     await(std::move(fetch));
 
     EXPECT_FALSE(cached());
-    EXPECT_EQ(repository.resultRevision(lectureId), 0);
+    EXPECT_EQ(repository.results().resultRevision(lectureId), 0);
 }
 
 TEST_F(ResultCacheTest, ABadSectionHealsOnceInThirtySecondsOfTheMonotonicClock)
@@ -317,21 +317,22 @@ TEST_F(ResultCacheTest, RefreshOnANewerListStampAnswersByTheRows)
 TEST_F(ResultCacheTest, AnAnswerWithAStaleTicketWritesNothing)
 {
     storeLecture(newer);
-    const RefreshTicket ticket = repository.captureResultTicket(lectureId);
+    const RefreshTicket ticket = repository.results().captureResultTicket(lectureId);
     storeResult(answer(older, QStringLiteral("처음")));
     // A note edit after the ticket was taken.
-    repository.updateCachedNotes(
+    repository.results().updateCachedNotes(
         RefreshGuard::captureAccount(), std::nullopt, std::nullopt, newer, lectureId, QStringLiteral("고친 요약"));
 
-    EXPECT_FALSE(repository.saveLectureResult(
+    EXPECT_FALSE(repository.results().saveLectureResult(
         LectureResult::fromAnswer(answer(older, QStringLiteral("늦은 답"))), lectureId, ticket));
     EXPECT_EQ(cached()->summaryMd, "고친 요약");
     EXPECT_EQ(cached()->detailedMd, "## 세포 주기") << "parts not edited stay";
 
-    const RefreshTicket beforeSignOut = repository.captureResultTicket(lectureId);
+    const RefreshTicket beforeSignOut = repository.results().captureResultTicket(lectureId);
     boundary.openBoundary();
-    EXPECT_FALSE(repository.saveLectureResult(LectureResult::fromAnswer(answer(newer)), lectureId, beforeSignOut));
-    EXPECT_EQ(repository.resultRevision(lectureId), 2);
+    EXPECT_FALSE(
+        repository.results().saveLectureResult(LectureResult::fromAnswer(answer(newer)), lectureId, beforeSignOut));
+    EXPECT_EQ(repository.results().resultRevision(lectureId), 2);
 }
 
 TEST_F(ResultCacheTest, TheRowIsWrittenFromTheAnswer)
@@ -382,7 +383,7 @@ TEST_F(ResultCacheTest, ANewerListStampIsRefetchedOncePerStampAndGivenUpAfterThr
                     .toJson(QJsonDocument::Compact)
                     .toStdString()));
         await(listed(repository.refreshFromServer()));
-        EXPECT_TRUE(test::spinUntil([&] { return !repository.isRefetchingResults(); }));
+        EXPECT_TRUE(test::spinUntil([&] { return !repository.results().isRefetchingResults(); }));
     };
     // The server keeps sending the older notes, so only the memo stops a refetch on every refresh.
     serve(answer(older));

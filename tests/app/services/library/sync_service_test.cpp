@@ -319,7 +319,7 @@ TEST_F(SyncServiceTest, storedLecturesFoldersAndResultsStayAsTheyAreWhileCategor
     await(sync.runIfNeeded(user));
 
     EXPECT_EQ(lectures.getByServerId(QStringLiteral("L1"))->title, QStringLiteral("내가 바꾼 제목"));
-    EXPECT_EQ(lectures.getLectureResult(QStringLiteral("L1"))->detailedMd, QStringLiteral("내 노트"));
+    EXPECT_EQ(lectures.results().getLectureResult(QStringLiteral("L1"))->detailedMd, QStringLiteral("내 노트"));
     EXPECT_EQ(
         *LocalDatabase::instance().collection<FolderEntity>().query().findFirst()->name, QStringLiteral("내 폴더"));
     EXPECT_EQ(count<FolderEntity>(), 1);
@@ -346,7 +346,7 @@ TEST_F(SyncServiceTest, aLecturePurgedOnThisDeviceIsNotBroughtBackWithItsResultO
     await(sync.runIfNeeded(user));
 
     EXPECT_EQ(storedLectureIds(), QStringList({ "kept-1" }));
-    EXPECT_EQ(lectures.getLectureResult(QStringLiteral("purged-1")), std::nullopt);
+    EXPECT_EQ(lectures.results().getLectureResult(QStringLiteral("purged-1")), std::nullopt);
     EXPECT_EQ(studyChecks.applied.keys(), QStringList({ "kept-1" }));
     EXPECT_EQ(studyChecks.applied.value(QStringLiteral("kept-1")),
         (StudyCheckValue { { 0, 2 }, time::parseIso(u"2026-03-08T00:00:00Z") }));

@@ -70,7 +70,7 @@ TEST_F(RecordingControllerTest, OnlySnapshotsOfTheKeptSessionAndOwnerAtTheLastRe
 {
     RecordingController &flow = recording();
     push(1000, 40'000);
-    ASSERT_EQ(flow.seconds(), 40);
+    ASSERT_EQ(flow.progress()->seconds(), 40);
 
     struct Row
     {
@@ -92,12 +92,12 @@ TEST_F(RecordingControllerTest, OnlySnapshotsOfTheKeptSessionAndOwnerAtTheLastRe
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         push(row.revision, row.durationMs, QStringLiteral("recording"), row.sessionId, row.owner);
-        EXPECT_EQ(flow.seconds(), row.seconds);
-        EXPECT_EQ(flow.state(), State::Recording);
+        EXPECT_EQ(flow.progress()->seconds(), row.seconds);
+        EXPECT_EQ(flow.progress()->state(), State::Recording);
     }
-    EXPECT_EQ(flow.elapsedText(), u"1:00:00");
+    EXPECT_EQ(flow.progress()->elapsedText(), u"1:00:00");
     push(1003, 5'999);
-    EXPECT_EQ(flow.elapsedText(), u"00:05");
+    EXPECT_EQ(flow.progress()->elapsedText(), u"00:05");
 }
 
 TEST_F(RecordingControllerTest, CompletingUnderThirtySecondsDiscardsWithoutAskingAndFromThirtyAsksForATitle)
@@ -110,7 +110,7 @@ TEST_F(RecordingControllerTest, CompletingUnderThirtySecondsDiscardsWithoutAskin
     for (const Row row : { Row { 29, true }, Row { 30, false } }) {
         SCOPED_TRACE(row.seconds);
         RecordingController &flow = recording();
-        const QString assetId = *flow.assetId();
+        const QString assetId = *flow.progress()->session().assetId;
         record(row.seconds);
         asked.clear();
         told.clear();
@@ -121,15 +121,15 @@ TEST_F(RecordingControllerTest, CompletingUnderThirtySecondsDiscardsWithoutAskin
         if (row.discarded) {
             EXPECT_EQ(asked, QStringList());
             EXPECT_EQ(told, QStringList({ texts::tooShort }));
-            EXPECT_EQ(flow.state(), State::Idle);
-            EXPECT_EQ(flow.seconds(), 0);
+            EXPECT_EQ(flow.progress()->state(), State::Idle);
+            EXPECT_EQ(flow.progress()->seconds(), 0);
             EXPECT_FALSE(recorder.isActive());
             expectSessionRemoved(assetId);
         } else {
             // "계속 녹음" in the title question: the recording runs on with nothing changed.
             EXPECT_EQ(asked, QStringList({ QStringLiteral("title") }));
             EXPECT_EQ(told, QStringList());
-            EXPECT_EQ(flow.state(), State::Recording);
+            EXPECT_EQ(flow.progress()->state(), State::Recording);
             EXPECT_TRUE(recorder.isActive());
             EXPECT_FALSE(flow.saving());
             ASSERT_EQ(storedJobs().size(), 1);
@@ -161,7 +161,7 @@ TEST_F(RecordingControllerTest, TheInputWarningSpeaksOfARunningSessionOnly)
         bool warned;
     };
     RecordingController &flow = recording();
-    const QString assetId = *flow.assetId();
+    const QString assetId = *flow.progress()->session().assetId;
     record(2);
     std::int64_t revision = 1000;
     for (const Row row : { Row { "recording", "unavailable", true }, Row { "recording", "active", false },
@@ -169,7 +169,7 @@ TEST_F(RecordingControllerTest, TheInputWarningSpeaksOfARunningSessionOnly)
              Row { "preparing", "unavailable", false }, Row { "completed", "unavailable", false } }) {
         SCOPED_TRACE(std::string(row.state) + " " + row.input);
         push(++revision, 40'000, QString::fromLatin1(row.state), std::nullopt, std::nullopt, status(row.input));
-        EXPECT_EQ(flow.inputWarning(), row.warned ? lost : QString());
+        EXPECT_EQ(flow.progress()->inputWarning(), row.warned ? lost : QString());
     }
     controller.reset();
     if (recorder.isActive())
@@ -181,12 +181,12 @@ TEST_F(RecordingControllerTest, TheInputWarningSpeaksOfARunningSessionOnly)
     RecordingController &again = recording();
     record(5);
     push(++revision, 5'000, QStringLiteral("recording"), std::nullopt, std::nullopt, status("unavailable"));
-    ASSERT_EQ(again.inputWarning(), lost);
+    ASSERT_EQ(again.progress()->inputWarning(), lost);
     again.completeAndSave();
     settle();
-    ASSERT_EQ(again.state(), State::Idle);
+    ASSERT_EQ(again.progress()->state(), State::Idle);
     EXPECT_EQ(told.last(), texts::tooShort);
-    EXPECT_EQ(again.inputWarning(), QString());
+    EXPECT_EQ(again.progress()->inputWarning(), QString());
 }
 
 TEST_F(RecordingControllerTest, TheTenMinuteWarningIsToldOnceAndNotForASessionPastTheLimit)
@@ -198,13 +198,13 @@ TEST_F(RecordingControllerTest, TheTenMinuteWarningIsToldOnceAndNotForASessionPa
     push(1002, 10'201'000);
     push(1003, 10'500'000);
     EXPECT_EQ(told, QStringList({ texts::tenMinutesLeft }));
-    EXPECT_EQ(flow.seconds(), 10'500);
+    EXPECT_EQ(flow.progress()->seconds(), 10'500);
 
     // A screen that meets the session at the limit has nothing left to warn about.
     controller.reset();
     told.clear();
     RecordingController &again = open();
-    ASSERT_EQ(again.state(), State::Recording) << "the screen re-attaches to the host's session";
+    ASSERT_EQ(again.progress()->state(), State::Recording) << "the screen re-attaches to the host's session";
     push(2000, 10'800'000);
     EXPECT_EQ(told, QStringList());
 }
@@ -229,7 +229,7 @@ TEST_F(RecordingControllerTest, TheHostEndingAtTheLimitSavesByItselfOnlyWhenTheC
     for (const Row &row : rows) {
         SCOPED_TRACE(std::string(row.state) + " " + std::to_string(row.durationMs));
         RecordingController &flow = recording();
-        const QString assetId = *flow.assetId();
+        const QString assetId = *flow.progress()->session().assetId;
         record(3);
         told.clear();
         uploads.clear();
@@ -251,7 +251,7 @@ TEST_F(RecordingControllerTest, TheHostEndingAtTheLimitSavesByItselfOnlyWhenTheC
         } else {
             EXPECT_EQ(uploads, QList<QStringList>());
             EXPECT_EQ(told, row.told);
-            EXPECT_EQ(flow.state(), State::Finished);
+            EXPECT_EQ(flow.progress()->state(), State::Finished);
             EXPECT_EQ(callsOf(recorder, "stop"), stopsBefore) << "the user saves it";
         }
         controller.reset();
@@ -295,8 +295,8 @@ TEST_F(RecordingControllerTest, AStartThatFailsBeforeTheHostAnsweredLeavesNoAsse
         settle();
 
         EXPECT_EQ(told, QStringList({ row.told }));
-        EXPECT_EQ(flow.state(), State::Idle);
-        EXPECT_FALSE(flow.assetId());
+        EXPECT_EQ(flow.progress()->state(), State::Idle);
+        EXPECT_FALSE(flow.progress()->session().assetId);
         EXPECT_FALSE(recorder.isActive());
         for (const MediaAssetEntity &asset :
             LocalDatabase::instance().collection<MediaAssetEntity>().query().findAll()) {
@@ -332,13 +332,13 @@ TEST_F(RecordingControllerTest, AStartTheHostRefusesAfterPublishingItsFailureLea
     EXPECT_EQ(told,
         QStringList({ desktopRecordingError(std::make_exception_ptr(
             RecorderCallError(QStringLiteral("AUDIO_SOURCE_UNAVAILABLE"), QStringLiteral("모니터만 있어요")))) }));
-    EXPECT_EQ(flow.state(), State::Idle);
-    EXPECT_EQ(flow.statusText(), QStringLiteral("녹음을 시작하려면 버튼을 누르세요"));
-    EXPECT_EQ(flow.elapsedText(), QStringLiteral("00:00"));
+    EXPECT_EQ(flow.progress()->state(), State::Idle);
+    EXPECT_EQ(flow.progress()->statusText(), QStringLiteral("녹음을 시작하려면 버튼을 누르세요"));
+    EXPECT_EQ(flow.progress()->elapsedText(), QStringLiteral("00:00"));
     EXPECT_FALSE(flow.busy()) << "the start button is enabled again";
-    EXPECT_FALSE(flow.recorderEnded());
-    EXPECT_FALSE(flow.assetId());
-    EXPECT_FALSE(flow.mediaJobId());
+    EXPECT_FALSE(flow.progress()->recorderEnded());
+    EXPECT_FALSE(flow.progress()->session().assetId);
+    EXPECT_FALSE(flow.progress()->session().mediaJobId);
     expectSessionRemoved(assetId);
     EXPECT_FALSE(QFileInfo::exists(dataRoot() + QStringLiteral("/audio_assets/") + assetId))
         << "not even the asset's folder stays";
@@ -359,8 +359,8 @@ TEST_F(RecordingControllerTest, AFailureAfterTheHostStartedKeepsTheRecordingAndD
 
     EXPECT_EQ(told, QStringList({ texts::preparationFailed }));
     EXPECT_TRUE(recorder.isActive()) << "the recording continues";
-    ASSERT_TRUE(flow.assetId());
-    const std::optional<MediaAssetEntity> asset = storedAsset(*flow.assetId());
+    ASSERT_TRUE(flow.progress()->session().assetId);
+    const std::optional<MediaAssetEntity> asset = storedAsset(*flow.progress()->session().assetId);
     ASSERT_TRUE(asset);
     EXPECT_FALSE(asset->deleteRequested);
     EXPECT_TRUE(asset->captureActive);
@@ -394,7 +394,7 @@ TEST_F(RecordingControllerTest, ConsentDeclinedLeavesForTheDashboardWithoutAsset
         } else {
             EXPECT_EQ(consent.stored, QStringList({ QStringLiteral("set") }));
             EXPECT_EQ(went, QStringList());
-            EXPECT_EQ(flow.state(), State::Recording);
+            EXPECT_EQ(flow.progress()->state(), State::Recording);
             EXPECT_EQ(storedJobs().size(), 1);
         }
         controller.reset();
@@ -440,7 +440,7 @@ TEST_F(RecordingControllerTest, SaveFailuresKeepOrResetTheSessionAsEachOneRequir
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         RecordingController &flow = recording();
-        const QString assetId = *flow.assetId();
+        const QString assetId = *flow.progress()->session().assetId;
         record(31);
         const MediaUploadJobEntity job = storedJobs().first();
         row.given(job.localPath.value(), job.mediaJobId.value());
@@ -451,7 +451,7 @@ TEST_F(RecordingControllerTest, SaveFailuresKeepOrResetTheSessionAsEachOneRequir
         settle();
 
         EXPECT_EQ(told, QStringList({ row.told }));
-        EXPECT_EQ(flow.state(), row.state);
+        EXPECT_EQ(flow.progress()->state(), row.state);
         EXPECT_FALSE(flow.saving());
         EXPECT_EQ(uploads, QList<QStringList>());
         EXPECT_EQ(RecordingFlowTest::row(job.mediaJobId.value()).localState.value(), row.job);
@@ -503,7 +503,7 @@ TEST_F(RecordingControllerTest, EachStepOfARecordingLeavesOneLogLine)
         settle();
     };
     RecordingController &kept = recording();
-    const QString first = *kept.assetId();
+    const QString first = *kept.progress()->session().assetId;
     step([](RecordingController &flow) { flow.pause(); });
     step([](RecordingController &flow) { flow.resume(); });
     record(31);
@@ -512,13 +512,13 @@ TEST_F(RecordingControllerTest, EachStepOfARecordingLeavesOneLogLine)
     controller.reset();
 
     RecordingController &tooShort = recording();
-    const QString second = *tooShort.assetId();
+    const QString second = *tooShort.progress()->session().assetId;
     record(12);
     step([](RecordingController &flow) { flow.completeAndSave(); });
     controller.reset();
 
     RecordingController &dropped = recording();
-    const QString third = *dropped.assetId();
+    const QString third = *dropped.progress()->session().assetId;
     record(40);
     exitAnswer = RecordingExitAction::discard;
     step([](RecordingController &flow) { flow.requestBack(); });
@@ -543,7 +543,7 @@ TEST_F(RecordingControllerTest, LevelsBecomeBarsOnASquaredDecibelScale)
     for (const Row row :
         { Row { -5, 0 }, Row { 0, 0 }, Row { 103, 0 }, Row { 1036, 0.16 }, Row { 32767, 1 }, Row { 32768, 1 } }) {
         SCOPED_TRACE(row.peak);
-        EXPECT_NEAR(RecordingController::normalizeAmplitude(row.peak), row.bar, 0.005);
+        EXPECT_NEAR(RecordingLevelMeter::normalizeAmplitude(row.peak), row.bar, 0.005);
     }
 
     // While recording the host's level is asked for every 100 ms and enters the bars from the right.
@@ -553,15 +553,15 @@ TEST_F(RecordingControllerTest, LevelsBecomeBarsOnASquaredDecibelScale)
     settle();
     time.advance(100ms);
     settle();
-    ASSERT_EQ(flow.bars().size(), 20);
-    EXPECT_EQ(flow.bars().last(), 1.0);
-    EXPECT_EQ(flow.bars().first(), 0.18);
+    ASSERT_EQ(flow.meter()->bars().size(), 20);
+    EXPECT_EQ(flow.meter()->bars().last(), 1.0);
+    EXPECT_EQ(flow.meter()->bars().first(), 0.18);
 }
 
 TEST_F(RecordingControllerTest, TheScreenReattachesToTheHostsSessionOfTheSignedInUserOnly)
 {
     RecordingController &first = recording();
-    const QString assetId = *first.assetId();
+    const QString assetId = *first.progress()->session().assetId;
     record(5);
     ASSERT_EQ(hold.keys, QSet<QString>({ QStringLiteral("native"), QStringLiteral("screen") }));
     controller.reset();
@@ -571,16 +571,16 @@ TEST_F(RecordingControllerTest, TheScreenReattachesToTheHostsSessionOfTheSignedI
 
     user = QStringLiteral("u2");
     RecordingController &stranger = open();
-    EXPECT_EQ(stranger.state(), State::Idle);
-    EXPECT_FALSE(stranger.assetId());
+    EXPECT_EQ(stranger.progress()->state(), State::Idle);
+    EXPECT_FALSE(stranger.progress()->session().assetId);
     controller.reset();
 
     user = QStringLiteral("u1");
     RecordingController &again = open();
-    EXPECT_EQ(again.state(), State::Recording);
-    EXPECT_EQ(again.assetId(), assetId);
-    EXPECT_EQ(again.seconds(), 5);
-    EXPECT_EQ(again.mediaJobId(), storedJobs().first().mediaJobId.value());
+    EXPECT_EQ(again.progress()->state(), State::Recording);
+    EXPECT_EQ(again.progress()->session().assetId, assetId);
+    EXPECT_EQ(again.progress()->seconds(), 5);
+    EXPECT_EQ(again.progress()->session().mediaJobId, storedJobs().first().mediaJobId.value());
 }
 
 TEST_F(RecordingControllerTest, LeavingWhileTheHostStartsStopsItAndRemovesTheSession)
@@ -588,7 +588,7 @@ TEST_F(RecordingControllerTest, LeavingWhileTheHostStartsStopsItAndRemovesTheSes
     RecordingController &flow = open();
     flow.start();
     ASSERT_EQ(callsOf(recorder, "start"), 0) << "the start is still on its way";
-    const QString assetId = *flow.assetId();
+    const QString assetId = *flow.progress()->session().assetId;
     controller.reset();
     ASSERT_TRUE(test::spinUntil([&] { return callsOf(recorder, "stop") == 1; }));
     settle();
@@ -600,14 +600,14 @@ TEST_F(RecordingControllerTest, LeavingWhileTheHostStartsStopsItAndRemovesTheSes
 TEST_F(RecordingControllerTest, BackAsksBeforeDiscardingARunningRecordingAndLeavesAnEndedOneUnsaved)
 {
     RecordingController &flow = recording();
-    const QString assetId = *flow.assetId();
+    const QString assetId = *flow.progress()->session().assetId;
     record(2);
     EXPECT_FALSE(flow.mayPopDirectly());
 
     exitAnswer = RecordingExitAction::cancel;
     flow.requestBack();
     settle();
-    EXPECT_EQ(flow.state(), State::Recording);
+    EXPECT_EQ(flow.progress()->state(), State::Recording);
     EXPECT_TRUE(recorder.isActive());
     EXPECT_EQ(went, QStringList());
 
@@ -615,7 +615,7 @@ TEST_F(RecordingControllerTest, BackAsksBeforeDiscardingARunningRecordingAndLeav
     flow.requestBack();
     settle();
     EXPECT_EQ(asked.count(QStringLiteral("exit")), 2);
-    EXPECT_EQ(flow.state(), State::Idle);
+    EXPECT_EQ(flow.progress()->state(), State::Idle);
     EXPECT_FALSE(recorder.isActive());
     EXPECT_EQ(went, QStringList({ QStringLiteral("pop") }));
     expectSessionRemoved(assetId);
@@ -639,11 +639,11 @@ TEST_F(RecordingControllerTest, PauseResumeAndInputFailuresAreToldAndChangeNothi
     flow.pause();
     settle();
     EXPECT_EQ(told, QStringList({ texts::pauseFailed }));
-    EXPECT_EQ(flow.state(), State::Recording);
+    EXPECT_EQ(flow.progress()->state(), State::Recording);
 
     flow.pause();
     settle();
-    ASSERT_EQ(flow.state(), State::Paused);
+    ASSERT_EQ(flow.progress()->state(), State::Paused);
     told.clear();
     recorder.failNext(QStringLiteral("resume"), QStringLiteral("AUDIO_PERMISSION_DENIED"), QStringLiteral("denied"));
     flow.resume();
@@ -651,10 +651,10 @@ TEST_F(RecordingControllerTest, PauseResumeAndInputFailuresAreToldAndChangeNothi
     EXPECT_EQ(told,
         QStringList({ desktopRecordingError(std::make_exception_ptr(
             RecorderCallError(QStringLiteral("AUDIO_PERMISSION_DENIED"), QStringLiteral("denied")))) }));
-    EXPECT_EQ(flow.state(), State::Paused);
+    EXPECT_EQ(flow.progress()->state(), State::Paused);
     flow.resume();
     settle();
-    EXPECT_EQ(flow.state(), State::Recording);
+    EXPECT_EQ(flow.progress()->state(), State::Recording);
 }
 
 TEST_F(RecordingControllerTest, AChosenInputIsKeptOnlyWhileIdleAndShownOnTheInputButton)
@@ -678,7 +678,7 @@ TEST_F(RecordingControllerTest, AChosenInputIsKeptOnlyWhileIdleAndShownOnTheInpu
     EXPECT_EQ(asked.count(QStringLiteral("input")), 2);
 
     flow.start();
-    ASSERT_TRUE(test::spinUntil([&] { return flow.state() == State::Recording && !flow.busy(); }));
+    ASSERT_TRUE(test::spinUntil([&] { return flow.progress()->state() == State::Recording && !flow.busy(); }));
     flow.selectInput();
     settle();
     EXPECT_EQ(asked.count(QStringLiteral("input")), 2) << "the input is chosen before the start only";

@@ -96,12 +96,14 @@ TEST_F(RecordingEndToEndTest, AQuietStartRecordingIsSavedOnceAndUploadedAsARecor
     ASSERT_TRUE(spinUntil([&] { return !controller->busy(); }));
 
     controller->start();
-    ASSERT_TRUE(spinUntil([&] { return controller->state() == State::Recording && !controller->busy(); }))
+    ASSERT_TRUE(spinUntil([&] { return controller->progress()->state() == State::Recording && !controller->busy(); }))
         << told.join(u'\n').toStdString();
-    ASSERT_TRUE(spinUntil([&] { return controller->seconds() >= 12; }, 20s)) << controller->seconds();
+    ASSERT_TRUE(spinUntil([&] { return controller->progress()->seconds() >= 12; }, 20s))
+        << controller->progress()->seconds();
     // A player with half a second buffered, so a loaded machine does not starve it into gaps.
     daemon.play(daemon.tone(440, 0.5, 45), QStringLiteral("micsrc"), QStringLiteral("lecturer"), 500);
-    ASSERT_TRUE(spinUntil([&] { return controller->seconds() >= 33; }, 30s)) << controller->seconds();
+    ASSERT_TRUE(spinUntil([&] { return controller->progress()->seconds() >= 33; }, 30s))
+        << controller->progress()->seconds();
 
     controller->completeAndSave();
     ASSERT_TRUE(spinUntil([&] { return !uploads.isEmpty(); }, 20s)) << told.join(u'\n').toStdString();

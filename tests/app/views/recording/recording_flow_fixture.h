@@ -144,7 +144,8 @@ protected:
     {
         RecordingController &flow = open();
         flow.start();
-        EXPECT_TRUE(spinUntil([&] { return flow.state() == RecordingController::State::Recording && !flow.busy(); }));
+        EXPECT_TRUE(spinUntil(
+            [&] { return flow.progress()->state() == RecordingController::State::Recording && !flow.busy(); }));
         settle();
         return flow;
     }
@@ -172,7 +173,7 @@ protected:
         const std::optional<QString> &sessionId = std::nullopt, const std::optional<QString> &owner = std::nullopt,
         const channels::EncodableMap &inputStatus = {})
     {
-        const QString session = sessionId.value_or(controller->assetId().value_or(QString()));
+        const QString session = sessionId.value_or(controller->progress()->session().assetId.value_or(QString()));
         channels::EncodableMap map;
         map[channels::EncodableValue("sessionId")] = channels::EncodableValue(session);
         map[channels::EncodableValue("assetId")] = channels::EncodableValue(session);

@@ -76,7 +76,8 @@ int main(int argc, char **argv)
         runFor(300);
     }
     if (mode == u"finished") {
-        run.recorder.pushRaw(test::endedSnapshot(*flow->assetId(), QStringLiteral("completed"), 83'000));
+        run.recorder.pushRaw(
+            test::endedSnapshot(*flow->progress()->session().assetId, QStringLiteral("completed"), 83'000));
         runFor(300);
     }
     if (mode == u"saving") {

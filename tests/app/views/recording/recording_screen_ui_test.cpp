@@ -110,7 +110,7 @@ protected:
     void startRecording()
     {
         click("startButton");
-        ASSERT_TRUE(test::spinUntil([&] { return flow->state() == State::Recording && !flow->busy(); }));
+        ASSERT_TRUE(test::spinUntil([&] { return flow->progress()->state() == State::Recording && !flow->busy(); }));
         settle();
     }
     void record(int seconds)
@@ -187,7 +187,7 @@ TEST_F(RecordingScreenTest, ARecordingShowsTheHostsTimeTheLiveControlsAndKeepsTh
     settle();
     EXPECT_EQ(title->property("text").toString(), u"녹음을 종료할까요?");
     click("dialogAction0");
-    EXPECT_EQ(flow->state(), State::Recording);
+    EXPECT_EQ(flow->progress()->state(), State::Recording);
     EXPECT_EQ(run.router->top()->name(), u"recording");
 
     click("pauseButton");
@@ -211,7 +211,7 @@ TEST_F(RecordingScreenTest, TheSaveQuestionShowsTheRunningTimeAndKeepsRecordingW
     EXPECT_EQ(textOf("liveLineText"), u"00:33 녹음 중  ·  저장을 누르면 녹음이 끝나요") << "it keeps counting";
 
     click("dialogAction0");
-    EXPECT_EQ(flow->state(), State::Recording);
+    EXPECT_EQ(flow->progress()->state(), State::Recording);
     EXPECT_TRUE(run.recorder.isActive());
 }
 
@@ -228,8 +228,8 @@ TEST_F(RecordingScreenTest, AnEndedSessionOffersTheSaveAndAFailedOneOnlyTheWayBa
         SCOPED_TRACE(row.state);
         startRecording();
         record(2);
-        run.recorder.pushRaw(test::endedSnapshot(*flow->assetId(), QString::fromLatin1(row.state)));
-        ASSERT_TRUE(test::spinUntil([&] { return flow->state() == State::Finished; }));
+        run.recorder.pushRaw(test::endedSnapshot(*flow->progress()->session().assetId, QString::fromLatin1(row.state)));
+        ASSERT_TRUE(test::spinUntil([&] { return flow->progress()->state() == State::Finished; }));
         settle();
 
         EXPECT_EQ(textOf("statusText"), u"녹음이 종료됐어요");
@@ -242,7 +242,7 @@ TEST_F(RecordingScreenTest, AnEndedSessionOffersTheSaveAndAFailedOneOnlyTheWayBa
             break;
         }
         // Under 30 seconds "녹음 저장" throws the recording away.
-        EXPECT_EQ(flow->state(), State::Idle);
+        EXPECT_EQ(flow->progress()->state(), State::Idle);
     }
 }
 

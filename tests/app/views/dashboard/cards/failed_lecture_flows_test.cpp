@@ -545,7 +545,7 @@ TEST_F(FailedLectureFlowsTest, aCancelOfAQueuedLectureReportsItsOutcome)
 
         EXPECT_EQ(sent("POST", lecture.id, "/cancel"), c.cancels);
         EXPECT_EQ(bars, c.bar ? QList<Bar> { *c.bar } : QList<Bar> {});
-        EXPECT_EQ(lectures()->getLectureResult(lecture.id).has_value(), !c.resultCleared);
+        EXPECT_EQ(lectures()->results().getLectureResult(lecture.id).has_value(), !c.resultCleared);
         EXPECT_EQ(lectures()->getByServerId(lecture.id).has_value(), !c.cancels || c.reply.has_value());
         host()->hideCurrent();
     }

@@ -1,74 +1,86 @@
-// The recording screen's flows that end a session: save, the too-short and missing-file endings, discard, back.
-
-#include "app/views/recording/recording_controller.h"
+#include "app/views/recording/recording_ending.h"
 
 #include "app/core/formatters.h"
 #include "app/core/message_error.h"
-#include "app/core/recording_hold.h"
-#include "app/services/consent/ai_consent_choice.h"
-#include "app/services/recording/desktop_recording_error.h"
 #include "app/services/recording/native_recording_service.h"
 #include "app/services/upload/audio_asset_store.h"
 #include "app/services/upload/media_intake.h"
 #include "app/services/upload/media_upload_job_deletions.h"
 #include "app/services/upload/recording_jobs.h"
-#include "app/views/recording/recording_dialogs.h"
+#include "app/views/recording/recording_capture.h"
 #include "app/views/recording/recording_flow_common.h"
+#include "app/views/recording/recording_level_meter.h"
+#include "app/views/recording/recording_progress.h"
 #include "app/views/recording/recording_texts.h"
-#include "platform/async/guard.h"
-#include "platform/async/next_turn.h"
-#include "platform/async/spawn.h"
 #include "platform/log/log.h"
-#include "platform/router/route_page.h"
-#include "platform/router/router.h"
-#include "platform/time/clock.h"
 
 #include <QFileInfo>
-
-#include <algorithm>
-#include <cmath>
+#include <QPointer>
 
 namespace tavoni {
 
 namespace texts = recording_texts;
 using namespace recording_flow;
+using State = RecordingProgress::State;
 
-QCoro::Task<void> RecordingController::runCompleteAndSave(std::optional<QString> autoTitle)
+RecordingEnding::RecordingEnding(RecordingProgress &progress, RecordingLevelMeter &meter, Hooks hooks, QObject *parent)
+    : QObject(parent)
+    , m_progress(progress)
+    , m_meter(meter)
+    , m_hooks(std::move(hooks))
+{
+}
+
+void RecordingEnding::leave()
+{
+    m_leaving = true;
+    Q_EMIT changed();
+}
+
+void RecordingEnding::quietDown()
+{
+    m_progress.stopTicking();
+    m_meter.stop();
+    m_hooks.dropToggles();
+}
+
+QCoro::Task<void> RecordingEnding::completeAndSave(std::optional<QString> autoTitle)
 {
     if (m_saving)
         co_return;
-    QPointer<RecordingController> self(this);
+    QPointer<RecordingEnding> self(this);
     std::shared_ptr<RecordingScreenParts> parts = m_parts;
     {
-        QCoro::Task<void> refreshing = refresh();
+        QCoro::Task<void> refreshing = m_progress.refresh();
         co_await std::move(refreshing);
     }
-    if (!self || m_saving || m_state == State::Finalizing)
+    if (!self || m_saving || m_progress.state() == State::Finalizing)
         co_return;
-    if (m_captureFailed) {
+    if (m_progress.captureFailed()) {
         parts->tell(texts::captureFailed);
         co_return;
     }
-    if (m_seconds < kMinSavedSeconds) {
+    if (m_progress.seconds() < kMinSavedSeconds) {
         m_saving = true;
-        redraw();
+        Q_EMIT changed();
         QCoro::Task<void> discarding = discardTooShort();
         co_await std::move(discarding);
         if (!self)
             co_return;
         if (!m_leaving)
             m_saving = false;
-        redraw();
+        Q_EMIT changed();
         co_return;
     }
-    if (!m_filePath || !m_mediaJobId || !QFileInfo::exists(*m_filePath)) {
+    const RecordingScreenSession &kept = m_progress.session();
+    if (!kept.filePath || !kept.mediaJobId || !QFileInfo::exists(*kept.filePath)) {
         QCoro::Task<void> stopping = stopAfterMissingFile();
         co_await std::move(stopping);
         co_return;
     }
 
     m_saving = true;
-    redraw();
+    Q_EMIT changed();
     QString title;
     std::optional<QString> folderId;
     if (autoTitle) {
@@ -81,16 +93,16 @@ QCoro::Task<void> RecordingController::runCompleteAndSave(std::optional<QString>
         if (!answer) {
             if (!m_leaving)
                 m_saving = false;
-            redraw();
+            Q_EMIT changed();
             co_return;
         }
         title = answer->title;
         folderId = answer->folderId;
     }
 
-    const Session saved = session();
-    m_ending = true;
-    std::int64_t seconds = m_seconds;
+    const RecordingScreenSession saved = m_progress.session();
+    m_stopping = true;
+    std::int64_t seconds = m_progress.seconds();
     bool stopped = false;
     try {
         QCoro::Task<NativeRecordingStopResult> stopping = parts->recorder->stop(*saved.assetId);
@@ -98,8 +110,8 @@ QCoro::Task<void> RecordingController::runCompleteAndSave(std::optional<QString>
         seconds = result.durationSeconds;
         log::write(kTag + QStringLiteral("종료: %1초 (%2)").arg(seconds).arg(result.state));
         if (self)
-            m_seconds = int(seconds);
-        QCoro::Task<void> finishing = finishCapture(*parts, saved, true, false);
+            m_progress.setSeconds(int(seconds));
+        QCoro::Task<void> finishing = recording_capture::finish(*parts, saved, true, false);
         co_await std::move(finishing);
         if (result.state == u"failed")
             throw MessageError(texts::finishingFailed);
@@ -119,91 +131,81 @@ QCoro::Task<void> RecordingController::runCompleteAndSave(std::optional<QString>
         }
         co_return;
     }
-    cancelTimer();
-    stopLevelMonitor();
-    m_pausing = false;
-    m_resuming = false;
+    quietDown();
     if (!stopped) {
         // The job and the capture stay as they are; the user may press complete again.
-        m_ending = false;
-        QCoro::Task<void> refreshing = refresh();
+        m_stopping = false;
+        QCoro::Task<void> refreshing = m_progress.refresh();
         co_await std::move(refreshing);
         if (!self)
             co_return;
-        startTimer();
+        m_progress.startTicking();
         parts->tell(texts::stopUnconfirmed);
         if (!m_leaving)
             m_saving = false;
-        redraw();
+        Q_EMIT changed();
         co_return;
     }
 
+    std::optional<QString> failure;
     try {
         parts->jobs->commitRecordingJob(seconds, folderId, *saved.mediaJobId, title);
     } catch (const std::exception &error) {
-        resetToIdle();
-        parts->tell(intakeFailureMessage(error, texts::saveFailed, MediaIntakeKind::Recording));
-        if (!m_leaving)
-            m_saving = false;
-        redraw();
-        co_return;
+        failure = intakeFailureMessage(error, texts::saveFailed, MediaIntakeKind::Recording);
     } catch (...) {
-        resetToIdle();
-        parts->tell(texts::saveFailed);
+        failure = texts::saveFailed;
+    }
+    if (failure) {
+        m_progress.resetToIdle();
+        parts->tell(*failure);
         if (!m_leaving)
             m_saving = false;
-        redraw();
+        Q_EMIT changed();
         co_return;
     }
     const QString file = parts->assets->fileForAsset(*saved.assetId, *saved.owner);
     parts->startUpload(file, title, *saved.mediaJobId);
     m_leaving = true;
-    redraw();
+    Q_EMIT changed();
     parts->goToDashboard();
 }
 
-QCoro::Task<void> RecordingController::stopAfterMissingFile()
+QCoro::Task<void> RecordingEnding::stopAfterMissingFile()
 {
-    QPointer<RecordingController> self(this);
+    QPointer<RecordingEnding> self(this);
     std::shared_ptr<RecordingScreenParts> parts = m_parts;
-    const Session stopped = session();
-    m_ending = true;
-    cancelTimer();
-    stopLevelMonitor();
-    m_pausing = false;
-    m_resuming = false;
+    const RecordingScreenSession stopped = m_progress.session();
+    m_stopping = true;
+    quietDown();
     try {
         QCoro::Task<NativeRecordingStopResult> stopping = parts->recorder->stop(stopped.assetId.value_or(QString()));
         const NativeRecordingStopResult result = co_await std::move(stopping);
         if (self)
-            m_seconds = int(result.durationSeconds);
-        QCoro::Task<void> finishing = finishCapture(*parts, stopped, true, false);
+            m_progress.setSeconds(int(result.durationSeconds));
+        QCoro::Task<void> finishing = recording_capture::finish(*parts, stopped, true, false);
         co_await std::move(finishing);
     } catch (...) {
         logFailure(QStringLiteral("파일 없는 녹음 정지 실패: "), std::current_exception());
     }
     if (!self)
         co_return;
-    resetToIdle();
+    m_progress.resetToIdle();
     parts->tell(texts::fileMissing);
 }
 
-QCoro::Task<void> RecordingController::discardTooShort()
+QCoro::Task<void> RecordingEnding::discardTooShort()
 {
-    QPointer<RecordingController> self(this);
+    QPointer<RecordingEnding> self(this);
     std::shared_ptr<RecordingScreenParts> parts = m_parts;
-    const Session dropped = session();
-    m_ending = true;
-    cancelTimer();
-    stopLevelMonitor();
-    m_pausing = false;
-    m_resuming = false;
+    const RecordingScreenSession dropped = m_progress.session();
+    m_stopping = true;
+    quietDown();
     bool failed = false;
     try {
         QCoro::Task<NativeRecordingStopResult> stopping = parts->recorder->stop(dropped.assetId.value_or(QString()));
         const NativeRecordingStopResult result = co_await std::move(stopping);
         log::write(kTag + QStringLiteral("%1초라 폐기 (30초 미만)").arg(result.durationSeconds));
-        QCoro::Task<void> finishing = finishCapture(*parts, dropped, false, true);
+        QCoro::Task<void> finishing = recording_capture::finish(*parts, dropped, false, true);
         co_await std::move(finishing);
     } catch (...) {
         failed = true;
@@ -211,8 +213,8 @@ QCoro::Task<void> RecordingController::discardTooShort()
     if (failed) {
         if (!self)
             co_return;
-        m_ending = false;
-        startTimer();
+        m_stopping = false;
+        m_progress.startTicking();
         parts->tell(texts::stopFailed);
         co_return;
     }
@@ -225,16 +227,16 @@ QCoro::Task<void> RecordingController::discardTooShort()
     }
     if (!self)
         co_return;
-    resetToIdle();
+    m_progress.resetToIdle();
     parts->tell(texts::tooShort);
 }
 
-QCoro::Task<void> RecordingController::discard()
+QCoro::Task<void> RecordingEnding::discard()
 {
-    QPointer<RecordingController> self(this);
+    QPointer<RecordingEnding> self(this);
     std::shared_ptr<RecordingScreenParts> parts = m_parts;
-    const Session dropped = session();
-    m_ending = true;
+    const RecordingScreenSession dropped = m_progress.session();
+    m_stopping = true;
     bool stopFailed = false;
     try {
         QCoro::Task<NativeRecordingStopResult> stopping = parts->recorder->stop(dropped.assetId.value_or(QString()));
@@ -246,20 +248,18 @@ QCoro::Task<void> RecordingController::discard()
     if (stopFailed) {
         if (!self)
             co_return;
-        m_ending = false;
+        m_stopping = false;
         parts->tell(texts::stopFailed);
         co_return;
     }
     try {
-        QCoro::Task<void> finishing = finishCapture(*parts, dropped, false, true);
+        QCoro::Task<void> finishing = recording_capture::finish(*parts, dropped, false, true);
         co_await std::move(finishing);
     } catch (...) {
         logFailure(QStringLiteral("녹음 폐기 실패: "), std::current_exception());
     }
-    if (self) {
-        m_pausing = false;
-        m_resuming = false;
-    }
+    if (self)
+        m_hooks.dropToggles();
     if (dropped.mediaJobId) {
         try {
             parts->deletions->discard(*dropped.mediaJobId);
@@ -269,68 +269,15 @@ QCoro::Task<void> RecordingController::discard()
     }
     if (!self)
         co_return;
-    stopLevelMonitor();
-    cancelTimer();
-    m_state = State::Idle;
-    m_seconds = 0;
-    m_inputStatus.clear();
-    clearSession();
-    m_busy = false;
-    m_tenMinuteWarningShown = false;
+    m_meter.stop();
+    m_progress.stopTicking();
+    m_progress.forget();
     m_saving = false;
     m_leaving = false;
-    resetWaveform();
-    redraw();
-}
-
-QCoro::Task<void> RecordingController::runBack()
-{
-    if (m_state == State::Finalizing)
-        co_return;
-    std::shared_ptr<RecordingScreenParts> parts = m_parts;
-    if (m_state == State::Finished) {
-        // The ended session stays unsaved with its job; opening the screen again re-attaches it.
-        parts->goToDashboard();
-        co_return;
-    }
-    if (m_state == State::Idle || m_leaving) {
-        parts->popOrGoHome();
-        co_return;
-    }
-    QPointer<RecordingController> self(this);
-    QCoro::Task<RecordingExitAction> asking = parts->askExit();
-    const RecordingExitAction action = co_await std::move(asking);
-    if (!self || action != RecordingExitAction::discard)
-        co_return;
-    QCoro::Task<void> discarding = discard();
-    co_await std::move(discarding);
-    if (self && m_state == State::Idle)
-        parts->popOrGoHome();
-}
-
-QCoro::Task<void> RecordingController::runSelectInput()
-{
-    if (m_state != State::Idle || m_busy || m_choosingInput)
-        co_return;
-    QPointer<RecordingController> self(this);
-    std::shared_ptr<RecordingScreenParts> parts = m_parts;
-    m_choosingInput = true;
-    redraw();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<std::optional<DesktopRecordingInput>> asking = parts->chooseInput();
-        const std::optional<DesktopRecordingInput> chosen = co_await std::move(asking);
-        if (self && chosen && m_state == State::Idle && !m_busy)
-            m_input = *chosen;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        parts->tell(desktopRecordingError(failure));
-    m_choosingInput = false;
-    redraw();
+    m_hooks.freeStart();
+    m_meter.reset();
+    m_progress.resetToIdle();
+    Q_EMIT changed();
 }
 
 } // namespace tavoni

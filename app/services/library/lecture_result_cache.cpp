@@ -1,15 +1,13 @@
+#include "app/services/library/lecture_result_cache.h"
+
 #include "app/data/lecture_entity.h"
 #include "app/data/local_database.h"
-#include "app/services/api/api_service.h"
-#include "app/services/library/lecture_repository.h"
 #include "app/services/library/result_data_service.h"
 #include "app/services/session/purged_lectures.h"
 #include "platform/async/spawn.h"
 #include "platform/log/log.h"
 #include "platform/time/clock.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QSet>
 
@@ -23,15 +21,6 @@ namespace {
 db::Collection<LectureResultEntity> resultsOf(db::Database &database)
 {
     return database.collection<LectureResultEntity>();
-}
-
-QString boxesText(const QList<CoreBox> &boxes)
-{
-    QJsonArray items;
-    for (const CoreBox &box : boxes)
-        items.append(
-            QJsonObject { { QStringLiteral("start"), box.start }, { QStringLiteral("box_md"), box.boxMarkdown } });
-    return QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -64,11 +53,17 @@ void InitialSyncResultWriter::write(std::vector<LectureResultEntity> rows)
     if (inserted.empty())
         return;
     resultsOf(m_database).putAll(m_txn, inserted);
-    LectureRepository::markResultRowPresentInTxn(m_database, m_txn, insertedIds);
+    LectureResultCache::markResultRowPresentInTxn(m_database, m_txn, insertedIds);
     m_writtenIds.append(insertedIds);
 }
 
-LectureResultFetcher *LectureRepository::resultFetcher() const
+LectureResultCache::LectureResultCache(std::function<bool(const RefreshTicket &)> isCurrentList, QObject *parent)
+    : QObject(parent)
+    , m_isCurrentList(std::move(isCurrentList))
+{
+}
+
+LectureResultFetcher *LectureResultCache::resultFetcher() const
 {
     LectureResultFetcher *fetcher = m_resultFetcher ? m_resultFetcher() : nullptr;
     if (!fetcher)
@@ -76,7 +71,7 @@ LectureResultFetcher *LectureRepository::resultFetcher() const
     return fetcher;
 }
 
-std::optional<LectureResultEntity> LectureRepository::getLectureResult(const QString &lectureId) const
+std::optional<LectureResultEntity> LectureResultCache::getLectureResult(const QString &lectureId) const
 {
     return resultsOf(LocalDatabase::instance())
         .query()
@@ -84,17 +79,17 @@ std::optional<LectureResultEntity> LectureRepository::getLectureResult(const QSt
         .findFirst();
 }
 
-RefreshTicket LectureRepository::captureResultTicket(const QString &lectureId) const
+RefreshTicket LectureResultCache::captureResultTicket(const QString &lectureId) const
 {
     return m_resultGuard.capture(lectureId);
 }
 
-void LectureRepository::invalidateResultTickets(const QString &lectureId)
+void LectureResultCache::invalidateResultTickets(const QString &lectureId)
 {
     m_resultGuard.reset(lectureId);
 }
 
-void LectureRepository::markResultRowPresentInTxn(
+void LectureResultCache::markResultRowPresentInTxn(
     db::Database &database, db::WriteTxn &txn, const QStringList &lectureIds)
 {
     if (lectureIds.isEmpty())
@@ -112,13 +107,13 @@ void LectureRepository::markResultRowPresentInTxn(
     }
 }
 
-void LectureRepository::announceResultWrite(const QString &lectureId)
+void LectureResultCache::announceResultWrite(const QString &lectureId)
 {
     m_resultRevision[lectureId] += 1;
     Q_EMIT resultWrites(lectureId);
 }
 
-bool LectureRepository::saveLectureResult(
+bool LectureResultCache::saveLectureResult(
     const LectureResult &values, const QString &lectureId, const RefreshTicket &ticket)
 {
     const time::Instant cachedAt = time::clock().now();
@@ -156,7 +151,7 @@ bool LectureRepository::saveLectureResult(
     return true;
 }
 
-void LectureRepository::writeInitialSyncPage(
+void LectureResultCache::writeInitialSyncPage(
     db::Database &database, const std::function<void(InitialSyncResultWriter &)> &page)
 {
     std::optional<InitialSyncResultWriter> writer;
@@ -175,43 +170,7 @@ void LectureRepository::writeInitialSyncPage(
         announceResultWrite(id);
 }
 
-QCoro::Task<bool> LectureRepository::prefetchResult(QString lectureId)
-{
-    const std::optional<Lecture> lecture = getByServerId(lectureId);
-    if (lecture && lecture->resultDownloaded)
-        co_return false;
-    const QPointer<LectureRepository> self(this);
-    const AccountStamp stamp = RefreshGuard::captureAccount();
-    QCoro::Task<void> ensure = resultFetcher()->ensureResultCached(lectureId);
-    co_await std::move(ensure);
-    if (!self)
-        co_return true;
-    db::Database &database = LocalDatabase::instance();
-    database.writeTxn([&](db::WriteTxn &txn) {
-        if (RefreshGuard::isCurrentAccount(stamp)
-            && PurgedLectures::allowsWrite(lectureId, PurgedLectures::noRequestDeparted))
-            markResultRowPresentInTxn(database, txn, { lectureId });
-    });
-    co_return true;
-}
-
-QCoro::Task<std::optional<time::Instant>> LectureRepository::saveNote(QString lectureId, time::Instant baseStamp,
-    std::optional<QList<CoreBox>> boxes, std::optional<QString> detailedMd, std::optional<QString> summaryMd)
-{
-    const QPointer<LectureRepository> self(this);
-    const AccountStamp stamp = RefreshGuard::captureAccount();
-    QCoro::Task<std::optional<time::Instant>> send
-        = m_api.updateNote(lectureId, baseStamp, boxes, detailedMd, summaryMd);
-    const std::optional<time::Instant> newStamp = co_await std::move(send);
-    if (!self)
-        co_return newStamp;
-    updateCachedNotes(stamp, boxes ? std::optional<QString>(boxesText(*boxes)) : std::nullopt, detailedMd, newStamp,
-        lectureId, summaryMd);
-    async::spawn(refreshListFields(lectureId), QStringLiteral("[LectureRepository] "));
-    co_return newStamp;
-}
-
-void LectureRepository::updateCachedNotes(const AccountStamp &stamp, std::optional<QString> boxesJson,
+void LectureResultCache::updateCachedNotes(const AccountStamp &stamp, std::optional<QString> boxesJson,
     std::optional<QString> detailedMd, std::optional<time::Instant> notesUpdatedAt, const QString &lectureId,
     std::optional<QString> summaryMd)
 {
@@ -245,12 +204,7 @@ void LectureRepository::updateCachedNotes(const AccountStamp &stamp, std::option
 
 // --- The stale-result refetch -------------------------------------------------------------------------------------
 
-bool LectureRepository::isCurrentListTicket(const RefreshTicket &ticket) const
-{
-    return m_guard.isCurrentTicket(ticket);
-}
-
-void LectureRepository::refetchStaleResults(const QList<Lecture> &lectures, const RefreshTicket &ticket)
+void LectureResultCache::refetchStaleResults(const QList<Lecture> &lectures, const RefreshTicket &ticket)
 {
     m_pendingRefetch = PendingRefetch { lectures, ticket };
     if (m_draining || !m_resultFetcher)
@@ -259,7 +213,7 @@ void LectureRepository::refetchStaleResults(const QList<Lecture> &lectures, cons
     async::spawn(drainResultRefetches(), QStringLiteral("[LectureRepository] "));
 }
 
-QStringList LectureRepository::staleResultIds(const QList<Lecture> &lectures) const
+QStringList LectureResultCache::staleResultIds(const QList<Lecture> &lectures) const
 {
     QStringList candidates;
     QHash<QString, time::Instant> listStamps;
@@ -289,15 +243,15 @@ QStringList LectureRepository::staleResultIds(const QList<Lecture> &lectures) co
     return stale;
 }
 
-QCoro::Task<void> LectureRepository::drainResultRefetches()
+QCoro::Task<void> LectureResultCache::drainResultRefetches()
 {
-    const QPointer<LectureRepository> self(this);
+    const QPointer<LectureResultCache> self(this);
     const qint64 epoch = m_refetchEpoch;
     try {
         while (self && epoch == m_refetchEpoch && m_pendingRefetch) {
             const PendingRefetch pending = std::move(*m_pendingRefetch);
             m_pendingRefetch.reset();
-            const auto current = [&] { return self && isCurrentListTicket(pending.ticket); };
+            const auto current = [&] { return self && m_isCurrentList(pending.ticket); };
             if (!current())
                 continue;
             QStringList stale;
@@ -345,6 +299,15 @@ QCoro::Task<void> LectureRepository::drainResultRefetches()
     }
     if (self && epoch == m_refetchEpoch)
         m_draining = false;
+}
+
+void LectureResultCache::resetRefetch()
+{
+    m_resultRefetchMemo.clear();
+    m_pendingRefetch.reset();
+    // A loop still draining ends after its current lecture; the next list starts a new one.
+    ++m_refetchEpoch;
+    m_draining = false;
 }
 
 } // namespace tavoni

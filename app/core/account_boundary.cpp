@@ -18,9 +18,17 @@ AccountBoundary *current = nullptr;
 
 // Before the composition root installs the boundary of the run (and in tests that install none): nobody is
 // signed in and no boundary has opened.
-ManualAccountBoundary &signedOutBoundary()
+class SignedOutBoundary final : public AccountBoundary
 {
-    static ManualAccountBoundary boundary;
+public:
+    qint64 generation() const override { return 0; }
+    std::optional<QString> currentAccountId() const override { return std::nullopt; }
+    void openBoundary() override { }
+};
+
+AccountBoundary &signedOutBoundary()
+{
+    static SignedOutBoundary boundary;
     return boundary;
 }
 

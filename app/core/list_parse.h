@@ -3,6 +3,8 @@
 #include "app/core/list_parse_ledger.h"
 #include "app/core/list_parse_site.h"
 
+#include <QJsonArray>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -72,17 +74,15 @@ private:
 
 } // namespace detail
 
-/// Reads a list item by item: `parser` turns one item into a T or throws; a failing item is left out and counted
-/// in `ledger` under (site, scope), never failing the whole list. An inner site read without a scope takes the scope of
-/// the outer list being read; a read of an outer site starts its inner counts for the scope from zero. An inner read
-/// must run synchronously inside the outer parser.
-template<typename Parser, typename T = std::remove_cvref_t<std::invoke_result_t<Parser &, const QVariant &>>>
-ParsedList<T> parseItems(ListParseLedger &ledger, const QVariantList &items, Parser parser, ListParseSite site,
-    std::optional<QString> scope = std::nullopt)
+namespace detail {
+
+template<typename T, typename Items, typename Parser>
+ParsedList<T> parseEach(
+    ListParseLedger &ledger, const Items &items, Parser &parser, ListParseSite site, std::optional<QString> scope)
 {
-    detail::ListParseRun run(ledger, site, std::move(scope));
+    ListParseRun run(ledger, site, std::move(scope));
     ParsedList<T> parsed;
-    for (const QVariant &item : items) {
+    for (const auto &item : items) {
         run.countItem();
         try {
             parsed.items.append(std::invoke(parser, item));
@@ -93,6 +93,27 @@ ParsedList<T> parseItems(ListParseLedger &ledger, const QVariantList &items, Par
     run.finish();
     parsed.dropped = run.dropped();
     return parsed;
+}
+
+} // namespace detail
+
+/// Reads a list item by item: `parser` turns one item into a T or throws; a failing item is left out and counted
+/// in `ledger` under (site, scope), never failing the whole list. An inner site read without a scope takes the scope of
+/// the outer list being read; a read of an outer site starts its inner counts for the scope from zero. An inner read
+/// must run synchronously inside the outer parser.
+template<typename Parser, typename T = std::remove_cvref_t<std::invoke_result_t<Parser &, const QVariant &>>>
+ParsedList<T> parseItems(ListParseLedger &ledger, const QVariantList &items, Parser parser, ListParseSite site,
+    std::optional<QString> scope = std::nullopt)
+{
+    return detail::parseEach<T>(ledger, items, parser, site, std::move(scope));
+}
+
+/// The same over a JSON array as it came from the server, each item handed to `parser` as a JSON value.
+template<typename Parser, typename T = std::remove_cvref_t<std::invoke_result_t<Parser &, const QJsonValue &>>>
+ParsedList<T> parseItems(ListParseLedger &ledger, const QJsonArray &items, Parser parser, ListParseSite site,
+    std::optional<QString> scope = std::nullopt)
+{
+    return detail::parseEach<T>(ledger, items, parser, site, std::move(scope));
 }
 
 } // namespace tavoni

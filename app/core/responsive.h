@@ -2,10 +2,13 @@
 
 namespace tavoni {
 
-/// The one width test for the narrow layouts: a window at least 600 logical pixels wide gets the wide one.
+/// Where the narrow layouts end: a window, screen or body at least this many logical pixels wide gets the wide one.
+inline constexpr double wideLayoutMinWidth = 600.0;
+
+/// The one width test for the narrow layouts.
 constexpr bool isTablet(double width)
 {
-    return width >= 600.0;
+    return width >= wideLayoutMinWidth;
 }
 
 } // namespace tavoni

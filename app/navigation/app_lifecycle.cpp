@@ -19,14 +19,6 @@ QString lifecycleStateName(AppLifecycleState state)
     return QString();
 }
 
-void ManualAppLifecycle::set(AppLifecycleState state)
-{
-    if (state == m_state)
-        return;
-    m_state = state;
-    Q_EMIT stateChanged(state);
-}
-
 const state::ServiceProvider<AppLifecycleSource> appLifecycleProvider { QStringLiteral("appLifecycle"),
     state::Lifetime::KeepAlive, [](state::Ref &) { return state::Service<AppLifecycleSource>::borrowing(nullptr); } };
 

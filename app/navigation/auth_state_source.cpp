@@ -6,7 +6,7 @@
 
 namespace tavoni {
 
-void ManualAuthStateSource::set(const AuthState &state)
+void AuthStateRelay::set(const AuthState &state)
 {
     if (state == m_state)
         return;
@@ -14,7 +14,7 @@ void ManualAuthStateSource::set(const AuthState &state)
     Q_EMIT changed(m_state);
 }
 
-void ManualAuthStateSource::set(AuthPhase phase, std::optional<QString> userId)
+void AuthStateRelay::set(AuthPhase phase, std::optional<QString> userId)
 {
     AuthState state = m_state;
     state.phase = phase;

@@ -23,12 +23,13 @@ Q_SIGNALS:
     void changed(const tavoni::AuthState &state);
 };
 
-/// A sign-in state set by hand: the stand-in until the sign-in notifier exists, and the tests' source.
-class ManualAuthStateSource final : public AuthStateSource
+/// A sign-in state its owner sets: the root's source, which the composition root keeps at "booting" and then sets
+/// from the sign-in notifier once that exists; tests set it by hand.
+class AuthStateRelay final : public AuthStateSource
 {
     Q_OBJECT
 public:
-    explicit ManualAuthStateSource(AuthState initial = {}, QObject *parent = nullptr)
+    explicit AuthStateRelay(AuthState initial = {}, QObject *parent = nullptr)
         : AuthStateSource(parent)
         , m_state(std::move(initial))
     {

@@ -38,7 +38,7 @@ void AuthStartup::recheckConsentIfUnconfirmed()
         m_notifier->recheckConsentIfUnconfirmed();
 }
 
-AuthNotifier *AuthStartup::bind(state::Container &container, ManualAuthStateSource &relay)
+AuthNotifier *AuthStartup::bind(state::Container &container, AuthStateRelay &relay)
 {
     if (!m_client.get())
         return nullptr;

@@ -40,7 +40,7 @@ public:
 
     /// Builds the notifier of `container` with the services and the client, and makes `relay` follow its state.
     /// Null, and `relay` left alone, while there is no authentication client.
-    AuthNotifier *bind(state::Container &container, ManualAuthStateSource &relay);
+    AuthNotifier *bind(state::Container &container, AuthStateRelay &relay);
 
 private:
     std::function<QCoro::Task<void>()> m_initializeClient;

@@ -30,11 +30,6 @@ QString shortUserId(const std::optional<QString> &userId)
     return userId ? userId->left(8) : QStringLiteral("null");
 }
 
-QString describe(const std::exception_ptr &failure)
-{
-    return async::describeFailure(failure);
-}
-
 } // namespace
 
 SessionRestore::SessionRestore(AuthFlowHost &host, ConsentGate &consent, SignOutFlow &signOut, AccountEntryFlow &entry)
@@ -82,7 +77,8 @@ QCoro::Task<void> SessionRestore::restore(auth::Session session)
     }
     if (!failure || !self || m_host.gone())
         co_return;
-    log::write(QStringLiteral("[auth] 복원 경로 보류 정리 실패(다음 로그인에서 재시도): ") + describe(failure));
+    log::write(
+        QStringLiteral("[auth] 복원 경로 보류 정리 실패(다음 로그인에서 재시도): ") + async::describeFailure(failure));
     // A restore that broke off before the user was let in must not leave the boot screen up for good; without a
     // settled device the user is not let in.
     if (m_host.state().phase == AuthPhase::restoringSession && m_host.state().userId == userId)
@@ -130,7 +126,8 @@ QCoro::Task<void> SessionRestore::validate(QString userId)
         const bool unchanged = state.userId == userId && (!restoring || state.phase == AuthPhase::restoringSession);
         if (!unchanged)
             co_return;
-        log::write(QStringLiteral("[auth] 세션 유효성 확인 실패(무시): ") + describe(std::current_exception()));
+        log::write(
+            QStringLiteral("[auth] 세션 유효성 확인 실패(무시): ") + async::describeFailure(std::current_exception()));
         // Offline or unanswered at start: the user works with the consent state this device last knew.
         if (restoring)
             m_host.transition(m_consent.lastKnownPhase(), QStringLiteral("restore.offline-or-network-error"));
@@ -145,8 +142,8 @@ QCoro::Task<void> SessionRestore::refuseEntryOnUncleanDevice(std::optional<QStri
     try {
         co_await m_host.services().client->signOut();
     } catch (...) {
-        log::write(
-            QStringLiteral("[auth] 진입 거절 중 로컬 세션 정리 실패(무시): ") + describe(std::current_exception()));
+        log::write(QStringLiteral("[auth] 진입 거절 중 로컬 세션 정리 실패(무시): ")
+            + async::describeFailure(std::current_exception()));
     }
     if (self && !m_host.gone())
         m_host.transition(AuthPhase::unauthenticated, QStringLiteral("device.notCleared"),

@@ -1,34 +1,21 @@
 #include "app/startup/account_install.h"
 
 #include "app/services/api/api_service.h"
+#include "app/startup/run_backend.h"
 #include "platform/state/container.h"
 
-#include <stdexcept>
-
 namespace tavoni {
-
-namespace {
-
-ApiService &accountBackendOf(const std::function<state::Container *()> &run)
-{
-    state::Container *container = run();
-    if (!container)
-        throw std::runtime_error("no backend client yet");
-    return *container->read(apiServiceProvider);
-}
-
-} // namespace
 
 AccountInstall::AccountInstall(CompositionBasics basics, std::function<std::optional<QString>()> currentUserId)
     : m_basics(std::move(basics))
     , m_consent({ .preferences = m_basics.preferences,
           .currentUserId = std::move(currentUserId),
           .recordConsents = [run = m_basics.run](QList<ConsentItem> items, AccountStamp stamp) -> QCoro::Task<void> {
-              QCoro::Task<void> sending = accountBackendOf(run).recordConsents(std::move(items), stamp);
+              QCoro::Task<void> sending = backendOf(run).recordConsents(std::move(items), stamp);
               co_await std::move(sending);
           },
           .getConsents = [run = m_basics.run]() -> QCoro::Task<QList<ConsentRecord>> {
-              QCoro::Task<QList<ConsentRecord>> asking = accountBackendOf(run).getConsents();
+              QCoro::Task<QList<ConsentRecord>> asking = backendOf(run).getConsents();
               const QList<ConsentRecord> records = co_await std::move(asking);
               co_return records;
           } })

@@ -86,7 +86,7 @@ public:
         // Booting until the sign-in notifier exists, then following it; without a client, nobody is signed in.
         , m_telemetry(basics(), { m_uploads.diagnostics(), [this] { return m_startup.listParseDiagnostics(); } })
         , m_account(basics(), [this] { return sessionUserId(); })
-        , m_auth(new ManualAuthStateSource(AuthState {}, this))
+        , m_auth(new AuthStateRelay(AuthState {}, this))
         , m_lifecycle(new WindowAppLifecycle(this))
         , m_notificationServer(new FreedesktopNotifications(QDBusConnection::sessionBus(), this))
         , m_notifications(*m_notificationServer, *m_auth)
@@ -236,7 +236,7 @@ private:
     QQuickWindow *m_window;
     auth::AuthClientSlot m_authClientSlot;
     SessionAccountBoundary m_boundary;
-    // The subsystems that are not built yet.
+    // What the host handed the app: its command line, its end of the messenger and the incoming links.
     AppRuntime *m_runtime;
     prefs::FilePreferences m_preferences;
     // The chat store and the book caches register on it; the wipe of a departing account runs it.
@@ -252,7 +252,7 @@ private:
     TelemetryInstall m_telemetry;
     AccountInstall m_account;
     async::Promise<void> m_containerMade;
-    ManualAuthStateSource *m_auth;
+    AuthStateRelay *m_auth;
     WindowAppLifecycle *m_lifecycle;
     FreedesktopNotifications *m_notificationServer;
     DesktopNotificationsInstall m_notifications;

@@ -25,11 +25,6 @@ void logMain(const QString &text)
     log::write(appStartupTag + text);
 }
 
-QString describe(const std::exception_ptr &failure)
-{
-    return async::describeFailure(failure);
-}
-
 QCoro::Task<void> startNotifications(DesktopNotificationsStartup &notifications, state::Container &container)
 {
     try {
@@ -55,7 +50,7 @@ QCoro::Task<StartupOutcome> AppStartup::run()
     try {
         m_deps.readAppVersion();
     } catch (...) {
-        logMain(QStringLiteral("앱 버전 정보 초기화 실패(무시): ") + describe(std::current_exception()));
+        logMain(QStringLiteral("앱 버전 정보 초기화 실패(무시): ") + async::describeFailure(std::current_exception()));
     }
 
     // Never deleted or recreated on failure: the database holds the ledger of recordings not uploaded yet.
@@ -67,7 +62,7 @@ QCoro::Task<StartupOutcome> AppStartup::run()
     }
     log::mark(QStringLiteral("app: database opened"));
     if (failure) {
-        logMain(QStringLiteral("로컬 DB 초기화 실패: ") + describe(failure));
+        logMain(QStringLiteral("로컬 DB 초기화 실패: ") + async::describeFailure(failure));
         m_deps.screens.showBootFailure();
         co_return StartupOutcome::failed;
     }
@@ -75,19 +70,20 @@ QCoro::Task<StartupOutcome> AppStartup::run()
     try {
         co_await m_deps.uploadLedger.reconcileStartup();
     } catch (...) {
-        logMain(QStringLiteral("로컬 작업 복구 보류: ") + describe(std::current_exception()));
+        logMain(QStringLiteral("로컬 작업 복구 보류: ") + async::describeFailure(std::current_exception()));
     }
     log::mark(QStringLiteral("app: upload ledger repaired"));
     try {
         co_await m_deps.pendingUserFiles.retryPendingUserFiles();
     } catch (...) {
-        logMain(QStringLiteral("보류 파일 정리 실패(파일 목록 유지): ") + describe(std::current_exception()));
+        logMain(
+            QStringLiteral("보류 파일 정리 실패(파일 목록 유지): ") + async::describeFailure(std::current_exception()));
     }
     log::mark(QStringLiteral("app: pending user files retried"));
     try {
         co_await m_deps.sampleLecture.ensureInstalled();
     } catch (...) {
-        logMain(QStringLiteral("샘플 강의 설치 실패(무시): ") + describe(std::current_exception()));
+        logMain(QStringLiteral("샘플 강의 설치 실패(무시): ") + async::describeFailure(std::current_exception()));
     }
     log::mark(QStringLiteral("app: sample lecture installed"));
     async::startGuarded(appStartupTag, [this] { return m_deps.sweeps.storageSaverSweep(); });
@@ -101,7 +97,7 @@ QCoro::Task<StartupOutcome> AppStartup::run()
     }
     log::mark(QStringLiteral("app: authentication client ready"));
     if (failure) {
-        logMain(QStringLiteral("인증 클라이언트 초기화 실패: ") + describe(failure));
+        logMain(QStringLiteral("인증 클라이언트 초기화 실패: ") + async::describeFailure(failure));
         m_deps.screens.showBootFailure();
         co_return StartupOutcome::failed;
     }
@@ -135,7 +131,7 @@ QCoro::Task<StartupOutcome> AppStartup::run()
         failure = std::current_exception();
     }
     if (failure) {
-        logMain(QStringLiteral("서비스 구성 실패: ") + describe(failure));
+        logMain(QStringLiteral("서비스 구성 실패: ") + async::describeFailure(failure));
         m_deps.screens.showBootFailure();
         co_return StartupOutcome::failed;
     }

@@ -7,21 +7,12 @@
 #include "app/services/list_parse_diagnostic_service.h"
 #include "app/services/telemetry/review_prompt.h"
 #include "app/services/upload/upload_diagnostic_service.h"
+#include "app/startup/run_backend.h"
 #include "platform/state/container.h"
-
-#include <stdexcept>
 
 namespace tavoni {
 
 namespace {
-
-ApiService &backendOf(const std::function<state::Container *()> &run)
-{
-    state::Container *container = run();
-    if (!container)
-        throw std::runtime_error("no backend client yet");
-    return *container->read(apiServiceProvider);
-}
 
 // Navigates only while the root view shows the run's router.
 void navigate(const std::function<state::Container *()> &run, const QString &location, bool push)

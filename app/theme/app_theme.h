@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/responsive.h"
 #include "app/theme/text_style.h"
 #include "platform/state/provider.h"
 
@@ -28,6 +29,8 @@ class AppTheme : public QObject
 
     Q_PROPERTY(QColor appBarBackground READ appBarBackground CONSTANT)
     Q_PROPERTY(QColor appBarForeground READ appBarForeground CONSTANT)
+    /// Where the narrow layouts end; QML's width tests read it instead of a number of their own.
+    Q_PROPERTY(double wideLayoutMinWidth READ wideLayoutMinWidth CONSTANT)
     Q_PROPERTY(int appBarIconSize READ appBarIconSize CONSTANT)
     Q_PROPERTY(bool appBarCenterTitle READ appBarCenterTitle CONSTANT)
     Q_PROPERTY(tavoni::TextStyle appBarTitleStyle READ appBarTitleStyle CONSTANT)
@@ -63,6 +66,7 @@ public:
     /// QML's instance: the one in the container serving `engine`.
     static AppTheme *create(QQmlEngine *engine, QJSEngine *);
 
+    static constexpr double wideLayoutMinWidth() { return tavoni::wideLayoutMinWidth; }
     static constexpr int appBarIconSize() { return 24; }
     static constexpr bool appBarCenterTitle() { return false; }
     static constexpr double cardRadius() { return 10; }

@@ -33,22 +33,6 @@ void WindowFrameScheduler::afterNextFrame(QQuickItem *item, std::function<void()
     window->update();
 }
 
-void ManualFrameScheduler::afterNextFrame(QQuickItem *item, std::function<void()> action)
-{
-    if (item)
-        m_waiting.push_back({ item, std::move(action) });
-}
-
-void ManualFrameScheduler::pump()
-{
-    std::vector<Waiting> due;
-    due.swap(m_waiting);
-    for (Waiting &waiting : due) {
-        if (waiting.item)
-            waiting.action();
-    }
-}
-
 const state::ServiceProvider<FrameScheduler> frameSchedulerProvider { QStringLiteral("frameScheduler"),
     state::Lifetime::KeepAlive,
     [](state::Ref &) { return new state::Service<FrameScheduler>(std::make_unique<WindowFrameScheduler>()); } };

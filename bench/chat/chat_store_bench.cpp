@@ -6,7 +6,7 @@
 #include "app/services/chat/chat_store.h"
 #include "app/services/chat/database_chat_disk.h"
 #include "bench/median_ms.h"
-#include "platform/prefs/memory_preferences.h"
+#include "tests/doubles/memory_preferences.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

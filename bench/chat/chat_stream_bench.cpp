@@ -13,7 +13,7 @@
 #include "app/services/chat/chat_store.h"
 #include "app/services/chat/database_chat_disk.h"
 #include "platform/http/body_stream.h"
-#include "platform/prefs/memory_preferences.h"
+#include "tests/doubles/memory_preferences.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -11,8 +11,8 @@
 #include "app/services/library/lecture_refresh_write.h"
 #include "app/services/library/lecture_repository.h"
 #include "app/shell/force_update_gate.h"
-#include "platform/prefs/memory_preferences.h"
 #include "platform/time/iso8601.h"
+#include "tests/doubles/memory_preferences.h"
 #include "tests/fakebackend/fake_backend.h"
 
 #include <benchmark/benchmark.h>

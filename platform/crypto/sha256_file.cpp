@@ -56,13 +56,6 @@ QString sha256Hex(QByteArrayView data)
     return finish(context.get());
 }
 
-QString sha1Hex(QByteArrayView data)
-{
-    DigestContext context = newDigest(EVP_sha1());
-    update(context.get(), data.data(), data.size());
-    return finish(context.get());
-}
-
 QCoro::Task<QString> sha256HexOfFile(QString path, CancelCheck throwIfCancelled, qint64 blockBytes)
 {
     QFile file(path);

@@ -13,8 +13,6 @@ namespace tavoni::crypto {
 
 /// The lower-case hex SHA-256 of `data`.
 QString sha256Hex(QByteArrayView data);
-/// The lower-case hex SHA-1 of `data`: only for keys other clients derive the same way, never for integrity.
-QString sha1Hex(QByteArrayView data);
 
 /// A file that could not be opened or read to its end while it was hashed.
 class FileReadError : public std::runtime_error

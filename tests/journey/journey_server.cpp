@@ -10,9 +10,10 @@ fakebackend::FakeCompositionOptions journeyOptions()
 {
     fakebackend::FakeCompositionOptions options;
     options.demoPassword = QString::number(QRandomGenerator::system()->generate64(), 36).toStdString();
-    // The lecture list asks every 5 to 7 s: the processing part of the schedule (four fifths of it) outlasts the
-    // longest gap, so the list shows the lecture in progress on its way to completed.
-    options.processingTime = std::chrono::seconds(10);
+    // The lecture list asks every 5 to 7 s: the processing part of the schedule (four fifths of it) outlasts two of
+    // the longest gaps, so the list shows the lecture in progress on its way to completed even when a loaded machine
+    // answers a poll late.
+    options.processingTime = std::chrono::seconds(20);
     return options;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/core/account_boundary.h"
 #include "app/core/retry_jitter.h"
+#include "tests/doubles/manual_account_boundary.h"
 
 #include <QList>
 

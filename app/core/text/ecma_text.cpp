@@ -36,22 +36,6 @@ QString trimmed(QStringView text)
     return text.mid(begin, end - begin).toString();
 }
 
-QString trimmedStart(QStringView text)
-{
-    qsizetype begin = 0;
-    while (begin < text.size() && isTrimSpace(text[begin]))
-        ++begin;
-    return text.mid(begin).toString();
-}
-
-QString trimmedEnd(QStringView text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && isTrimSpace(text[end - 1]))
-        --end;
-    return text.first(end).toString();
-}
-
 bool isBlankText(QStringView text)
 {
     for (const QChar c : text) {

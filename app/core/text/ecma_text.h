@@ -51,8 +51,23 @@ qsizetype nextLineStart(QStringView text, qsizetype position);
 qsizetype firstLineFeed(QStringView text);
 
 QString trimmed(QStringView text);
-QString trimmedStart(QStringView text);
-QString trimmedEnd(QStringView text);
+// Inline so the export's layout engine, a library of its own without the app's core, trims as the app does.
+inline QString trimmedStart(QStringView text)
+{
+    qsizetype begin = 0;
+    while (begin < text.size() && isTrimSpace(text[begin]))
+        ++begin;
+    return text.sliced(begin).toString();
+}
+
+inline QString trimmedEnd(QStringView text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && isTrimSpace(text[end - 1]))
+        --end;
+    return text.first(end).toString();
+}
+
 bool isBlankText(QStringView text);
 
 /// Every run of "\s" made one space, then trimmed.

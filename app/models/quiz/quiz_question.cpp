@@ -1,6 +1,7 @@
 #include "app/models/quiz/quiz_question.h"
 
 #include "app/core/format_error.h"
+#include "app/core/json_body.h"
 #include "app/core/json_value.h"
 
 #include <QJsonArray>
@@ -67,16 +68,6 @@ QJsonValue orNull(const std::optional<QString> &text)
     return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
 }
 
-// QJsonObject sorts its keys, so the local form is written member by member to keep the order other clients read.
-void appendMember(QByteArray &out, const char *key, const QJsonValue &value)
-{
-    if (out.size() > 1)
-        out += ',';
-    out += QJsonDocument(QJsonArray { QString::fromLatin1(key) }).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-    out += ':';
-    out += QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-}
-
 } // namespace
 
 QuizQuestion QuizQuestion::copyWithAttempt(bool correct, const QString &userAnswer) const
@@ -94,26 +85,29 @@ QJsonObject QuizQuestion::toJson() const
 
 QByteArray QuizQuestion::toJsonText() const
 {
-    QByteArray out = "{";
-    appendMember(out, "id", id);
-    appendMember(out, "type", type);
-    appendMember(out, "question", question);
-    appendMember(out, "options", options ? QJsonValue(QJsonArray::fromStringList(*options)) : QJsonValue());
-    appendMember(out, "correctAnswer", correctAnswer ? QJsonValue(*correctAnswer) : QJsonValue());
-    appendMember(out, "answer", orNull(answer));
-    appendMember(out, "explanation", explanation);
+    // Member order is what other clients of the local form read, so it is kept as written here.
+    const auto nullable = [](bool present, const QJsonValue &value) { return present ? value : QJsonValue(); };
+    JsonBody body = JsonBody::object({
+        { QStringLiteral("id"), id },
+        { QStringLiteral("type"), type },
+        { QStringLiteral("question"), question },
+        { QStringLiteral("options"),
+            JsonBody(nullable(options.has_value(), QJsonArray::fromStringList(options.value_or(QStringList())))) },
+        { QStringLiteral("correctAnswer"), JsonBody(nullable(correctAnswer.has_value(), correctAnswer.value_or(0))) },
+        { QStringLiteral("answer"), JsonBody(orNull(answer)) },
+        { QStringLiteral("explanation"), explanation },
+    });
     if (itemNo)
-        appendMember(out, "item_no", *itemNo);
+        body.insert(QStringLiteral("item_no"), *itemNo);
     if (sourceSubtopic)
-        appendMember(out, "source_subtopic", *sourceSubtopic);
+        body.insert(QStringLiteral("source_subtopic"), *sourceSubtopic);
     if (sourceMajor)
-        appendMember(out, "source_major", *sourceMajor);
+        body.insert(QStringLiteral("source_major"), *sourceMajor);
     if (lastCorrect)
-        appendMember(out, "last_correct", *lastCorrect);
+        body.insert(QStringLiteral("last_correct"), *lastCorrect);
     if (lastAnswer)
-        appendMember(out, "last_answer", *lastAnswer);
-    out += '}';
-    return out;
+        body.insert(QStringLiteral("last_answer"), *lastAnswer);
+    return body.toJson();
 }
 
 QuizQuestion QuizQuestion::fromJson(const QJsonValue &value)

@@ -1,6 +1,6 @@
 #include "app/models/quiz/self_check_keys.h"
 
-#include "platform/crypto/sha256_file.h"
+#include "platform/crypto/sha1_hex.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,6 +1,7 @@
 #include "app/providers/notifications/desktop_notification_service.h"
 
 #include "app/core/exception_type_name.h"
+#include "app/core/json_body.h"
 #include "app/navigation/auth_state_source.h"
 #include "app/shell/notification_server.h"
 #include "platform/async/guard.h"
@@ -47,12 +48,9 @@ QString DesktopNotificationService::notificationKey(const Lecture &lecture)
 
 QString DesktopNotificationService::payloadFor(const QString &owner, const QString &taskId)
 {
-    // Written member by member: the owner first, then the task.
-    const QJsonObject owned { { QStringLiteral("owner"), owner } };
-    const QByteArray ownerPart = QJsonDocument(owned).toJson(QJsonDocument::Compact);
-    const QJsonObject task { { QStringLiteral("task"), taskId } };
-    const QByteArray taskPart = QJsonDocument(task).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(ownerPart.chopped(1) + ',' + taskPart.mid(1));
+    // The owner first, then the task: the order the tap handler and older payloads share.
+    return QString::fromUtf8(
+        JsonBody::object({ { QStringLiteral("owner"), owner }, { QStringLiteral("task"), taskId } }).toJson());
 }
 
 QCoro::Task<void> DesktopNotificationService::initialize()

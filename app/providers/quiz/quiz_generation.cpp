@@ -3,10 +3,9 @@
 #include "app/core/ai_consent_required.h"
 #include "app/core/list_parse.h"
 #include "app/core/logged_step.h"
-#include "app/providers/quiz/quiz_generation_error.h"
+#include "app/providers/quiz/quiz_generation_failure.h"
 #include "app/providers/quiz/quiz_notifier.h"
 #include "app/services/api/api_service.h"
-#include "app/services/quiz/quiz_cap_reached.h"
 #include "app/services/quiz/quiz_repository.h"
 #include "platform/log/log.h"
 #include "platform/time/clock.h"
@@ -61,9 +60,8 @@ QCoro::Task<void> QuizGeneration::createSession(qint64 count, QString lectureId,
         if (!valid())
             co_return;
         const ParsedList<QuizQuestion> questions = parseItems(
-            m_n.m_ledger, reply.questions.toVariantList(),
-            [&quizType](
-                const QVariant &item) { return quizQuestionFromServer(QJsonValue::fromVariant(item), quizType); },
+            m_n.m_ledger, reply.questions,
+            [&quizType](const QJsonValue &item) { return quizQuestionFromServer(item, quizType); },
             ListParseSite::quizQuestions, lectureId);
         if (questions.items.isEmpty()) {
             withdraw();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/account_boundary.h"
-#include "app/services/api/json_body.h"
+#include "app/core/json_body.h"
 #include "platform/http/request.h"
 
 #include <qcoro/qcorotask.h>

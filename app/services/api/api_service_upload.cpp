@@ -1,7 +1,7 @@
 #include "app/core/format_error.h"
+#include "app/core/json_body.h"
 #include "app/services/api/api_request.h"
 #include "app/services/api/api_service.h"
-#include "app/services/api/json_body.h"
 #include "app/services/api/request_extras.h"
 #include "app/services/session/refresh_guard.h"
 #include "platform/http/transport.h"

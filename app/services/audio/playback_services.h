@@ -8,8 +8,8 @@
 
 namespace tavoni {
 
-// What the rest of the app asks of lecture playback. Until that subsystem lands, the stand-ins of the composition
-// root answer as a player that plays nothing; tests hand recording fakes.
+// What the rest of the app asks of lecture playback; the playback install of the composition root serves it, tests
+// hand recording fakes.
 
 /// The audio player.
 class AudioPlayback

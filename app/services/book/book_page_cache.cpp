@@ -86,35 +86,19 @@ QCoro::Task<void> BookPageCache::clearAll()
 
 std::optional<QImage> BookPageCache::memoryImage(const QString &address)
 {
-    const auto found = m_memory.constFind(address);
-    if (found == m_memory.constEnd())
-        return std::nullopt;
-    m_memoryOrder.removeOne(address);
-    m_memoryOrder.append(address);
-    return *found;
+    if (const QImage *image = m_memory.object(address))
+        return *image;
+    return std::nullopt;
 }
 
 void BookPageCache::keepInMemory(const QString &address, const QImage &image)
 {
-    if (const auto old = m_memory.constFind(address); old != m_memory.constEnd()) {
-        m_memoryBytes -= old->sizeInBytes();
-        m_memoryOrder.removeOne(address);
-    }
-    m_memory.insert(address, image);
-    m_memoryOrder.append(address);
-    m_memoryBytes += image.sizeInBytes();
-    // A reader paging through a long book would otherwise hold every page it passed.
-    while (m_memoryBytes > memoryLimitBytes && m_memoryOrder.size() > 1) {
-        const QString oldest = m_memoryOrder.takeFirst();
-        m_memoryBytes -= m_memory.take(oldest).sizeInBytes();
-    }
+    m_memory.insert(address, new QImage(image), image.sizeInBytes());
 }
 
 void BookPageCache::dropMemoryImages()
 {
     m_memory.clear();
-    m_memoryOrder.clear();
-    m_memoryBytes = 0;
 }
 
 } // namespace tavoni

@@ -4,7 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <QHash>
+#include <QCache>
 #include <QImage>
 #include <QString>
 
@@ -42,10 +42,8 @@ private:
     BookDiskCache m_small;
     BookDiskCache m_large;
     BookDiskCache m_figures;
-    QHash<QString, QImage> m_memory;
-    /// Addresses from the least to the most recently used.
-    QStringList m_memoryOrder;
-    qint64 m_memoryBytes = 0;
+    /// Costed in bytes: a reader paging through a long book would otherwise hold every page it passed.
+    QCache<QString, QImage> m_memory { memoryLimitBytes };
 };
 
 } // namespace tavoni

@@ -6,6 +6,7 @@
 #include "app/data/local_database.h"
 #include "app/services/book/book_freshness.h"
 #include "app/services/installed_service.h"
+#include "app/services/session/lecture_data_write.h"
 #include "app/services/session/purged_lectures.h"
 #include "app/services/session/refresh_guard.h"
 #include "platform/async/spawn.h"
@@ -192,20 +193,15 @@ std::optional<BookOverview> BookRepository::readOverview(const QString &lectureI
 
 void BookRepository::writeManifest(const QString &lectureId, const BookManifest &manifest, const Guard &guard)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return;
-    database->writeTxn([&](db::WriteTxn &txn) {
-        if (!PurgedLectures::allowsWrite(lectureId, guard))
-            return;
+    writeLectureData(lectureId, guard, [&](db::Database &database, db::WriteTxn &txn) {
         BookManifestEntity row;
         row.lectureId = lectureId;
         row.manifestJson = manifest.encode();
         row.listStamp = manifest.listStamp;
-        database->collection<BookManifestEntity>().put(txn, row);
-        for (const BookChapterSummaryEntity &summary : BookChapterSummaryQueries::ofLecture(*database, lectureId)) {
+        database.collection<BookManifestEntity>().put(txn, row);
+        for (const BookChapterSummaryEntity &summary : BookChapterSummaryQueries::ofLecture(database, lectureId)) {
             if (!manifest.chapter(int(*summary.chapterNo)))
-                database->collection<BookChapterSummaryEntity>().remove(txn, summary.id);
+                database.collection<BookChapterSummaryEntity>().remove(txn, summary.id);
         }
     });
 }
@@ -213,18 +209,13 @@ void BookRepository::writeManifest(const QString &lectureId, const BookManifest 
 void BookRepository::writeChapterBody(
     const QString &lectureId, int chapterNo, const std::optional<BookChapterBody> &body, const Guard &guard)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return;
-    database->writeTxn([&](db::WriteTxn &txn) {
-        if (!PurgedLectures::allowsWrite(lectureId, guard))
-            return;
+    writeLectureData(lectureId, guard, [&](db::Database &database, db::WriteTxn &txn) {
         if (!body) {
-            BookChapterSummaryQueries::deleteByLectureIdChapterNo(*database, txn, lectureId, chapterNo);
+            BookChapterSummaryQueries::deleteByLectureIdChapterNo(database, txn, lectureId, chapterNo);
             return;
         }
         // Notes of a chapter the stored manifest does not list would never be read, nor dropped by a later list.
-        const std::optional<BookManifest> manifest = manifestIn(*database, lectureId);
+        const std::optional<BookManifest> manifest = manifestIn(database, lectureId);
         if (!manifest || !manifest->chapter(chapterNo))
             return;
         BookChapterSummaryEntity row;
@@ -234,18 +225,13 @@ void BookRepository::writeChapterBody(
         if (!body->figures.isEmpty())
             row.figuresJson = BookChapterBody::encodeFigures(body->figures);
         row.summaryStamp = body->updatedAt;
-        database->collection<BookChapterSummaryEntity>().put(txn, row);
+        database.collection<BookChapterSummaryEntity>().put(txn, row);
     });
 }
 
 void BookRepository::writeOverview(const QString &lectureId, const BookOverview &overview, const Guard &guard)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return;
-    database->writeTxn([&](db::WriteTxn &txn) {
-        if (!PurgedLectures::allowsWrite(lectureId, guard))
-            return;
+    writeLectureData(lectureId, guard, [&](db::Database &database, db::WriteTxn &txn) {
         BookOverviewEntity row;
         row.lectureId = lectureId;
         row.leadMd = overview.leadMd;
@@ -253,7 +239,7 @@ void BookRepository::writeOverview(const QString &lectureId, const BookOverview 
         row.selfCheckJson = BookOverview::encodeSelfCheck(overview.selfCheck);
         row.updatedAt = overview.updatedAt;
         row.chaptersStamp = overview.chaptersStamp;
-        database->collection<BookOverviewEntity>().put(txn, row);
+        database.collection<BookOverviewEntity>().put(txn, row);
     });
 }
 

@@ -28,8 +28,8 @@ struct BookUploadChoice
     std::optional<QString> folderId;
 };
 
-/// Books as the lecture clean-ups use them. Until the book subsystem lands, the stand-ins of the composition root
-/// answer as one with nothing cached; tests hand recording fakes.
+/// Books as the lecture clean-ups use them; the book install of the composition root serves them, tests hand
+/// recording fakes.
 class BookServices
 {
 public:

@@ -8,8 +8,8 @@
 
 namespace tavoni {
 
-// What the rest of the app asks of chat. Until the chat subsystem lands, the stand-ins of the composition root
-// answer as a chat without conversations; tests hand recording fakes.
+// What the rest of the app asks of chat; the chat install of the composition root serves it, tests hand recording
+// fakes.
 
 /// The chat state, seen from the app's lifecycle.
 class ChatResume

@@ -1,6 +1,7 @@
 #include "app/services/consent/app_consent_service.h"
 
 #include "app/services/session/refresh_guard.h"
+#include "platform/async/spawn.h"
 #include "platform/log/log.h"
 
 namespace tavoni {
@@ -8,17 +9,6 @@ namespace tavoni {
 namespace {
 
 const QString appConsentServiceTag = QStringLiteral("[consent] ");
-
-QString describe(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("알 수 없는 오류");
-    }
-}
 
 } // namespace
 
@@ -132,8 +122,8 @@ QCoro::Task<void> AppConsentService::syncFromServer()
         QCoro::Task<void> syncing = sync();
         co_await std::move(syncing);
     } catch (...) {
-        log::write(
-            appConsentServiceTag + QStringLiteral("동의 맞추기 실패(무시): ") + describe(std::current_exception()));
+        log::write(appConsentServiceTag + QStringLiteral("동의 맞추기 실패(무시): ")
+            + async::describeFailure(std::current_exception()));
     }
 }
 
@@ -207,7 +197,7 @@ QCoro::Task<void> AppConsentService::recordOnServer(std::optional<QString> userI
             write(ai_consent_keys::recordedVersion, aiConsentRecord.version);
     } catch (...) {
         log::write(appConsentServiceTag + QStringLiteral("동의 기록 보내기 실패(다음 동기화 때 다시): ")
-            + describe(std::current_exception()));
+            + async::describeFailure(std::current_exception()));
     }
 }
 

@@ -17,8 +17,8 @@
 namespace tavoni {
 
 // What the rest of the app asks of the lecture library: the lecture and folder lists, the initial sync, the
-// offline edit queue, the sample lecture and the account file clean-up. Until the library lands, the stand-ins of
-// the composition root answer as a library with nothing stored or queued; tests hand recording fakes.
+// offline edit queue, the sample lecture and the account file clean-up; the library install of the composition root
+// serves it, tests hand recording fakes.
 
 /// The lecture list's sync with the server.
 class LectureSync

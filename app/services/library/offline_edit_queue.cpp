@@ -1,7 +1,7 @@
 #include "app/services/library/offline_edit_queue.h"
 
+#include "app/core/json_body.h"
 #include "app/core/retry_jitter.h"
-#include "app/services/api/json_body.h"
 #include "app/services/session/device_owner.h"
 #include "app/services/session/refresh_guard.h"
 #include "app/services/study/edit_write_gate.h"

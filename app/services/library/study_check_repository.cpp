@@ -2,7 +2,7 @@
 
 #include "app/data/local_database.h"
 #include "app/data/study_check_entity.h"
-#include "app/services/session/purged_lectures.h"
+#include "app/services/session/lecture_data_write.h"
 #include "platform/async/guard.h"
 #include "platform/async/spawn.h"
 
@@ -120,53 +120,37 @@ StudyCheckWatch *StudyCheckRepository::watch(const QString &lectureId, QObject *
 
 void StudyCheckRepository::setItems(const QString &lectureId, const QMap<qint64, bool> &toggles)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database || toggles.isEmpty())
+    if (toggles.isEmpty())
         return;
-    database->writeTxn([&](db::WriteTxn &txn) {
-        if (!PurgedLectures::allowsWrite(lectureId, PurgedLectures::noRequestDeparted))
-            return;
-        const std::optional<StudyCheckValue> current = valueOf(StudyCheckQueries::ofLecture(*database, lectureId));
+    writeLectureData(lectureId, PurgedLectures::noRequestDeparted, [&](db::Database &database, db::WriteTxn &txn) {
+        const std::optional<StudyCheckValue> current = valueOf(StudyCheckQueries::ofLecture(database, lectureId));
         const QList<qint64> ticked = applyPreloadToggles(current ? current->indices : QList<qint64>(), toggles);
         writeDeviceValueInOpenTxn(
-            *database, txn, lectureId, ticked, current ? current->updatedAt : std::optional<time::Instant>());
+            database, txn, lectureId, ticked, current ? current->updatedAt : std::optional<time::Instant>());
     });
 }
 
 void StudyCheckRepository::acknowledgeServer(const QString &lectureId, const QList<qint64> &sentIndices,
     const std::function<bool()> &stillWanted, std::optional<time::Instant> serverUpdatedAt)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return;
-    database->writeTxn([&](db::WriteTxn &txn) {
-        if (PurgedLectures::allowsWrite(lectureId, stillWanted))
-            writeDeviceValueInOpenTxn(*database, txn, lectureId, std::nullopt, serverUpdatedAt, sentIndices);
+    writeLectureData(lectureId, stillWanted, [&](db::Database &database, db::WriteTxn &txn) {
+        writeDeviceValueInOpenTxn(database, txn, lectureId, std::nullopt, serverUpdatedAt, sentIndices);
     });
 }
 
 bool StudyCheckRepository::applyServerSnapshot(
     const QString &lectureId, const StudyCheckValue &server, const std::function<bool()> &stillWanted)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return false;
-    return database->writeTxn([&](db::WriteTxn &txn) {
-        return PurgedLectures::allowsWrite(lectureId, stillWanted)
-            && applyServerSnapshotInOpenTxn(*database, txn, lectureId, server);
+    return writeLectureData(lectureId, stillWanted, [&](db::Database &database, db::WriteTxn &txn) {
+        return applyServerSnapshotInOpenTxn(database, txn, lectureId, server);
     });
 }
 
 void StudyCheckRepository::restoreIfMissing(const QString &lectureId, const StudyCheckValue &value)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return;
-    database->writeTxn([&](db::WriteTxn &txn) {
-        if (!PurgedLectures::allowsWrite(lectureId, PurgedLectures::noRequestDeparted))
-            return;
-        if (!StudyCheckQueries::ofLecture(*database, lectureId))
-            putRow(*database, txn, lectureId, value.indices, value.updatedAt, std::nullopt);
+    writeLectureData(lectureId, PurgedLectures::noRequestDeparted, [&](db::Database &database, db::WriteTxn &txn) {
+        if (!StudyCheckQueries::ofLecture(database, lectureId))
+            putRow(database, txn, lectureId, value.indices, value.updatedAt, std::nullopt);
     });
 }
 

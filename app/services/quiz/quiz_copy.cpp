@@ -5,6 +5,7 @@
 #include "app/core/list_parse.h"
 #include "app/data/local_database.h"
 #include "app/services/quiz/quiz_rows.h"
+#include "app/services/session/lecture_data_write.h"
 #include "app/services/session/purged_lectures.h"
 #include "app/services/session/server_list_replacement.h"
 #include "platform/db/query.h"
@@ -66,9 +67,8 @@ QuizSession withQueuedAnswers(QuizSession set, const QHash<QString, QMap<qint64,
 
 /// A server note as a row; FormatError when an item the note needs is missing or unreadable. A note whose
 /// question cannot be read would fail every later read of the lecture's notes, so it is never stored.
-Note noteRow(const QString &lectureId, const QVariant &item)
+Note noteRow(const QString &lectureId, const QJsonValue &value)
 {
-    const QJsonValue value = QJsonValue::fromVariant(item);
     if (!value.isObject())
         throw FormatError(QStringLiteral("오답 항목이 객체가 아니다"));
     const QJsonObject note = value.toObject();
@@ -137,16 +137,11 @@ QuizCopy::QuizCopy(KeyedRefreshGuard &localWrites, ListParseLedger &ledger)
 void QuizCopy::replaceSessionsFromServer(const QString &lectureId, const QList<QuizSession> &sets,
     const StillValid &stillValid, const QuizSetListRules &rules)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return;
     QList<Session> incoming;
     for (const QuizSession &set : sets)
         incoming.append(QuizRows::sessionRow(withQueuedAnswers(set, rules.queuedAnswers)));
-    database->writeTxn([&](db::WriteTxn &txn) {
-        if (!PurgedLectures::allowsWrite(lectureId, stillValid))
-            return;
-        const QList<Session> stored = listOf(QuizSessionQueries::ofLecture(*database, lectureId));
+    writeLectureData(lectureId, stillValid, [&](db::Database &database, db::WriteTxn &txn) {
+        const QList<Session> stored = listOf(QuizSessionQueries::ofLecture(database, lectureId));
         ServerListReplacementKeys keys;
         if (rules.keepDeviceSets) {
             for (const Session &row : stored) {
@@ -156,7 +151,7 @@ void QuizCopy::replaceSessionsFromServer(const QString &lectureId, const QList<Q
         }
         auto plan = planServerListReplacement(
             stored, &QuizRows::sessionKey, incoming, &QuizRows::sessionKey, rules.allowDelete, keys);
-        const auto collection = database->collection<Session>();
+        const auto collection = database.collection<Session>();
         collection.removeAll(txn, idsOf(plan.localRowsToDelete));
         for (Session &row : plan.serverRowsToWrite)
             collection.put(txn, row);
@@ -166,19 +161,14 @@ void QuizCopy::replaceSessionsFromServer(const QString &lectureId, const QList<Q
 void QuizCopy::replaceWrongAnswersFromServer(
     const QString &lectureId, const QJsonArray &wrongNotes, const StillValid &stillValid, const QuizQueuedEdits &queued)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return;
     const ParsedList<Note> parsed = parseItems(
-        m_ledger, wrongNotes.toVariantList(), [&](const QVariant &item) { return noteRow(lectureId, item); },
+        m_ledger, wrongNotes, [&](const QJsonValue &item) { return noteRow(lectureId, item); },
         ListParseSite::wrongAnswers, lectureId);
-    database->writeTxn([&](db::WriteTxn &txn) {
-        if (!PurgedLectures::allowsWrite(lectureId, stillValid))
-            return;
-        const QList<Note> stored = listOf(WrongAnswerQueries::ofLecture(*database, lectureId));
+    writeLectureData(lectureId, stillValid, [&](db::Database &database, db::WriteTxn &txn) {
+        const QList<Note> stored = listOf(WrongAnswerQueries::ofLecture(database, lectureId));
         auto plan = planServerListReplacement(stored, &QuizRows::noteKey, parsed.items, &QuizRows::noteKey,
             parsed.dropped == 0, { queued.wrongNoteRemoves, queued.wrongNoteAdds });
-        const auto collection = database->collection<Note>();
+        const auto collection = database.collection<Note>();
         collection.removeAll(txn, idsOf(plan.localRowsToDelete));
         for (Note &row : plan.serverRowsToWrite)
             collection.put(txn, row);
@@ -189,14 +179,9 @@ void QuizCopy::replaceSelfCheckAttemptsFromServer(const QString &lectureId, cons
     time::Instant refreshStart, const QSet<QString> &queuedKeys, const QMap<QString, SelfCheckAttempt> &queuedAttempts,
     bool allowDelete, const StillValid &stillValid)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return;
     const auto keyOf = [](const Attempt &row) { return row.checkKey.value(); };
-    database->writeTxn([&](db::WriteTxn &txn) {
-        if (!PurgedLectures::allowsWrite(lectureId, stillValid))
-            return;
-        const QList<Attempt> stored = listOf(SelfCheckAttemptQueries::ofLecture(*database, lectureId));
+    writeLectureData(lectureId, stillValid, [&](db::Database &database, db::WriteTxn &txn) {
+        const QList<Attempt> stored = listOf(SelfCheckAttemptQueries::ofLecture(database, lectureId));
         QSet<QString> protectedKeys = queuedKeys;
         for (const Attempt &row : stored) {
             if (row.localAt && *row.localAt >= refreshStart)
@@ -214,7 +199,7 @@ void QuizCopy::replaceSelfCheckAttemptsFromServer(const QString &lectureId, cons
         }
         auto plan
             = planServerListReplacement(stored, keyOf, incoming, keyOf, allowDelete, { protectedKeys, protectedKeys });
-        const auto collection = database->collection<Attempt>();
+        const auto collection = database.collection<Attempt>();
         collection.removeAll(txn, idsOf(plan.localRowsToDelete));
         QSet<QString> present;
         for (const Attempt &row : stored)
@@ -245,28 +230,23 @@ bool QuizCopy::applySolveResult(bool correct, const QString &lectureId, qint64 p
     const QString &setKey, const StillValid &stillValid, const QString &userAnswer, qint64 questionIndex,
     const QuizQuestion &shown)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return false;
-    return database->writeTxn([&](db::WriteTxn &txn) {
-        if (!PurgedLectures::allowsWrite(lectureId, stillValid))
-            return false;
-        for (Session &row : QuizSessionQueries::ofLecture(*database, lectureId)) {
+    return writeLectureData(lectureId, stillValid, [&](db::Database &database, db::WriteTxn &txn) {
+        for (Session &row : QuizSessionQueries::ofLecture(database, lectureId)) {
             if (row.sessionId != setKey && row.serverSessionId != setKey)
                 continue;
             QList<QuizQuestion> questions = QuizRows::questionsOf(row.questionsJson);
             if (position >= 0 && position < questions.size()) {
                 questions[position] = updated;
                 row.questionsJson = QuizRows::questionsJson(questions);
-                database->collection<Session>().put(txn, row);
+                database.collection<Session>().put(txn, row);
             }
             break;
         }
         m_localWrites.reset(lectureId);
-        const std::optional<Note> note = WrongAnswerQueries::ofQuestion(*database, setKey, questionIndex);
+        const std::optional<Note> note = WrongAnswerQueries::ofQuestion(database, setKey, questionIndex);
         if (correct) {
             if (note)
-                database->collection<Note>().remove(txn, note->id);
+                database.collection<Note>().remove(txn, note->id);
             return note.has_value();
         }
         Note row;
@@ -278,21 +258,16 @@ bool QuizCopy::applySolveResult(bool correct, const QString &lectureId, qint64 p
         row.questionJson = QString::fromUtf8(shown.toJsonText());
         row.userAnswer = userAnswer;
         row.createdAt = note && note->createdAt ? note->createdAt : std::optional(time::clock().now());
-        database->collection<Note>().put(txn, row);
+        database.collection<Note>().put(txn, row);
         return false;
     });
 }
 
 void QuizCopy::saveSession(const QuizSession &set, const StillValid &stillValid)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return;
-    database->writeTxn([&](db::WriteTxn &txn) {
-        if (!PurgedLectures::allowsWrite(set.lectureId, stillValid))
-            return;
+    writeLectureData(set.lectureId, stillValid, [&](db::Database &database, db::WriteTxn &txn) {
         Session row = QuizRows::sessionRow(set);
-        for (const Session &stored : QuizSessionQueries::ofLecture(*database, set.lectureId)) {
+        for (const Session &stored : QuizSessionQueries::ofLecture(database, set.lectureId)) {
             if (QuizRows::sessionKey(stored) != set.key())
                 continue;
             // The server's copy of this set already stands under another local id: it wins.
@@ -301,7 +276,7 @@ void QuizCopy::saveSession(const QuizSession &set, const StillValid &stillValid)
             row.id = stored.id;
             break;
         }
-        database->collection<Session>().put(txn, row);
+        database.collection<Session>().put(txn, row);
         m_localWrites.reset(set.lectureId);
     });
 }

@@ -23,20 +23,10 @@ bool always()
     return true;
 }
 
-QString describe(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("알 수 없는 실패");
-    }
-}
-
 void logFailure(const QString &what, const QString &lectureId, std::exception_ptr failure)
 {
-    log::write(quizRepositoryTag + what + QStringLiteral("(") + lectureId + QStringLiteral("): ") + describe(failure));
+    log::write(quizRepositoryTag + what + QStringLiteral("(") + lectureId + QStringLiteral("): ")
+        + async::describeFailure(failure));
 }
 
 } // namespace
@@ -178,10 +168,8 @@ QCoro::Task<void> QuizRepository::refreshSelfChecks(QString lectureId, std::func
         const QJsonArray list = co_await std::move(fetching);
         QCoro::Task<QuizQueuedEdits> readingAfter = m_neighbours.queuedEdits(lectureId);
         const QuizQueuedEdits after = co_await std::move(readingAfter);
-        const ParsedList<SelfCheckAttempt> parsed = parseItems(
-            ledger(), list.toVariantList(),
-            [](const QVariant &item) { return SelfCheckAttempt::fromJson(QJsonValue::fromVariant(item)); },
-            ListParseSite::selfCheckAttempts, lectureId);
+        const ParsedList<SelfCheckAttempt> parsed
+            = parseItems(ledger(), list, &SelfCheckAttempt::fromJson, ListParseSite::selfCheckAttempts, lectureId);
         if (!stillValid())
             co_return;
         QSet<QString> queuedKeys;
@@ -267,7 +255,7 @@ QCoro::Task<bool> QuizRepository::sendOrQueue(std::function<QCoro::Task<void>(Ap
         co_return true;
     } catch (...) {
         log::write(quizRepositoryTag + request.method + u' ' + request.path + QStringLiteral(" 대기열로: ")
-            + describe(std::current_exception()));
+            + async::describeFailure(std::current_exception()));
     }
     QCoro::Task<void> queuing = m_neighbours.enqueue(std::move(request), clearGeneration, userId);
     co_await std::move(queuing);
@@ -361,7 +349,7 @@ QCoro::Task<void> QuizRepository::seedSampleOnce(QString lectureId)
         asset = m_neighbours.readSampleQuizzes();
     } catch (...) {
         log::write(quizRepositoryTag + QStringLiteral("샘플 퀴즈 자산을 읽지 못했다(씨앗 없이 진행): ")
-            + describe(std::current_exception()));
+            + async::describeFailure(std::current_exception()));
         co_return;
     }
     const QList<QuizSession> sets = parseSampleQuizSessions(lectureId, asset);

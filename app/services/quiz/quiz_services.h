@@ -25,9 +25,8 @@ struct QuizServerListMark
     QSet<QString> solvesInFlight;
 };
 
-/// Quizzes as the sign-in state, the initial sync, the sample lecture and the lecture clean-ups use them. Until
-/// the quiz subsystem lands, the stand-ins of the composition root answer as one with no local quiz data; tests
-/// hand recording fakes.
+/// Quizzes as the sign-in state, the initial sync, the sample lecture and the lecture clean-ups use them; the quiz
+/// install of the composition root serves them, tests hand recording fakes.
 class QuizServices
 {
 public:

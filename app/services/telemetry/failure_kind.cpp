@@ -1,26 +1,9 @@
 #include "app/services/telemetry/failure_kind.h"
 
+#include "app/core/exception_type_name.h"
 #include "platform/http/request_failure.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
-#include <typeinfo>
-
 namespace tavoni {
-
-namespace {
-
-QString typeName(const std::type_info &type)
-{
-    int status = 0;
-    const std::unique_ptr<char, void (*)(void *)> demangled(
-        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-    return QString::fromUtf8(status == 0 && demangled ? demangled.get() : type.name());
-}
-
-} // namespace
 
 QString failureKind(const std::exception_ptr &failure)
 {
@@ -32,8 +15,8 @@ QString failureKind(const std::exception_ptr &failure)
         if (request.hasResponse())
             text += QStringLiteral(", HTTP %1").arg(request.status());
         return text;
-    } catch (const std::exception &e) {
-        return typeName(typeid(e));
+    } catch (const std::exception &) {
+        return exceptionTypeName(failure);
     } catch (...) {
     }
     return QStringLiteral("unknown failure");

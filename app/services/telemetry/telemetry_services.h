@@ -10,9 +10,9 @@
 
 namespace tavoni {
 
-/// Push registration, diagnostics upload and install attribution as the sign-in state uses them. This platform
-/// has no push or attribution client, and until the diagnostics upload lands the stand-ins of the composition root
-/// answer as services with nothing to send; tests hand recording fakes.
+/// Push registration, diagnostics upload and install attribution as the sign-in state uses them; the telemetry
+/// install of the composition root serves them (this platform has no push or attribution client, so those two have
+/// nothing to send), tests hand recording fakes.
 class TelemetryServices
 {
 public:

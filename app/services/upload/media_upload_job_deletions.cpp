@@ -69,28 +69,25 @@ MediaUploadJobDeletions::MediaUploadJobDeletions(time::Clock &clock, AudioAssetS
 
 std::optional<MediaUploadCancelSnapshot> MediaUploadJobDeletions::beginUserCancellation(const QString &mediaJobId)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return std::nullopt;
     const time::Instant now = m_clock.now();
-    return database->writeTxn([&](db::WriteTxn &txn) -> std::optional<MediaUploadCancelSnapshot> {
-        const db::Collection<E> jobs = database->collection<E>();
-        std::optional<E> job = ledger::readJob(jobs, mediaJobId);
-        if (!job || hasLocalDeletionIntent(*job) || !isUserDiscardableFailure(*job))
-            return std::nullopt;
-        const MediaUploadCancelSnapshot snapshot = cancelSnapshotOf(*job);
-        job->uploadState = storedText(MediaJobUploadState::ActionRequired);
-        job->actionRequiredReason = storedText(MediaJobActionRequiredReason::UserCancelled);
-        job->lastError.reset();
-        job->nextAttemptAt.reset();
-        releaseRun(*job);
+    std::optional<MediaUploadCancelSnapshot> cancelled;
+    ledger::changeJob(mediaJobId, [&](E &job, db::WriteTxn &) {
+        if (hasLocalDeletionIntent(job) || !isUserDiscardableFailure(job))
+            return false;
+        const MediaUploadCancelSnapshot snapshot = cancelSnapshotOf(job);
+        job.uploadState = storedText(MediaJobUploadState::ActionRequired);
+        job.actionRequiredReason = storedText(MediaJobActionRequiredReason::UserCancelled);
+        job.lastError.reset();
+        job.nextAttemptAt.reset();
+        releaseRun(job);
         if (snapshot.hasRemoteSession()) {
-            job->deletionState = QString(MediaJobDeletionState::remoteCleanupPending);
-            job->nextAttemptAt = now + kFirstCleanupDelay;
+            job.deletionState = QString(MediaJobDeletionState::remoteCleanupPending);
+            job.nextAttemptAt = now + kFirstCleanupDelay;
         }
-        jobs.put(txn, *job);
-        return snapshot;
+        cancelled = snapshot;
+        return true;
     });
+    return cancelled;
 }
 
 QList<MediaUploadCancelSnapshot> MediaUploadJobDeletions::getDueRemoteCleanups(const QString &ownerUserId)
@@ -222,21 +219,16 @@ void MediaUploadJobDeletions::restoreAfterCancelNotAllowed(const MediaUploadCanc
 
 void MediaUploadJobDeletions::markLocalDeletePending(const QString &mediaJobId)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return;
-    database->writeTxn([&](db::WriteTxn &txn) {
-        const db::Collection<E> jobs = database->collection<E>();
-        std::optional<E> job = ledger::readJob(jobs, mediaJobId);
-        if (!job || isDeletionState(*job, MediaJobDeletionState::tombstoned))
-            return;
+    ledger::changeJob(mediaJobId, [&](E &job, db::WriteTxn &) {
+        if (isDeletionState(job, MediaJobDeletionState::tombstoned))
+            return false;
         // A session still waiting for its cancel keeps that duty; the clean-up then hands the job on.
-        const bool keepsRemoteCleanup = isDeletionState(*job, MediaJobDeletionState::remoteCleanupPending)
-            && cancelSnapshotOf(*job).hasRemoteSession();
-        job->deletionState = QString(
+        const bool keepsRemoteCleanup = isDeletionState(job, MediaJobDeletionState::remoteCleanupPending)
+            && cancelSnapshotOf(job).hasRemoteSession();
+        job.deletionState = QString(
             keepsRemoteCleanup ? MediaJobDeletionState::deleteRequested : MediaJobDeletionState::localDeletePending);
-        releaseRun(*job);
-        jobs.put(txn, *job);
+        releaseRun(job);
+        return true;
     });
 }
 

@@ -170,88 +170,82 @@ bool MediaUploadJobRecoveryTransitions::retryAsNewProcessing(
 bool MediaUploadJobRecoveryTransitions::applyAttemptRecoveryIfCurrent(MediaUploadAttemptRecoveryAction action,
     const MediaUploadAttemptRecoverySnapshot &snapshot, const AttemptRecoveryVerdict &verdict)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return false;
     const time::Instant now = m_clock.now();
     const std::optional<MediaJobServerState> state
         = verdict.serverStatus ? serverStateFromStatus(*verdict.serverStatus) : std::nullopt;
-    return database->writeTxn([&](db::WriteTxn &txn) {
-        const db::Collection<E> jobs = database->collection<E>();
-        std::optional<E> job = ledger::readJob(jobs, snapshot.mediaJobId);
-        if (!job || (verdict.accountToken && !m_scope.isCurrent(*verdict.accountToken)))
+    return ledger::changeJob(snapshot.mediaJobId, [&](E &job, db::WriteTxn &txn) {
+        if (verdict.accountToken && !m_scope.isCurrent(*verdict.accountToken))
             return false;
         if (verdict.expectedActionRequiredReason
-            && job->actionRequiredReason.value() != storedText(*verdict.expectedActionRequiredReason))
+            && job.actionRequiredReason.value() != storedText(*verdict.expectedActionRequiredReason))
             return false;
-        if (!matchesSnapshot(*job, snapshot) || job->deletionState.value() != MediaJobDeletionState::none
-            || hasLiveUploadLease(*job, now))
+        if (!matchesSnapshot(job, snapshot) || job.deletionState.value() != MediaJobDeletionState::none
+            || hasLiveUploadLease(job, now))
             return false;
         const auto keepOrTake = [&] {
             if (verdict.sessionGeneration)
-                job->sessionGeneration = *verdict.sessionGeneration;
+                job.sessionGeneration = *verdict.sessionGeneration;
             if (verdict.serverTaskId)
-                job->serverTaskId = verdict.serverTaskId;
+                job.serverTaskId = verdict.serverTaskId;
         };
         switch (action) {
         case MediaUploadAttemptRecoveryAction::Complete: {
             if (!verdict.serverTaskId || verdict.serverTaskId->isEmpty())
                 return false;
-            ledger::linkCompletedAssetInTxn(m_assets, txn, *job, *verdict.serverTaskId);
-            ledger::applyUploadCompleted(*job, *verdict.serverTaskId, state.value_or(MediaJobServerState::Queued));
-            job->processingAttemptId.reset();
+            ledger::linkCompletedAssetInTxn(m_assets, txn, job, *verdict.serverTaskId);
+            ledger::applyUploadCompleted(job, *verdict.serverTaskId, state.value_or(MediaJobServerState::Queued));
+            job.processingAttemptId.reset();
             break;
         }
         case MediaUploadAttemptRecoveryAction::Resume:
-            job->serverUploadId = verdict.activeUploadId;
+            job.serverUploadId = verdict.activeUploadId;
             keepOrTake();
-            job->serverState = storedText(state.value_or(MediaJobServerState::Uploading));
-            job->uploadState = storedText(MediaJobUploadState::Waiting);
-            job->actionRequiredReason = storedText(MediaJobActionRequiredReason::None);
-            endRun(*job);
-            job->nextAttemptAt = verdict.retryAfter ? std::optional(now + *verdict.retryAfter) : std::nullopt;
+            job.serverState = storedText(state.value_or(MediaJobServerState::Uploading));
+            job.uploadState = storedText(MediaJobUploadState::Waiting);
+            job.actionRequiredReason = storedText(MediaJobActionRequiredReason::None);
+            endRun(job);
+            job.nextAttemptAt = verdict.retryAfter ? std::optional(now + *verdict.retryAfter) : std::nullopt;
             break;
         case MediaUploadAttemptRecoveryAction::Finalizing:
             if (verdict.activeUploadId)
-                job->serverUploadId = verdict.activeUploadId;
+                job.serverUploadId = verdict.activeUploadId;
             keepOrTake();
-            job->serverState = storedText(MediaJobServerState::Finalizing);
-            job->uploadState = storedText(MediaJobUploadState::Finalizing);
-            job->actionRequiredReason = storedText(MediaJobActionRequiredReason::None);
-            endRun(*job);
-            job->nextAttemptAt.reset();
+            job.serverState = storedText(MediaJobServerState::Finalizing);
+            job.uploadState = storedText(MediaJobUploadState::Finalizing);
+            job.actionRequiredReason = storedText(MediaJobActionRequiredReason::None);
+            endRun(job);
+            job.nextAttemptAt.reset();
             break;
         case MediaUploadAttemptRecoveryAction::Restart:
         case MediaUploadAttemptRecoveryAction::ActionRequired:
             if (verdict.rejectionReason) {
                 if (verdict.activeUploadId)
-                    job->serverUploadId = verdict.activeUploadId;
+                    job.serverUploadId = verdict.activeUploadId;
                 keepOrTake();
-                job->uploadState = storedText(MediaJobUploadState::ActionRequired);
-                job->actionRequiredReason = storedText(*verdict.rejectionReason);
-                endRun(*job);
-                job->lastError = verdict.rejectionMessage;
-                job->nextAttemptAt.reset();
+                job.uploadState = storedText(MediaJobUploadState::ActionRequired);
+                job.actionRequiredReason = storedText(*verdict.rejectionReason);
+                endRun(job);
+                job.lastError = verdict.rejectionMessage;
+                job.nextAttemptAt.reset();
             } else if (action == MediaUploadAttemptRecoveryAction::Restart) {
-                forgetServerSide(*job);
-                job->processingAttemptId = newProcessingAttemptId(job->mediaJobId.value(), now, m_random);
-                job->uploadState = storedText(MediaJobUploadState::Waiting);
-                job->actionRequiredReason = storedText(MediaJobActionRequiredReason::None);
-                endRun(*job);
-                job->nextAttemptAt.reset();
+                forgetServerSide(job);
+                job.processingAttemptId = newProcessingAttemptId(job.mediaJobId.value(), now, m_random);
+                job.uploadState = storedText(MediaJobUploadState::Waiting);
+                job.actionRequiredReason = storedText(MediaJobActionRequiredReason::None);
+                endRun(job);
+                job.nextAttemptAt.reset();
             } else {
-                forgetServerSide(*job);
-                job->processingAttemptId.reset();
-                job->uploadState = storedText(MediaJobUploadState::ActionRequired);
-                job->localState = QString(MediaJobLocalState::missing);
-                job->actionRequiredReason = storedText(MediaJobActionRequiredReason::FileMissing);
-                endRun(*job);
-                job->lastError = QStringLiteral("로컬 원본 파일을 찾지 못했어요.");
-                job->nextAttemptAt.reset();
+                forgetServerSide(job);
+                job.processingAttemptId.reset();
+                job.uploadState = storedText(MediaJobUploadState::ActionRequired);
+                job.localState = QString(MediaJobLocalState::missing);
+                job.actionRequiredReason = storedText(MediaJobActionRequiredReason::FileMissing);
+                endRun(job);
+                job.lastError = QStringLiteral("로컬 원본 파일을 찾지 못했어요.");
+                job.nextAttemptAt.reset();
             }
             break;
         }
-        jobs.put(txn, *job);
         return true;
     });
 }
@@ -289,62 +283,49 @@ QList<MediaUploadAttemptRecoverySnapshot> MediaUploadJobRecoveryTransitions::get
 
 std::optional<UserDecisionHold> MediaUploadJobRecoveryTransitions::holdForUserDecision(const QString &mediaJobId)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return std::nullopt;
     const time::Instant now = m_clock.now();
-    return database->writeTxn([&](db::WriteTxn &txn) -> std::optional<UserDecisionHold> {
-        const db::Collection<E> jobs = database->collection<E>();
-        std::optional<E> job = ledger::readJob(jobs, mediaJobId);
-        if (!job || !ledger::isInState(*job, MediaJobUploadState::TransientFailed) || hasLocalDeletionIntent(*job)
-            || hasLiveUploadLease(*job, now))
-            return std::nullopt;
-        const std::optional<time::Instant> previous = job->nextAttemptAt;
+    std::optional<UserDecisionHold> hold;
+    ledger::changeJob(mediaJobId, [&](E &job, db::WriteTxn &) {
+        if (!ledger::isInState(job, MediaJobUploadState::TransientFailed) || hasLocalDeletionIntent(job)
+            || hasLiveUploadLease(job, now))
+            return false;
+        const std::optional<time::Instant> previous = job.nextAttemptAt;
         // Whole milliseconds, so the release can recognise its own value whatever precision storage keeps.
         time::Instant held = wholeMillis(now + kHoldLength);
         if (previous && *previous > held)
             held = wholeMillis(*previous);
-        job->nextAttemptAt = held;
-        jobs.put(txn, *job);
-        return UserDecisionHold { mediaJobId, previous, held };
+        job.nextAttemptAt = held;
+        hold = UserDecisionHold { mediaJobId, previous, held };
+        return true;
     });
+    return hold;
 }
 
 void MediaUploadJobRecoveryTransitions::releaseUserDecisionHoldFor(const UserDecisionHold &hold)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return;
-    database->writeTxn([&](db::WriteTxn &txn) {
-        const db::Collection<E> jobs = database->collection<E>();
-        std::optional<E> job = ledger::readJob(jobs, hold.mediaJobId);
+    ledger::changeJob(hold.mediaJobId, [&](E &job, db::WriteTxn &) {
         // Any other due time means someone moved the job on while the dialog was open; theirs stands.
-        if (!job || !ledger::isInState(*job, MediaJobUploadState::TransientFailed) || !job->nextAttemptAt
-            || wholeMillis(*job->nextAttemptAt) != hold.heldNextAttemptAt)
-            return;
-        job->nextAttemptAt = hold.previousNextAttemptAt;
-        jobs.put(txn, *job);
+        if (!ledger::isInState(job, MediaJobUploadState::TransientFailed) || !job.nextAttemptAt
+            || wholeMillis(*job.nextAttemptAt) != hold.heldNextAttemptAt)
+            return false;
+        job.nextAttemptAt = hold.previousNextAttemptAt;
+        return true;
     });
 }
 
 void MediaUploadJobRecoveryTransitions::resumeTransientNow(
     const QString &mediaJobId, const std::optional<QString> &title)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return;
-    database->writeTxn([&](db::WriteTxn &txn) {
-        const db::Collection<E> jobs = database->collection<E>();
-        std::optional<E> job = ledger::readJob(jobs, mediaJobId);
-        if (!job || !ledger::isInState(*job, MediaJobUploadState::TransientFailed) || hasLocalDeletionIntent(*job))
-            return;
+    ledger::changeJob(mediaJobId, [&](E &job, db::WriteTxn &) {
+        if (!ledger::isInState(job, MediaJobUploadState::TransientFailed) || hasLocalDeletionIntent(job))
+            return false;
         if (const std::optional<QString> trimmed = trimmedTitle(title))
-            job->title = trimmed;
-        job->uploadState = storedText(MediaJobUploadState::Waiting);
-        job->actionRequiredReason = storedText(MediaJobActionRequiredReason::None);
-        endRun(*job);
-        job->nextAttemptAt.reset();
-        jobs.put(txn, *job);
+            job.title = trimmed;
+        job.uploadState = storedText(MediaJobUploadState::Waiting);
+        job.actionRequiredReason = storedText(MediaJobActionRequiredReason::None);
+        endRun(job);
+        job.nextAttemptAt.reset();
+        return true;
     });
 }
 

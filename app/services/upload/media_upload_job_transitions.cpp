@@ -112,17 +112,11 @@ std::optional<E> MediaUploadJobTransitions::claimNextRunnable(const QString &lea
 bool MediaUploadJobTransitions::renewLeaseIfHeld(
     const QString &executionAttemptId, const QString &leaseOwner, const QString &mediaJobId)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return false;
     const time::Instant now = m_clock.now();
-    return database->writeTxn([&](db::WriteTxn &txn) {
-        const db::Collection<E> jobs = database->collection<E>();
-        std::optional<E> job = ledger::readFencedJob(jobs, executionAttemptId, mediaJobId);
-        if (!job || job->leaseOwner != leaseOwner)
+    return ledger::changeFencedJob(executionAttemptId, mediaJobId, [&](E &job, db::WriteTxn &) {
+        if (job.leaseOwner != leaseOwner)
             return false;
-        job->leaseExpiresAt = now + kLease;
-        jobs.put(txn, *job);
+        job.leaseExpiresAt = now + kLease;
         return true;
     });
 }
@@ -130,47 +124,39 @@ bool MediaUploadJobTransitions::renewLeaseIfHeld(
 bool MediaUploadJobTransitions::updateIfCurrent(
     const QString &executionAttemptId, const QString &mediaJobId, const MediaUploadProgress &progress)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return false;
     const time::Instant now = m_clock.now();
-    return database->writeTxn([&](db::WriteTxn &txn) {
-        const db::Collection<E> jobs = database->collection<E>();
-        std::optional<E> job = ledger::readFencedJob(jobs, executionAttemptId, mediaJobId);
-        if (!job)
-            return false;
+    return ledger::changeFencedJob(executionAttemptId, mediaJobId, [&](E &job, db::WriteTxn &) {
         // A late progress event must not reopen an outcome that a failure or completion already wrote.
         if (progress.uploadState
-            && isBackwardUploadTransition(job->uploadState.value(), storedText(*progress.uploadState)))
+            && isBackwardUploadTransition(job.uploadState.value(), storedText(*progress.uploadState)))
             return false;
-        updateUploadPresentation(*job, progress);
+        updateUploadPresentation(job, progress);
         if (progress.uploadState)
-            job->uploadState = storedText(*progress.uploadState);
+            job.uploadState = storedText(*progress.uploadState);
         if (progress.actionRequiredReason)
-            job->actionRequiredReason = storedText(*progress.actionRequiredReason);
+            job.actionRequiredReason = storedText(*progress.actionRequiredReason);
         if (progress.serverUploadId)
-            job->serverUploadId = progress.serverUploadId;
+            job.serverUploadId = progress.serverUploadId;
         if (progress.sessionGeneration)
-            job->sessionGeneration = *progress.sessionGeneration;
+            job.sessionGeneration = *progress.sessionGeneration;
         if (progress.uploadedChunks) {
             // Chunks that reached the server show the connection works again: the backoff starts over.
-            if (*progress.uploadedChunks > job->uploadedChunks) {
-                job->uploadAttemptCount = 0;
-                job->nextAttemptAt.reset();
+            if (*progress.uploadedChunks > job.uploadedChunks) {
+                job.uploadAttemptCount = 0;
+                job.nextAttemptAt.reset();
             }
-            job->uploadedChunks = *progress.uploadedChunks;
+            job.uploadedChunks = *progress.uploadedChunks;
         }
         if (progress.totalChunks)
-            job->totalChunks = *progress.totalChunks;
+            job.totalChunks = *progress.totalChunks;
         if (progress.lastError)
-            job->lastError = progress.lastError;
+            job.lastError = progress.lastError;
         if (progress.duplicateExistingTaskId)
-            job->duplicateExistingTaskId = progress.duplicateExistingTaskId;
+            job.duplicateExistingTaskId = progress.duplicateExistingTaskId;
         if (progress.clearLease)
-            ledger::clearLease(*job);
+            ledger::clearLease(job);
         else
-            job->leaseExpiresAt = now + kLease;
-        jobs.put(txn, *job);
+            job.leaseExpiresAt = now + kLease;
         return true;
     });
 }
@@ -178,120 +164,80 @@ bool MediaUploadJobTransitions::updateIfCurrent(
 std::optional<E> MediaUploadJobTransitions::ensureProcessingAttempt(
     const QString &executionAttemptId, const QString &mediaJobId)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return std::nullopt;
     const time::Instant now = m_clock.now();
-    return database->writeTxn([&](db::WriteTxn &txn) -> std::optional<E> {
-        const db::Collection<E> jobs = database->collection<E>();
-        std::optional<E> job = ledger::readFencedJob(jobs, executionAttemptId, mediaJobId);
-        if (!job)
-            return std::nullopt;
-        if (!job->processingAttemptId || job->processingAttemptId->isEmpty())
-            job->processingAttemptId = newProcessingAttemptId(mediaJobId, now, m_random);
-        jobs.put(txn, *job);
-        return job;
+    std::optional<E> stored;
+    ledger::changeFencedJob(executionAttemptId, mediaJobId, [&](E &job, db::WriteTxn &) {
+        if (!job.processingAttemptId || job.processingAttemptId->isEmpty())
+            job.processingAttemptId = newProcessingAttemptId(mediaJobId, now, m_random);
+        stored = job;
+        return true;
     });
+    return stored;
 }
 
 bool MediaUploadJobTransitions::markUploadCompletedIfCurrent(
     const QString &executionAttemptId, const QString &mediaJobId, const QString &serverTaskId)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return false;
-    return database->writeTxn([&](db::WriteTxn &txn) {
-        const db::Collection<E> jobs = database->collection<E>();
-        std::optional<E> job = ledger::readFencedJob(jobs, executionAttemptId, mediaJobId);
-        if (!job)
-            return false;
-        ledger::applyUploadCompleted(*job, serverTaskId);
-        ledger::linkCompletedAssetInTxn(m_assets, txn, *job, serverTaskId);
-        jobs.put(txn, *job);
+    return ledger::changeFencedJob(executionAttemptId, mediaJobId, [&](E &job, db::WriteTxn &txn) {
+        ledger::applyUploadCompleted(job, serverTaskId);
+        ledger::linkCompletedAssetInTxn(m_assets, txn, job, serverTaskId);
         return true;
     });
 }
 
 void MediaUploadJobTransitions::markUploadCompleted(const QString &mediaJobId, const QString &serverTaskId)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return;
-    // Read inside the transaction, not before it: a row read earlier could carry fields another write has
-    // changed since.
-    database->writeTxn([&](db::WriteTxn &txn) {
-        const db::Collection<E> jobs = database->collection<E>();
-        std::optional<E> job = ledger::readJob(jobs, mediaJobId);
-        if (!job)
-            return;
-        ledger::applyUploadCompleted(*job, serverTaskId);
-        ledger::linkCompletedAssetInTxn(m_assets, txn, *job, serverTaskId);
-        jobs.put(txn, *job);
+    ledger::changeJob(mediaJobId, [&](E &job, db::WriteTxn &txn) {
+        ledger::applyUploadCompleted(job, serverTaskId);
+        ledger::linkCompletedAssetInTxn(m_assets, txn, job, serverTaskId);
+        return true;
     });
 }
 
 void MediaUploadJobTransitions::markTransientFailure(
     const QString &executionAttemptId, const QString &mediaJobId, const QString &error)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return;
     const time::Instant now = m_clock.now();
-    database->writeTxn([&](db::WriteTxn &txn) {
-        const db::Collection<E> jobs = database->collection<E>();
-        std::optional<E> job = ledger::readFencedJob(jobs, executionAttemptId, mediaJobId);
-        if (!job || ledger::isInState(*job, MediaJobUploadState::Completed))
-            return;
-        applyTransientFailure(*job, error, now);
-        jobs.put(txn, *job);
+    ledger::changeFencedJob(executionAttemptId, mediaJobId, [&](E &job, db::WriteTxn &) {
+        if (ledger::isInState(job, MediaJobUploadState::Completed))
+            return false;
+        applyTransientFailure(job, error, now);
+        return true;
     });
 }
 
 void MediaUploadJobTransitions::markTransientFailureWithRetryAfter(const QString &executionAttemptId,
     const QString &mediaJobId, const QString &error, std::chrono::microseconds retryAfter)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return;
     const time::Instant now = m_clock.now();
-    database->writeTxn([&](db::WriteTxn &txn) {
-        const db::Collection<E> jobs = database->collection<E>();
-        std::optional<E> job = ledger::readFencedJob(jobs, executionAttemptId, mediaJobId);
-        if (!job || ledger::isInState(*job, MediaJobUploadState::Completed))
-            return;
-        applyTransientFailure(*job, error, now);
+    ledger::changeFencedJob(executionAttemptId, mediaJobId, [&](E &job, db::WriteTxn &) {
+        if (ledger::isInState(job, MediaJobUploadState::Completed))
+            return false;
+        applyTransientFailure(job, error, now);
         // The later of the job's own backoff and the server's wish wins.
         const time::Instant serverDue = now + withRetryJitter(retryAfter);
-        if (!job->nextAttemptAt || *job->nextAttemptAt < serverDue)
-            job->nextAttemptAt = serverDue;
-        jobs.put(txn, *job);
+        if (!job.nextAttemptAt || *job.nextAttemptAt < serverDue)
+            job.nextAttemptAt = serverDue;
+        return true;
     });
 }
 
 bool MediaUploadJobTransitions::restartAfterSessionConflictIfCurrent(
     bool counted, const QString &executionAttemptId, const QString &mediaJobId, const QString &error)
 {
-    db::Database *database = LocalDatabase::tryInstance();
-    if (!database)
-        return false;
     const time::Instant now = m_clock.now();
-    return database->writeTxn([&](db::WriteTxn &txn) {
-        const db::Collection<E> jobs = database->collection<E>();
-        std::optional<E> job = ledger::readFencedJob(jobs, executionAttemptId, mediaJobId);
-        if (!job)
-            return false;
-        const std::int64_t attempts = job->uploadAttemptCount;
-        job->processingAttemptId = newProcessingAttemptId(mediaJobId, now, m_random);
-        job->executionAttemptId.reset();
-        ledger::forgetServerSession(*job);
-        job->duplicateExistingTaskId.reset();
-        job->uploadState = storedText(MediaJobUploadState::Waiting);
-        job->actionRequiredReason = storedText(MediaJobActionRequiredReason::None);
-        job->uploadAttemptCount = counted ? attempts + 1 : attempts;
-        ledger::clearLease(*job);
-        job->nextAttemptAt = counted ? now + jobRetryDelay(attempts + 1) : now + withRetryJitter(1s);
-        job->lastError = error;
-        jobs.put(txn, *job);
+    return ledger::changeFencedJob(executionAttemptId, mediaJobId, [&](E &job, db::WriteTxn &) {
+        const std::int64_t attempts = job.uploadAttemptCount;
+        job.processingAttemptId = newProcessingAttemptId(mediaJobId, now, m_random);
+        job.executionAttemptId.reset();
+        ledger::forgetServerSession(job);
+        job.duplicateExistingTaskId.reset();
+        job.uploadState = storedText(MediaJobUploadState::Waiting);
+        job.actionRequiredReason = storedText(MediaJobActionRequiredReason::None);
+        job.uploadAttemptCount = counted ? attempts + 1 : attempts;
+        ledger::clearLease(job);
+        job.nextAttemptAt = counted ? now + jobRetryDelay(attempts + 1) : now + withRetryJitter(1s);
+        job.lastError = error;
         return true;
     });
 }

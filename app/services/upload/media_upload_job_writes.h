@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/data/local_database.h"
 #include "app/data/media_upload_job_entity.h"
 #include "app/data/media_upload_job_states.h"
 #include "platform/db/collection.h"
@@ -25,6 +26,35 @@ std::optional<MediaUploadJobEntity> readJob(
 /// The row when its execution attempt id is `executionAttemptId`; a row without one never matches.
 std::optional<MediaUploadJobEntity> readFencedJob(
     const db::Collection<MediaUploadJobEntity> &jobs, const QString &executionAttemptId, const QString &mediaJobId);
+
+/// One read-check-write of the row of `mediaJobId` inside one write transaction: the row as the transaction sees it
+/// goes to `change(job, txn)`, and it is stored when the change answers true. Reading inside the transaction, not
+/// before it, keeps fields another write changed in between. Answers whether the row was stored; false while no
+/// database is open or the row is gone.
+template<typename Change> bool changeJob(const QString &mediaJobId, Change &&change)
+{
+    db::Database *database = LocalDatabase::tryInstance();
+    if (!database)
+        return false;
+    return database->writeTxn([&](db::WriteTxn &txn) {
+        const db::Collection<MediaUploadJobEntity> jobs = database->collection<MediaUploadJobEntity>();
+        std::optional<MediaUploadJobEntity> job = readJob(jobs, mediaJobId);
+        if (!job || !change(*job, txn))
+            return false;
+        jobs.put(txn, *job);
+        return true;
+    });
+}
+
+/// `changeJob` for a transition of the run `executionAttemptId`: a run that lost the job (another claim, a recovery,
+/// a deletion) changes nothing.
+template<typename Change>
+bool changeFencedJob(const QString &executionAttemptId, const QString &mediaJobId, Change &&change)
+{
+    return changeJob(mediaJobId, [&](MediaUploadJobEntity &job, db::WriteTxn &txn) {
+        return job.executionAttemptId && *job.executionAttemptId == executionAttemptId && change(job, txn);
+    });
+}
 
 bool isInState(const MediaUploadJobEntity &job, MediaJobUploadState state);
 

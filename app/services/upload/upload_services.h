@@ -18,8 +18,8 @@ namespace db {
 class ChangeWatcher;
 }
 
-// What the rest of the app asks of the recording and media upload subsystem. Until that subsystem lands, the
-// stand-ins of the composition root answer as an upload subsystem with nothing to do; tests hand recording fakes.
+// What the rest of the app asks of the recording and media upload subsystem; the upload install of the composition
+// root serves it, tests hand recording fakes.
 
 /// The upload job ledger's repair of work a previous run left unfinished.
 class UploadLedgerRepair

@@ -36,17 +36,6 @@ bool isAccountGone(std::exception_ptr failure)
     }
 }
 
-QString describeFailure(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return QStringLiteral("알 수 없는 오류");
-    }
-}
-
 } // namespace
 
 ConsentScreenController::ConsentScreenController(QObject *parent)
@@ -172,7 +161,7 @@ QCoro::Task<void> ConsentScreenController::load(QPointer<ConsentScreenController
         self->changed();
     } catch (...) {
         log::write(consentScreenControllerTag + QStringLiteral("약관 정보 읽기 실패: ")
-            + describeFailure(std::current_exception()));
+            + async::describeFailure(std::current_exception()));
         if (self && self->isCurrent(run)) {
             self->m_state = ConsentScreenState::failed;
             self->changed();
@@ -251,7 +240,7 @@ QCoro::Task<void> ConsentScreenController::send(QPointer<ConsentScreenController
         services.markConsentSatisfied();
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        log::write(consentScreenControllerTag + QStringLiteral("동의 보내기 실패: ") + describeFailure(failure));
+        log::write(consentScreenControllerTag + QStringLiteral("동의 보내기 실패: ") + async::describeFailure(failure));
         if (self)
             self->failedToSend(run, failure);
     }
@@ -293,8 +282,8 @@ QCoro::Task<void> ConsentScreenController::leave(QPointer<ConsentScreenControlle
         QCoro::Task<bool> leaving = self->m_services.logoutWithUnsentCheck();
         signedOut = co_await std::move(leaving);
     } catch (...) {
-        log::write(
-            consentScreenControllerTag + QStringLiteral("로그아웃 실패: ") + describeFailure(std::current_exception()));
+        log::write(consentScreenControllerTag + QStringLiteral("로그아웃 실패: ")
+            + async::describeFailure(std::current_exception()));
     }
     if (!signedOut && self) {
         self->m_leaving = false;

@@ -15,7 +15,7 @@ Rectangle {
     color: AppTheme.screenBackground
 
     required property RoutePage route
-    readonly property bool wide: width >= 600
+    readonly property bool wide: width >= AppTheme.wideLayoutMinWidth
     readonly property bool onLectures: flow.pane === 0
     readonly property int sidebarWidth: 260
 

@@ -3,6 +3,7 @@
 #include "app/core/app_exception.h"
 #include "app/core/request_error_mapping.h"
 #include "platform/http/request_failure.h"
+#include "platform/time/local_date.h"
 
 #include <QDateTime>
 
@@ -15,8 +16,7 @@ QString date(QDate day)
 
 QString deletionBanner(time::Instant at)
 {
-    const QDate day = QDateTime::fromMSecsSinceEpoch(at.millis()).toLocalTime().date();
-    return QStringLiteral("이 계정은 ") + date(day) + QStringLiteral("에 완전히 삭제될 예정이에요.");
+    return QStringLiteral("이 계정은 ") + date(time::localDate(at)) + QStringLiteral("에 완전히 삭제될 예정이에요.");
 }
 
 bool deletionConfirmed(const QString &typed)

@@ -13,6 +13,7 @@
 #include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
 #include "platform/time/clock.h"
+#include "platform/time/local_date.h"
 
 #include <QQuickItem>
 
@@ -109,7 +110,7 @@ void TrashController::update()
                                              : TrashBody::list;
     }
     if (ConversationsLoad *chats = m_chatList.get()) {
-        m_chats.setChats(chats->conversations(), localDateOf(now));
+        m_chats.setChats(chats->conversations(), time::localDate(now));
         m_chatBody = chats->failed()    ? TrashBody::failed
             : chats->loading()          ? TrashBody::loading
             : m_chats.chats().isEmpty() ? TrashBody::empty

@@ -1,6 +1,7 @@
 #include "app/views/trash/trash_rows.h"
 
 #include "app/core/formatters.h"
+#include "platform/time/local_date.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -25,16 +26,11 @@ TrashDaysLine trashDaysLine(int daysLeft)
     return line;
 }
 
-QDate localDateOf(time::Instant at)
-{
-    return QDateTime::fromMSecsSinceEpoch(at.millis()).toLocalTime().date();
-}
-
 int chatDaysUntilPurge(const std::optional<time::Instant> &purgeAt, QDate today)
 {
     if (!purgeAt)
         return ArchivedLecture::keptDays;
-    const qint64 days = today.daysTo(localDateOf(*purgeAt));
+    const qint64 days = today.daysTo(time::localDate(*purgeAt));
     return int(std::clamp<qint64>(days, 0, ArchivedLecture::keptDays));
 }
 

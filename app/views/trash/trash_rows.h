@@ -35,7 +35,4 @@ QString trashChatTitle(const ChatConversation &conversation);
 /// a non-empty one, then the day of its last change and its message count, joined by " · ".
 QString trashChatMeta(const ChatConversation &conversation);
 
-/// The local calendar date of `at`.
-QDate localDateOf(time::Instant at);
-
 } // namespace tavoni

@@ -1,4 +1,5 @@
 #include "app/core/account_boundary.h"
+#include "tests/doubles/manual_account_boundary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "app/core/formatters.h"
 #include "platform/time/clock.h"
+#include "tests/doubles/manual_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/core/jittered_ticker.h"
-#include "platform/async/manual_timers.h"
 #include "platform/async/spawn.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/support/core_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "app/core/retry.h"
-#include "platform/async/manual_timers.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/support/core_test_support.h"
 
 #include <gtest/gtest.h>

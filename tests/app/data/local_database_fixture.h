@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/data/local_database.h"
-#include "platform/prefs/memory_preferences.h"
 #include "tests/app/data/collections_fixture.h"
+#include "tests/doubles/memory_preferences.h"
 #include "tests/support/event_loop.h"
 
 #include <QTemporaryDir>

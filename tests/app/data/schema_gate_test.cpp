@@ -2,7 +2,7 @@
 
 #include "app/data/local_database_migrations.h"
 #include "platform/log/log.h"
-#include "platform/prefs/memory_preferences.h"
+#include "tests/doubles/memory_preferences.h"
 #include "tests/support/event_loop.h"
 
 #include <stdexcept>

@@ -20,7 +20,7 @@ using enum AuthPhase;
 
 TEST(PhaseChangeRefresh, RefreshesOnlyWhenThePhaseMoves)
 {
-    ManualAuthStateSource auth;
+    AuthStateRelay auth;
     int refreshes = 0;
     PhaseChangeRefresh refresh(auth, [&] { ++refreshes; });
 
@@ -43,7 +43,7 @@ class AppNavigationTest : public ::testing::Test
 protected:
     QString location() const { return navigation.router()->locationText(); }
 
-    ManualAuthStateSource auth;
+    AuthStateRelay auth;
     AppNavigation navigation { auth };
 };
 
@@ -70,7 +70,7 @@ TEST(AppNavigationLog, NamesEachScreenThatComesOnTopAndNeverItsLocation)
     QStringList lines;
     log::setSink([&](const QString &line) { lines << line; });
     {
-        ManualAuthStateSource auth;
+        AuthStateRelay auth;
         AppNavigation navigation(auth);
         navigation.router()->go(QStringLiteral("/detail/42?code=SECRET"));
         auth.set(unauthenticated);
@@ -124,7 +124,7 @@ TEST_F(AppNavigationTest, UnknownLocationsShowTheNotFoundPageAndPopOrGoHomeLeads
 
 TEST(RootNavigator, OffersTheRunsRouterOnlyWhileAViewShowsIt)
 {
-    ManualAuthStateSource auth;
+    AuthStateRelay auth;
     state::Container run;
     state::Container otherRun;
     RootNavigator &root = *run.read(rootNavigatorProvider);
@@ -157,7 +157,7 @@ TEST(IntroMotionVisible, ShowsOnlyWhenDueUnsuppressedAndInAPhaseWithAUserScreen)
 
 TEST(RootOverlayState, TellsOnlyWhenADerivedOverlayFlagChanges)
 {
-    ManualAuthStateSource auth(test::authState(booting));
+    AuthStateRelay auth(test::authState(booting));
     RootOverlayState overlays(auth);
     QSignalSpy signingOutChanged(&overlays, &RootOverlayState::signingOutChanged);
     QSignalSpy introChanged(&overlays, &RootOverlayState::introVisibleChanged);

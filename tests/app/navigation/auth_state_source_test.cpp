@@ -31,7 +31,7 @@ TEST(SignedInOnceSettled, waitsOutTheRestoreAndAnswersWhetherASessionCameOfIt)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ManualAuthStateSource auth;
+        AuthStateRelay auth;
         auth.set(c.start, c.then ? std::nullopt : c.userId);
         const async::Future<bool> answer = async::toFuture(signedInOnceSettled(auth));
         test::drainEvents();

@@ -12,7 +12,7 @@ TEST(IntroMotionSuppressionTest, TheOverlaysIntroStaysAwayOnceALaunchWentStraigh
     AuthState signedIn;
     signedIn.phase = AuthPhase::authenticated;
     signedIn.userId = QStringLiteral("user-a");
-    ManualAuthStateSource auth(signedIn);
+    AuthStateRelay auth(signedIn);
     RootOverlayState overlays(auth);
     overlays.setIntroDue(true);
     IntroMotionSuppression suppression;

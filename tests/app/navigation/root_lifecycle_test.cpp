@@ -1,6 +1,7 @@
 #include "app/navigation/root_lifecycle.h"
-#include "platform/async/manual_timers.h"
 #include "platform/async/spawn.h"
+#include "tests/doubles/manual_app_lifecycle.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/support/auth_states.h"
 #include "tests/support/core_test_support.h"
 #include "tests/support/event_loop.h"
@@ -88,7 +89,7 @@ protected:
     async::ManualTime time;
     test::FixedJitter jitter { 0.0 };
     ManualAppLifecycle lifecycle { inactive };
-    ManualAuthStateSource auth { test::authState(AuthPhase::authenticated, QStringLiteral("u1")) };
+    AuthStateRelay auth { test::authState(AuthPhase::authenticated, QStringLiteral("u1")) };
     FakeNeighbours neighbours;
     QStringList reported;
     std::unique_ptr<RootLifecycle> root;

@@ -1,8 +1,9 @@
 #include "app/navigation/root_lifecycle.h"
 #include "app/navigation/upload_waker.h"
 #include "platform/async/future.h"
-#include "platform/async/manual_timers.h"
 #include "platform/async/spawn.h"
+#include "tests/doubles/manual_app_lifecycle.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/support/auth_states.h"
 #include "tests/support/core_test_support.h"
 #include "tests/support/qt_printers.h"
@@ -130,7 +131,7 @@ protected:
     async::ManualTime time;
     test::FixedJitter jitter { 0.0 };
     ManualAppLifecycle lifecycle { inactive };
-    ManualAuthStateSource auth { test::authState(AuthPhase::authenticated, QStringLiteral("u1")) };
+    AuthStateRelay auth { test::authState(AuthPhase::authenticated, QStringLiteral("u1")) };
     AtOnceWorkQuery jobs;
     SuspendingCoordinator coordinator;
     QuietNeighbours quiet;

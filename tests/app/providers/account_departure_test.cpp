@@ -8,10 +8,11 @@
 #include "app/providers/device_wipe.h"
 #include "app/providers/upload_quiesce_chain.h"
 #include "app/services/session/device_owner.h"
-#include "platform/async/manual_timers.h"
 #include "platform/log/log.h"
 #include "platform/prefs/file_preferences.h"
 #include "tests/app/data/local_database_fixture.h"
+#include "tests/doubles/manual_account_boundary.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/support/recording_neighbours.h"
 
 #include <chrono>

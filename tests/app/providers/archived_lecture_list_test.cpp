@@ -3,11 +3,12 @@
 #include "app/navigation/auth_state_source.h"
 #include "app/providers/archived_lecture_list_provider.h"
 #include "app/services/library/lecture_repository.h"
-#include "platform/async/manual_timers.h"
 #include "platform/state/container.h"
 #include "platform/time/iso8601.h"
 #include "tests/app/data/local_database_fixture.h"
 #include "tests/app/services/library/signed_in_library.h"
+#include "tests/doubles/manual_account_boundary.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/qt_printers.h"
 
@@ -92,7 +93,7 @@ protected:
     async::ManualTime time;
     ManualAccountBoundary boundary;
     ListParseLedger ledger;
-    ManualAuthStateSource auth;
+    AuthStateRelay auth;
     std::unique_ptr<test::SignedInLibrary> server;
     std::unique_ptr<state::Container> container;
     state::Listener<ArchivedLectureListNotifier> list;

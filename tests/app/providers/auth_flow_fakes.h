@@ -15,10 +15,11 @@
 #include "app/providers/upload_diagnostic_replay_gate.h"
 #include "app/providers/upload_quiesce_chain.h"
 #include "app/services/session/sign_out_intent.h"
-#include "platform/async/manual_timers.h"
 #include "platform/log/log.h"
-#include "platform/prefs/memory_preferences.h"
 #include "platform/time/clock.h"
+#include "tests/doubles/manual_app_lifecycle.h"
+#include "tests/doubles/manual_timers.h"
+#include "tests/doubles/memory_preferences.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_auth_client.h"
 

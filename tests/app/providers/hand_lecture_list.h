@@ -4,8 +4,8 @@
 #include "app/providers/lecture_list_provider.h"
 #include "app/providers/lecture_list_view.h"
 #include "platform/async/future.h"
-#include "platform/async/manual_timers.h"
 #include "platform/state/overrides.h"
+#include "tests/doubles/manual_timers.h"
 
 #include <functional>
 #include <optional>
@@ -69,7 +69,7 @@ public:
     }
 
     async::ManualTime time;
-    ManualAuthStateSource auth;
+    AuthStateRelay auth;
 
 private:
     QList<Lecture> m_cards;

@@ -1,5 +1,5 @@
 #include "app/providers/layout/layout_state.h"
-#include "platform/prefs/memory_preferences.h"
+#include "tests/doubles/memory_preferences.h"
 
 #include "tests/support/qt_printers.h"
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "app/providers/lecture_list_compose.h"
 #include "app/providers/lecture_list_filter.h"
 #include "app/providers/lecture_list_provider.h"
-#include "platform/async/manual_timers.h"
+#include "tests/doubles/manual_timers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "app/providers/lecture_list_filter.h"
 #include "app/providers/lecture_list_view.h"
 #include "app/providers/lecture_sort.h"
-#include "platform/prefs/memory_preferences.h"
 #include "platform/state/container.h"
+#include "tests/doubles/memory_preferences.h"
 
 #include <gtest/gtest.h>
 
@@ -181,7 +181,7 @@ TEST(LectureListFilter, theDefaultFolderCountsTheLecturesInNoFolderButALocalUplo
 
 TEST(LectureListView, aNewUserShowsAllLecturesAgainAndTheSearchEmptiesWithEveryViewChange)
 {
-    ManualAuthStateSource auth;
+    AuthStateRelay auth;
     auth.set(AuthPhase::authenticated, QStringLiteral("user-a"));
     state::Container container(
         state::Overrides()

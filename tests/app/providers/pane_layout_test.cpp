@@ -1,7 +1,7 @@
 #include "app/navigation/auth_state_source.h"
 #include "app/providers/layout/pane_notifiers.h"
-#include "platform/prefs/memory_preferences.h"
 #include "platform/state/container.h"
+#include "tests/doubles/memory_preferences.h"
 
 #include "tests/support/qt_printers.h"
 #include <gtest/gtest.h>
@@ -132,7 +132,7 @@ const QString chat = QStringLiteral("chat-1");
 // else notifies.
 TEST(DashboardPaneNotifierTest, OnlyEffectiveChangesMoveTheNonce)
 {
-    ManualAuthStateSource auth;
+    AuthStateRelay auth;
     DashboardPaneNotifier panes(auth);
     QSignalSpy notified(&panes, &DashboardPaneNotifier::stateChanged);
     using P = DashboardPane;
@@ -171,7 +171,7 @@ TEST(DashboardPaneNotifierTest, OnlyEffectiveChangesMoveTheNonce)
 
 TEST(DashboardPaneNotifierTest, AnotherSignedInUserGetsTheLectureListAfresh)
 {
-    ManualAuthStateSource auth;
+    AuthStateRelay auth;
     auth.set(AuthPhase::authenticated, QStringLiteral("user-1"));
     DashboardPaneNotifier panes(auth);
     panes.open(DashboardPane::trash);

@@ -18,7 +18,6 @@
 #include "app/services/session/session_owner_guard.h"
 #include "app/services/session/sign_out_intent.h"
 #include "app/shell/force_update_gate.h"
-#include "platform/async/manual_timers.h"
 #include "platform/async/spawn.h"
 #include "platform/auth/hosted_auth_client.h"
 #include "platform/auth/pkce.h"
@@ -26,8 +25,9 @@
 #include "platform/log/log.h"
 #include "platform/paths/app_paths.h"
 #include "platform/prefs/file_preferences.h"
-#include "platform/securestore/memory_secret_store.h"
 #include "platform/state/container.h"
+#include "tests/doubles/manual_timers.h"
+#include "tests/doubles/memory_secret_store.h"
 #include "tests/fakebackend/fake_account_routes.h"
 #include "tests/fakebackend/fake_auth_service.h"
 #include "tests/support/browser_redirect.h"
@@ -280,7 +280,7 @@ protected:
     auth::AuthClientSlot clientSlot;
     SessionOwnerGuard ownerGuard;
     SessionAccountBoundary boundary { clientSlot, ownerGuard };
-    ManualAuthStateSource relay;
+    AuthStateRelay relay;
 
     std::unique_ptr<AppLinkSource> links;
     std::unique_ptr<AuthStartup> startup;

@@ -1,8 +1,9 @@
 #include "app/core/list_parse.h"
 #include "app/services/list_parse_diagnostic_service.h"
 #include "platform/async/next_turn.h"
-#include "platform/prefs/memory_preferences.h"
 #include "platform/time/clock.h"
+#include "tests/doubles/manual_clock.h"
+#include "tests/doubles/memory_preferences.h"
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>

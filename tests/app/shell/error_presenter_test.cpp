@@ -1,7 +1,7 @@
 #include "app/shell/error_presenter.h"
 #include "tests/support/served_container.h"
 
-#include "platform/async/manual_timers.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>

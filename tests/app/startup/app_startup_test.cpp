@@ -9,9 +9,10 @@
 #include "app/theme/reading_stores.h"
 #include "platform/async/spawn.h"
 #include "platform/log/log.h"
-#include "platform/prefs/memory_preferences.h"
 #include "platform/state/container.h"
 #include "tests/app/startup/startup_fakes.h"
+#include "tests/doubles/manual_app_lifecycle.h"
+#include "tests/doubles/memory_preferences.h"
 #include "tests/support/event_loop.h"
 
 #include "tests/support/qt_printers.h"
@@ -56,7 +57,7 @@ protected:
     prefs::MemoryPreferences preferences;
     std::optional<double> windowWidth = 1200;
     ManualAppLifecycle lifecycle { AppLifecycleState::resumed };
-    ManualAuthStateSource auth;
+    AuthStateRelay auth;
     AppStartup startup { {
         .readAppVersion =
             [this] {
@@ -311,7 +312,7 @@ TEST_F(AppStartupTest, AListOfTheRunThatLosesItemsIsRecordedForDiagnostics)
 
     ListParseLedger &ledger = *startup.container()->read(listParseLedgerProvider);
     const ParsedList<int> read = parseItems(
-        ledger, { 1, QStringLiteral("two"), 3 },
+        ledger, QVariantList { 1, QStringLiteral("two"), 3 },
         [](const QVariant &item) {
             if (item.typeId() != QMetaType::Int)
                 throw std::runtime_error("not a number");

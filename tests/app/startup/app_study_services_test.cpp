@@ -1,4 +1,5 @@
 #include "app/startup/app_study_services.h"
+#include "tests/doubles/manual_account_boundary.h"
 
 #include "app/core/account_boundary.h"
 #include "app/services/api/api_edit_request.h"
@@ -7,8 +8,8 @@
 #include "app/services/library/study_check_queue_bridge.h"
 #include "app/services/study/edit_write_gate.h"
 #include "platform/http/request.h"
-#include "platform/prefs/memory_preferences.h"
 #include "tests/app/startup/shared_exports_folder.h"
+#include "tests/doubles/memory_preferences.h"
 #include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>

@@ -13,10 +13,10 @@
 #include "app/services/library/sample_lecture_service.h"
 #include "app/shell/force_update_gate.h"
 #include "app/startup/lecture_purge_neighbours.h"
-#include "platform/async/manual_timers.h"
 #include "tests/app/data/local_database_fixture.h"
 #include "tests/app/providers/chat/fake_chat_service.h"
 #include "tests/app/startup/composition_fixture.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/support/chat_test_bed.h"
 #include "tests/support/event_loop.h"
 

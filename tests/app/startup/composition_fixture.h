@@ -15,9 +15,9 @@
 #include "app/startup/upload_install.h"
 #include "platform/auth/auth_client.h"
 #include "platform/ids/random_source.h"
-#include "platform/prefs/memory_preferences.h"
 #include "platform/state/container.h"
 #include "platform/time/clock.h"
+#include "tests/doubles/memory_preferences.h"
 
 #include <memory>
 

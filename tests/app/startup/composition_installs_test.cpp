@@ -21,9 +21,9 @@
 #include "app/theme/reading_notifiers.h"
 #include "platform/auth/auth_client.h"
 #include "platform/ids/random_source.h"
-#include "platform/prefs/memory_preferences.h"
 #include "platform/state/container.h"
 #include "platform/time/clock.h"
+#include "tests/doubles/memory_preferences.h"
 
 #include "tests/app/startup/composition_fixture.h"
 #include "tests/support/qt_printers.h"

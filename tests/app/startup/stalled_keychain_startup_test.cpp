@@ -12,12 +12,13 @@
 #include "app/shell/force_update_gate.h"
 #include "app/startup/app_startup.h"
 #include "app/startup/auth_client_setup.h"
-#include "platform/async/manual_timers.h"
 #include "platform/log/log.h"
-#include "platform/prefs/memory_preferences.h"
-#include "platform/securestore/memory_secret_store.h"
 #include "platform/state/container.h"
 #include "tests/app/startup/startup_fakes.h"
+#include "tests/doubles/manual_app_lifecycle.h"
+#include "tests/doubles/manual_timers.h"
+#include "tests/doubles/memory_preferences.h"
+#include "tests/doubles/memory_secret_store.h"
 #include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ protected:
     test::RecordingServices services;
     test::RecordingScreens screens { services.calls };
     ManualAppLifecycle lifecycle { AppLifecycleState::resumed };
-    ManualAuthStateSource relay;
+    AuthStateRelay relay;
     AppStartup startup { {
         .readAppVersion = [] {},
         .openDatabase = []() -> QCoro::Task<void> { co_return; },

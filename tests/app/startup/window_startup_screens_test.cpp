@@ -1,6 +1,7 @@
 #include "app/startup/window_startup_screens.h"
 #include "app/views/boot/plain_boot_failure.h"
 #include "platform/log/log.h"
+#include "tests/doubles/manual_app_lifecycle.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/idle_neighbours.h"
 #include "tests/support/qt_printers.h"
@@ -54,7 +55,7 @@ TEST(WindowStartupScreens, TheBootFailureSaysTheSameWhetherItsScreenLoadsOrNot)
         QQuickWindow window;
         window.resize(800, 600);
         window.show();
-        ManualAuthStateSource auth;
+        AuthStateRelay auth;
         ManualAppLifecycle lifecycle;
         test::IdleNeighbours standIns;
         NoResumeChecks checks;

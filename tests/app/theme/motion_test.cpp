@@ -1,6 +1,7 @@
 #include "app/theme/app_motion.h"
 #include "app/theme/portal_reduced_motion.h"
 #include "app/theme/reduced_motion_source.h"
+#include "tests/doubles/manual_reduced_motion.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "app/theme/reading_scale.h"
 #include "app/theme/reading_stores.h"
 #include "platform/prefs/file_preferences.h"
-#include "platform/prefs/memory_preferences.h"
 #include "platform/state/container.h"
+#include "tests/doubles/memory_preferences.h"
 
 #include <gtest/gtest.h>
 

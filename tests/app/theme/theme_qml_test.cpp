@@ -10,6 +10,7 @@
 #include "app/theme/reduced_motion_source.h"
 #include "app/widgets/app_contrast.h"
 #include "platform/log/log.h"
+#include "tests/doubles/manual_reduced_motion.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/qml_scene.h"
 #include "tests/support/qt_printers.h"

@@ -1,6 +1,7 @@
 #include "app/theme/app_motion.h"
 #include "app/theme/reduced_motion_source.h"
 #include "tests/app/widgets/widget_window.h"
+#include "tests/doubles/manual_reduced_motion.h"
 #include "tests/support/event_loop.h"
 
 namespace tavoni {

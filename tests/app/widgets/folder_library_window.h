@@ -7,10 +7,10 @@
 #include "app/services/library/lecture_repository.h"
 #include "app/shell/snack_bar_host.h"
 #include "platform/log/log.h"
-#include "platform/prefs/memory_preferences.h"
 #include "tests/app/providers/hand_lecture_list.h"
 #include "tests/app/services/library/signed_in_library.h"
 #include "tests/app/widgets/widget_window.h"
+#include "tests/doubles/memory_preferences.h"
 #include "tests/support/event_loop.h"
 
 #include <QPointF>

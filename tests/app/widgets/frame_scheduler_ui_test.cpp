@@ -1,6 +1,7 @@
 #include "app/widgets/frame_scheduler.h"
 #include "platform/async/spawn.h"
 #include "tests/app/widgets/widget_window.h"
+#include "tests/doubles/manual_frame_scheduler.h"
 #include "tests/support/event_loop.h"
 
 #include <QStringList>

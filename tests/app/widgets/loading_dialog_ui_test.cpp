@@ -1,9 +1,9 @@
 #include "app/widgets/app_dialog.h"
 #include "app/widgets/loading_dialog.h"
-#include "platform/async/manual_timers.h"
 #include "platform/log/log.h"
 #include "platform/router/router.h"
 #include "tests/app/widgets/widget_window.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/support/event_loop.h"
 
 #include <QPointer>

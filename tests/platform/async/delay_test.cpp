@@ -1,6 +1,6 @@
 #include "platform/async/delay.h"
-#include "platform/async/manual_timers.h"
 #include "platform/async/spawn.h"
+#include "tests/doubles/manual_timers.h"
 
 #include <gtest/gtest.h>
 

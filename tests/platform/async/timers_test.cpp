@@ -1,5 +1,6 @@
-#include "platform/async/manual_timers.h"
 #include "platform/async/next_turn.h"
+#include "tests/doubles/manual_clock.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "platform/async/manual_timers.h"
 #include "platform/auth/hosted_auth_client.h"
-#include "platform/auth/memory_auth_storage.h"
+#include "tests/doubles/manual_clock.h"
+#include "tests/doubles/manual_timers.h"
+#include "tests/doubles/memory_auth_storage.h"
 #include "tests/fakebackend/fake_auth_service.h"
 #include "tests/support/event_loop.h"
 

@@ -1,6 +1,6 @@
-#include "platform/async/manual_timers.h"
 #include "platform/http/body_stream.h"
 #include "platform/http/client.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/fakebackend/fake_backend.h"
 #include "tests/support/event_loop.h"
 

@@ -1,4 +1,5 @@
 #include "platform/prefs/file_preferences.h"
+#include "tests/doubles/manual_clock.h"
 
 #include "platform/log/log.h"
 #include "platform/time/clock.h"

@@ -1,4 +1,4 @@
-#include "platform/prefs/memory_preferences.h"
+#include "tests/doubles/memory_preferences.h"
 
 #include <gtest/gtest.h>
 

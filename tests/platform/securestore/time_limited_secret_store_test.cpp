@@ -2,8 +2,8 @@
 // ends it, on hand-moved time.
 
 #include "platform/async/future.h"
-#include "platform/async/manual_timers.h"
 #include "platform/securestore/time_limited_secret_store.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>

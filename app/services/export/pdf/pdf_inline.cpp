@@ -21,28 +21,47 @@ void appendPlain(QList<InlineSpan> &spans, QStringView text)
 
 } // namespace
 
-QList<InlineSpan> inlineSpans(QStringView text, bool tableCell)
+QList<InlineMark> inlineMarks(QStringView text, bool tableCell)
 {
     static const QRegularExpression inlineRe(QStringLiteral(R"(\*\*(.+?)\*\*|\[([^\]]+)\]\(([^)]+)\)|`(.+?)`)"));
     static const QRegularExpression tableInlineRe(
         QStringLiteral(R"(\*\*(.+?)\*\*|\[([^\]]+)\]\(([^)]+)\)|`(.+?)`|\*([^*]+?)\*)"));
-    QList<InlineSpan> spans;
-    qsizetype copied = 0;
+    QList<InlineMark> marks;
     auto it = (tableCell ? tableInlineRe : inlineRe).globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        appendPlain(spans, text.sliced(copied, m.capturedStart() - copied));
-        copied = m.capturedEnd();
-        if (m.capturedStart(1) >= 0) {
-            spans.append({ InlineSpan::Kind::Bold, m.captured(1), {} });
-        } else if (m.capturedStart(2) >= 0) {
-            const QString url = m.captured(3).trimmed();
-            if (isOpenableLink(url))
-                spans.append({ InlineSpan::Kind::Link, m.captured(2), url });
+        const auto [kind, shown] = m.capturedStart(1) >= 0 ? std::pair(InlineMark::Kind::Bold, 1)
+            : m.capturedStart(2) >= 0                      ? std::pair(InlineMark::Kind::Link, 2)
+            : m.capturedStart(4) >= 0                      ? std::pair(InlineMark::Kind::Code, 4)
+                                                           : std::pair(InlineMark::Kind::Emphasis, 5);
+        marks.append({ kind, m.capturedStart(), m.capturedEnd(), m.capturedStart(shown), m.capturedEnd(shown),
+            kind == InlineMark::Kind::Link ? m.captured(3) : QString() });
+    }
+    return marks;
+}
+
+QList<InlineSpan> inlineSpans(QStringView text, bool tableCell)
+{
+    QList<InlineSpan> spans;
+    qsizetype copied = 0;
+    for (const InlineMark &mark : inlineMarks(text, tableCell)) {
+        appendPlain(spans, text.sliced(copied, mark.start - copied));
+        copied = mark.end;
+        const QStringView shown = text.sliced(mark.visibleStart, mark.visibleEnd - mark.visibleStart);
+        switch (mark.kind) {
+        case InlineMark::Kind::Bold:
+            spans.append({ InlineSpan::Kind::Bold, shown.toString(), {} });
+            break;
+        case InlineMark::Kind::Link:
+            if (const QString url = mark.url.trimmed(); isOpenableLink(url))
+                spans.append({ InlineSpan::Kind::Link, shown.toString(), url });
             else
-                appendPlain(spans, m.capturedView(2));
-        } else {
-            appendPlain(spans, m.capturedStart(4) >= 0 ? m.capturedView(4) : m.capturedView(5));
+                appendPlain(spans, shown);
+            break;
+        case InlineMark::Kind::Code:
+        case InlineMark::Kind::Emphasis:
+            appendPlain(spans, shown);
+            break;
         }
     }
     appendPlain(spans, text.sliced(copied));

@@ -18,6 +18,23 @@ struct InlineSpan
     friend bool operator==(const InlineSpan &, const InlineSpan &) = default;
 };
 
+/// Where one inline mark lies in its line: the whole mark with its signs, and the text it shows.
+struct InlineMark
+{
+    enum class Kind { Bold, Link, Code, Emphasis };
+    Kind kind = Kind::Bold;
+    qsizetype start = 0;
+    qsizetype end = 0;
+    qsizetype visibleStart = 0;
+    qsizetype visibleEnd = 0;
+    /// The target of a link as written.
+    QString url;
+};
+
+/// The marks of a line of inline Markdown, in order: bold pairs, links, code spans and, in table cells only,
+/// single-asterisk emphasis. The one reader of the marks, so that what is drawn and where a line may be cut agree.
+QList<InlineMark> inlineMarks(QStringView text, bool tableCell = false);
+
 /// The styled stretches of a line of inline Markdown: bold pairs, links and code spans (and, in table cells,
 /// single-asterisk emphasis). Code and emphasis show their inner text plainly; a link whose target may not be opened
 /// shows its text plainly.

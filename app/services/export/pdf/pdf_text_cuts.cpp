@@ -1,64 +1,25 @@
 #include "app/services/export/pdf/pdf_text_cuts.h"
 
+#include "app/core/text/ecma_text.h"
+#include "app/services/export/pdf/pdf_inline.h"
+
 #include <QRegularExpression>
 
 namespace tavoni::pdf {
 
 namespace {
 
-enum class SpanKind { Bold, Link, Code };
-
-struct Span
+bool isTableCell(const PdfElement &run)
 {
-    SpanKind kind;
-    qsizetype start;
-    qsizetype end;
-    /// Where the visible text lies inside the marks.
-    qsizetype visibleStart;
-    qsizetype visibleEnd;
-    QString url;
-};
-
-QList<Span> spansOf(QStringView text)
-{
-    static const QRegularExpression inlineRe(QStringLiteral(R"(\*\*(.+?)\*\*|\[([^\]]+)\]\(([^)]+)\)|`(.+?)`)"));
-    QList<Span> spans;
-    auto it = inlineRe.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.capturedStart(1) >= 0)
-            spans.append({ SpanKind::Bold, m.capturedStart(), m.capturedEnd(), m.capturedStart(1), m.capturedEnd(1) });
-        else if (m.capturedStart(2) >= 0)
-            spans.append({ SpanKind::Link, m.capturedStart(), m.capturedEnd(), m.capturedStart(2), m.capturedEnd(2),
-                m.captured(3) });
-        else
-            spans.append({ SpanKind::Code, m.capturedStart(), m.capturedEnd(), m.capturedStart(4), m.capturedEnd(4) });
-    }
-    return spans;
+    return run.role == PdfElement::Role::TableCellParagraph;
 }
 
-const Span *spanHolding(const QList<Span> &spans, qsizetype position)
+const InlineMark *markHolding(const QList<InlineMark> &marks, qsizetype position)
 {
-    for (const Span &span : spans)
-        if (span.start < position && position < span.end)
-            return &span;
+    for (const InlineMark &mark : marks)
+        if (mark.start < position && position < mark.end)
+            return &mark;
     return nullptr;
-}
-
-QString trimmedEnd(QStringView text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1].isSpace())
-        --end;
-    return text.first(end).toString();
-}
-
-QString trimmedStart(QStringView text)
-{
-    qsizetype start = 0;
-    while (start < text.size() && text[start].isSpace())
-        ++start;
-    return text.sliced(start).toString();
 }
 
 bool endsSentence(const QString &head)
@@ -69,7 +30,7 @@ bool endsSentence(const QString &head)
 
 TextCut cutAt(QStringView text, qsizetype position)
 {
-    return { trimmedEnd(text.first(position)), trimmedStart(text.sliced(position)) };
+    return { ecma::trimmedEnd(text.first(position)), ecma::trimmedStart(text.sliced(position)) };
 }
 
 /// The last index whose candidate fits, by binary search: heads grow with the index.
@@ -92,15 +53,15 @@ template<typename Fits> qsizetype lastFitting(qsizetype count, Fits fits)
 
 } // namespace
 
-QList<qsizetype> textCuts(QStringView text)
+QList<qsizetype> textCuts(QStringView text, bool tableCell)
 {
     static const QRegularExpression wordRe(QStringLiteral(R"(\S+\s*)"));
-    const QList<Span> spans = spansOf(text);
+    const QList<InlineMark> marks = inlineMarks(text, tableCell);
     QList<qsizetype> cuts;
     auto it = wordRe.globalMatch(text);
     while (it.hasNext()) {
         const qsizetype end = it.next().capturedEnd();
-        if (end < text.size() && !spanHolding(spans, end))
+        if (end < text.size() && !markHolding(marks, end))
             cuts.append(end);
     }
     cuts.append(text.size());
@@ -110,15 +71,16 @@ QList<qsizetype> textCuts(QStringView text)
 std::optional<TextCut> fittingTextCut(const PdfElement &run, double available, PdfMeasurer &measurer)
 {
     const QString &text = run.text;
-    const QList<qsizetype> cuts = textCuts(text);
+    const QList<qsizetype> cuts = textCuts(text, isTableCell(run));
     const qsizetype fitting = lastFitting(cuts.size(), [&](qsizetype i) {
-        return measurer.height(run.withText(trimmedEnd(QStringView(text).first(cuts[i])), run.continued)) <= available;
+        return measurer.height(run.withText(ecma::trimmedEnd(QStringView(text).first(cuts[i])), run.continued))
+            <= available;
     });
     if (fitting < 0)
         return std::nullopt;
     qsizetype chosen = fitting;
     for (qsizetype i = fitting; i >= fitting / 2; --i) {
-        if (endsSentence(trimmedEnd(QStringView(text).first(cuts[i])))) {
+        if (endsSentence(ecma::trimmedEnd(QStringView(text).first(cuts[i])))) {
             chosen = i;
             break;
         }
@@ -129,32 +91,34 @@ std::optional<TextCut> fittingTextCut(const PdfElement &run, double available, P
 TextCut emergencyTextSplit(const PdfElement &run, double available, PdfMeasurer &measurer)
 {
     const QString &text = run.text;
-    const QList<Span> spans = spansOf(text);
+    const QList<InlineMark> marks = inlineMarks(text, isTableCell(run));
     QList<qsizetype> cuts;
     for (qsizetype p = 1; p <= text.size(); ++p) {
         if (p < text.size() && text[p - 1].isHighSurrogate() && text[p].isLowSurrogate())
             continue;
-        const Span *span = spanHolding(spans, p);
-        if (span && !(span->visibleStart < p && p < span->visibleEnd))
+        const InlineMark *mark = markHolding(marks, p);
+        if (mark && !(mark->visibleStart < p && p < mark->visibleEnd))
             continue;
         cuts.append(p);
     }
+    // A cut inside a mark closes it in the head and opens it again in the rest, so both halves draw as one did.
     const auto split = [&](qsizetype position) -> TextCut {
-        const Span *span = spanHolding(spans, position);
-        if (!span)
+        const InlineMark *mark = markHolding(marks, position);
+        if (!mark)
             return cutAt(text, position);
-        const QStringView view(text);
-        switch (span->kind) {
-        case SpanKind::Bold:
-            return { view.first(position).toString() + QStringLiteral("**"),
-                QStringLiteral("**") + view.sliced(position).toString() };
-        case SpanKind::Link:
-            return { view.first(position).toString() + QStringLiteral("](") + span->url + u')',
-                QStringLiteral("[") + view.sliced(position).toString() };
-        case SpanKind::Code:
+        const QString head = QStringView(text).first(position).toString();
+        const QString rest = QStringView(text).sliced(position).toString();
+        switch (mark->kind) {
+        case InlineMark::Kind::Bold:
+            return { head + QStringLiteral("**"), QStringLiteral("**") + rest };
+        case InlineMark::Kind::Link:
+            return { head + QStringLiteral("](") + mark->url + u')', QStringLiteral("[") + rest };
+        case InlineMark::Kind::Emphasis:
+            return { head + u'*', u'*' + rest };
+        case InlineMark::Kind::Code:
             break;
         }
-        return { view.first(position).toString() + u'`', QStringLiteral("`") + view.sliced(position).toString() };
+        return { head + u'`', u'`' + rest };
     };
     const qsizetype fitting = lastFitting(cuts.size(),
         [&](qsizetype i) { return measurer.height(run.withText(split(cuts[i]).head, run.continued)) <= available; });

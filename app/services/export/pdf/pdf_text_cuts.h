@@ -18,9 +18,9 @@ struct TextCut
     QString rest;
 };
 
-/// Positions after each word and its white space, none strictly inside a bold, link or code span; the text's end
-/// always among them.
-QList<qsizetype> textCuts(QStringView text);
+/// Positions after each word and its white space, none strictly inside an inline mark (in a table cell, emphasis
+/// too); the text's end always among them.
+QList<qsizetype> textCuts(QStringView text, bool tableCell = false);
 
 /// The longest head of `run`'s text, cut between words, that measures at most `available`, moved back to a sentence
 /// end in the last half of the fitting cuts when there is one; none when not even the first word fits.

@@ -28,7 +28,7 @@ Item {
     readonly property real refreshPull: 48
 
     // Laid out against the width the list is given, not the screen's.
-    readonly property bool wide: width >= 600
+    readonly property bool wide: width >= AppTheme.wideLayoutMinWidth
     // Cards at most 820 wide, centred.
     readonly property real sideMargin: wide ? Math.max(16, (width - 820) / 2) : 16
 

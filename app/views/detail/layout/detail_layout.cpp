@@ -15,7 +15,6 @@ constexpr double kReadingMin = 480;
 constexpr double kReadingMinFromPhone = 520;
 // The pane gives way down to this (or its stored width when smaller) before the screen falls back to phone.
 constexpr double kPaneYield = 360;
-constexpr double kPhoneBelow = 600;
 
 } // namespace
 
@@ -37,7 +36,7 @@ DetailLayout detailLayout(bool hysteresis, std::optional<DetailShape> previous, 
     const double paneWidth = std::max(std::min(c, w - kReadingMin), d);
 
     bool wide = false;
-    if (w < kPhoneBelow || sideCourseCard)
+    if (!isTablet(w) || sideCourseCard)
         wide = false;
     else if (hysteresis && previous == DetailShape::phone)
         wide = w - std::max(std::min(c, w - kReadingMinFromPhone), d) >= kReadingMinFromPhone;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/responsive.h"
+
 #include <QMarginsF>
 #include <QMetaType>
 #include <QObject>
@@ -52,8 +54,8 @@ public:
 
     int shapeValue() const { return int(shape); }
     bool isWide() const { return shape != DetailShape::phone; }
-    /// A phone layout on a body of 600 px or more shows its reading column capped to a readable width.
-    bool capsReadingWidth() const { return shape == DetailShape::phone && bodyWidth >= 600; }
+    /// A phone layout on a body as wide as a wide layout shows its reading column capped to a readable width.
+    bool capsReadingWidth() const { return shape == DetailShape::phone && isTablet(bodyWidth); }
     bool readsWide() const { return isWide() || capsReadingWidth(); }
 
     /// "DetailLayout(DetailShape.wideOpen, body=880, pane=360)", for logs.

@@ -1,5 +1,6 @@
 #include "app/views/detail/menu/reading_width_menu.h"
 
+#include "app/core/responsive.h"
 #include "app/theme/app_icons.h"
 #include "app/theme/reading_notifiers.h"
 
@@ -7,7 +8,7 @@ namespace tavoni {
 
 std::optional<AppMenuEntry> ReadingWidthMenu::entry(const std::optional<DetailLayout> &layout, ReadingWidthMode mode)
 {
-    if (!layout || !(layout->isWide() || layout->bodyWidth >= 600))
+    if (!layout || !(layout->isWide() || isTablet(layout->bodyWidth)))
         return std::nullopt;
     AppMenuEntry wide;
     wide.icon = iconGlyph(IconRole::readingWidth);

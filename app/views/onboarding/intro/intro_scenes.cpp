@@ -1,5 +1,7 @@
 #include "app/views/onboarding/intro/intro_scenes.h"
 
+#include "app/core/responsive.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +9,6 @@ namespace tavoni {
 
 namespace {
 
-constexpr double introWideMinWidth = 600;
 constexpr double introSliver = 0.02;
 
 // The six other services keep their letters across the charts, so on the wide canvas a row moves between ranks.
@@ -98,7 +99,7 @@ QList<QList<IntroRun>> introHeadlineLines(const QList<IntroRun> &runs)
 
 bool isWideIntroCanvas(QSizeF available)
 {
-    return available.width() >= introWideMinWidth && available.width() > available.height();
+    return isTablet(available.width()) && available.width() > available.height();
 }
 
 } // namespace tavoni

@@ -73,7 +73,7 @@ bool IntroTourController::pending() const
 
 int IntroTourController::countFor(TourAction action) const
 {
-    const TourCounts counts = m_parts.counts();
+    const IntroTourState counts = m_parts.counts();
     switch (action) {
     case TourAction::chat:
         return counts.chatSends;

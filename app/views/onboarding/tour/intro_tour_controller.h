@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/models/intro_tour.h"
+#include "app/providers/intro_tour_notifier.h"
 #include "app/services/onboarding/tutorial_gate_service.h"
 #include "app/views/onboarding/tour/intro_tour_exit_buttons.h"
 #include "app/views/onboarding/tour/intro_tour_steps.h"
@@ -17,18 +18,11 @@ namespace tavoni {
 
 class NavigationNotifier;
 
-/// What the tour has counted of the user's study on the sample lecture.
-struct TourCounts
-{
-    int chatSends = 0;
-    int quizAnswers = 0;
-};
-
 /// What the tour's panel reaches outside itself.
 struct IntroTourParts
 {
     /// The counts as they stand now; the panel's owner calls `countsChanged` when they move.
-    std::function<TourCounts()> counts;
+    std::function<IntroTourState()> counts;
     std::function<NavigationNotifier *()> navigation;
     TourQuizParts quiz;
     /// Fire and forget: the tour never waits for the server.

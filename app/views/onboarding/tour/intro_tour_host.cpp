@@ -109,13 +109,7 @@ void IntroTourHost::build()
     QPointer<IntroTourNotifier> counters = container->read(introTourProvider);
 
     IntroTourParts parts {
-        .counts =
-            [counters] {
-                if (!counters)
-                    return TourCounts {};
-                const IntroTourState counted = counters->state();
-                return TourCounts { counted.chatSends, counted.quizAnswers };
-            },
+        .counts = [counters] { return counters ? counters->state() : IntroTourState {}; },
         .navigation = [run] { return run ? run->read(navigationProvider) : nullptr; },
         .quiz = tourQuizPartsOf(*container),
         .markTried = [api](TourTry tried) { async::spawn(markTourTried(api, tried), introTourHostTag); },

@@ -136,7 +136,7 @@ protected:
     }
 
     FakeNotificationServer fake;
-    ManualAuthStateSource auth { signedIn(QStringLiteral("user-a")) };
+    AuthStateRelay auth { signedIn(QStringLiteral("user-a")) };
     std::unique_ptr<FreedesktopNotifications> server;
     std::unique_ptr<DesktopNotificationService> service;
     std::function<void(const QList<Lecture> &)> deliver;

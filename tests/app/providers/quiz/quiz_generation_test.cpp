@@ -1,5 +1,4 @@
-#include "app/providers/quiz/quiz_generation_error.h"
-#include "app/services/quiz/quiz_cap_reached.h"
+#include "app/providers/quiz/quiz_generation_failure.h"
 #include "platform/http/request_failure.h"
 #include "tests/app/providers/quiz/quiz_notifier_fixture.h"
 

@@ -3,8 +3,8 @@
 #include "app/services/api/api_service.h"
 #include "app/services/api/sse_json_reader.h"
 #include "platform/async/future.h"
-#include "platform/async/manual_timers.h"
 #include "tests/app/services/library/signed_in_library.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/fakebackend/fake_chat_routes.h"
 #include "tests/support/event_loop.h"
 

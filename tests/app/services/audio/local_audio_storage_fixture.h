@@ -10,6 +10,7 @@
 #include "platform/ids/random_source.h"
 #include "platform/time/clock.h"
 #include "tests/app/data/local_database_fixture.h"
+#include "tests/doubles/manual_clock.h"
 #include "tests/support/file_bytes.h"
 
 #include <QDateTime>

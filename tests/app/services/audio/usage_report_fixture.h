@@ -6,6 +6,8 @@
 #include "app/services/session/device_owner.h"
 #include "platform/time/clock.h"
 #include "tests/app/data/local_database_fixture.h"
+#include "tests/doubles/manual_account_boundary.h"
+#include "tests/doubles/manual_clock.h"
 #include "tests/fakebackend/fake_account_routes.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/qt_printers.h"

@@ -1,6 +1,6 @@
-#include "platform/async/manual_timers.h"
 #include "platform/securestore/time_limited_secret_store.h"
 #include "tests/app/services/auth/session_storage_fixture.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/support/event_loop.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "app/services/auth/secure_pkce_storage.h"
 #include "app/services/auth/session_keys.h"
 #include "platform/log/log.h"
-#include "platform/securestore/memory_secret_store.h"
+#include "tests/doubles/memory_secret_store.h"
 #include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "app/services/auth/secure_local_storage.h"
 #include "app/services/auth/session_keys.h"
-#include "platform/prefs/memory_preferences.h"
-#include "platform/securestore/memory_secret_store.h"
+#include "tests/doubles/memory_preferences.h"
+#include "tests/doubles/memory_secret_store.h"
 
 #include <gtest/gtest.h>
 

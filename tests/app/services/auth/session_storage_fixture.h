@@ -2,8 +2,8 @@
 
 #include "app/services/auth/secure_local_storage.h"
 #include "platform/log/log.h"
-#include "platform/prefs/memory_preferences.h"
-#include "platform/securestore/memory_secret_store.h"
+#include "tests/doubles/memory_preferences.h"
+#include "tests/doubles/memory_secret_store.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,8 @@
 #include "app/services/book/book_page_cache.h"
 #include "app/startup/book_install.h"
 #include "platform/ids/random_source.h"
-#include "platform/prefs/memory_preferences.h"
+#include "tests/doubles/manual_clock.h"
+#include "tests/doubles/memory_preferences.h"
 #include "tests/support/event_loop.h"
 
 #include "platform/crypto/sha256_file.h"

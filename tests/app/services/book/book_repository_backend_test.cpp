@@ -2,6 +2,7 @@
 #include "app/services/book/book_repository.h"
 #include "tests/app/data/local_database_fixture.h"
 #include "tests/app/services/library/signed_in_library.h"
+#include "tests/doubles/manual_account_boundary.h"
 #include "tests/fakebackend/fake_book_routes.h"
 #include "tests/support/event_loop.h"
 

@@ -9,6 +9,7 @@
 #include "platform/time/iso8601.h"
 #include "tests/app/data/local_database_fixture.h"
 #include "tests/app/services/book/fake_book_remote.h"
+#include "tests/doubles/manual_account_boundary.h"
 #include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>

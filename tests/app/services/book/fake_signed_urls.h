@@ -4,6 +4,7 @@
 #include "platform/async/cancel_token.h"
 #include "platform/async/future.h"
 #include "platform/time/clock.h"
+#include "tests/doubles/manual_clock.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/services/chat/chat_store.h"
-#include "platform/async/manual_timers.h"
 #include "platform/async/next_turn.h"
 #include "platform/async/spawn.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_chat_disk.h"
 

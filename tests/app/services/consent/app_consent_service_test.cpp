@@ -1,5 +1,6 @@
 #include "app/services/consent/app_consent_service.h"
-#include "platform/prefs/memory_preferences.h"
+#include "tests/doubles/manual_account_boundary.h"
+#include "tests/doubles/memory_preferences.h"
 #include "tests/support/event_loop.h"
 
 #include "tests/support/qt_printers.h"

@@ -77,10 +77,12 @@ private:
     }
 };
 
-PdfElement text(const QString &body)
+PdfElement text(const QString &body, bool tableCell = false)
 {
     PdfElement element;
     element.text = body;
+    if (tableCell)
+        element.role = PdfElement::Role::TableCellParagraph;
     return element;
 }
 
@@ -199,6 +201,7 @@ TEST(PdfTextCuts, FittingCutPrefersASentenceEndAndNeverSplitsASpan)
         double available;
         std::optional<QString> head;
         QString rest;
+        bool tableCell = false;
     } cases[] = {
         { "back to a sentence end in the last half", QStringLiteral("Aaaa bbbb. Cccc dddd eeee"), 20,
             QStringLiteral("Aaaa bbbb."), QStringLiteral("Cccc dddd eeee") },
@@ -212,11 +215,17 @@ TEST(PdfTextCuts, FittingCutPrefersASentenceEndAndNeverSplitsASpan)
         { "not inside code", QStringLiteral("`a b c d` ee ff"), 10, QStringLiteral("`a b c d`"),
             QStringLiteral("ee ff") },
         { "the whole text when it fits", QStringLiteral("aa bb"), 10, QStringLiteral("aa bb"), QString() },
+        { "a table cell's emphasis kept whole", QStringLiteral("*aa bb cc* dd"), 10, QStringLiteral("*aa bb cc*"),
+            QStringLiteral("dd"), true },
+        { "not inside a table cell's emphasis: nothing fits", QStringLiteral("*aa bb cc dd*"), 10, std::nullopt, {},
+            true },
+        { "outside a table a single asterisk is text", QStringLiteral("*aa bb cc dd*"), 10, QStringLiteral("*aa bb cc"),
+            QStringLiteral("dd*") },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         FakeMeasurer measurer;
-        const std::optional<TextCut> cut = fittingTextCut(text(c.text), c.available, measurer);
+        const std::optional<TextCut> cut = fittingTextCut(text(c.text, c.tableCell), c.available, measurer);
         ASSERT_EQ(cut.has_value(), c.head.has_value());
         if (!cut)
             continue;
@@ -234,6 +243,7 @@ TEST(PdfTextCuts, EmergencyCutKeepsFormattingOnBothSides)
         double available;
         QString head;
         QString rest;
+        bool tableCell = false;
     } cases[] = {
         { "bold on both sides", QStringLiteral("**abcdefghijklmnop**"), 10, QStringLiteral("**abcdef**"),
             QStringLiteral("**ghijklmnop**") },
@@ -244,11 +254,13 @@ TEST(PdfTextCuts, EmergencyCutKeepsFormattingOnBothSides)
         { "a surrogate pair stays whole", QStringLiteral("a😀😀😀😀😀"), 10, QStringLiteral("a😀😀😀😀"), QStringLiteral("😀") },
         { "a word longer than the space, between characters", QStringLiteral("abcdefghijklmno"), 10,
             QStringLiteral("abcdefghij"), QStringLiteral("klmno") },
+        { "a table cell's emphasis on both sides", QStringLiteral("*abcdefghijkl*"), 10, QStringLiteral("*abcdefgh*"),
+            QStringLiteral("*ijkl*"), true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         FakeMeasurer measurer;
-        const TextCut cut = emergencyTextSplit(text(c.text), c.available, measurer);
+        const TextCut cut = emergencyTextSplit(text(c.text, c.tableCell), c.available, measurer);
         EXPECT_EQ(cut.head, c.head);
         EXPECT_EQ(cut.rest, c.rest);
     }

@@ -8,10 +8,11 @@
 #include "app/services/library/folder_repository.h"
 #include "app/services/library/lecture_repository.h"
 #include "app/services/library/sample_lecture_service.h"
-#include "platform/prefs/memory_preferences.h"
 #include "platform/state/container.h"
 #include "platform/time/clock.h"
 #include "tests/app/services/library/signed_in_library.h"
+#include "tests/doubles/manual_clock.h"
+#include "tests/doubles/memory_preferences.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_auth_client.h"
 
@@ -281,7 +282,7 @@ TEST_F(FolderRepositoryTest, aRenameDuringARefreshKeepsTheNewName)
 
 TEST_F(FolderRepositoryTest, deletingTheShownFolderMovesItsLecturesToTheDefaultFolderAndShowsAllLectures)
 {
-    ManualAuthStateSource auth;
+    AuthStateRelay auth;
     auth.set(AuthPhase::authenticated, QString::fromStdString(server->user));
     state::Container container(state::Overrides().with(
         sidebarViewProvider, [&](state::Ref &ref) { return new SidebarViewNotifier(ref, auth); }));

@@ -4,6 +4,7 @@
 #include "app/services/library/lecture_sync.h"
 #include "tests/app/data/local_database_fixture.h"
 #include "tests/app/services/library/signed_in_library.h"
+#include "tests/doubles/manual_account_boundary.h"
 #include "tests/support/recording_neighbours.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "app/services/api/api_edit_request.h"
 #include "app/services/library/offline_edit_queue.h"
 #include "app/services/study/edit_write_gate.h"
-#include "platform/prefs/memory_preferences.h"
 #include "platform/time/iso8601.h"
+#include "tests/doubles/memory_preferences.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/qt_printers.h"
 

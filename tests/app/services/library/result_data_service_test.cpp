@@ -10,6 +10,8 @@
 #include "platform/time/iso8601.h"
 #include "tests/app/data/local_database_fixture.h"
 #include "tests/app/services/library/signed_in_library.h"
+#include "tests/doubles/manual_account_boundary.h"
+#include "tests/doubles/manual_clock.h"
 #include "tests/support/reply_latch.h"
 
 #include <gtest/gtest.h>

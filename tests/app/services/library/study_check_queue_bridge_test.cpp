@@ -1,4 +1,5 @@
 #include "app/services/library/study_check_queue_bridge.h"
+#include "tests/doubles/manual_account_boundary.h"
 
 #include "app/core/account_boundary.h"
 #include "app/data/local_database.h"
@@ -7,12 +8,12 @@
 #include "app/services/library/offline_edit_queue.h"
 #include "app/services/study/edit_write_gate.h"
 #include "platform/async/future.h"
-#include "platform/async/manual_timers.h"
-#include "platform/prefs/memory_preferences.h"
 #include "platform/time/clock.h"
 #include "platform/time/iso8601.h"
 #include "tests/app/data/local_database_fixture.h"
 #include "tests/app/services/library/signed_in_library.h"
+#include "tests/doubles/manual_timers.h"
+#include "tests/doubles/memory_preferences.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/qt_printers.h"
 

@@ -9,10 +9,11 @@
 #include "app/services/library/sync_service.h"
 #include "app/services/session/device_owner.h"
 #include "app/services/session/purged_lectures.h"
-#include "platform/prefs/memory_preferences.h"
 #include "platform/time/iso8601.h"
 #include "tests/app/data/local_database_fixture.h"
 #include "tests/app/services/library/signed_in_library.h"
+#include "tests/doubles/manual_account_boundary.h"
+#include "tests/doubles/memory_preferences.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/recording_neighbours.h"
 

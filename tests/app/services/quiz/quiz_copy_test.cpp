@@ -8,6 +8,7 @@
 #include "platform/time/clock.h"
 #include "platform/time/iso8601.h"
 #include "tests/app/data/local_database_fixture.h"
+#include "tests/doubles/manual_clock.h"
 
 #include <gtest/gtest.h>
 

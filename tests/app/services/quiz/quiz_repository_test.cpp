@@ -6,6 +6,7 @@
 #include "app/services/quiz/quiz_rows.h"
 #include "tests/app/data/local_database_fixture.h"
 #include "tests/app/services/library/signed_in_library.h"
+#include "tests/doubles/manual_account_boundary.h"
 #include "tests/fakebackend/fake_quiz_routes.h"
 #include "tests/support/recording_neighbours.h"
 

@@ -3,10 +3,10 @@
 // known to speak the channel as the host does, so tests of the app that use it test against the host.
 
 #include "host/recording/native_recording.h"
-#include "platform/async/manual_timers.h"
 #include "platform/channels/messenger.h"
 #include "platform/channels/method_channel.h"
 #include "tests/app/services/recording/recorder_test_values.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/host/recording/scripted_input.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_recorder.h"

@@ -1,4 +1,5 @@
 #include "app/services/session/keyed_refresh_guard.h"
+#include "tests/doubles/manual_account_boundary.h"
 
 #include "tests/support/core_test_support.h"
 

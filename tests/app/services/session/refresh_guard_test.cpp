@@ -1,4 +1,5 @@
 #include "app/services/session/refresh_guard.h"
+#include "tests/doubles/manual_account_boundary.h"
 
 #include "tests/support/core_test_support.h"
 #include "tests/support/event_loop.h"

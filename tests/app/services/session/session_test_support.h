@@ -3,6 +3,7 @@
 #include "app/services/session/session_owner_guard.h"
 #include "app/services/session/sign_out_intent.h"
 #include "platform/time/clock.h"
+#include "tests/doubles/manual_clock.h"
 #include "tests/support/fake_auth_client.h"
 
 #include <QList>

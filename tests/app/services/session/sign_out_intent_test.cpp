@@ -1,4 +1,5 @@
 #include "app/services/session/sign_out_intent.h"
+#include "tests/doubles/manual_clock.h"
 
 #include "platform/time/clock.h"
 

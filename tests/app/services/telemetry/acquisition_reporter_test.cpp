@@ -5,7 +5,8 @@
 #include "platform/async/spawn.h"
 #include "platform/http/request_failure.h"
 #include "platform/log/log.h"
-#include "platform/prefs/memory_preferences.h"
+#include "tests/doubles/manual_account_boundary.h"
+#include "tests/doubles/memory_preferences.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/qt_printers.h"
 

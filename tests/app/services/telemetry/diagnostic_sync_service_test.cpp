@@ -1,8 +1,9 @@
 #include "app/core/account_boundary.h"
 #include "app/services/telemetry/diagnostic_sync_service.h"
-#include "platform/async/manual_timers.h"
-#include "platform/prefs/memory_preferences.h"
 #include "platform/time/iso8601.h"
+#include "tests/doubles/manual_account_boundary.h"
+#include "tests/doubles/manual_timers.h"
+#include "tests/doubles/memory_preferences.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/qt_printers.h"
 

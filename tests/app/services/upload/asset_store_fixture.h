@@ -9,6 +9,7 @@
 #include "platform/paths/private_files.h"
 #include "platform/time/clock.h"
 #include "tests/app/data/collections_fixture.h"
+#include "tests/doubles/manual_clock.h"
 
 #include <gtest/gtest.h>
 

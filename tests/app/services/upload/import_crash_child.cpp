@@ -15,7 +15,7 @@
 #include "app/services/upload/upload_diagnostic_service.h"
 #include "app/services/upload/upload_folders.h"
 #include "platform/db/database.h"
-#include "platform/prefs/memory_preferences.h"
+#include "tests/doubles/memory_preferences.h"
 #include "tests/support/event_loop.h"
 
 #include <QCoreApplication>

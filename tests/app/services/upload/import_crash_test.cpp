@@ -18,7 +18,7 @@
 #include "platform/db/database.h"
 #include "platform/ids/random_source.h"
 #include "platform/paths/private_files.h"
-#include "platform/prefs/memory_preferences.h"
+#include "tests/doubles/memory_preferences.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/qt_printers.h"

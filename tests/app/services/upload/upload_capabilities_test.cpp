@@ -1,6 +1,6 @@
 #include "app/services/upload/upload_capabilities.h"
-#include "platform/async/manual_timers.h"
 #include "platform/http/request_failure.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,9 @@
 #include "app/services/upload/upload_diagnostic_service.h"
+#include "tests/doubles/manual_clock.h"
 
 #include "app/services/upload/upload_account_scope.h"
-#include "platform/prefs/memory_preferences.h"
 #include "platform/time/clock.h"
+#include "tests/doubles/memory_preferences.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/recording_neighbours.h"

@@ -4,6 +4,7 @@
 #include "app/data/media_upload_job_entity.h"
 #include "platform/time/clock.h"
 #include "tests/app/data/local_database_fixture.h"
+#include "tests/doubles/manual_clock.h"
 
 #include <functional>
 

@@ -2,9 +2,9 @@
 #include "app/services/upload/upload_failure_decision.h"
 #include "app/services/upload/upload_transfer.h"
 #include "app/services/upload/upload_transfer_steps.h"
-#include "platform/async/manual_timers.h"
 #include "platform/async/next_turn.h"
 #include "platform/http/request_failure.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "app/views/books/tabs/book_notes_logic.h"
 #include "app/views/books/tabs/book_retry_poll.h"
-#include "platform/async/manual_timers.h"
+#include "tests/doubles/manual_timers.h"
 
 #include <gtest/gtest.h>
 

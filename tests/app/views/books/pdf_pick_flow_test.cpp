@@ -1,9 +1,10 @@
 #include "app/services/upload/pdf_info_service.h"
 #include "app/views/books/intake/pdf_pick_flow.h"
 #include "platform/async/future.h"
-#include "platform/async/manual_timers.h"
 #include "platform/async/timers.h"
 #include "platform/time/clock.h"
+#include "tests/doubles/manual_clock.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/scripted_file_picker.h"
 

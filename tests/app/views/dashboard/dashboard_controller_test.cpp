@@ -1,11 +1,12 @@
 #include "app/views/dashboard/dashboard_controller.h"
+#include "tests/doubles/manual_frame_scheduler.h"
 
 #include "app/models/lecture_status_copy.h"
 #include "app/widgets/frame_scheduler.h"
-#include "platform/async/manual_timers.h"
 #include "platform/async/next_turn.h"
 #include "platform/router/route_page.h"
 #include "platform/router/router.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/qt_printers.h"
 

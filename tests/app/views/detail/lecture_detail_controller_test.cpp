@@ -17,6 +17,8 @@
 #include "tests/app/providers/hand_lecture_list.h"
 #include "tests/app/services/audio/fake_audio_player.h"
 #include "tests/app/widgets/widget_window.h"
+#include "tests/doubles/manual_app_lifecycle.h"
+#include "tests/doubles/manual_frame_scheduler.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/recording_chat_services.h"
 

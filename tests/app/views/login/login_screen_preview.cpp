@@ -5,10 +5,10 @@
 
 #include "app/navigation/app_routes.h"
 #include "app/providers/auth_notifier.h"
-#include "platform/prefs/memory_preferences.h"
 #include "platform/router/router.h"
 #include "platform/state/container.h"
 #include "platform/state/provider_handle.h"
+#include "tests/doubles/memory_preferences.h"
 #include "tests/support/fake_auth_client.h"
 
 #include <QElapsedTimer>

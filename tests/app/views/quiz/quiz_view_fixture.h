@@ -5,6 +5,7 @@
 #include "app/shell/snack_bar_host.h"
 #include "app/widgets/frame_scheduler.h"
 #include "tests/app/providers/quiz/quiz_notifier_fixture.h"
+#include "tests/doubles/manual_frame_scheduler.h"
 #include "tests/support/qml_scene.h"
 
 #include <QDir>

@@ -10,10 +10,10 @@
 #include "app/services/upload/recording_jobs.h"
 #include "app/services/upload/upload_folders.h"
 #include "app/views/recording/recording_controller.h"
-#include "platform/async/manual_timers.h"
 #include "platform/channels/messenger.h"
 #include "platform/ids/random_source.h"
 #include "tests/app/services/upload/upload_ledger_fixture.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_recorder.h"
 

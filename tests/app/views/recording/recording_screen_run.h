@@ -16,7 +16,6 @@
 #include "app/services/upload/recording_jobs.h"
 #include "app/services/upload/upload_folders.h"
 #include "app/views/root/logout_flow.h"
-#include "platform/async/manual_timers.h"
 #include "platform/channels/messenger.h"
 #include "platform/db/database.h"
 #include "platform/ids/random_source.h"
@@ -25,6 +24,7 @@
 #include "platform/state/container.h"
 #include "platform/state/overrides.h"
 #include "platform/state/provider_handle.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/support/fake_recorder.h"
 #include "tests/support/route_name_page.h"
 

@@ -65,7 +65,7 @@ public:
 
     test::RecordingNeighbours neighbours;
     RecordingSessionExit exit { neighbours.journal };
-    ManualAuthStateSource auth;
+    AuthStateRelay auth;
     state::Container services { [this] {
         state::Overrides overrides = neighbours.overrides();
         overrides.with(

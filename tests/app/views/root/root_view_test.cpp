@@ -60,7 +60,7 @@ protected:
         return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
     }
 
-    ManualAuthStateSource auth { test::authState(AuthPhase::authenticated, QStringLiteral("u1")) };
+    AuthStateRelay auth { test::authState(AuthPhase::authenticated, QStringLiteral("u1")) };
     RootNavigator navigator;
     AppNavigation navigation { auth, &navigator };
     RootOverlayState overlays { auth };

@@ -1,8 +1,9 @@
 #include "app/navigation/app_routes.h"
 #include "app/shell/error_presenter.h"
 #include "app/views/root/upload_folder_notice_host.h"
-#include "platform/async/manual_timers.h"
-#include "platform/prefs/memory_preferences.h"
+#include "tests/doubles/manual_app_lifecycle.h"
+#include "tests/doubles/manual_timers.h"
+#include "tests/doubles/memory_preferences.h"
 #include "tests/support/auth_states.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/served_container.h"
@@ -45,7 +46,7 @@ protected:
     test::ServedContainer run;
     prefs::MemoryPreferences preferences;
     UploadFolderNotice notice { preferences };
-    ManualAuthStateSource auth { test::authState(AuthPhase::authenticated, QStringLiteral("u1")) };
+    AuthStateRelay auth { test::authState(AuthPhase::authenticated, QStringLiteral("u1")) };
     ManualAppLifecycle lifecycle;
     UploadFolderNoticeHost *host = nullptr;
     QObject observer;

@@ -1,7 +1,7 @@
 #include "app/providers/audio/audio_fetch_settings.h"
 #include "app/views/settings/settings_controller.h"
 #include "app/views/settings/settings_texts.h"
-#include "platform/prefs/memory_preferences.h"
+#include "tests/doubles/memory_preferences.h"
 #include "tests/fakebackend/fake_account_routes.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/signed_in_backend.h"

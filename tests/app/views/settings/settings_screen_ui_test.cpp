@@ -3,10 +3,10 @@
 #include "app/views/root/logout_flow.h"
 #include "app/views/settings/settings_controller.h"
 #include "app/widgets/reading/reading_scale_sheet.h"
-#include "platform/prefs/memory_preferences.h"
 #include "platform/time/iso8601.h"
 #include "tests/app/widgets/composing_context.h"
 #include "tests/app/widgets/widget_window.h"
+#include "tests/doubles/memory_preferences.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/scoped_env.h"
 

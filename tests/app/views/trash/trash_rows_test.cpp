@@ -1,7 +1,7 @@
 #include "app/views/trash/trash_lecture_model.h"
 #include "app/views/trash/trash_rows.h"
-#include "platform/async/manual_timers.h"
 #include "platform/time/iso8601.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/support/scoped_env.h"
 
 #include <QDateTime>

@@ -12,6 +12,7 @@
 #include "platform/state/overrides.h"
 #include "tests/app/data/local_database_fixture.h"
 #include "tests/app/services/library/signed_in_library.h"
+#include "tests/doubles/manual_account_boundary.h"
 #include "tests/fakebackend/fake_chat_routes.h"
 
 #include <QStringList>
@@ -152,7 +153,7 @@ protected:
 
     ManualAccountBoundary boundary;
     ListParseLedger ledger;
-    ManualAuthStateSource auth;
+    AuthStateRelay auth;
     std::unique_ptr<SignedInLibrary> server;
     std::unique_ptr<fakebackend::FakeChatRoutes> chats;
     std::unique_ptr<ChatRepository> repository;

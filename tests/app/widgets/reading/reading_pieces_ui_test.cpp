@@ -2,8 +2,8 @@
 #include "app/theme/reading_notifiers.h"
 #include "app/theme/reading_stores.h"
 #include "app/widgets/reading/reading_scale_sheet.h"
-#include "platform/prefs/memory_preferences.h"
 #include "tests/app/widgets/widget_window.h"
+#include "tests/doubles/memory_preferences.h"
 
 #include <QFont>
 #include <QTest>

@@ -3,6 +3,7 @@
 #include "app/widgets/reading/wide_reading_scope.h"
 #include "platform/state/service.h"
 #include "tests/app/widgets/widget_window.h"
+#include "tests/doubles/manual_frame_scheduler.h"
 
 #include <QtQuickTest/quicktest.h>
 

@@ -3,6 +3,7 @@
 #include "app/widgets/scroll/scroll_anchor_registry.h"
 #include "platform/state/service.h"
 #include "tests/app/widgets/widget_window.h"
+#include "tests/doubles/manual_frame_scheduler.h"
 #include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "app/widgets/video/youtube_player_page.h"
 #include "platform/router/router.h"
 #include "tests/app/widgets/video/fake_player_web_view.h"
+#include "tests/doubles/manual_frame_scheduler.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/shell_fakes.h"

@@ -4,6 +4,7 @@
 #include "app/widgets/video/youtube_desktop_controller.h"
 #include "platform/state/service.h"
 #include "tests/app/widgets/widget_window.h"
+#include "tests/doubles/manual_frame_scheduler.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/shell_fakes.h"

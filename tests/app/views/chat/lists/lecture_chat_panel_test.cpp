@@ -80,7 +80,7 @@ protected:
         return ids;
     }
 
-    ManualAuthStateSource auth;
+    AuthStateRelay auth;
     std::unique_ptr<state::Container> own;
     QList<std::shared_ptr<Answer>> answers;
     std::function<void()> unfollow;

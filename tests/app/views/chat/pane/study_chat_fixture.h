@@ -6,6 +6,7 @@
 #include "platform/router/route_page.h"
 #include "platform/router/router.h"
 #include "tests/app/providers/chat/chat_notifier_fixture.h"
+#include "tests/doubles/manual_frame_scheduler.h"
 #include "tests/support/qml_scene.h"
 
 #include <QQmlContext>

@@ -1,4 +1,5 @@
 #include "app/views/dashboard/folders/folder_chip_picker_controller.h"
+#include "tests/doubles/manual_frame_scheduler.h"
 
 #include "app/shell/snack_bar_host.h"
 #include "app/widgets/frame_scheduler.h"

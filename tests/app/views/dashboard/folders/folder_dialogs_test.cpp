@@ -8,8 +8,8 @@
 #include "app/services/library/lecture_repository.h"
 #include "app/shell/snack_bar_host.h"
 #include "platform/log/log.h"
-#include "platform/prefs/memory_preferences.h"
 #include "tests/app/services/library/signed_in_library.h"
+#include "tests/doubles/memory_preferences.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/scripted_screen_dialogs.h"
 #include "tests/support/served_container.h"
@@ -82,7 +82,7 @@ public:
         async::Future<QList<Folder>> copy = repository->refreshFromServer();
         copied = await(answerOf(copy));
 
-        auth = std::make_unique<ManualAuthStateSource>();
+        auth = std::make_unique<AuthStateRelay>();
         auth->set(AuthPhase::authenticated, QString::fromStdString(server->user));
         run = std::make_unique<test::ServedContainer>(state::Overrides().with(
             sidebarViewProvider, [this](state::Ref &ref) { return new SidebarViewNotifier(ref, *auth); }));
@@ -153,7 +153,7 @@ public:
     std::unique_ptr<LectureRepository> lectures;
     std::unique_ptr<FolderRepository> repository;
     QList<Folder> copied;
-    std::unique_ptr<ManualAuthStateSource> auth;
+    std::unique_ptr<AuthStateRelay> auth;
     std::unique_ptr<test::ServedContainer> run;
     std::unique_ptr<test::ScriptedScreenDialogs> dialogs;
     QStringList shown;

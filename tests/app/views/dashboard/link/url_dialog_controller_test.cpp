@@ -1,4 +1,5 @@
 #include "app/views/dashboard/link/url_dialog_controller.h"
+#include "tests/doubles/manual_app_lifecycle.h"
 
 #include "app/navigation/app_lifecycle.h"
 #include "platform/state/container.h"

@@ -2,6 +2,7 @@
 #include "app/views/dashboard/link/youtube_link_dialogs.h"
 #include "tests/app/widgets/composing_context.h"
 #include "tests/app/widgets/folder_library_window.h"
+#include "tests/doubles/manual_app_lifecycle.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/fake_clipboard.h"
 #include "tests/support/qt_printers.h"

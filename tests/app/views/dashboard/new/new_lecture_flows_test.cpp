@@ -234,7 +234,7 @@ protected:
     test::RecordingAudioStorage audio { journal };
     RecordingConsent consent;
     PickProbe probe;
-    ManualAuthStateSource auth;
+    AuthStateRelay auth;
     ScriptedBooks books;
     SignedIn session;
     test::ScriptedFilePicker files;

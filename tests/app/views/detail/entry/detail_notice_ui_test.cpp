@@ -4,6 +4,7 @@
 #include "platform/log/log.h"
 #include "platform/router/router.h"
 #include "tests/app/widgets/widget_window.h"
+#include "tests/doubles/manual_frame_scheduler.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/two_page_router.h"
 

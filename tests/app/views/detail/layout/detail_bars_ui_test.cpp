@@ -4,8 +4,8 @@
 #include "app/providers/navigation_state.h"
 #include "app/providers/tab_top/tab_top_notifier.h"
 #include "app/views/detail/layout/detail_layout.h"
-#include "platform/prefs/memory_preferences.h"
 #include "platform/state/container.h"
+#include "tests/doubles/memory_preferences.h"
 #include "tests/support/event_loop.h"
 
 #include <QQuickWindow>

@@ -2,7 +2,7 @@
 
 #include "app/providers/layout/pane_notifiers.h"
 #include "app/views/detail/layout/pane_resize.h"
-#include "platform/prefs/memory_preferences.h"
+#include "tests/doubles/memory_preferences.h"
 
 namespace tavoni {
 namespace {

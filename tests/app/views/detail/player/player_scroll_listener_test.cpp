@@ -1,6 +1,7 @@
 #include "app/views/detail/player/player_scope.h"
 #include "app/views/detail/player/player_scroll_listener_core.h"
 #include "app/widgets/frame_scheduler.h"
+#include "tests/doubles/manual_frame_scheduler.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "app/views/detail/study_check/study_check_sync.h"
 #include "platform/state/service.h"
 #include "tests/app/widgets/widget_window.h"
+#include "tests/doubles/manual_account_boundary.h"
 #include "tests/support/event_loop.h"
 #include "tests/support/recording_neighbours.h"
 

@@ -1,5 +1,5 @@
 #include "app/views/detail/tabs/subtopic_flash_state.h"
-#include "platform/async/manual_timers.h"
+#include "tests/doubles/manual_timers.h"
 
 #include <gtest/gtest.h>
 

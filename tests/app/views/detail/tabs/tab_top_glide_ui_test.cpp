@@ -3,6 +3,7 @@
 #include "app/views/detail/tabs/tab_top_glide.h"
 #include "app/widgets/positioned_list_controller.h"
 #include "tests/app/widgets/widget_window.h"
+#include "tests/doubles/manual_reduced_motion.h"
 #include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "app/navigation/intro_motion_suppression.h"
 #include "app/providers/intro_motion_notifier.h"
 #include "app/startup/onboarding_install.h"
-#include "platform/prefs/memory_preferences.h"
 #include "platform/state/container.h"
 #include "platform/state/overrides.h"
+#include "tests/doubles/memory_preferences.h"
 
 #include <gtest/gtest.h>
 

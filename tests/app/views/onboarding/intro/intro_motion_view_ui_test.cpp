@@ -1,5 +1,5 @@
-#include "platform/async/manual_timers.h"
 #include "tests/app/widgets/widget_window.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/support/event_loop.h"
 
 #include <QSignalSpy>

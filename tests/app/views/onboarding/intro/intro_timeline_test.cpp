@@ -1,6 +1,7 @@
 #include "app/navigation/app_lifecycle.h"
 #include "app/views/onboarding/intro/intro_motion_state.h"
-#include "platform/async/manual_timers.h"
+#include "tests/doubles/manual_app_lifecycle.h"
+#include "tests/doubles/manual_timers.h"
 
 #include <QSignalSpy>
 

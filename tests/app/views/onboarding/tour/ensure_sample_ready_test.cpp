@@ -1,9 +1,9 @@
 #include "app/providers/lecture_list_provider.h"
 #include "app/views/onboarding/tour/ensure_sample_ready.h"
 #include "platform/async/future.h"
-#include "platform/async/manual_timers.h"
 #include "platform/log/log.h"
 #include "platform/state/container.h"
+#include "tests/doubles/manual_timers.h"
 
 #include <gtest/gtest.h>
 

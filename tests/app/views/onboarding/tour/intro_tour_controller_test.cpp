@@ -1,9 +1,9 @@
 #include "app/providers/navigation_state.h"
 #include "app/views/onboarding/tour/intro_tour_controller.h"
 #include "app/views/onboarding/tour/intro_tour_exits.h"
-#include "platform/async/manual_timers.h"
 #include "platform/async/next_turn.h"
 #include "tests/app/views/onboarding/tour/tour_fakes.h"
+#include "tests/doubles/manual_timers.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +83,7 @@ protected:
     async::ManualTime time;
     NavigationNotifier navigation;
     test::FakeTourQuiz quiz;
-    TourCounts counts;
+    IntroTourState counts;
     std::vector<TourTry> tries;
     std::vector<Ending> endings;
     bool inFront = true;

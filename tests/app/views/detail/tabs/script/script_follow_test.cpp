@@ -1,7 +1,8 @@
 #include "app/views/detail/tabs/script/script_follow.h"
 #include "app/widgets/frame_scheduler.h"
-#include "platform/async/manual_timers.h"
 #include "tests/app/views/detail/tabs/fake_reading_list.h"
+#include "tests/doubles/manual_frame_scheduler.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/support/event_loop.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include "app/views/detail/tabs/script/script_tab_rows.h"
 #include "app/views/detail/tabs/subtopic_flash_state.h"
 #include "app/widgets/scroll/scroll_anchor_registry.h"
-#include "platform/async/manual_timers.h"
 #include "tests/app/widgets/widget_window.h"
+#include "tests/doubles/manual_timers.h"
 #include "tests/support/event_loop.h"
 
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "app/views/detail/tabs/script/script_row_logic.h"
 #include "app/views/detail/tabs/script/script_tab_rows.h"
 #include "app/views/detail/tabs/script/segment_tap_marks.h"
-#include "platform/async/manual_timers.h"
+#include "tests/doubles/manual_timers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "platform/async/timers.h"
 #include "platform/time/clock.h"
+#include "tests/doubles/manual_clock.h"
 
 #include <map>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "platform/auth/memory_auth_storage.h"
+#include "tests/doubles/memory_auth_storage.h"
 
 namespace tavoni::auth {
 

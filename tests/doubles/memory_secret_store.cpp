@@ -1,4 +1,4 @@
-#include "platform/securestore/memory_secret_store.h"
+#include "tests/doubles/memory_secret_store.h"
 
 #include "platform/async/future.h"
 

@@ -1,9 +1,26 @@
-#include "app/providers/quiz/quiz_generation_error.h"
+#include "app/providers/quiz/quiz_generation_failure.h"
 
 #include "app/core/ai_consent_required.h"
+#include "app/core/backend_refusal.h"
 #include "platform/http/request_failure.h"
 
 namespace tavoni {
+
+namespace {
+
+constexpr QLatin1String quizCapReachedCode("QUIZ_CAP_REACHED");
+
+} // namespace
+
+bool isQuizCapReached(const std::exception &failure)
+{
+    return isBackendRefusal(failure, 409, quizCapReachedCode);
+}
+
+bool isQuizCapReached(const std::exception_ptr &failure)
+{
+    return isBackendRefusal(failure, 409, quizCapReachedCode);
+}
 
 QString quizGenerationError(const std::exception_ptr &failure)
 {

@@ -1,4 +1,4 @@
-#include "app/services/api/json_body.h"
+#include "app/core/json_body.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

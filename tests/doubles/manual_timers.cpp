@@ -1,4 +1,4 @@
-#include "platform/async/manual_timers.h"
+#include "tests/doubles/manual_timers.h"
 
 #include "platform/async/next_turn.h"
 

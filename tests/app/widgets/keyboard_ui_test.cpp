@@ -2,6 +2,7 @@
 #include "app/theme/reduced_motion_source.h"
 #include "tests/app/widgets/page_stack.h"
 #include "tests/app/widgets/widget_window.h"
+#include "tests/doubles/manual_reduced_motion.h"
 #include "tests/support/event_loop.h"
 
 #include <QPointer>

@@ -129,7 +129,7 @@ private:
 
     QCoro::Task<QList<Lecture>> run(RefreshTicket ticket);
     QList<Lecture> withSampleFirst(QList<Lecture> lectures) const;
-    // Not yet wired: the install attribution and the stale-result refetch get the lectures of a current refresh.
+    // This platform has no install attribution client: the lectures of a current refresh go nowhere.
     void attributeInstall(const QList<Lecture> &) { }
 
     ApiService &m_api;
